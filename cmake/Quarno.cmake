@@ -1,0 +1,77 @@
+# Shared build helpers of the project.
+
+find_program(QUARNO_CCACHE ccache)
+if(QUARNO_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_C_COMPILER_LAUNCHER ${QUARNO_CCACHE})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${QUARNO_CCACHE})
+endif()
+
+if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_compile_options(-Wall -Wextra)
+endif()
+
+# Every build output that is run (program, test, stand-in library) lands in one
+# folder, so the library loader finds the stand-ins beside the program.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+set(CMAKE_LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# Adds each listed folder (glob patterns allowed) that holds a CMakeLists.txt.
+function(quarno_add_modules)
+  foreach(pattern IN LISTS ARGN)
+    file(GLOB dirs LIST_DIRECTORIES true RELATIVE ${CMAKE_SOURCE_DIR}
+         ${CMAKE_SOURCE_DIR}/${pattern})
+    list(SORT dirs)
+    foreach(dir IN LISTS dirs)
+      if(EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+        add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# quarno_library(NAME [DEPS lib...] [PUBLIC_DEPS lib...])
+# A static library from every .cpp in the calling folder. Includes are written
+# from the repository root: #include "platform/base/strings.hpp".
+function(quarno_library name)
+  cmake_parse_arguments(Q "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${Q_PUBLIC_DEPS} PRIVATE ${Q_DEPS})
+endfunction()
+
+# quarno_test_suite(NAME LIBS lib... [SOURCES ...])
+# One GoogleTest program from every *_test.cpp in the calling folder (or SOURCES).
+function(quarno_test_suite name)
+  cmake_parse_arguments(Q "" "" "LIBS;SOURCES" ${ARGN})
+  if(NOT Q_SOURCES)
+    file(GLOB Q_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  endif()
+  add_executable(${name} ${Q_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${Q_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    QUARNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    QUARNO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# quarno_fuzz_target(NAME SOURCE LIBS lib...) — a libFuzzer program (clang only).
+function(quarno_fuzz_target name source)
+  cmake_parse_arguments(Q "" "" "LIBS" ${ARGN})
+  add_executable(${name} ${source})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
+  target_link_libraries(${name} PRIVATE ${Q_LIBS})
+endfunction()
+
+# quarno_benchmark(NAME SOURCES src... LIBS lib...) — a Google Benchmark program.
+function(quarno_benchmark name)
+  cmake_parse_arguments(Q "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${Q_SOURCES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${Q_LIBS} benchmark::benchmark)
+endfunction()
