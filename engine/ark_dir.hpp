@@ -1,0 +1,245 @@
+// TArkDir, the archive engine: every supported archive kind behind one interface.
+// It keeps the list of open archives, the member list with a selection mark on
+// each member, the option records the operations read, the recent archives, the
+// icon cache and the temp folders of the run. Every operation goes through
+// Process, which hands it to the back-end adapter of the archive's type (see
+// adapter_registry.hpp) or to an external-archiver definition (TArkExt).
+//
+// File-system paths (ExtractTo, temp folders, archive names) are native paths.
+// Member paths inside archives keep backslash separators with a trailing '\'.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/adapter_registry.hpp"
+#include "engine/engine_events.hpp"
+#include "engine/engine_records.hpp"
+#include "engine/icon_provider.hpp"
+#include "engine/support_type.hpp"
+#include "platform/base/string_list.hpp"
+
+namespace quarno {
+
+class TArkExt;
+
+// The path of a shell special folder (by its CSIDL number) with a trailing '/';
+// "" when this system has no such place.
+std::string GetSpecialFolderPath(int folder_id);
+
+class TArkDir {
+ public:
+  static constexpr int RecentLimitDefault = 9;
+  // How many archives deep nested extraction goes.
+  static constexpr int MaxNestingDepth = 8;
+
+  TArkDir();
+  virtual ~TArkDir();
+  TArkDir(const TArkDir&) = delete;
+  TArkDir& operator=(const TArkDir&) = delete;
+
+  // ---- events -------------------------------------------------------------
+  TCMsgEvent OnCMessage;
+  TCProgEvent OnCProgress;
+  TCFoundEvent OnCArchiveFound;
+  TCOverEvent OnCOverwrite;
+  TCPwdEvent OnCPassword;
+  TCCrytoEvent OnCCrytoEvent;
+
+  // ---- published properties -----------------------------------------------
+  bool ScriptShowLoadingLines = true;
+
+  // Blank-separated extension lists (with dots), one per type.
+  std::string TreatAsZip, TreatAsRar, TreatAsCab, TreatAsArj, TreatAsLha, TreatAsTar,
+      TreatAsTgz, TreatAsAce, TreatAsBz2, TreatAsBel, TreatAsGca, TreatAsBza, TreatAsRs,
+      TreatAsCzip, TreatAsYz1, TreatAsUue, TreatAsXxe, TreatAsB64, TreatAsPak, TreatAsSArc,
+      TreatAsZoo, TreatAsAks;
+
+  // Archive 0's name, or "" for an empty list. Setting it replaces the list by
+  // that one archive, typed by its extension (the range is left as it is).
+  std::string ArchiveName() const;
+  void SetArchiveName(const std::string& name);
+  // Archive 0's type, or _WIT for an empty list; setting it on an empty list
+  // does nothing.
+  SupportType ArchiveType() const;
+  void SetArchiveType(SupportType type);
+
+  const std::string& ExtractTo() const { return ExtractOptions.ExtractTo; }
+  void SetExtractTo(const std::string& folder) { ExtractOptions.ExtractTo = folder; }
+  bool ExtractUsepath() const { return ExtractOptions.ExtractUsepath; }
+  void SetExtractUsepath(bool value) { ExtractOptions.ExtractUsepath = value; }
+  bool ExtractOverwrite() const { return ExtractOptions.ExtractOverwrite; }
+  void SetExtractOverwrite(bool value) { ExtractOptions.ExtractOverwrite = value; }
+
+  AddModeType AddMode() const { return AddOptions.AddMode; }
+  void SetAddMode(AddModeType mode) { AddOptions.AddMode = mode; }
+  const std::string& AddPassword() const { return AddOptions.AddPassword; }
+  void SetAddPassword(const std::string& password) { AddOptions.AddPassword = password; }
+  bool AddUseEncrypt() const { return AddOptions.AddUseEncrypt; }
+  void SetAddUseEncrypt(bool value) { AddOptions.AddUseEncrypt = value; }
+  bool AddUsePath() const { return AddOptions.AddUsePath; }
+  void SetAddUsePath(bool value) { AddOptions.AddUsePath = value; }
+  bool AddSubDir() const { return AddOptions.AddSubDir; }
+  void SetAddSubDir(bool value) { AddOptions.AddSubDir = value; }
+  TStringList& AddFiles() { return AddOptions.AddFiles; }
+  void SetAddFiles(const TStrings& files) { AddOptions.AddFiles.Assign(files); }
+  const std::string& AddBaseDir() const { return AddOptions.AddBaseDir; }
+  void SetAddBaseDir(const std::string& folder) { AddOptions.AddBaseDir = folder; }
+  TStringList& AddExclude() { return AddOptions.AddExclude; }
+  void SetAddExclude(const TStrings& masks) { AddOptions.AddExclude.Assign(masks); }
+
+  // Points the external-archiver definitions at a folder and loads them.
+  void SetArkExtScriptPath(const std::string& folder);
+
+  bool Stop() const { return stop_; }
+  void SetStop(bool value);
+
+  const TStringList& About() const { return about_; }
+
+  // ---- state --------------------------------------------------------------
+  std::vector<ArcType> Archives;
+  int ArchiveCount = 0;
+  std::vector<ContentType> Contents;
+  int ContentCount = 0;
+  std::vector<ContentType> FullContents;
+  int FullContentCount = 0;
+  int RangeStart = -1;
+  int RangeEnd = -1;
+  TStringList RecentArchives;
+  int RecentLimit = RecentLimitDefault;
+  TStringList FolderList;  // sorted
+  std::string TempFolder;
+  TStringList TempFolders;
+  TStringList TypeNames;
+  TStringList IconExtensions;
+  std::shared_ptr<TIconProvider> IconProvider;
+  std::string ProgIdPrefix = "Quarno.";
+  std::string ExtFormats;
+  int Key1 = 0, Key2 = 0, Key3 = 0;
+  TStringList ScriptParams;
+  TStringList ScriptParamsSpare;
+  std::string ScriptArgument;
+  bool VersionControl = false;
+  int Tag = 0;
+
+  ExtractOptionsType ExtractOptions;
+  AddOptionsType AddOptions;
+  SfxOptionsType SfxOptions;
+
+  // ---- archive list -------------------------------------------------------
+  void ClearArchiveList();
+  int AddArchive(const std::string& file_name);
+  SupportType GetArchiveType(const std::string& file_name) const;
+  SupportType GetArchiveTypeByExt(const std::string& file_name) const;
+  void SetDefaultTreatAs();
+  int FindMemberIndex(const std::string& archive_name, const std::string& full_member_name) const;
+
+  // ---- folders ------------------------------------------------------------
+  // The engine's temp base: a folder inside the per-user private temp base.
+  static std::string GetTempFolder();
+  // A new empty folder inside the temp base, remembered for deletion.
+  std::string NewTempFolder();
+  static std::string GetProgramFolder();
+  static std::string GetWindowsFolder();
+  static std::string GetDesktopFolder();
+  // Deletes a folder with everything in it, but only inside the temp base.
+  bool DeleteFolder(const std::string& path);
+  // Files matching a mask ("/dir/*.txt"), optionally in every sub-folder too.
+  std::unique_ptr<TStringList> FindFiles(const std::string& mask, bool recurse) const;
+
+  // ---- icon cache ---------------------------------------------------------
+  int GetIconIndex(const std::string& file_name);
+  void RebuildIconCache();
+
+  // ---- questions ----------------------------------------------------------
+  // Asked by the back-ends before they overwrite a file on extraction.
+  bool OverwriteQuery(const std::string& file_name);
+
+  // ---- member-name helpers (pure; backslash rules of archive names) ----------
+  static std::string SlashesToBackslashes(const std::string& text);
+  static std::string ReplaceChar(const std::string& text, char from, char to);
+  static std::string AppendSlash(const std::string& text);
+  static std::string RemoveSlash(const std::string& text);
+  static std::string RemoveExtension(const std::string& text);
+  static std::string RemoveDrive(const std::string& text);
+  static std::string CommonPathPrefix(const std::string& a, const std::string& b);
+  static std::string SlashesToDashes(const std::string& text);
+
+  // ---- dispatcher ---------------------------------------------------------
+  bool Process(OperationType operation);
+  bool CanDoOperation(SupportType type, OperationType operation);
+  std::string DefaultExtension(SupportType type) const;
+  // The type's extensions as a comma list without dots ("ZIP,PK3,EXE,...").
+  std::string ExtensionsOfType(SupportType type) const;
+  std::string AvailableExtractTypes() const;
+  std::string AvailableAddTypes() const;
+  // The external-archiver definitions, made on first use.
+  TArkExt& ArkExt();
+  // Runs the adapter registered for the type over the current range (adapters
+  // use it to hand work to each other); false when none is built in.
+  bool RunAdapter(SupportType type, OperationType operation);
+  // The engine's instance of the adapter registered for the type, made on first
+  // use; null when none is registered.
+  TArchiveAdapter* AdapterFor(SupportType type);
+
+  // ---- front-end operations ---------------------------------------------------
+  // Each runs Process over its range and returns its result (false when the
+  // archive list is empty).
+  bool List(int first, int last);
+  bool Extract();
+  bool ExtractRange(int first, int last);
+  bool Test();
+  bool TestRange(int first, int last);
+  bool Add();
+  void NewArchive(const std::string& file_name);
+  bool Delete();
+  bool MakeSfx();
+  std::string ExtractToTempFolder(int archive_index, bool open);
+  void CheckOut(int archive_index, int shortcut_location, bool only_registered,
+                int shortcut_limit, const std::string& group_name,
+                const std::string& target_folder);
+  void Install(const std::string& setup_file_name, int archive_index);
+  void HotEdit(const std::string& member_name, int archive_index);
+  // Runs the script file of archive 0 because the user opened it as a script.
+  // The only way a script runs from a file: listing, extracting or testing one
+  // never runs it.
+  bool OpenScript();
+  void OpenFolder(const std::string& folder);
+  void OpenFile(const std::string& file, const std::string& parameters);
+
+  // ---- selection ----------------------------------------------------------
+  void SelectAll();
+  void SelectNone();
+  void SelectByName(const std::string& full_name, const std::string& archive_name);
+  void SelectByMask(const std::string& mask, const std::string& archive_name);
+  int SelectedCount() const;
+  int SelectedCountIn(const std::string& archive_name) const;
+  void FilterByMask(const std::string& mask, bool this_folder_only);
+  void ClearAddFiles();
+
+  // ---- helpers for adapters -------------------------------------------------
+  // Sends a message through OnCMessage when it is assigned.
+  void Message(const std::string& text, int error_code = 0) const;
+  // Where a member of the member list lies under a folder (file-system path),
+  // with or without its folders; raises EUnsafePath for names that would leave it.
+  static std::string MemberTargetPath(const std::string& folder, const ContentType& member,
+                                      bool use_path);
+
+  // How deep in nested extraction this engine works (0 for a top-level one).
+  int NestingDepth = 0;
+
+ private:
+  bool RunOneGroup(SupportType type, OperationType operation, bool external);
+  void UpdateArchiveSizes();
+  void ExtractNestedArchives();
+
+  bool stop_ = false;
+  TStringList about_;
+  std::unique_ptr<TArkExt> ark_ext_;
+  std::map<std::string, std::unique_ptr<TArchiveAdapter>> adapters_;
+};
+
+}  // namespace quarno

@@ -1,0 +1,100 @@
+// TArkDir: the program's folders, the engine's temp folders and file finding.
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "engine/ark_dir.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/file_find.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/special_folders.hpp"
+#include "platform/base/strings.hpp"
+#include "platform/base/temp_folder.hpp"
+#include "platform/base/tick_count.hpp"
+
+namespace quarno {
+
+namespace {
+
+bool IsSymlink(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+}  // namespace
+
+std::string TArkDir::GetTempFolder() {
+  // Inside the per-user private base (mode 0700, made with mkdtemp), never under
+  // a name others can predict in the shared temp folder.
+  return PrivateTempBase() + "QuarnoTemp/";
+}
+
+std::string TArkDir::NewTempFolder() {
+  const std::string base = GetTempFolder();
+  if (!ForceDirectories(base)) throw EInOutError("Cannot create the temp folder " + base);
+  // CreateDir fails on a name that exists, so two calls in one tick differ.
+  std::uint32_t t = GetTickCount();
+  std::string folder;
+  for (int attempt = 0; attempt < 1000; ++attempt, ++t) {
+    folder = base + IntToStr(t);
+    if (CreateDir(folder)) {
+      folder = IncludeTrailingPathDelimiter(folder);
+      TempFolders.Add(folder);
+      return folder;
+    }
+  }
+  folder = CreateUniqueTempFolder("t", base);
+  TempFolders.Add(folder);
+  return folder;
+}
+
+std::string GetSpecialFolderPath(int folder_id) { return SpecialFolderPath(folder_id); }
+
+std::string TArkDir::GetProgramFolder() { return ProgramFolder(); }
+std::string TArkDir::GetWindowsFolder() { return WindowsFolder(); }
+std::string TArkDir::GetDesktopFolder() { return DesktopFolder(); }
+
+bool TArkDir::DeleteFolder(const std::string& path) {
+  // Only what the engine made itself: anything outside its temp base is refused.
+  if (path.size() <= 3) return false;
+  return RemoveFolderTree(path, GetTempFolder());
+}
+
+std::unique_ptr<TStringList> TArkDir::FindFiles(const std::string& mask, bool recurse) const {
+  auto result = std::make_unique<TStringList>();
+  const std::string folder = ExtractFilePath(mask);
+  const std::string pattern = ExtractFileName(mask);
+
+  TSearchRec rec;
+  int status = FindFirst(mask, faHidden | faArchive | faReadOnly, rec);
+  if (status != 0 && status != ENOENT) {
+    Message("Cannot read folder " + (folder.empty() ? std::string(".") : folder));
+  }
+  while (status == 0) {
+    if ((rec.Attr & faDirectory) == 0 && rec.Name != "." && rec.Name != "..") {
+      result->Add(folder + rec.Name);
+    }
+    status = FindNext(rec);
+  }
+  FindClose(rec);
+
+  if (recurse && pattern.find('*') != std::string::npos) {
+    TSearchRec sub;
+    status = FindFirst(folder + "*", faDirectory | faHidden, sub);
+    while (status == 0) {
+      const std::string path = folder + sub.Name;
+      // A linked folder may lead back up the tree: it is not entered.
+      if ((sub.Attr & faDirectory) != 0 && sub.Name != "." && sub.Name != ".." &&
+          !IsSymlink(path)) {
+        auto inner = FindFiles(path + "/" + pattern, true);
+        result->AddStrings(*inner);
+      }
+      status = FindNext(sub);
+    }
+    FindClose(sub);
+  }
+  return result;
+}
+
+}  // namespace quarno

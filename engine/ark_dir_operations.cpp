@@ -1,0 +1,296 @@
+// TArkDir: the front-end operations the windows, the command line and scripts
+// call. Each sets the range and runs Process, or builds on other operations.
+#include "engine/archive_backup.hpp"
+#include "engine/ark_dir.hpp"
+#include "engine/engine_globals.hpp"
+#include "engine/engine_services.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/file_find.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/open_document.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/safe_path.hpp"
+#include "platform/base/special_folders.hpp"
+#include "platform/base/strings.hpp"
+
+namespace quarno {
+
+bool TArkDir::List(int first, int last) {
+  if (ArchiveCount == 0) return false;
+  RangeStart = first;
+  RangeEnd = last;
+  return Process(_List);
+}
+
+bool TArkDir::Extract() { return ArchiveCount == 0 ? false : ExtractRange(0, ArchiveCount - 1); }
+
+bool TArkDir::ExtractRange(int first, int last) {
+  if (ArchiveCount == 0) return false;
+  if (!DirectoryExists(ExtractTo()) && !ForceDirectories(ExtractTo())) {
+    Message("Cannot create the folder " + ExtractTo());
+    return false;
+  }
+  SetExtractTo(IncludeTrailingPathDelimiter(ExtractTo()));
+  RangeStart = first;
+  RangeEnd = last;
+  return Process(_Extract);
+}
+
+bool TArkDir::Test() { return ArchiveCount == 0 ? false : TestRange(0, ArchiveCount - 1); }
+
+bool TArkDir::TestRange(int first, int last) {
+  if (ArchiveCount == 0) return false;
+  RangeStart = first;
+  RangeEnd = last;
+  return Process(_Test);
+}
+
+bool TArkDir::Add() {
+  if (ArchiveCount == 0) return false;
+  if (RangeStart == -1 && RangeEnd == -1) {
+    RangeStart = 0;
+    RangeEnd = ArchiveCount - 1;
+  }
+  return Process(_Add);
+}
+
+void TArkDir::NewArchive(const std::string& file_name) {
+  SetArchiveName(file_name);
+  ContentCount = 0;
+  RangeStart = 0;
+  RangeEnd = 0;
+}
+
+bool TArkDir::Delete() {
+  if (ArchiveCount == 0) return false;
+  bool ask = true;
+  for (int i = 0; i < ContentCount && ask; ++i) {
+    ContentType& member = Contents[i];
+    if (!member.Selected) continue;
+    switch (MessageDlg(Format("Are you sure want to delete %s?", {member.Name}), mtWarning,
+                       TMsgDlgButtons{mbYes, mbNo, mbCancel, mbYesToAll})) {
+      case mrYes:
+        break;
+      case mrYesToAll:
+        ask = false;
+        break;
+      case mrCancel:
+        SelectNone();
+        ask = false;
+        break;
+      default:  // No, or the box was closed
+        member.Selected = false;
+        break;
+    }
+  }
+  if (SelectedCount() == 0) return false;
+  RangeStart = 0;
+  RangeEnd = ArchiveCount - 1;
+  return Process(_Delete);
+}
+
+bool TArkDir::MakeSfx() {
+  if (ArchiveCount == 0) return false;
+  const int index = SfxOptions.ArchiveIndex;
+  if (index < 0 || index >= ArchiveCount) {
+    Message("Invalid archive index " + IntToStr(index) + ".");
+    return false;
+  }
+  RangeStart = index;
+  RangeEnd = index;
+  if (Archives[index].Type != _Zip) {
+    if (!EngineServices().Convert) {
+      Message("Converting archives is not available.");
+      return false;
+    }
+    const std::string zip = EngineServices().Convert(*this, index, _Zip);
+    if (zip.empty()) return false;
+    Archives[index].Name = zip;
+    Archives[index].Type = _Zip;
+  }
+  // Making the self-extractor erases the zip; a fresh copy brings it back beside
+  // the program (or stands in for it when the operation fails half-way).
+  TArchiveBackup backup(Archives[index].Name);
+  if (!backup.Made() && FileExists(Archives[index].Name)) {
+    Message("Cannot make a backup copy of " + Archives[index].Name + "; nothing was changed.");
+    return false;
+  }
+  const bool result = Process(_Sfx);
+  backup.Finish();
+  return result;
+}
+
+std::string TArkDir::ExtractToTempFolder(int archive_index, bool open) {
+  const std::string folder = NewTempFolder();
+  SetExtractTo(folder);
+  SetExtractUsepath(true);
+  SetExtractOverwrite(true);
+  SelectAll();
+  if (archive_index == -1) {
+    ExtractRange(0, ArchiveCount - 1);
+  } else {
+    ExtractRange(archive_index, archive_index);
+  }
+  if (open) OpenFolder(folder);
+  return folder;
+}
+
+void TArkDir::CheckOut(int archive_index, int shortcut_location, bool only_registered,
+                       int shortcut_limit, const std::string& group_name,
+                       const std::string& target_folder) {
+  SetExtractTo(target_folder);
+  SetExtractUsepath(false);
+  SetExtractOverwrite(true);
+  ExtractOptions.ExtractNested = false;
+  ExtractOptions.NestedToFolders = false;
+  SelectAll();
+  ExtractRange(archive_index, archive_index);
+
+  std::string group;
+  try {
+    group = IncludeTrailingPathDelimiter(SafeExtractPath(SpecialFolderPath(CSIDL_PROGRAMS),
+                                                         group_name));
+  } catch (const Exception& e) {
+    Message(e.Message());
+    return;
+  }
+  if (!ForceDirectories(group)) {
+    Message("Cannot create the folder " + group);
+    return;
+  }
+  const TEngineServices& services = EngineServices();
+  if (!services.CreateShortcut) {
+    Message("Making shortcuts is not available.");
+    return;
+  }
+  const std::string target = IncludeTrailingPathDelimiter(ExtractTo());
+  int made = 0;
+  TSearchRec rec;
+  int status = FindFirst(target + "*", faReadOnly | faHidden | faSysFile | faArchive, rec);
+  while (status == 0 && (shortcut_limit == 0 || made < shortcut_limit)) {
+    if ((rec.Attr & faDirectory) == 0) {
+      const std::string extension = ExtractFileExt(rec.Name);
+      const bool registered =
+          services.IsRegisteredFileType && services.IsRegisteredFileType(extension);
+      if (!only_registered || registered) {
+        if (services.CreateShortcut(*this, target + rec.Name, shortcut_location, group_name)) {
+          ++made;
+        }
+      }
+    }
+    status = FindNext(rec);
+  }
+  FindClose(rec);
+  OpenFolder(group);
+}
+
+void TArkDir::Install(const std::string& setup_file_name, int archive_index) {
+  const std::string folder = ExtractToTempFolder(archive_index, false);
+  std::string setup;
+  try {
+    setup = SafeExtractPath(folder, setup_file_name);
+  } catch (const Exception& e) {
+    Message(e.Message());
+    return;
+  }
+  OpenFile(setup, "");
+  const TEngineServices& services = EngineServices();
+  if (services.StartInstallMonitor) services.StartInstallMonitor();
+  ShowMessage("Press <OK> when completed install");
+  if (services.FinishInstallMonitor) {
+    const std::string log = folder + "log.txt";
+    services.FinishInstallMonitor(log);
+    if (FileExists(log)) OpenFile(log, "");
+  }
+}
+
+void TArkDir::HotEdit(const std::string& member_name, int archive_index) {
+  if (member_name.find_first_of("\\/") != std::string::npos) {
+    Message("File with path, cannot HotEdit");
+    return;
+  }
+  if (archive_index < 0 || archive_index >= ArchiveCount) return;
+  const std::string folder = IncludeTrailingPathDelimiter(TempFolder + "HotEdit");
+  std::string file;
+  try {
+    file = SafeExtractName(folder, member_name);
+  } catch (const Exception& e) {
+    Message(e.Message());
+    return;
+  }
+  SetExtractOverwrite(true);
+  SetExtractUsepath(false);
+  SetExtractTo(folder);
+  SelectNone();
+  SelectByName(member_name, Archives[archive_index].Name);
+  Engine().overwrite_answer = kOverwriteYesToAll;
+  if (SelectedCount() == 0) {
+    Message("Internal error - File not exists!");
+    return;
+  }
+  Extract();
+  OpenFolder(folder);
+  const std::string text =
+      "Hot Edit\r\n--------------------------------------\r\nFile is now located at :\r\n" +
+      folder +
+      "\r\n--------------------------------------\r\nWhen you finished editing, press "
+      "<OK>.\r\nArchive will then be updated.\r\nIf you don`t want to save changes, press "
+      "<Cancel>.";
+  if (MessageDlg(text, mtWarning, mbOKCancel) == mrOk) {
+    if (FileExists(file)) {
+      AddOptions.ArchiveIndex = archive_index;
+      SetAddUseEncrypt(false);
+      SetAddUsePath(false);
+      SetAddMode(AddModeType{});
+      AddOptions.AddFiles.Clear();
+      AddOptions.AddFiles.Add(file);
+      Add();
+    }
+  } else {
+    ShowMessage(file + " is deleted, update ABORT");
+  }
+  DeleteFile(file);
+  RemoveDir(ExcludeTrailingPathDelimiter(folder));
+}
+
+bool TArkDir::OpenScript() {
+  if (ArchiveCount == 0) return false;
+  if (Archives[0].Type != _Aks) {
+    Message(ExtractFileName(Archives[0].Name) + " is not a script.");
+    return false;
+  }
+  TArchiveAdapter* interpreter = AdapterFor(_Aks);
+  if (!interpreter) {
+    Message("Scripts cannot be run: the script interpreter is not built in.");
+    return false;
+  }
+  RangeStart = 0;
+  RangeEnd = 0;
+  try {
+    return interpreter->Run(*this, _List);
+  } catch (const EAbort&) {
+    return false;
+  } catch (const Exception& e) {
+    Message(e.Message());
+    return false;
+  }
+}
+
+void TArkDir::OpenFolder(const std::string& folder) {
+  if (EngineServices().OpenFolder) {
+    EngineServices().OpenFolder(*this, folder);
+  } else if (!OpenDocument(folder)) {
+    Message("Cannot open " + folder);
+  }
+}
+
+void TArkDir::OpenFile(const std::string& file, const std::string& parameters) {
+  if (EngineServices().OpenFile) {
+    EngineServices().OpenFile(*this, file, parameters);
+  } else if (!OpenDocument(file)) {
+    Message("Cannot open " + file);
+  }
+}
+
+}  // namespace quarno

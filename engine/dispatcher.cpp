@@ -1,0 +1,457 @@
+// TArkDir::Process, the one routine every archive operation goes through, with
+// the capability test and the lists of what the installed libraries can serve.
+#include <cerrno>
+#include <sys/stat.h>
+
+#include "engine/ark_dir.hpp"
+#include "engine/ark_ext.hpp"
+#include "engine/engine_globals.hpp"
+#include "platform/base/dynamic_library.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/file_find.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/strings.hpp"
+
+namespace quarno {
+
+namespace {
+
+// What the engine's own back-ends can do, per type and operation code 1..6
+// (list, extract, test, add, delete, sfx), before the library check.
+constexpr bool kCapability[kSupportTypeCount][6] = {
+    {1, 1, 1, 1, 1, 1},  // _Zip
+    {1, 1, 1, 0, 0, 0},  // _Rar
+    {1, 1, 1, 0, 0, 0},  // _Cab
+    {1, 1, 1, 0, 0, 0},  // _Arj
+    {1, 1, 1, 1, 1, 1},  // _Lha
+    {1, 1, 1, 0, 0, 0},  // _Tar
+    {1, 1, 1, 0, 0, 0},  // _Tgz
+    {1, 1, 1, 0, 0, 0},  // _Ace
+    {1, 1, 1, 0, 0, 0},  // _Bz2
+    {1, 1, 1, 0, 0, 0},  // _Bel
+    {1, 1, 1, 0, 0, 0},  // _Gca
+    {1, 1, 1, 1, 1, 0},  // _Bza
+    {1, 1, 0, 0, 0, 0},  // _Rs
+    {1, 1, 0, 0, 0, 0},  // _Czip
+    {1, 1, 1, 0, 0, 0},  // _Yz1
+    {1, 1, 0, 0, 0, 0},  // _Uue
+    {1, 1, 0, 0, 0, 0},  // _Xxe
+    {1, 1, 0, 1, 1, 0},  // _B64
+    {1, 1, 0, 0, 0, 0},  // _Pak
+    {1, 1, 0, 0, 0, 0},  // _SArc
+    {1, 1, 0, 0, 0, 0},  // _Zoo
+    {0, 0, 0, 0, 0, 0},  // _Ext
+    {1, 1, 0, 0, 0, 0},  // _Aks
+    {0, 0, 0, 0, 0, 0},  // _WIT
+};
+
+std::string StatusText(OperationType operation) {
+  switch (operation) {
+    case _Extract: return "Extracting archive";
+    case _Test: return "Testing archive";
+    case _Add: return "Adding files to archive";
+    case _Delete: return "Deleting files from archive";
+    case _Sfx: return "Creating SFX";
+    default: return {};
+  }
+}
+
+bool IsLinkedFolder(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Bytes of every file in a folder and its sub-folders (linked folders are not
+// entered).
+std::int64_t FolderBytes(const std::string& folder) {
+  std::int64_t total = 0;
+  TSearchRec rec;
+  int status = FindFirst(IncludeTrailingPathDelimiter(folder) + "*", faAnyFile, rec);
+  while (status == 0) {
+    const std::string path = IncludeTrailingPathDelimiter(folder) + rec.Name;
+    if ((rec.Attr & faDirectory) != 0) {
+      if (rec.Name != "." && rec.Name != ".." && !IsLinkedFolder(path)) total += FolderBytes(path);
+    } else {
+      total += rec.Size;
+    }
+    status = FindNext(rec);
+  }
+  FindClose(rec);
+  return total;
+}
+
+// The inner engines of nested extraction type files as this one does.
+void CopyTypeLists(const TArkDir& from, TArkDir& to) {
+  to.TreatAsZip = from.TreatAsZip;
+  to.TreatAsRar = from.TreatAsRar;
+  to.TreatAsCab = from.TreatAsCab;
+  to.TreatAsArj = from.TreatAsArj;
+  to.TreatAsLha = from.TreatAsLha;
+  to.TreatAsTar = from.TreatAsTar;
+  to.TreatAsTgz = from.TreatAsTgz;
+  to.TreatAsAce = from.TreatAsAce;
+  to.TreatAsBz2 = from.TreatAsBz2;
+  to.TreatAsBel = from.TreatAsBel;
+  to.TreatAsGca = from.TreatAsGca;
+  to.TreatAsBza = from.TreatAsBza;
+  to.TreatAsRs = from.TreatAsRs;
+  to.TreatAsCzip = from.TreatAsCzip;
+  to.TreatAsYz1 = from.TreatAsYz1;
+  to.TreatAsUue = from.TreatAsUue;
+  to.TreatAsXxe = from.TreatAsXxe;
+  to.TreatAsB64 = from.TreatAsB64;
+  to.TreatAsPak = from.TreatAsPak;
+  to.TreatAsSArc = from.TreatAsSArc;
+  to.TreatAsZoo = from.TreatAsZoo;
+  to.TreatAsAks = from.TreatAsAks;
+}
+
+}  // namespace
+
+// ---- capability ---------------------------------------------------------------
+
+std::string TArkDir::ExtensionsOfType(SupportType type) const {
+  std::string list;
+  switch (type) {
+    case _Zip: list = TreatAsZip; break;
+    case _Rar: list = TreatAsRar; break;
+    case _Cab: list = TreatAsCab; break;
+    case _Arj: list = TreatAsArj; break;
+    case _Lha: list = TreatAsLha; break;
+    case _Tar: list = TreatAsTar; break;
+    case _Tgz: list = TreatAsTgz; break;
+    case _Ace: list = TreatAsAce; break;
+    case _Bz2: list = TreatAsBz2; break;
+    case _Bel: list = TreatAsBel; break;
+    case _Gca: list = TreatAsGca; break;
+    case _Bza: list = TreatAsBza; break;
+    case _Rs: list = TreatAsRs; break;
+    case _Czip: list = TreatAsCzip; break;
+    case _Yz1: list = TreatAsYz1; break;
+    case _Uue: list = TreatAsUue; break;
+    case _Xxe: list = TreatAsXxe; break;
+    case _B64: list = TreatAsB64; break;
+    case _Pak: list = TreatAsPak; break;
+    case _SArc: list = TreatAsSArc; break;
+    case _Zoo: list = TreatAsZoo; break;
+    case _Aks: list = TreatAsAks; break;
+    case _Ext: list = ExtFormats; break;
+    default: return "?HUH?";
+  }
+  std::string packed;
+  for (char c : list) {
+    if (c != ' ') packed += c;
+  }
+  size_t dot = packed.find('.');
+  if (dot == std::string::npos) return {};
+  packed.erase(0, dot + 1);
+  for (char& c : packed) {
+    if (c == '.') c = ',';
+  }
+  return packed;
+}
+
+std::string TArkDir::DefaultExtension(SupportType type) const {
+  std::string list = ExtensionsOfType(type);
+  return list.substr(0, list.find(','));
+}
+
+std::string TArkDir::AvailableExtractTypes() const {
+  std::string result = "(^8^)";
+  auto add = [&](SupportType type) { result += "," + ExtensionsOfType(type); };
+  const bool bz2 = LibraryPresent("BZ2LIB.DLL");
+  if (LibraryPresent("UNZDLL.DLL")) add(_Zip);
+  if (LibraryPresent("UNACE.DLL")) add(_Ace);
+  if (LibraryPresent("UNRAR32.DLL")) add(_Rar);
+  if (LibraryPresent("UNLHA32.DLL")) add(_Lha);
+  if (bz2) add(_Bz2);
+  if (LibraryPresent("BGA32.DLL") && bz2) add(_Bza);
+  if (LibraryPresent("UNARJ32J.DLL")) add(_Arj);
+  if (LibraryPresent("TAR32.DLL")) {
+    add(_Tar);
+    add(_Tgz);
+  }
+  if (LibraryPresent("YZ1.DLL")) add(_Yz1);
+  if (LibraryPresent("UNBEL32.DLL")) add(_Bel);
+  if (LibraryPresent("UNGCA32.DLL")) add(_Gca);
+  for (SupportType type : {_Czip, _Rs, _Uue, _Xxe, _B64, _Cab, _Pak, _SArc, _Zoo, _Aks}) add(type);
+  return result;
+}
+
+std::string TArkDir::AvailableAddTypes() const {
+  std::string result = "(^8^)";
+  auto add = [&](SupportType type) { result += "," + ExtensionsOfType(type); };
+  const bool bz2 = LibraryPresent("BZ2LIB.DLL");
+  add(_Rs);
+  if (LibraryPresent("ZIPDLL.DLL")) add(_Zip);
+  if (LibraryPresent("UNLHA32.DLL")) add(_Lha);
+  if (bz2) add(_Bz2);
+  if (LibraryPresent("BGA32.DLL") && bz2) add(_Bza);
+  if (LibraryPresent("TAR32.DLL")) {
+    add(_Tar);
+    add(_Tgz);
+  }
+  if (LibraryPresent("YZ1.DLL")) add(_Yz1);
+  add(_Cab);
+  return result;
+}
+
+bool TArkDir::CanDoOperation(SupportType type, OperationType operation) {
+  TArkExt& ext = ArkExt();
+  if (type >= kSupportTypeCount) return false;
+  bool ok = true;
+  // A substring test: "ZIP" is found inside "CZIP", which the extract list always
+  // holds, so zip listing and extraction count as available.
+  if (operation == _List || operation == _Extract) {
+    ok = Pos(DefaultExtension(type), AvailableExtractTypes()) > 0;
+  } else if (operation == _Add) {
+    ok = Pos(DefaultExtension(type), AvailableAddTypes()) > 0;
+  }
+  bool result = ok && operation >= 1 && operation <= 6 && kCapability[type][operation - 1];
+  if (!result && operation >= 1 && operation <= 6) {
+    result = ext.CanDo(DefaultExtension(type), operation);
+  }
+  return result;
+}
+
+// ---- adapters -----------------------------------------------------------------
+
+TArkExt& TArkDir::ArkExt() {
+  if (!ark_ext_) {
+    ark_ext_ = std::make_unique<TArkExt>();
+    ark_ext_->TempBase = TempFolder;
+  }
+  return *ark_ext_;
+}
+
+TArchiveAdapter* TArkDir::AdapterFor(SupportType type) {
+  auto definition = FindAdapter(type);
+  if (!definition) return nullptr;
+  auto it = adapters_.find(definition->Name);
+  if (it == adapters_.end()) {
+    auto adapter = definition->Create ? definition->Create(*this) : nullptr;
+    if (!adapter) return nullptr;
+    it = adapters_.emplace(definition->Name, std::move(adapter)).first;
+  }
+  return it->second.get();
+}
+
+bool TArkDir::RunAdapter(SupportType type, OperationType operation) {
+  TArchiveAdapter* adapter = AdapterFor(type);
+  return adapter != nullptr && adapter->Run(*this, operation);
+}
+
+// Runs one operation over the current range, all of one type (or one archive
+// that an external definition claims).
+bool TArkDir::RunOneGroup(SupportType type, OperationType operation, bool external) {
+  const std::string name = Archives[RangeStart].Name;
+  try {
+    if (external) {
+      TArchiveAdapter* adapter = AdapterFor(_Ext);
+      if (!adapter) {
+        Message("External archivers cannot be run: no handler for them is built in.");
+        return false;
+      }
+      return adapter->Run(*this, operation);
+    }
+    if (type == _Aks) {
+      // Opening a script runs it (OpenScript); listing, extracting or testing one
+      // must never do so.
+      Message(ExtractFileName(name) + " is a script; it runs only when opened as one.");
+      return false;
+    }
+    if (type == _Ext || type == _WIT) return false;
+    TArchiveAdapter* adapter = AdapterFor(type);
+    if (!adapter) {
+      Message("No back-end for " + ExtractFileName(name) + " is built in.");
+      return false;
+    }
+    return adapter->Run(*this, operation);
+  } catch (const EAbort&) {
+    return false;
+  } catch (const Exception& e) {
+    Message(e.Message());
+    return false;
+  } catch (const std::exception& e) {
+    Message(ExtractFileName(name) + ": " + e.what());
+    return false;
+  }
+}
+
+// ---- the dispatcher -----------------------------------------------------------
+
+bool TArkDir::Process(OperationType operation) {
+  if (ArchiveCount > 0) {
+    const std::string first = Archives[0].Name;
+    for (int i = RecentArchives.Count() - 1; i >= 0; --i) {
+      if (RecentArchives[i] == first) RecentArchives.Delete(i);
+    }
+    RecentArchives.Insert(0, first);
+    while (RecentLimit > 0 && RecentArchives.Count() > RecentLimit) {
+      RecentArchives.Delete(RecentArchives.Count() - 1);
+    }
+  }
+
+  stop_ = false;
+  bool result = false;
+  if (RangeStart == -1 || RangeEnd == -1) return false;
+  if (RangeStart < 0 || RangeEnd < RangeStart || RangeEnd >= ArchiveCount) {
+    Message("Invalid archive range " + IntToStr(RangeStart) + ".." + IntToStr(RangeEnd) + ".");
+    return false;
+  }
+
+  const std::string status = StatusText(operation);
+  if (operation != _Add && RangeStart == 0 && RangeEnd == 0 && !FileExists(Archives[0].Name)) {
+    Message(Format("Warning, %s not found", {ExtractFileName(Archives[0].Name)}));
+  }
+  if (!status.empty()) Message(status);
+
+  TArkExt& ext = ArkExt();
+  const int saved_start = RangeStart;
+  const int saved_end = RangeEnd;
+
+  if (operation == _Add || operation == _Sfx) {
+    // These act on one archive (the add or self-extractor target), whatever the
+    // range: it alone decides the back-end.
+    int target = operation == _Add ? AddOptions.ArchiveIndex : SfxOptions.ArchiveIndex;
+    if (target < 0 || target >= ArchiveCount) target = RangeStart;
+    const ArcType& archive = Archives[target];
+    const bool external = ext.CanDo(ExtractFileExt(archive.Name), operation);
+    result = RunOneGroup(archive.Type, operation, external);
+  } else {
+    // A range may mix types: each run of archives of one type goes to its own
+    // back-end. Listing collects the members of every run.
+    std::vector<ContentType> listed;
+    TStringList folders;
+    folders.SetSorted(true);
+    result = true;
+    bool any_group = false;
+    bool split = false;
+    int i = saved_start;
+    while (i <= saved_end && !stop_) {
+      const bool external = ext.CanDo(ExtractFileExt(Archives[i].Name), operation);
+      int j = i;
+      if (!external) {
+        while (j + 1 <= saved_end && Archives[j + 1].Type == Archives[i].Type &&
+               !ext.CanDo(ExtractFileExt(Archives[j + 1].Name), operation)) {
+          ++j;
+        }
+      }
+      RangeStart = i;
+      RangeEnd = j;
+      const bool ok = RunOneGroup(Archives[i].Type, operation, external);
+      result = result && ok;
+      any_group = true;
+      if (!(i == saved_start && j == saved_end)) split = true;
+      if (operation == _List && split) {
+        for (int k = 0; k < ContentCount && k < static_cast<int>(Contents.size()); ++k) {
+          listed.push_back(Contents[k]);
+        }
+        folders.AddStrings(FolderList);
+      }
+      RangeStart = saved_start;
+      RangeEnd = saved_end;
+      i = j + 1;
+    }
+    result = result && any_group;
+    if (operation == _List && split) {
+      ContentCount = static_cast<int>(listed.size());
+      Contents = std::move(listed);
+      FolderList.Clear();
+      FolderList.AddStrings(folders);
+    }
+  }
+  RangeStart = saved_start;
+  RangeEnd = saved_end;
+
+  if (operation == _List) {
+    UpdateArchiveSizes();
+    if (Contents.empty()) Contents.resize(1);
+    FullContents = Contents;
+    FullContentCount = ContentCount;
+  }
+
+  if (operation == _Extract && ExtractOptions.ExtractNested) ExtractNestedArchives();
+
+  SelectNone();
+  ClearAddFiles();
+  EngineGlobals& globals = Engine();
+  globals.overwrite_answer = kOverwriteAsk;
+  if (OnCProgress) OnCProgress(nullptr, "", globals.byte_total, globals.byte_total);
+  return result;
+}
+
+void TArkDir::UpdateArchiveSizes() {
+  for (int i = 0; i < ArchiveCount; ++i) {
+    ArcType& archive = Archives[i];
+    // The archive and every file or folder whose name starts with its name
+    // (volumes, backups beside it).
+    const std::string folder = ExtractFilePath(archive.Name);
+    const std::string prefix = ExtractFileName(archive.Name);
+    std::int64_t total = 0;
+    TSearchRec rec;
+    int status = FindFirst(folder + "*", faAnyFile, rec);
+    while (status == 0) {
+      if (!prefix.empty() && rec.Name.compare(0, prefix.size(), prefix) == 0) {
+        const std::string path = folder + rec.Name;
+        if ((rec.Attr & faDirectory) != 0) {
+          if (!IsLinkedFolder(path)) total += FolderBytes(path);
+        } else {
+          total += rec.Size;
+        }
+      }
+      status = FindNext(rec);
+    }
+    FindClose(rec);
+    archive.Size = total;
+  }
+}
+
+void TArkDir::ExtractNestedArchives() {
+  std::unique_ptr<TArkDir> inner;
+  bool depth_reported = false;
+  for (int i = 0; i < ContentCount; ++i) {
+    const ContentType member = Contents[i];
+    if (!member.Selected) continue;
+    try {
+      const std::string p = MemberTargetPath(ExtractTo(), member, ExtractUsepath());
+      const SupportType type = GetArchiveType(p);
+      const std::string extension = UpperCase(ExtractFileExt(p));
+      if (type == _WIT || type == _Aks || extension.empty() || extension == ".EXE") continue;
+      if (!FileExists(p) || !CanDoOperation(type, _Extract)) continue;
+      if (NestingDepth + 1 >= MaxNestingDepth) {
+        if (!depth_reported) {
+          Message(Format("Nested archives deeper than %d levels are not unpacked: %s",
+                         {MaxNestingDepth, ExtractFileName(p)}));
+          depth_reported = true;
+        }
+        continue;
+      }
+      if (!inner) {
+        inner = std::make_unique<TArkDir>();
+        inner->NestingDepth = NestingDepth + 1;
+      }
+      CopyTypeLists(*this, *inner);
+      inner->SetArchiveName(p);
+      inner->List(0, 0);
+      inner->SelectAll();
+      inner->ExtractOptions = ExtractOptions;
+      std::string target = ExtractUsepath() ? ExtractFilePath(p) : ExtractTo();
+      if (ExtractOptions.NestedToFolders) target = p + "_files";
+      inner->SetExtractTo(IncludeTrailingPathDelimiter(target));
+      inner->OnCMessage = OnCMessage;
+      inner->OnCProgress = OnCProgress;
+      inner->OnCOverwrite = OnCOverwrite;
+      inner->Extract();
+    } catch (const EAbort&) {
+    } catch (const Exception& e) {
+      // The outer extraction stands; the nested one is reported and skipped.
+      Message(e.Message());
+    } catch (const std::exception& e) {
+      Message(e.what());
+    }
+  }
+}
+
+}  // namespace quarno

@@ -1,0 +1,88 @@
+// The records of the engine's state: one open archive, one archive member, and
+// the option records that the operations read. Sizes are 64-bit in memory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine/support_type.hpp"
+#include "platform/base/date_time.hpp"
+#include "platform/base/string_list.hpp"
+
+namespace quarno {
+
+// One open archive of the archive list.
+struct ArcType {
+  std::string Name;  // full file name
+  SupportType Type = _WIT;
+  // Set after each list: bytes of every file whose name starts with Name.
+  std::int64_t Size = 0;
+  // Set by a back-end when listing finds an encrypted member.
+  bool HasEncrypted = false;
+};
+
+// One archive member of the member list.
+struct ContentType {
+  int IconIndex = 0;            // into the icon cache
+  int Ratio = 0;                // per cent saved
+  std::int64_t Position = 0;    // data start, for back-ends that read the file
+  std::int64_t Size = 0;
+  std::int64_t PackedSize = 0;
+  TDateTime DateTime = 0;
+  std::string Name;             // without folder
+  std::string TypeName;         // the shell's type name of the extension
+  std::string CRC;              // hexadecimal digits, upper case
+  std::string Path;             // folder inside the archive, '\'-separated, trailing '\'
+  std::string Archive;          // full file name of the archive that holds it
+  bool Encrypted = false;
+  bool Selected = false;
+
+  // Path + Name: the member's full name inside its archive.
+  std::string FullName() const { return Path + Name; }
+};
+
+// The extract options; copied whole into the engines of nested extraction.
+struct ExtractOptionsType {
+  std::string ExtractTo;          // target folder (file-system path)
+  bool ExtractUsepath = false;    // restore member folders
+  bool ExtractOverwrite = false;  // overwrite without asking
+  bool ExtractNested = false;     // also unpack members that are archives
+  bool NestedToFolders = false;   // each nested archive into "<member>_files"
+};
+
+struct AddOptionsType {
+  int ArchiveIndex = 0;  // the archive of the list that receives the files
+  std::string AddPassword;
+  bool AddSubDir = false;
+  bool AddUseEncrypt = false;
+  bool AddUsePath = false;
+  AddModeType AddMode;
+  bool Convert = false;  // set by archive conversion
+  TStringList AddFiles;  // files and masks to add
+  std::string AddBaseDir;
+  TStringList AddExclude;
+  // Read by the zip adapter only.
+  bool ForceDosNames = false;
+  std::int64_t MaxVolumeSize = 0;
+  std::int64_t MinFreeVolumeSize = 0;
+  std::int64_t KeepFreeOnDisk1 = 0;
+};
+
+// What the zip adapter hands to the zip component when it makes a self-extractor.
+struct SfxOptionsType {
+  int ArchiveIndex = 0;
+  std::string Caption;
+  std::string CommandLine;
+  std::string DefaultDir;
+  std::string Icon;
+  std::string Message;
+  int OverwriteMode = 0;  // 0 confirm, 1 always, 2 never
+  std::string StubPath;
+  bool AskCmdLine = false;
+  bool AskFiles = false;
+  bool AutoRun = false;
+  bool HideOverwriteBox = false;
+  bool NoSuccessMsg = false;
+};
+
+}  // namespace quarno

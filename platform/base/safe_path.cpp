@@ -1,0 +1,129 @@
+#include "platform/base/safe_path.hpp"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/base/exceptions.hpp"
+#include "platform/base/paths.hpp"
+
+namespace quarno {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+[[noreturn]] void Refuse(std::string_view member, const char* why) {
+  throw EUnsafePath("The name \"" + std::string(member) + "\" in the archive " + why +
+                    "; it was not extracted.");
+}
+
+void RefuseNul(std::string_view member) {
+  if (member.find('\0') != std::string_view::npos)
+    Refuse(member, "holds a NUL character and cannot be a file name");
+}
+
+// Drops drive prefixes ("C:") and leading separators, in any mix ("\\server",
+// "/C:/x", "C:\x").
+std::string_view StripRoot(std::string_view s) {
+  for (;;) {
+    if (s.size() >= 2 && IsAsciiLetter(s[0]) && s[1] == ':') {
+      s.remove_prefix(2);
+    } else if (!s.empty() && IsSeparator(s[0])) {
+      s.remove_prefix(1);
+    } else {
+      return s;
+    }
+  }
+}
+
+std::string RealPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&free)> real(::realpath(path.c_str(), nullptr), &free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+bool Inside(const std::string& path, const std::string& root) {
+  if (root == "/") return true;
+  return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
+                          path[root.size()] == '/');
+}
+
+// Refuses when an existing component of relative under target is a link that
+// leads outside the target (or nowhere: a dangling link could be created
+// through to anywhere).
+void CheckLinks(const std::string& target, const std::string& relative,
+                std::string_view member) {
+  std::string real_target;
+  std::string prefix = ExcludeTrailingPathDelimiter(target);
+  size_t start = 0;
+  while (start <= relative.size()) {
+    size_t slash = relative.find('/', start);
+    if (slash == std::string::npos) slash = relative.size();
+    prefix = JoinPath(prefix, relative.substr(start, slash - start));
+    start = slash + 1;
+    struct stat st;
+    if (::lstat(prefix.c_str(), &st) != 0) return;  // nothing deeper exists yet
+    if (S_ISLNK(st.st_mode)) {
+      if (real_target.empty()) real_target = RealPath(target);
+      std::string real = RealPath(prefix);
+      if (real.empty() || real_target.empty() || !Inside(real, real_target))
+        Refuse(member, "leads through a link that points outside the target folder");
+    } else if (!S_ISDIR(st.st_mode)) {
+      return;  // a file: nothing can lie below it
+    }
+  }
+}
+
+}  // namespace
+
+std::string SanitizeMemberPath(std::string_view member_path) {
+  RefuseNul(member_path);
+  std::string_view rest = StripRoot(member_path);
+  std::vector<std::string_view> parts;
+  while (!rest.empty()) {
+    size_t end = 0;
+    while (end < rest.size() && !IsSeparator(rest[end])) ++end;
+    std::string_view part = rest.substr(0, end);
+    rest.remove_prefix(end < rest.size() ? end + 1 : end);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (parts.empty()) Refuse(member_path, "would be written outside the target folder");
+      parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  for (std::string_view part : parts) {
+    if (!out.empty()) out += PathDelim;
+    out += part;
+  }
+  return out;
+}
+
+std::string SafeExtractPath(const std::string& target_folder, std::string_view member_path) {
+  std::string relative = SanitizeMemberPath(member_path);
+  std::string target = ExcludeTrailingPathDelimiter(target_folder);
+  if (relative.empty()) return target;
+  CheckLinks(target, relative, member_path);
+  return JoinPath(target, relative);
+}
+
+std::string SafeExtractName(const std::string& target_folder, std::string_view member_path) {
+  RefuseNul(member_path);
+  std::string_view name = StripRoot(member_path);
+  size_t end = name.size();
+  while (end > 0 && !IsSeparator(name[end - 1])) --end;
+  name.remove_prefix(end);
+  name = StripRoot(name);
+  if (name == "." || name == "..")
+    Refuse(member_path, "is not a file name");
+  return SafeExtractPath(target_folder, name);
+}
+
+}  // namespace quarno

@@ -1,0 +1,30 @@
+// The one gate between a name stored in an archive and a file on disk. Every
+// back-end that extracts calls it; it keeps extraction inside its target.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quarno {
+
+// The native path for member_path ('\' or '/' separated) under target_folder.
+// Drive prefixes ("C:") and leading separators are dropped, "." segments
+// dropped, ".." segments resolved as long as they stay inside; a ".." that
+// would climb out, a NUL byte, or an existing link under the target that
+// points outside it raise EUnsafePath naming the member. Bytes of the names
+// are kept as they are. A member that names no file (e.g. "C:\") gives the
+// target folder itself.
+std::string SafeExtractPath(const std::string& target_folder,
+                            std::string_view member_path);
+
+// For extraction without folders: target_folder + the last component of the
+// member's name, bytes kept, with the same checks (".." or "." as a name
+// and NUL are refused).
+std::string SafeExtractName(const std::string& target_folder,
+                            std::string_view member_path);
+
+// The textual part of SafeExtractPath: the relative native path, "" for no
+// name; raises EUnsafePath as above. No file-system access.
+std::string SanitizeMemberPath(std::string_view member_path);
+
+}  // namespace quarno

@@ -1,0 +1,156 @@
+#include "platform/base/temp_folder.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/base/exceptions.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/special_folders.hpp"
+
+namespace quarno {
+
+namespace {
+
+std::mutex g_base_mutex;
+std::string g_base;      // with trailing '/', empty until made
+pid_t g_base_owner = 0;  // only the process that made it removes it
+
+void RemoveEmptyBaseAtExit() {
+  std::lock_guard<std::mutex> lock(g_base_mutex);
+  if (!g_base.empty() && g_base_owner == ::getpid()) ::rmdir(g_base.c_str());
+}
+
+std::string WithTemplate(const std::string& folder, const std::string& prefix) {
+  std::string pattern = IncludeTrailingPathDelimiter(folder) + prefix + "XXXXXX";
+  if (prefix.find('/') != std::string::npos || pattern.find('\0') != std::string::npos)
+    throw EInOutError("Invalid temp name prefix \"" + prefix + "\"");
+  return pattern;
+}
+
+// Removes name inside the folder open as parent_fd, never following a link.
+bool RemoveEntry(int parent_fd, const char* name) {
+  struct stat st;
+  if (::fstatat(parent_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+  if (!S_ISDIR(st.st_mode)) return ::unlinkat(parent_fd, name, 0) == 0 || errno == ENOENT;
+  int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) {
+    // A folder of ours made unreadable: give the owner access back first.
+    ::fchmodat(parent_fd, name, (st.st_mode & 07777) | S_IRWXU, 0);
+    fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) return false;
+  if ((st.st_mode & S_IRWXU) != S_IRWXU) ::fchmod(fd, (st.st_mode & 07777) | S_IRWXU);
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  std::vector<std::string> names;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+      names.emplace_back(entry->d_name);
+  }
+  bool ok = true;
+  for (const std::string& child : names) ok = RemoveEntry(::dirfd(dir), child.c_str()) && ok;
+  ::closedir(dir);
+  return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0 && ok;
+}
+
+}  // namespace
+
+std::string PrivateTempBase() {
+  std::lock_guard<std::mutex> lock(g_base_mutex);
+  if (!g_base.empty() && g_base_owner == ::getpid() && DirectoryExists(g_base)) return g_base;
+  std::string pattern = TempFolder() + "quarno-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    int error = errno;
+    throw EInOutError("Cannot create the temp folder in \"" + TempFolder() + "\". " +
+                      std::strerror(error));
+  }
+  // mkdtemp makes it 0700 already; be explicit for odd umasks.
+  ::chmod(pattern.c_str(), 0700);
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(RemoveEmptyBaseAtExit);
+  }
+  g_base = IncludeTrailingPathDelimiter(pattern);
+  g_base_owner = ::getpid();
+  return g_base;
+}
+
+void RemovePrivateTempBase() {
+  std::string base;
+  {
+    std::lock_guard<std::mutex> lock(g_base_mutex);
+    if (g_base.empty() || g_base_owner != ::getpid()) return;
+    base = g_base;
+    g_base.clear();
+  }
+  std::string folder = ExcludeTrailingPathDelimiter(base);
+  std::string parent = ExtractFileDir(folder);
+  int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  RemoveEntry(fd, ExtractFileName(folder).c_str());
+  ::close(fd);
+}
+
+std::string CreateUniqueTempFolder(const std::string& prefix, const std::string& parent) {
+  std::string pattern = WithTemplate(parent.empty() ? PrivateTempBase() : parent, prefix);
+  if (!::mkdtemp(pattern.data())) {
+    int error = errno;
+    throw EInOutError("Cannot create a temp folder in \"" + ExtractFilePath(pattern) +
+                      "\". " + std::strerror(error));
+  }
+  return IncludeTrailingPathDelimiter(pattern);
+}
+
+std::string CreateTempFileName(const std::string& prefix, const std::string& folder) {
+  std::string pattern = WithTemplate(folder.empty() ? PrivateTempBase() : folder, prefix);
+  int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    int error = errno;
+    throw EInOutError("Cannot create a temp file in \"" + ExtractFilePath(pattern) +
+                      "\". " + std::strerror(error));
+  }
+  ::close(fd);
+  return pattern;
+}
+
+bool RemoveFolderTree(const std::string& folder, const std::string& base) {
+  if (folder.empty() || base.empty() || folder.find('\0') != std::string::npos ||
+      base.find('\0') != std::string::npos)
+    return false;
+  std::string root = IncludeTrailingPathDelimiter(ExpandFileName(base));
+  std::string target = ExcludeTrailingPathDelimiter(ExpandFileName(folder));
+  if (target.size() <= root.size() || target.compare(0, root.size(), root) != 0)
+    return false;
+  // Walk down from the base one folder at a time without following links, so
+  // a link inside the base cannot lead the removal elsewhere.
+  int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string rest = target.substr(root.size());
+  size_t slash;
+  while ((slash = rest.find('/')) != std::string::npos) {
+    std::string part = rest.substr(0, slash);
+    rest.erase(0, slash + 1);
+    int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(fd);
+    if (next < 0) return errno == ENOENT;
+    fd = next;
+  }
+  bool ok = RemoveEntry(fd, rest.c_str());
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace quarno

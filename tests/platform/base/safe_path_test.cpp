@@ -1,0 +1,120 @@
+#include "platform/base/safe_path.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/base/exceptions.hpp"
+
+namespace quarno {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SafePathTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = ::testing::TempDir() + "safe-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = pattern + "/";
+    target_ = root_ + "target";
+    outside_ = root_ + "outside";
+    fs::create_directory(target_);
+    fs::create_directory(outside_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string root_, target_, outside_;
+};
+
+TEST_F(SafePathTest, HostileNamesStayInsideOrAreRefused) {
+  struct Case {
+    std::string member;
+    const char* relative;  // nullptr: refused
+  } cases[] = {
+      {"docs\\a.txt", "docs/a.txt"},
+      {"docs/a.txt", "docs/a.txt"},
+      {"../x", nullptr},
+      {"..\\x", nullptr},
+      {"a/../../x", nullptr},
+      {"a\\b\\..\\..\\..\\x", nullptr},
+      {"..", nullptr},
+      {"a/../b", "b"},  // climbs, but never out
+      {"./a/./b", "a/b"},
+      {"/etc/passwd", "etc/passwd"},
+      {"C:\\x", "x"},
+      {"c:x", "x"},
+      {"C:\\..\\x", nullptr},
+      {"\\\\server\\share\\x", "server/share/x"},
+      {"//server/x", "server/x"},
+      {"/C:/D:/x", "x"},
+      {"ab:c\\d", "ab:c/d"},  // a colon after a longer name is an ordinary character
+      {"a\\\\b", "a/b"},
+      {"dir\\", "dir"},
+      {"C:\\", ""},
+      {std::string("a\0b", 3), nullptr},
+      {"sp ace\\\"q\"\\new\nline", "sp ace/\"q\"/new\nline"},
+      {"\x82\xA0\\\xE9t\xE9", "\x82\xA0/\xE9t\xE9"},  // bytes kept, never re-encoded
+      {"...", "..."},
+  };
+  for (const Case& c : cases) {
+    if (c.relative == nullptr) {
+      EXPECT_THROW(SanitizeMemberPath(c.member), EUnsafePath) << c.member;
+      EXPECT_THROW(SafeExtractPath(target_, c.member), EUnsafePath) << c.member;
+    } else {
+      EXPECT_EQ(SanitizeMemberPath(c.member), c.relative) << c.member;
+      std::string expected = std::string(c.relative).empty() ? target_
+                                                             : target_ + "/" + c.relative;
+      EXPECT_EQ(SafeExtractPath(target_ + "/", c.member), expected) << c.member;
+    }
+  }
+}
+
+TEST_F(SafePathTest, MessageNamesTheMember) {
+  try {
+    SafeExtractPath(target_, "..\\..\\evil.exe");
+    FAIL();
+  } catch (const EUnsafePath& e) {
+    EXPECT_NE(e.Message().find("..\\..\\evil.exe"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("outside the target folder"), std::string::npos) << e.Message();
+  }
+}
+
+TEST_F(SafePathTest, LinksThatLeadOutAreRefused) {
+  fs::create_directory_symlink(outside_, target_ + "/out");
+  fs::create_directory(target_ + "/real");
+  fs::create_directory_symlink(target_ + "/real", target_ + "/in");
+  std::ofstream(outside_ + "/victim") << "x";
+  fs::create_symlink(outside_ + "/victim", target_ + "/file-link");
+  fs::create_symlink(root_ + "nowhere", target_ + "/dangling");
+
+  EXPECT_THROW(SafeExtractPath(target_, "out\\x"), EUnsafePath);
+  EXPECT_THROW(SafeExtractPath(target_, "out/sub/x"), EUnsafePath);
+  EXPECT_THROW(SafeExtractPath(target_, "file-link"), EUnsafePath);  // writing would follow it
+  EXPECT_THROW(SafeExtractPath(target_, "dangling"), EUnsafePath);   // would create outside
+  EXPECT_THROW(SafeExtractPath(target_, "x\\..\\out\\y"), EUnsafePath);
+  // A link that stays inside is fine, as are names not yet on disk.
+  EXPECT_EQ(SafeExtractPath(target_, "in\\x"), target_ + "/in/x");
+  EXPECT_EQ(SafeExtractPath(target_, "new\\deep\\x"), target_ + "/new/deep/x");
+  // A target that is itself reached through a link is the user's choice.
+  fs::create_directory_symlink(target_, root_ + "target-link");
+  EXPECT_EQ(SafeExtractPath(root_ + "target-link", "in\\x"), root_ + "target-link/in/x");
+  EXPECT_THROW(SafeExtractPath(root_ + "target-link", "out\\x"), EUnsafePath);
+}
+
+TEST_F(SafePathTest, NameOnlyExtraction) {
+  EXPECT_EQ(SafeExtractName(target_, "docs\\sub\\a.txt"), target_ + "/a.txt");
+  EXPECT_EQ(SafeExtractName(target_, "C:\\a.txt"), target_ + "/a.txt");
+  EXPECT_EQ(SafeExtractName(target_, "c:a.txt"), target_ + "/a.txt");
+  EXPECT_EQ(SafeExtractName(target_, "x/\xE9.txt"), target_ + "/\xE9.txt");
+  EXPECT_THROW(SafeExtractName(target_, "docs\\.."), EUnsafePath);
+  EXPECT_THROW(SafeExtractName(target_, ".."), EUnsafePath);
+  EXPECT_THROW(SafeExtractName(target_, std::string("a\0b", 3)), EUnsafePath);
+  fs::create_directory_symlink(outside_, target_ + "/out");
+  EXPECT_THROW(SafeExtractName(target_, "x\\out"), EUnsafePath);
+}
+
+}  // namespace
+}  // namespace quarno

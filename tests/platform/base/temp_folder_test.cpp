@@ -1,0 +1,143 @@
+#include "platform/base/temp_folder.hpp"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "platform/base/exceptions.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/special_folders.hpp"
+
+namespace quarno {
+namespace {
+
+namespace fs = std::filesystem;
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+  return st.st_mode & 07777;
+}
+
+TEST(TempFolderTest, PrivateBaseIsOursAlone) {
+  std::string base = PrivateTempBase();
+  EXPECT_EQ(base, PrivateTempBase());  // made once
+  EXPECT_EQ(base.rfind(TempFolder(), 0), 0u) << base;
+  EXPECT_EQ(base.back(), '/');
+  EXPECT_TRUE(DirectoryExists(base));
+  EXPECT_EQ(ModeOf(base), 0700u);
+}
+
+TEST(TempFolderTest, NamesAreUniqueAndCreated) {
+  std::set<std::string> names;
+  for (int i = 0; i < 20; ++i) {
+    std::string folder = CreateUniqueTempFolder("QuarnoTemp");
+    EXPECT_TRUE(DirectoryExists(folder));
+    EXPECT_EQ(folder.rfind(PrivateTempBase() + "QuarnoTemp", 0), 0u) << folder;
+    EXPECT_EQ(folder.back(), '/');
+    names.insert(folder);
+    std::string file = CreateTempFileName("tmp", folder);
+    EXPECT_EQ(FileSize(file), 0);
+    EXPECT_EQ(ModeOf(file), 0600u);
+    EXPECT_EQ(file.rfind(folder + "tmp", 0), 0u) << file;
+    names.insert(file);
+  }
+  EXPECT_EQ(names.size(), 40u);
+  EXPECT_THROW(CreateUniqueTempFolder("a/b"), EInOutError);
+  EXPECT_THROW(CreateTempFileName("x", PrivateTempBase() + "missing/"), EInOutError);
+  RemovePrivateTempBase();
+}
+
+class RemoveTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    base_ = CreateUniqueTempFolder("base");
+    outside_ = CreateUniqueTempFolder("outside");
+    std::ofstream(outside_ + "precious") << "keep";
+  }
+  void TearDown() override {
+    fs::remove_all(base_);
+    fs::remove_all(outside_);
+  }
+  std::string base_, outside_;
+};
+
+TEST_F(RemoveTreeTest, RemovesEverythingInside) {
+  std::string tree = base_ + "tree";
+  fs::create_directories(tree + "/a/b/c");
+  std::ofstream(tree + "/a/b/c/f") << "x";
+  std::ofstream(tree + "/.hidden") << "x";
+  std::ofstream(tree + "/new\nline \xFF") << "x";
+  fs::create_directories(tree + "/ro/inner");
+  std::ofstream(tree + "/ro/inner/f") << "x";
+  fs::permissions(tree + "/ro", fs::perms::owner_read | fs::perms::owner_exec);
+  EXPECT_TRUE(RemoveFolderTree(tree + "/", base_));
+  EXPECT_FALSE(fs::exists(tree));
+  EXPECT_TRUE(DirectoryExists(base_));
+  EXPECT_TRUE(RemoveFolderTree(tree, base_));  // already gone: still gone
+}
+
+TEST_F(RemoveTreeTest, NeverFollowsLinksOut) {
+  std::string tree = base_ + "tree";
+  fs::create_directories(tree);
+  fs::create_directory_symlink(outside_, tree + "/dir-link");
+  fs::create_symlink(outside_ + "precious", tree + "/file-link");
+  EXPECT_TRUE(RemoveFolderTree(tree, base_));
+  EXPECT_FALSE(fs::exists(tree));
+  EXPECT_TRUE(FileExists(outside_ + "precious"));
+
+  // A link on the way to the folder is not walked through either.
+  fs::create_directory_symlink(outside_, base_ + "via");
+  fs::create_directory(outside_ + "sub");
+  EXPECT_FALSE(RemoveFolderTree(base_ + "via/sub", base_));
+  EXPECT_TRUE(DirectoryExists(outside_ + "sub"));
+}
+
+TEST_F(RemoveTreeTest, RefusesAnythingNotStrictlyInsideTheBase) {
+  fs::create_directory(base_ + "x");
+  EXPECT_FALSE(RemoveFolderTree(base_, base_));
+  EXPECT_FALSE(RemoveFolderTree(outside_, base_));
+  EXPECT_FALSE(RemoveFolderTree(base_ + "x/../../" + fs::path(outside_).parent_path().filename().string(), base_));
+  EXPECT_FALSE(RemoveFolderTree(base_ + "..", base_));
+  EXPECT_FALSE(RemoveFolderTree("/", base_));
+  EXPECT_FALSE(RemoveFolderTree("", base_));
+  EXPECT_FALSE(RemoveFolderTree(base_ + "x", ""));
+  // A sibling whose name merely starts like the base.
+  std::string sibling = fs::path(base_).parent_path().string() + "-sibling";
+  fs::create_directory(sibling);
+  EXPECT_FALSE(RemoveFolderTree(sibling, base_));
+  EXPECT_TRUE(DirectoryExists(sibling));
+  fs::remove(sibling);
+  EXPECT_TRUE(DirectoryExists(base_ + "x"));
+  EXPECT_TRUE(FileExists(outside_ + "precious"));
+}
+
+TEST(TempFolderTest, BaseFollowsTmpdirAndIsRemovedWhole) {
+  std::string fresh = TempFolder() + "quarno-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(fresh.data()), nullptr);
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+
+  std::string old_base = PrivateTempBase();
+  CreateUniqueTempFolder("leftover");
+  ::setenv("TMPDIR", fresh.c_str(), 1);
+  RemovePrivateTempBase();
+  EXPECT_FALSE(fs::exists(old_base));  // with everything in it
+
+  std::string base = PrivateTempBase();
+  EXPECT_EQ(base.rfind(fresh + "/quarno-", 0), 0u) << base;
+  CreateTempFileName("f");
+  RemovePrivateTempBase();
+  EXPECT_FALSE(fs::exists(base));
+  EXPECT_TRUE(fs::is_empty(fresh));
+
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+  fs::remove_all(fresh);
+}
+
+}  // namespace
+}  // namespace quarno
