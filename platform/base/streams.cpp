@@ -101,7 +101,10 @@ int64_t THandleStream::Read(void* buffer, int64_t count) {
     n = ::read(handle_, buffer,
                static_cast<size_t>(std::min<int64_t>(count, 1 << 30)));
   } while (n < 0 && errno == EINTR);
-  return n < 0 ? 0 : n;
+  // A failing device must not look like the end of the file: callers that loop
+  // on Read until it returns 0 would take a damaged read for a complete one.
+  if (n < 0) throw EReadError(std::string("Stream read error. ") + std::strerror(errno));
+  return n;
 }
 
 int64_t THandleStream::Write(const void* buffer, int64_t count) {

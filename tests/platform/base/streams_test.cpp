@@ -232,5 +232,15 @@ TEST_F(StreamsTest, HandleStreamReadsAPipe) {
   ::close(fds[0]);
 }
 
+TEST(HandleStreamTest, AFailingReadRaisesInsteadOfLookingLikeTheEnd) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  THandleStream writer_end(fds[1]);  // reading a write-only end fails with EBADF
+  char byte;
+  EXPECT_THROW(writer_end.Read(&byte, 1), EReadError);
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
 }  // namespace
 }  // namespace quarno
