@@ -1,0 +1,15 @@
+// Starts the program with an argument vector, never through a shell, in a
+// session of its own with standard input on /dev/null. A thread of the library
+// waits for it to end, so no zombie stays behind in the host; until it ended the
+// library reports itself in use.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace quarno::shellext {
+
+// 0 when the program started, else the error number.
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments);
+
+}  // namespace quarno::shellext
