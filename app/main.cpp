@@ -1,8 +1,19 @@
-// Entry point of quarno. The command-line jobs and the main window are not part
-// of this build yet: --version and --help answer, anything else says so plainly.
+// Entry point of quarno. A switch ("/e", "/a", ...) runs one command-line job
+// without any window system; anything else is for the main window, which is not
+// part of this build yet.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
 
+#include "engine/command_line.hpp"
+#include "engine/registry_helpers.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/temp_folder.hpp"
 #include "platform/base/version.hpp"
 
 namespace {
@@ -10,8 +21,36 @@ namespace {
 void PrintHelp() {
   std::printf(
       "Usage: quarno [--version | --help]\n"
-      "       quarno /SWITCH FILES...   (command-line jobs)\n"
-      "       quarno ARCHIVE            (open an archive in the main window)\n");
+      "       quarno /SWITCH ARGUMENTS...   (one archive job, no window)\n"
+      "       quarno ARCHIVE                (open an archive in the main window)\n"
+      "\n"
+      "  /a ARCHIVE FILES...    add files (a folder: every file in it) to ARCHIVE\n"
+      "  /c ARCHIVES...         extract every archive into the first one's folder\n"
+      "  /d FILES...            add files to an archive chosen in a dialog\n"
+      "  /e FOLDER ARCHIVES...  extract each archive into FOLDER, then show it\n"
+      "  /f ARCHIVES...         extract through the extract window\n"
+      "  /m FILE                mail FILE as an attachment\n"
+      "  /r MEMBER ARCHIVE      extract MEMBER and open it with its program\n"
+      "  /s ARCHIVE             make a self-extractor of ARCHIVE\n"
+      "  /t ARCHIVES...         test archives\n"
+      "  /x                     watch for installation changes until Enter\n"
+      "\n"
+      "Paths selected in the file manager are read from the file \"Param\" in\n"
+      "the settings folder and appended to the arguments.\n"
+      "Exit status: 0 done, 1 the job failed, 2 bad arguments, 3 not available.\n");
+}
+
+// The context-menu library starts the program by the path stored here.
+void RecordProgramPath() {
+  std::vector<char> buffer(4096);
+  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (length <= 0) return;
+  try {
+    quarno::RegWriteString(quarno::HKEY_CURRENT_USER, "Software\\Quarno\\Common",
+                           std::string(buffer.data(), static_cast<size_t>(length)), "Path");
+  } catch (const quarno::Exception& e) {
+    std::fprintf(stderr, "quarno: %s\n", e.Message().c_str());
+  }
 }
 
 }  // namespace
@@ -25,8 +64,22 @@ int main(int argc, char** argv) {
     PrintHelp();
     return 0;
   }
+  RecordProgramPath();
+
+  if (argc > 1) {
+    // Questions of the jobs go to the terminal: answered there when one is
+    // attached, else with their default answers.
+    quarno::ConsoleMessageBox console(std::cerr, ::isatty(STDIN_FILENO) ? &std::cin : nullptr);
+    quarno::ScopedMessageBoxSeam seam(console);
+    const std::vector<std::string> params(argv, argv + argc);
+    const quarno::CommandLineResult result = quarno::ProcessCommandLine(params);
+    if (result.handled) {
+      if (!result.keep_temp_files) quarno::RemovePrivateTempBase();
+      return result.exit_code;
+    }
+  }
   std::fprintf(stderr,
-               "quarno: the command-line jobs and the main window are not built "
-               "yet; only --version and --help work.\n");
-  return 2;
+               "quarno: the main window is not built yet; run a command-line job "
+               "(quarno --help lists them).\n");
+  return quarno::kExitNotAvailable;
 }

@@ -1,0 +1,38 @@
+// The engine's member list, one row per member, in nine columns: "Name",
+// "Size", "Type", "Modified", "Comp", "Ratio", "CRC", "Path", "Archive File".
+// Bound to an engine, which it only reads.
+#pragma once
+
+#include <QTreeWidget>
+
+namespace quarno {
+
+class TArkDir;
+
+class TArkListView : public QTreeWidget {
+  Q_OBJECT
+
+ public:
+  // More members than this are loaded only when the user agrees.
+  static constexpr int kLargeListRows = 500;
+
+  explicit TArkListView(QWidget* parent = nullptr);
+
+  TArkDir* ArkitDir() const { return ark_dir_; }
+  void SetArkitDir(TArkDir* engine) { ark_dir_ = engine; }
+
+  // Refills the rows from the engine's member list.
+  void ReloadContents();
+
+  // The text of a cell (row and column from 0), for the window and tests.
+  std::string CellText(int row, int column) const;
+  int RowCount() const { return topLevelItemCount(); }
+
+ private:
+  TArkDir* ark_dir_ = nullptr;
+};
+
+// The question asked before loading a long list.
+extern const char* const kLargeListQuestion;
+
+}  // namespace quarno

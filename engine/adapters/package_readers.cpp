@@ -1,0 +1,104 @@
+#include "engine/adapters/package_readers.hpp"
+
+#include <cmath>
+
+#include "engine/ark_dir.hpp"
+#include "platform/base/date_time.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
+
+namespace quarno {
+
+bool ReadAt(TStream& file, int64_t file_size, int64_t offset, void* buffer, int64_t count) {
+  if (offset < 0 || count < 0 || offset > file_size || count > file_size - offset) return false;
+  if (file.Seek(offset, soFromBeginning) != offset) return false;
+  return file.Read(buffer, count) == count;
+}
+
+std::string NameFromField(const uint8_t* field, size_t width) {
+  std::string name;
+  for (size_t i = 0; i < width && field[i] != 0; ++i) {
+    name += field[i] == '/' ? '\\' : static_cast<char>(field[i]);
+  }
+  return name;
+}
+
+int RatioPercent(int64_t size, int64_t packed_size) {
+  if (size <= 0) return 0;
+  const long double saved =
+      (1.0L - static_cast<long double>(packed_size) / static_cast<long double>(size)) * 100.0L;
+  // The default rounding mode sends halves to the even neighbour.
+  return static_cast<int>(std::nearbyint(static_cast<double>(saved)));
+}
+
+TDateTime DosToDateTime(uint16_t dos_date, uint16_t dos_time) {
+  TDateTime value = 0;
+  if (!TryFileDateToDateTime((uint32_t{dos_date} << 16) | dos_time, value)) return 0;
+  return value;
+}
+
+ContentType& AppendReaderMember(TArkDir& engine, const ReaderEntry& entry,
+                                const std::string& archive_name) {
+  ContentType member;
+  member.Name = MemberExtractName(entry.stored_name);
+  member.Path = MemberExtractPath(entry.stored_name);
+  member.IconIndex = engine.GetIconIndex(member.Name);
+  if (member.IconIndex >= 0 && member.IconIndex < engine.TypeNames.Count()) {
+    member.TypeName = engine.TypeNames[member.IconIndex];
+  }
+  member.Position = entry.position;
+  member.Size = entry.size;
+  member.PackedSize = entry.packed_size;
+  member.Ratio = RatioPercent(entry.size, entry.packed_size);
+  member.DateTime = DosToDateTime(entry.dos_date, entry.dos_time);
+  member.CRC = entry.crc;
+  member.Archive = archive_name;
+  member.Encrypted = false;
+  if (!member.Path.empty() && engine.FolderList.IndexOf(member.Path) < 0) {
+    engine.FolderList.Add(member.Path);
+  }
+  engine.Contents.push_back(std::move(member));
+  engine.ContentCount = static_cast<int>(engine.Contents.size());
+  return engine.Contents.back();
+}
+
+void StartListing(TArkDir& engine) {
+  engine.FolderList.Clear();
+  engine.Contents.clear();
+  engine.ContentCount = 0;
+}
+
+void EndListing(TArkDir& engine) {
+  engine.ContentCount = static_cast<int>(engine.Contents.size());
+}
+
+bool SelectedIn(const ContentType& member, const std::string& archive_name) {
+  return member.Selected && member.Archive == archive_name;
+}
+
+std::string PrepareExtractTarget(TArkDir& engine, const ContentType& member, bool& failed) {
+  std::string target;
+  try {
+    target = TArkDir::MemberTargetPath(engine.ExtractTo(), member, engine.ExtractUsepath());
+  } catch (const EUnsafePath& e) {
+    engine.Message(e.Message());
+    failed = true;
+    return {};
+  }
+  if (member.Name.empty() || DirectoryExists(target)) {
+    engine.Message("\"" + member.FullName() + "\" in " + ExtractFileName(member.Archive) +
+                   " names no file; it was not extracted.");
+    failed = true;
+    return {};
+  }
+  if (!ForceDirectories(ExcludeTrailingPathDelimiter(ExtractFilePath(target)))) {
+    engine.Message("Cannot create the folder " + ExtractFilePath(target));
+    failed = true;
+    return {};
+  }
+  if (FileExists(target) && !engine.OverwriteQuery(target)) return {};
+  return target;
+}
+
+}  // namespace quarno

@@ -1,0 +1,82 @@
+// What the engine's own directory readers (game packages, ARC, ZOO) share: one
+// entry as a reader finds it, reading little-endian numbers from an untrusted
+// file, and turning an entry into a member record of the engine.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/engine_records.hpp"
+#include "platform/base/streams.hpp"
+
+namespace quarno {
+
+class TArkDir;
+
+// One directory entry as a reader found it. Offsets and sizes are checked
+// against the file before an entry is kept.
+struct ReaderEntry {
+  std::string stored_name;     // as stored, '/' already turned into '\'
+  int64_t position = 0;        // the member's data (or header) in the file
+  int64_t size = 0;            // unpacked
+  int64_t packed_size = 0;
+  uint16_t dos_date = 0;       // 0 with 0 time: no date stored
+  uint16_t dos_time = 0;
+  std::string crc;             // hexadecimal digits, "" for none
+};
+
+// A reader's result for one file: the entries it could trust, and what it
+// found wrong (each problem is one message; the entries before and after a
+// damaged one are still listed where the format allows).
+struct ReaderListing {
+  std::vector<ReaderEntry> entries;
+  std::vector<std::string> problems;
+  bool Damaged() const { return !problems.empty(); }
+};
+
+// Little-endian numbers from a byte buffer the caller has bounds-checked.
+inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+
+// Reads exactly count bytes at offset; false (and nothing read) when the file
+// is shorter.
+bool ReadAt(TStream& file, int64_t file_size, int64_t offset, void* buffer, int64_t count);
+
+// A name field: the bytes up to the first NUL (or the field's end), '/' turned
+// into '\'.
+std::string NameFromField(const uint8_t* field, size_t width);
+
+// Per cent saved, rounded to the nearest integer with halves to the even
+// neighbour; 0 for an empty member.
+int RatioPercent(int64_t size, int64_t packed_size);
+
+// The DOS date and time as the class library's date-time; 0 when they do not
+// form a valid date.
+TDateTime DosToDateTime(uint16_t dos_date, uint16_t dos_time);
+
+// Appends the member record of a reader's entry to the engine's member list,
+// by the engine's filling rules (name and folder from the stored name, icon and
+// type name from the cache, folder list). The caller sets what its format
+// says otherwise (ratio, date, position) on the returned record.
+ContentType& AppendReaderMember(TArkDir& engine, const ReaderEntry& entry,
+                                const std::string& archive_name);
+
+// Starts the member list afresh for a list operation over the engine's range.
+void StartListing(TArkDir& engine);
+// Ends a list operation: the member count is the list's length.
+void EndListing(TArkDir& engine);
+
+// Whether the member is selected and belongs to the archive.
+bool SelectedIn(const ContentType& member, const std::string& archive_name);
+
+// Where a member goes on extraction: the engine's one sanitiser decides the
+// path under ExtractTo (with or without folders), the folders are made, and an
+// existing file is replaced only when the overwrite question allows it. Empty
+// when the member is to be skipped; a refused name is reported and sets
+// `failed`.
+std::string PrepareExtractTarget(TArkDir& engine, const ContentType& member, bool& failed);
+
+}  // namespace quarno

@@ -1,0 +1,536 @@
+#include "engine/command_line.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <iostream>
+
+#include "engine/adapter_registry.hpp"
+#include "engine/ark_dir.hpp"
+#include "engine/ark_ext.hpp"
+#include "engine/install_monitor.hpp"
+#include "engine/mail.hpp"
+#include "engine/registry_helpers.hpp"
+#include "engine/system_services.hpp"
+#include "platform/base/atomic_file.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/registry_store.hpp"
+#include "platform/base/safe_path.hpp"
+#include "platform/base/strings.hpp"
+
+namespace quarno {
+
+const char* const kAddDialogFilter =
+    "ZIP Archive (*.zip)|*.zip|Cabinet Archive (*.cab)|*.cab|LHA Archive (*.lzh)|*.lzh|"
+    "ReSource Archive (*.rs)|*.rs|Yamazaki Zipper Archive (*.yz1)|*.yz1|GZA Archive "
+    "(*.gza)|*.gza|BZA Archive (*.bza)|*.bza|TGZ (TAR.GZ) Archive (*.tgz)|*.tgz|TBZ "
+    "(TAR.BZ2) Archive (*.tbz)|*.tbz|Tape Archive (*.tar)|*.tar";
+
+TCommandLineDialogs& CommandLineDialogs() {
+  static TCommandLineDialogs dialogs;
+  return dialogs;
+}
+
+namespace {
+
+// A "Param" file this large holds no list of selected paths.
+constexpr std::int64_t kMaxParamFileSize = 16 * 1024 * 1024;
+
+bool IsFolderMask(const std::string& entry) {
+  const std::string name = ExtractFileName(entry);
+  return name.find_first_of("*?") != std::string::npos;
+}
+
+// A folder of the file manager's selection arrives as "path\*.*"; on this system
+// the separator is '/', and the mask takes every file, with or without a dot.
+std::string NativeParamLine(const std::string& line) {
+  const std::string suffix = "\\*.*";
+  if (line.size() > suffix.size() &&
+      line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0) {
+    const std::string folder = line.substr(0, line.size() - suffix.size());
+    if (DirectoryExists(folder)) return IncludeTrailingPathDelimiter(folder) + "*.*";
+  }
+  return line;
+}
+
+class Job {
+ public:
+  Job(const std::vector<std::string>& params, std::ostream& out, std::ostream& errors)
+      : params_(params), out_(out), errors_(errors) {
+    engine_.OnCMessage = [this](TObject*, int, const std::string& message) {
+      errors_ << message << "\n";
+    };
+  }
+
+  CommandLineResult Run();
+
+ private:
+  CommandLineResult Fail(int code, const std::string& message) {
+    errors_ << "quarno: " << message << "\n";
+    CommandLineResult result;
+    result.handled = true;
+    result.exit_code = code;
+    return result;
+  }
+  CommandLineResult Done(bool ok, const std::string& what) {
+    CommandLineResult result;
+    result.handled = true;
+    result.exit_code = ok ? kExitOk : kExitJobFailed;
+    if (!ok) errors_ << "quarno: " << what << " failed.\n";
+    return result;
+  }
+
+  // A file given as an archive to work on: it must exist, be readable and have a
+  // back-end for the operation. "" when fine, else the problem.
+  std::string CheckArchive(const std::string& name, OperationType operation);
+  // The back-end check alone (for a new archive).
+  std::string CheckBackEnd(const std::string& name, OperationType operation);
+  // The files and masks to add: each must exist (a mask: its folder).
+  std::string CheckAddFiles(int first);
+
+  CommandLineResult AddJob();
+  CommandLineResult ExtractHereJob();
+  CommandLineResult ExtractToFolderJob();
+  CommandLineResult ChooseArchiveJob();
+  CommandLineResult ExtractWindowJob();
+  CommandLineResult MailJob();
+  CommandLineResult OpenMemberJob();
+  CommandLineResult SfxJob();
+  CommandLineResult TestJob();
+  CommandLineResult MonitorJob();
+
+  const std::vector<std::string>& params_;
+  std::ostream& out_;
+  std::ostream& errors_;
+  TArkDir engine_;
+  TStringList files_;
+};
+
+std::string Job::CheckBackEnd(const std::string& name, OperationType operation) {
+  if (engine_.ArkExt().CanDo(ExtractFileExt(name), operation)) return {};
+  const SupportType type = engine_.GetArchiveType(name);
+  if (type == _Aks) {
+    return name + " is a script; scripts named on the command line are not run.";
+  }
+  if (type == _WIT || type == _Ext || !FindAdapter(type)) {
+    const std::string ext = ExtractFileExt(name);
+    return "no back-end for " + (ext.empty() ? name : UpperCase(ext) + " archives") +
+           " is built in.";
+  }
+  return {};
+}
+
+std::string Job::CheckArchive(const std::string& name, OperationType operation) {
+  if (name.empty()) return "an archive name is empty.";
+  if (DirectoryExists(name)) return name + " is a folder, not an archive.";
+  if (!FileExists(name)) return name + " does not exist.";
+  if (::access(name.c_str(), R_OK) != 0) return name + " cannot be read.";
+  return CheckBackEnd(name, operation);
+}
+
+std::string Job::CheckAddFiles(int first) {
+  if (first >= files_.Count()) return "no files to add were given.";
+  for (int i = first; i < files_.Count(); ++i) {
+    const std::string& entry = files_[i];
+    if (entry.empty()) return "an empty file name was given.";
+    if (IsFolderMask(entry)) {
+      if (!DirectoryExists(ExtractFilePath(entry))) {
+        return "the folder " + ExtractFilePath(entry) + " does not exist.";
+      }
+      continue;
+    }
+    if (!FileExists(entry) && !DirectoryExists(entry)) return entry + " does not exist.";
+    if (::access(entry.c_str(), R_OK) != 0) return entry + " cannot be read.";
+  }
+  return {};
+}
+
+CommandLineResult Job::Run() {
+  const char letter = params_[1][1];
+  for (size_t i = 2; i < params_.size(); ++i) files_.Add(params_[i]);
+  std::string error;
+  const bool param_ok = TakeParamFile(ParamFolder(), files_, error);
+  if (!param_ok) return Fail(kExitBadInput, error);
+
+  switch (letter) {
+    case 'a':
+      return AddJob();
+    case 'c':
+      return ExtractHereJob();
+    case 'd':
+      return ChooseArchiveJob();
+    case 'e':
+      return ExtractToFolderJob();
+    case 'f':
+      return ExtractWindowJob();
+    case 'm':
+      return MailJob();
+    case 'r':
+      return OpenMemberJob();
+    case 's':
+      return SfxJob();
+    case 't':
+      return TestJob();
+    case 'x':
+      return MonitorJob();
+    default:
+      return Fail(kExitBadInput,
+                  "unknown switch " + params_[1] + " (known: /a /c /d /e /f /m /r /s /t /x).");
+  }
+}
+
+// Names of files as absolute paths; a folder to add stands for every file in it.
+std::string Absolute(const std::string& name) { return name.empty() ? name : ExpandFileName(name); }
+
+CommandLineResult Job::AddJob() {
+  if (files_.Count() == 0) return Fail(kExitBadInput, "/a needs an archive name and files to add.");
+  const std::string archive = Absolute(files_[0]);
+  for (int i = 1; i < files_.Count(); ++i) {
+    std::string entry = Absolute(files_[i]);
+    if (DirectoryExists(entry)) entry = IncludeTrailingPathDelimiter(entry) + "*.*";
+    files_.Put(i, entry);
+  }
+  std::string problem = CheckAddFiles(1);
+  if (problem.empty()) {
+    problem = FileExists(archive) ? CheckArchive(archive, _Add) : CheckBackEnd(archive, _Add);
+  }
+  if (problem.empty() && !FileExists(archive) && !DirectoryExists(ExtractFilePath(archive))) {
+    problem = "the folder " + ExtractFilePath(archive) + " does not exist.";
+  }
+  if (problem.empty() && DirectoryExists(archive)) problem = archive + " is a folder.";
+  if (!problem.empty()) return Fail(kExitBadInput, problem);
+
+  TStringList add;
+  for (int i = 1; i < files_.Count(); ++i) add.Add(files_[i]);
+  return Done(AddToChosenArchive(engine_, archive, add), "Adding to " + archive);
+}
+
+CommandLineResult Job::ExtractHereJob() {
+  if (files_.Count() == 0) return Fail(kExitBadInput, "/c needs at least one archive.");
+  for (int i = 0; i < files_.Count(); ++i) {
+    files_.Put(i, Absolute(files_[i]));
+    const std::string problem = CheckArchive(files_[i], _Extract);
+    if (!problem.empty()) return Fail(kExitBadInput, problem);
+  }
+  engine_.ClearArchiveList();
+  engine_.SetExtractTo(ExtractFilePath(files_[0]));
+  engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
+  engine_.SetExtractOverwrite(true);
+  for (int i = 0; i < files_.Count(); ++i) engine_.AddArchive(files_[i]);
+  bool ok = engine_.List(0, engine_.ArchiveCount - 1);
+  if (ok) {
+    engine_.SelectAll();
+    ok = engine_.Extract();
+  }
+  return Done(ok, "Extracting");
+}
+
+CommandLineResult Job::ExtractToFolderJob() {
+  if (files_.Count() == 0 || files_[0].empty()) {
+    return Fail(kExitBadInput, "/e needs a target folder.");
+  }
+  const std::string folder = IncludeTrailingPathDelimiter(Absolute(files_[0]));
+  if (FileExists(ExcludeTrailingPathDelimiter(folder))) {
+    return Fail(kExitBadInput, ExcludeTrailingPathDelimiter(folder) + " is a file, not a folder.");
+  }
+  for (int i = 1; i < files_.Count(); ++i) {
+    files_.Put(i, Absolute(files_[i]));
+    const std::string problem = CheckArchive(files_[i], _Extract);
+    if (!problem.empty()) return Fail(kExitBadInput, problem);
+  }
+  if (!DirectoryExists(folder) && !ForceDirectories(folder)) {
+    return Fail(kExitJobFailed, "cannot create the folder " + folder);
+  }
+  engine_.SetExtractTo(folder);
+  engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
+  engine_.SetExtractOverwrite(true);
+  bool ok = true;
+  for (int i = 1; i < files_.Count(); ++i) {
+    engine_.ClearArchiveList();
+    engine_.SetArchiveName(files_[i]);
+    bool one = engine_.List(0, 0);
+    if (one) {
+      engine_.SelectAll();
+      ForceDirectories(engine_.ExtractTo());
+      one = engine_.Extract();
+    }
+    if (!one) errors_ << "quarno: Extracting " << files_[i] << " failed.\n";
+    ok = ok && one;
+  }
+  engine_.OpenFolder(folder);
+  CommandLineResult result;
+  result.handled = true;
+  result.exit_code = ok ? kExitOk : kExitJobFailed;
+  return result;
+}
+
+CommandLineResult Job::ChooseArchiveJob() {
+  for (int i = 0; i < files_.Count(); ++i) {
+    std::string entry = Absolute(files_[i]);
+    if (DirectoryExists(entry)) entry = IncludeTrailingPathDelimiter(entry) + "*.*";
+    files_.Put(i, entry);
+  }
+  const std::string problem = CheckAddFiles(0);
+  if (!problem.empty()) return Fail(kExitBadInput, problem);
+  const auto& choose = CommandLineDialogs().ChooseArchive;
+  if (!choose) {
+    return Fail(kExitNotAvailable,
+                "/d shows a save dialog to choose the archive, and that dialog is not built "
+                "yet; use /a ARCHIVE FILES... instead.");
+  }
+  std::string archive;
+  if (!choose(kAddDialogFilter, kAddDialogDefaultExt, archive)) {
+    CommandLineResult cancelled;
+    cancelled.handled = true;
+    return cancelled;
+  }
+  archive = Absolute(archive);
+  const std::string check =
+      FileExists(archive) ? CheckArchive(archive, _Add) : CheckBackEnd(archive, _Add);
+  if (!check.empty()) return Fail(kExitBadInput, check);
+  return Done(AddToChosenArchive(engine_, archive, files_), "Adding to " + archive);
+}
+
+CommandLineResult Job::ExtractWindowJob() {
+  for (int i = 0; i < files_.Count(); ++i) {
+    files_.Put(i, Absolute(files_[i]));
+    const std::string problem = CheckArchive(files_[i], _Extract);
+    if (!problem.empty()) return Fail(kExitBadInput, problem);
+  }
+  const auto& window = CommandLineDialogs().ExtractWindow;
+  if (!window) {
+    return Fail(kExitNotAvailable,
+                "/f shows the extract window, and that window is not built yet; use /e FOLDER "
+                "ARCHIVES... instead.");
+  }
+  ExtractWindowChoices choices;
+  if (!window(files_, choices)) {
+    CommandLineResult cancelled;
+    cancelled.handled = true;
+    return cancelled;
+  }
+  return Done(ExtractWithChoices(engine_, choices, files_), "Extracting");
+}
+
+CommandLineResult Job::MailJob() {
+  if (files_.Count() == 0 || files_[0].empty()) {
+    return Fail(kExitBadInput, "/m needs the file to send.");
+  }
+  const std::string file = Absolute(files_[0]);
+  if (DirectoryExists(file)) return Fail(kExitBadInput, file + " is a folder, not a file.");
+  if (!FileExists(file)) return Fail(kExitBadInput, file + " does not exist.");
+  const int code = SendMail("Send file", "", true, ExtractFileName(file), file, "", "", "", "");
+  return Done(code == kMailSuccess, "Sending " + file);
+}
+
+CommandLineResult Job::OpenMemberJob() {
+  if (params_.size() < 4 || params_[2].empty() || params_[3].empty()) {
+    return Fail(kExitBadInput, "/r needs a member name and its archive.");
+  }
+  const std::string member = params_[2];
+  const std::string archive = Absolute(params_[3]);
+  const std::string problem = CheckArchive(archive, _Extract);
+  if (!problem.empty()) return Fail(kExitBadInput, problem);
+
+  // The program that opens the member may read it after we have ended, so it goes
+  // to a folder of its own that outlives the run.
+  std::string folder;
+  std::string target;
+  try {
+    folder = engine_.NewTempFolder();
+    target = SafeExtractName(folder, member);
+  } catch (const Exception& e) {
+    return Fail(kExitJobFailed, e.Message());
+  }
+  engine_.TempFolders.Clear();  // not removed with the engine
+  engine_.SetArchiveName(archive);
+  engine_.SetExtractTo(folder);
+  engine_.SetExtractUsepath(false);
+  engine_.SetExtractOverwrite(true);
+  if (!engine_.List(0, 0)) return Done(false, "Listing " + archive);
+  engine_.SelectNone();
+  engine_.SelectByName(SlashesToBackslashes(member), archive);
+  if (engine_.SelectedCount() == 0) {
+    return Fail(kExitBadInput, archive + " holds no member " + member + ".");
+  }
+  if (!engine_.Extract() || !FileExists(target)) {
+    return Done(false, "Extracting " + member + " from " + archive);
+  }
+  CommandLineResult result = Done(true, "");
+  result.keep_temp_files = true;
+  engine_.OpenFile(target, "");
+  return result;
+}
+
+CommandLineResult Job::SfxJob() {
+  if (params_.size() < 3 || params_[2].empty()) {
+    return Fail(kExitBadInput, "/s needs the archive to make a self-extractor of.");
+  }
+  const std::string archive = Absolute(params_[2]);
+  const std::string problem = CheckArchive(archive, _Sfx);
+  if (!problem.empty()) return Fail(kExitBadInput, problem);
+  engine_.SetArchiveName(archive);
+  engine_.SfxOptions.ArchiveIndex = 0;
+  return Done(engine_.MakeSfx(), "Making a self-extractor of " + archive);
+}
+
+CommandLineResult Job::TestJob() {
+  if (files_.Count() == 0) return Fail(kExitBadInput, "/t needs at least one archive.");
+  for (int i = 0; i < files_.Count(); ++i) {
+    files_.Put(i, Absolute(files_[i]));
+    const std::string problem = CheckArchive(files_[i], _Test);
+    if (!problem.empty()) return Fail(kExitBadInput, problem);
+  }
+  engine_.ClearArchiveList();
+  for (int i = 0; i < files_.Count(); ++i) engine_.AddArchive(files_[i]);
+  bool ok = engine_.List(0, engine_.ArchiveCount - 1);
+  if (ok) {
+    engine_.SelectAll();
+    ok = engine_.TestRange(0, engine_.ArchiveCount - 1);
+  }
+  return Done(ok, "Testing");
+}
+
+CommandLineResult Job::MonitorJob() {
+  StartInstallMonitor();
+  ShowMessage("Press <OK> to stop monitor");
+  std::unique_ptr<TStringList> log = InstallLog();
+  StopInstallMonitor();
+  for (int i = 0; i < log->Count(); ++i) out_ << (*log)[i] << "\n";
+  return Done(true, "");
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommandLine(std::string_view line) {
+  std::vector<std::string> args;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string arg;
+    bool quoted = false;
+    while (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) {
+      if (line[i] == '"') {
+        quoted = !quoted;
+      } else {
+        arg += line[i];
+      }
+      ++i;
+    }
+    args.push_back(arg);
+  }
+  return args;
+}
+
+bool IsCommandLineSwitch(const std::string& parameter) {
+  return parameter.size() == 2 && parameter[0] == '/' && !FileExists(parameter);
+}
+
+std::string ParamFolder() { return IncludeTrailingPathDelimiter(RegistryStore::DefaultFolder()); }
+
+bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error) {
+  const std::string param = folder + "Param";
+  const std::string taken = folder + "Param1";
+  struct stat st {};
+  if (::lstat(param.c_str(), &st) != 0) return true;
+  // Renamed first: a new "Param" written for the next start is not ours.
+  if (::rename(param.c_str(), taken.c_str()) != 0) {
+    error = "cannot take the file " + param + ".";
+    return false;
+  }
+  std::string text;
+  bool ok = true;
+  if (!S_ISREG(st.st_mode)) {
+    error = param + " is not a plain file; it was removed unread.";
+    ok = false;
+  } else if (st.st_size > kMaxParamFileSize) {
+    error = param + " is too large to be a list of files; it was removed unread.";
+    ok = false;
+  } else {
+    try {
+      ReadFileIfExists(taken, text);
+    } catch (const Exception& e) {
+      error = "cannot read " + param + ": " + e.Message();
+      ok = false;
+    }
+  }
+  ::unlink(taken.c_str());
+  if (!ok) return false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    files.Add(NativeParamLine(text.substr(pos, end - pos)));
+    if (end == text.size()) break;
+    pos = end + 1;
+    if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
+  }
+  return true;
+}
+
+CommandLineResult ProcessCommandLine(const std::vector<std::string>& params, std::ostream& out,
+                                     std::ostream& errors) {
+  if (params.size() < 2 || !IsCommandLineSwitch(params[1])) return {};
+  InstallSystemServices();
+  try {
+    Job job(params, out, errors);
+    return job.Run();
+  } catch (const std::exception& e) {
+    errors << "quarno: " << e.what() << "\n";
+    CommandLineResult result;
+    result.handled = true;
+    result.exit_code = kExitJobFailed;
+    return result;
+  }
+}
+
+CommandLineResult ProcessCommandLine(const std::vector<std::string>& params) {
+  return ProcessCommandLine(params, std::cout, std::cerr);
+}
+
+bool AddToChosenArchive(TArkDir& engine, const std::string& archive, const TStrings& files) {
+  if (FileExists(archive)) {
+    engine.SetArchiveName(archive);
+    if (!engine.List(0, 0)) return false;
+  } else {
+    engine.NewArchive(archive);
+  }
+  engine.AddOptions.ArchiveIndex = 0;
+  engine.SetAddSubDir(ConfigChecked("AddSubDir_Checked"));
+  engine.SetAddUsePath(ConfigChecked("AddUsePath_Checked"));
+  engine.SetAddFiles(files);
+  return engine.Add();
+}
+
+bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
+                        const TStrings& archives) {
+  const std::string folder = IncludeTrailingPathDelimiter(choices.Folder);
+  engine.SetExtractTo(folder);
+  engine.SetExtractUsepath(choices.RestoreFolders);
+  engine.SetExtractOverwrite(!choices.ConfirmOverwrites);
+  engine.ExtractOptions.ExtractNested = choices.UnpackAllLevels;
+  engine.ExtractOptions.NestedToFolders = choices.KeepInSeparateFolder;
+  bool ok = true;
+  for (int i = 0; i < archives.Count(); ++i) {
+    engine.ClearArchiveList();
+    engine.SetArchiveName(archives[i]);
+    bool one = engine.List(0, 0);
+    if (one) {
+      engine.SelectAll();
+      if (choices.AppendArchiveName) {
+        engine.SetExtractTo(folder + ExtractFileName(TArkDir::RemoveExtension(archives[i])));
+      }
+      ForceDirectories(engine.ExtractTo());
+      one = engine.Extract();
+    }
+    ok = ok && one;
+  }
+  engine.OpenFolder(folder);
+  return ok;
+}
+
+}  // namespace quarno

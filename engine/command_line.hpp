@@ -1,0 +1,95 @@
+// The command-line dispatcher: `quarno /<letter> files...` does one archive job
+// with a private engine and ends without the main window. The context-menu
+// library starts the program this way after writing the selected paths, one per
+// line, into the file "Param" in the registry store's folder; the dispatcher
+// appends them to the file list and removes the file.
+//
+// Every job prints the engine's messages and its errors on the error stream and
+// tells by its exit status whether it succeeded.
+#pragma once
+
+#include <functional>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/string_list.hpp"
+
+namespace quarno {
+
+class TArkDir;
+
+// Exit statuses of the jobs.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitJobFailed = 1;
+inline constexpr int kExitBadInput = 2;
+inline constexpr int kExitNotAvailable = 3;
+
+// The filter of the /d job's save dialog and its default extension.
+extern const char* const kAddDialogFilter;
+inline constexpr const char* kAddDialogDefaultExt = ".zip";
+
+// What the /f job's extract window gives back.
+struct ExtractWindowChoices {
+  std::string Folder;
+  bool RestoreFolders = false;        // "Restore original folders"
+  bool ConfirmOverwrites = false;     // "Confirm file overwrites"
+  bool UnpackAllLevels = false;       // "Unpack all levels"
+  bool KeepInSeparateFolder = false;  // "Keep in separate folder"
+  bool AppendArchiveName = false;     // "Append archive name"
+};
+
+// The windows of the /d and /f jobs, installed by the program when it has them.
+struct TCommandLineDialogs {
+  // The save dialog: false on Cancel, else file_name holds the chosen archive.
+  std::function<bool(const std::string& filter, const std::string& default_ext,
+                     std::string& file_name)>
+      ChooseArchive;
+  // The extract window, opened with "Entire Archive" chosen and the choices of
+  // what to extract disabled: false on Cancel.
+  std::function<bool(const TStrings& archives, ExtractWindowChoices& choices)> ExtractWindow;
+};
+TCommandLineDialogs& CommandLineDialogs();
+
+struct CommandLineResult {
+  // True when a job was run (or refused): the program ends with exit_code.
+  // False: normal start-up goes on and parameter 1 is an archive to open.
+  bool handled = false;
+  int exit_code = kExitOk;
+  // The job handed a file to another program (/r): the temp files of the run
+  // must outlive the program.
+  bool keep_temp_files = false;
+};
+
+// Splits a command line: blanks separate arguments outside double quotes; double
+// quotes only group and are removed; a quote never closed runs to the end.
+std::vector<std::string> SplitCommandLine(std::string_view line);
+
+// Whether parameter 1 asks for a job: "/" and one character, naming no existing
+// file. Longer texts starting with "/" are paths (of archives to open).
+bool IsCommandLineSwitch(const std::string& parameter);
+
+// The folder of the "Param" file (the registry store's folder), trailing '/'.
+std::string ParamFolder();
+// Takes the "Param" file of the folder: renames it to "Param1", reads its lines
+// (CR LF, LF or CR end a line; an empty line gives an empty entry), deletes it and
+// appends the lines to files. A folder line "path\*.*" becomes "path/*.*". False
+// with error set when the file is there but cannot be read (it is still removed);
+// a missing file is no error.
+bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error);
+
+// params[0] is the program, params[1] the switch, the rest its arguments.
+CommandLineResult ProcessCommandLine(const std::vector<std::string>& params, std::ostream& out,
+                                     std::ostream& errors);
+CommandLineResult ProcessCommandLine(const std::vector<std::string>& params);
+
+// The engine side of the /d job once the archive is chosen: opens or makes the
+// archive and adds the files with the stored add choices.
+bool AddToChosenArchive(TArkDir& engine, const std::string& archive, const TStrings& files);
+// The engine side of the /f job once the window's choices are made: extracts
+// every archive, then shows the folder.
+bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
+                        const TStrings& archives);
+
+}  // namespace quarno

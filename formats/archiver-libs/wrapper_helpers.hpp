@@ -1,0 +1,21 @@
+// Small helpers the wrapper classes share.
+#pragma once
+
+#include <string>
+
+#include "formats/archiver-libs/archiver_abi.hpp"
+
+namespace quarno {
+
+// The archive name as a command line carries it: a relative name that starts with
+// "-" is made absolute so that it cannot read as a switch.
+std::string CommandArchiveName(const std::string& archive);
+// Calls a command entry with the output buffer (none when it is empty).
+int RunCommandEntry(ArcCommandFunc entry, ArcWindow window, const std::string& command,
+                    std::string& output);
+// The self-extractor's name: the archive's with the extension replaced, in the folder
+// when one is given.
+std::string SfxOutputName(const std::string& archive, const std::string& folder,
+                          const std::string& extension);
+
+}  // namespace quarno

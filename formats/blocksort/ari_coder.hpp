@@ -1,0 +1,241 @@
+// The structured arithmetic coder: 16-bit registers, bits most significant
+// first, the group number through the head model and the offset within the
+// group through the group's model. Models and registers restart at each block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <bit>
+#include <vector>
+
+#include "formats/blocksort/ari_model.hpp"
+
+namespace quarno {
+
+// Interval arithmetic shared by encoder and decoder. The registers are 16
+// bits; the quarters are the renormalisation thresholds.
+namespace ari {
+
+inline constexpr uint32_t kFirstQuarter = 0x4000;
+
+// The top bits on which low and high agree, which no later narrowing can
+// change: 16 when they are equal.
+inline int SettledBits(uint32_t low, uint32_t high) {
+  return std::countl_zero((low ^ high) << 16 | 0x8000u);
+}
+
+// With the top bits apart (low 0..., high 1...), the steps that straddle the
+// middle: low's next bits 1 while high's are 0. Each step takes out the second
+// quarter and doubles, which is a shift that turns the new top bit over.
+inline int StraddleSteps(uint32_t low, uint32_t high) {
+  return std::countl_one((low & ~high & 0x7FFFu) << 17);
+}
+
+}  // namespace ari
+
+// Packs bits most significant first onto the end of a byte vector; Flush pads
+// a partial byte with zeros. Bytes go through a raw pointer into room made
+// ahead (a block's stream rarely outgrows its raw size by much), growing
+// when needed.
+class TBitWriter {
+ public:
+  explicit TBitWriter(std::vector<uint8_t>& out, size_t expected = 4096) : out_(out) {
+    start_ = out_.size();
+    out_.resize(start_ + expected + 8);
+    p_ = out_.data() + start_;
+    end_ = out_.data() + out_.size() - 8;
+  }
+  // The low `count` bits of `bits` (count <= 32), most significant first.
+  void PutBits(uint32_t bits, int count) {
+    acc_ = (acc_ << count) | bits;
+    count_ += count;
+    while (count_ >= 8) {
+      count_ -= 8;
+      if (p_ == end_) Grow();
+      *p_++ = static_cast<uint8_t>(acc_ >> count_);
+    }
+  }
+  // `count` copies of one bit.
+  void PutRepeated(unsigned bit, uint32_t count) {
+    for (; count >= 32; count -= 32) PutBits(bit ? 0xFFFFFFFFu : 0u, 32);
+    if (count != 0) PutBits(bit ? (1u << count) - 1 : 0u, static_cast<int>(count));
+  }
+  // Pads the last byte and trims the vector to the bytes written.
+  void Flush() {
+    if (count_ != 0) PutBits(0, 8 - count_);
+    out_.resize(static_cast<size_t>(p_ - out_.data()));
+  }
+
+ private:
+  void Grow() {
+    const size_t used = static_cast<size_t>(p_ - out_.data());
+    out_.resize(out_.size() + (used - start_) / 2 + 4096);
+    p_ = out_.data() + used;
+    end_ = out_.data() + out_.size() - 8;
+  }
+
+  std::vector<uint8_t>& out_;
+  size_t start_ = 0;
+  uint8_t* p_ = nullptr;
+  uint8_t* end_ = nullptr;
+  uint64_t acc_ = 0;
+  int count_ = 0;
+};
+
+// Reads a block's stream. The decoder looks up to 16 bits ahead of what the
+// encoder wrote, so past the stored bytes up to 20 zero bytes are supplied;
+// needing more means the stream is corrupt (EBlockCorrupt).
+class TBitReader {
+ public:
+  static constexpr size_t kZeroTail = 20;
+
+  TBitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  // The next `count` bits (count <= 16), most significant first.
+  uint32_t GetBits(int count) {
+    if (count_ < count) Refill(count);
+    count_ -= count;
+    return static_cast<uint32_t>(acc_ >> count_) & ((1u << count) - 1);
+  }
+  uint32_t GetBit() { return GetBits(1); }
+
+ private:
+  // Tops the bit buffer up to 57 bits or more; near the end of the stored
+  // bytes only as far as `count` bits, so the zero tail is counted exactly.
+  void Refill(int count) {
+    if (pos_ + 8 <= size_) {
+      while (count_ <= 56) {
+        acc_ = (acc_ << 8) | data_[pos_++];
+        count_ += 8;
+      }
+    } else {
+      while (count_ < count) {
+        acc_ = (acc_ << 8) | NextByte();
+        count_ += 8;
+      }
+    }
+  }
+  uint32_t NextByte();
+
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+  uint64_t acc_ = 0;
+  int count_ = 0;
+};
+
+class TStrucAriEncoder {
+ public:
+  // `expected`: room to make ahead for the stream.
+  TStrucAriEncoder(std::vector<uint8_t>& out, size_t expected) : bits_(out, expected) {}
+  void EncodeSymbol(int symbol);
+  // Ends the block: the last bits that single out the final interval, then the
+  // partial byte.
+  void Finish();
+
+ private:
+  void EncodeIndex(TGroupAriModel& model, int index);
+  void Renormalize();
+
+  TBitWriter bits_;
+  THeadAriModel models_;
+  uint32_t low_ = 0;
+  uint32_t high_ = 0xFFFF;
+  uint32_t pending_ = 0;
+};
+
+class TStrucAriDecoder {
+ public:
+  TStrucAriDecoder(const uint8_t* data, size_t size);
+  // The next symbol 0..257; EBlockCorrupt when the stream names the
+  // never-coded slot of a model or runs out.
+  int DecodeSymbol();
+
+ private:
+  int DecodeIndex(TGroupAriModel& model);
+  [[noreturn]] static void ThrowInvalidSymbol();
+
+  TBitReader bits_;
+  THeadAriModel models_;
+  uint32_t low_ = 0;
+  uint32_t high_ = 0xFFFF;
+  uint32_t value_ = 0;
+};
+
+// Inline: the compressor's and expander's loops run these once or twice per
+// byte.
+// The narrowed interval is widened again until it spans more than a quarter:
+// settled top bits go out (the first one followed by the pending bits, as its
+// opposite), then each straddling step around the middle adds a pending bit.
+inline void TStrucAriEncoder::Renormalize() {
+  const int settled = ari::SettledBits(low_, high_);
+  if (settled != 0) {
+    const uint32_t bits = low_ >> (16 - settled);
+    const unsigned first = bits >> (settled - 1);
+    bits_.PutBits(first, 1);
+    bits_.PutRepeated(first ^ 1u, pending_);
+    pending_ = 0;
+    bits_.PutBits(bits & ((1u << (settled - 1)) - 1), settled - 1);
+    low_ = (low_ << settled) & 0xFFFF;
+    high_ = ((high_ << settled) | ((1u << settled) - 1)) & 0xFFFF;
+  }
+  const int straddle = ari::StraddleSteps(low_, high_);
+  if (straddle != 0) {
+    pending_ += static_cast<uint32_t>(straddle);
+    low_ = (low_ << straddle) & 0x7FFF;
+    high_ = ((high_ << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
+  }
+}
+
+inline void TStrucAriEncoder::EncodeIndex(TGroupAriModel& model, int index) {
+  const uint32_t range = high_ - low_ + 1;
+  high_ = low_ + model.Scale(range, index - 1) - 1;
+  low_ = low_ + model.Scale(range, index);
+  Renormalize();
+  model.Update(index);
+}
+
+inline void TStrucAriEncoder::EncodeSymbol(int symbol) {
+  const int group = THeadAriModel::GroupOf(symbol);
+  TGroupAriModel& head = models_.Head();
+  EncodeIndex(head, head.IndexOf(group));
+  if (group >= 2) {
+    TGroupAriModel& model = models_.Group(group);
+    EncodeIndex(model, model.IndexOf(symbol));
+  }
+}
+
+inline int TStrucAriDecoder::DecodeIndex(TGroupAriModel& model) {
+  // low <= value <= high holds for any input bits, so the target lies below
+  // the total and the search ends at the never-coded slot at the latest.
+  const uint32_t range = high_ - low_ + 1;
+  const uint32_t total = model.Total();
+  const uint32_t target = ((value_ - low_ + 1) * total - 1) / range;
+  const int index = model.FindIndex(target);
+  if (index > model.SymbolCount()) ThrowInvalidSymbol();
+  high_ = low_ + model.Scale(range, index - 1) - 1;
+  low_ = low_ + model.Scale(range, index);
+  const int settled = ari::SettledBits(low_, high_);
+  if (settled != 0) {
+    const uint32_t keep = (1u << settled) - 1;
+    low_ = (low_ << settled) & 0xFFFF;
+    high_ = ((high_ << settled) | keep) & 0xFFFF;
+    value_ = ((value_ << settled) | bits_.GetBits(settled)) & 0xFFFF;
+  }
+  const int straddle = ari::StraddleSteps(low_, high_);
+  if (straddle != 0) {
+    low_ = (low_ << straddle) & 0x7FFF;
+    high_ = ((high_ << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
+    value_ = (((value_ << straddle) ^ 0x8000) & 0xFFFF) | bits_.GetBits(straddle);
+  }
+  const int symbol = model.SymbolAt(index);
+  model.Update(index);
+  return symbol;
+}
+
+inline int TStrucAriDecoder::DecodeSymbol() {
+  const int group = DecodeIndex(models_.Head());
+  if (group < 2) return group;
+  return DecodeIndex(models_.Group(group));
+}
+
+}  // namespace quarno

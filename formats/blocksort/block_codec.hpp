@@ -1,0 +1,63 @@
+// Compressing and expanding one block of at most 409,600 bytes: CRC-32, suffix
+// sorting with a virtual end-of-block sentinel, the block-sorting transform,
+// move-to-front, zero-run coding and the structured arithmetic coder.
+//
+// Every block stands alone: the move-to-front list, the models and the coder's
+// registers start afresh at each block, so a block decodes without the ones
+// before it.
+//
+// Each codec object allocates its work areas on its first block, sized for a
+// full block, and reuses them for every later one (about 2.5 MB for the
+// compressor, 2.5 MB for the expander); nothing is shared between objects.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "formats/blocksort/block_format.hpp"
+#include "formats/blocksort/suffix_sorter.hpp"
+
+namespace quarno {
+
+class TBWTBase {
+ public:
+  virtual ~TBWTBase() = default;
+
+ protected:
+  // The move-to-front values of the block in hand (n of them).
+  std::vector<uint8_t> mtf_values_;
+};
+
+class TCompressor : public TBWTBase {
+ public:
+  // Appends the block's 20-byte "DATA" record and its stream to `out` and
+  // returns the compressed length (the stream alone). n <= kBlockSize.
+  uint32_t CompressBlock(const uint8_t* data, uint32_t n, std::vector<uint8_t>& out);
+
+  // The plain sorter in place of the fast one, for tests that hold the two
+  // against each other: the output must not change.
+  void UseReferenceSorter(bool on) { reference_sorter_ = on; }
+
+ private:
+  TFastSorter sorter_;
+  bool reference_sorter_ = false;
+  std::vector<int32_t> suffixes_;
+};
+
+class TExpander : public TBWTBase {
+ public:
+  // Restores the block that `header` and its stream of header.CompressedLength
+  // bytes describe into `out` (replacing its contents). Returns whether the
+  // CRC of the restored bytes matches the header's. Raises EBlockCorrupt when a
+  // decoded count, run, index or symbol is out of range or the stream runs out.
+  bool ExpandBlock(const TDataBlockHeader& header, const uint8_t* stream,
+                   std::vector<uint8_t>& out);
+
+ private:
+  std::vector<uint8_t> column_;
+  // Per row: the row that follows it in text order (high 24 bits) and that
+  // row's byte (low 8 bits), so each step of the walk is one memory access.
+  std::vector<uint32_t> links_;
+};
+
+}  // namespace quarno

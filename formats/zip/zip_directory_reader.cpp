@@ -1,0 +1,354 @@
+#include "formats/zip/zip_directory_reader.hpp"
+
+#include <algorithm>
+#include <climits>
+#include <utility>
+
+#include "formats/zip/zip_messages.hpp"
+#include "platform/base/code_pages.hpp"
+
+namespace quarno {
+
+namespace {
+
+constexpr uint32_t kEndSignature = 0x06054B50;
+constexpr uint32_t kCentralSignature = 0x02014B50;
+constexpr uint32_t kLocalSignature = 0x04034B50;
+constexpr uint32_t kSpanMarker = 0x08074B50;
+constexpr uint32_t kZip64EndSignature = 0x06064B50;
+constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
+
+constexpr int64_t kEndRecordSize = 22;
+constexpr int64_t kLongestEndSearch = 65557;  // record + the longest comment
+constexpr int64_t kCentralHeaderSize = 46;
+constexpr int64_t kLocalHeaderSize = 30;
+constexpr int64_t kZip64LocatorSize = 20;
+constexpr int64_t kZip64EndSize = 56;
+constexpr uint16_t kZip64ExtraId = 0x0001;
+constexpr uint16_t kUtf8NameFlag = 0x0800;
+
+uint16_t Get16(const char* p) {
+  auto b = reinterpret_cast<const unsigned char*>(p);
+  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+}
+uint32_t Get32(const char* p) {
+  return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
+}
+uint64_t Get64(const char* p) {
+  return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32);
+}
+
+// Reads up to count bytes from the stream's position; fewer at its end.
+std::string ReadSome(TStream& in, int64_t count) {
+  std::string bytes(static_cast<size_t>(count), '\0');
+  int64_t got = 0;
+  while (got < count) {
+    int64_t n = in.Read(bytes.data() + got, count - got);
+    if (n <= 0) break;
+    got += n;
+  }
+  bytes.resize(static_cast<size_t>(got));
+  return bytes;
+}
+
+bool SeekTo(TStream& in, int64_t position) {
+  if (position < 0) return false;
+  try {
+    return in.Seek(position, soFromBeginning) == position;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
+// Reads count bytes at position; fewer when the data ends (or the seek fails).
+std::string ReadAt(TStream& in, int64_t position, int64_t count) {
+  if (!SeekTo(in, position)) return {};
+  return ReadSome(in, count);
+}
+
+// The zip64 end record named by the locator in front of the end record. The
+// locator's offset counts from the start of the zip data, so a stub in front moves
+// it; the record is therefore looked for right before the locator first.
+void ReadZip64EndRecord(TStream& in, ZipEndInfo& info) {
+  if (info.RecordPosition < kZip64LocatorSize) return;
+  std::string locator = ReadAt(in, info.RecordPosition - kZip64LocatorSize,
+                               kZip64LocatorSize);
+  if (locator.size() != kZip64LocatorSize ||
+      Get32(locator.data()) != kZip64LocatorSignature)
+    return;
+  const int64_t locator_position = info.RecordPosition - kZip64LocatorSize;
+  const uint64_t stated = Get64(locator.data() + 8);
+  int64_t candidates[2] = {locator_position - kZip64EndSize, -1};
+  if (locator_position >= kZip64EndSize &&
+      stated <= static_cast<uint64_t>(locator_position - kZip64EndSize))
+    candidates[1] = static_cast<int64_t>(stated);
+  for (int64_t position : candidates) {
+    if (position < 0) continue;
+    std::string record = ReadAt(in, position, kZip64EndSize);
+    if (record.size() != kZip64EndSize || Get32(record.data()) != kZip64EndSignature)
+      continue;
+    ZipEndRecord& r = info.Record;
+    r.ThisDisk = Get32(record.data() + 16);
+    r.CentralDirDisk = Get32(record.data() + 20);
+    r.EntriesThisDisk = Get64(record.data() + 24);
+    r.TotalEntries = Get64(record.data() + 32);
+    r.CentralDirSize = Get64(record.data() + 40);
+    r.CentralDirOffset = Get64(record.data() + 48);
+    r.Zip64 = true;
+    info.DirectoryEnd = position;
+    return;
+  }
+  // A locator without its record: the 16- and 32-bit values cannot be trusted.
+  throw EZipKit(ZM_ReadingEndRecord);
+}
+
+// Takes the zip64 values of an entry from its extra field, for each field whose
+// 16- or 32-bit value is the "see zip64" mark.
+void ApplyZip64Extra(ZipDirEntry& entry) {
+  const std::string& extra = entry.ExtraData;
+  size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    uint16_t id = Get16(extra.data() + at);
+    size_t size = Get16(extra.data() + at + 2);
+    size_t start = at + 4;
+    if (start + size > extra.size()) return;
+    if (id == kZip64ExtraId) {
+      size_t p = start;
+      const size_t end = start + size;
+      auto take64 = [&](uint64_t& field) {
+        if (p + 8 > end) return;
+        field = Get64(extra.data() + p);
+        p += 8;
+      };
+      if (entry.UncompressedSize == 0xFFFFFFFFu) take64(entry.UncompressedSize);
+      if (entry.CompressedSize == 0xFFFFFFFFu) take64(entry.CompressedSize);
+      if (entry.LocalHeaderOffset == 0xFFFFFFFFu) take64(entry.LocalHeaderOffset);
+      if (entry.DiskNumberStart == 0xFFFF && p + 4 <= end)
+        entry.DiskNumberStart = Get32(extra.data() + p);
+      return;
+    }
+    at = start + size;
+  }
+}
+
+// Entries whose data would reach into the directory, start in front of the
+// archive, or overlap another entry's data make the directory a lie (the usual
+// shape of a zip bomb).
+void CheckEntryPlacement(const std::vector<std::pair<uint64_t, uint64_t>>& spans,
+                         int64_t delta, int64_t directory_position) {
+  std::vector<std::pair<int64_t, int64_t>> placed;
+  placed.reserve(spans.size());
+  for (const auto& [offset, compressed] : spans) {
+    // Offsets and sizes come from the archive: compare without overflowing.
+    if (offset > static_cast<uint64_t>(INT64_MAX / 2) ||
+        compressed > static_cast<uint64_t>(INT64_MAX / 2))
+      throw EZipKit(ZM_NotValidZip);
+    int64_t start = static_cast<int64_t>(offset) + delta;
+    int64_t end = start + kLocalHeaderSize + static_cast<int64_t>(compressed);
+    if (start < 0 || end > directory_position) throw EZipKit(ZM_NotValidZip);
+    placed.emplace_back(start, end);
+  }
+  std::sort(placed.begin(), placed.end());
+  for (size_t i = 1; i < placed.size(); ++i)
+    if (placed[i].first < placed[i - 1].second) throw EZipKit(ZM_NotValidZip);
+}
+
+}  // namespace
+
+std::string ZipStoredTextToString(const std::string& bytes, uint8_t host_system,
+                                  uint8_t made_by_version, bool utf8_flag,
+                                  CodePageOpts code_page) {
+  bool convert = code_page != cpNone || host_system == 6 ||
+                 (host_system == 11 && made_by_version == 50);
+  if (!convert) return bytes;
+  return ArchiveNameToUtf8(bytes, utf8_flag);
+}
+
+bool ReadZipEndRecord(TStream& in, ZipEndInfo& info, bool show_errors,
+                      const ZipWarningFn& warn, int label_disk) {
+  info = ZipEndInfo{};
+  const int64_t size = in.Size();
+
+  std::string head = ReadAt(in, 0, 8);
+  info.FirstDiskOfSet = head.size() == 8 && Get32(head.data()) == kSpanMarker &&
+                        Get32(head.data() + 4) == kLocalSignature;
+
+  std::string record;
+  int64_t position = -1;
+  if (size >= kEndRecordSize) {
+    record = ReadAt(in, size - kEndRecordSize, kEndRecordSize);
+    if (record.size() != kEndRecordSize) throw EZipKit(ZM_ReadingEndRecord);
+    if (Get32(record.data()) == kEndSignature) position = size - kEndRecordSize;
+  }
+  if (position < 0 && size > kEndRecordSize) {
+    const int64_t length = std::min(kLongestEndSearch, size);
+    if (!SeekTo(in, size - length)) throw EZipKit(ZM_SeekInput);
+    std::string tail = ReadSome(in, length);
+    if (static_cast<int64_t>(tail.size()) != length) throw EZipKit(ZM_ReadingEndRecord);
+    for (int64_t i = length - kEndRecordSize - 1; i >= 0; --i) {
+      if (tail[i] == 'P' && tail[i + 1] == 'K' && tail[i + 2] == 5 && tail[i + 3] == 6) {
+        position = size - length + i;
+        record = tail.substr(static_cast<size_t>(i), kEndRecordSize);
+        break;
+      }
+    }
+  }
+
+  if (position < 0) {
+    if (!show_errors) return false;
+    if (label_disk != 0 && !info.FirstDiskOfSet) throw EZipKit(ZM_NthDiskOfSet, label_disk);
+    if (!info.FirstDiskOfSet) throw EZipKit(ZM_NotValidZip);
+    if (label_disk == 1) throw EZipKit(ZM_FirstDiskOfSet);
+    throw EZipKit(ZM_FirstFileOfSet);
+  }
+
+  ZipEndRecord& r = info.Record;
+  r.ThisDisk = Get16(record.data() + 4);
+  r.CentralDirDisk = Get16(record.data() + 6);
+  r.EntriesThisDisk = Get16(record.data() + 8);
+  r.TotalEntries = Get16(record.data() + 10);
+  r.CentralDirSize = Get32(record.data() + 12);
+  r.CentralDirOffset = Get32(record.data() + 16);
+  r.CommentLength = Get16(record.data() + 20);
+  info.RecordPosition = position;
+  info.DirectoryEnd = position;
+
+  const int64_t comment_start = position + kEndRecordSize;
+  const int64_t comment_end = comment_start + r.CommentLength;
+  if (comment_end != size) {
+    bool zero_padding = false;
+    if (comment_end < size && size % 512 == 0 && size - comment_end < 512) {
+      std::string padding = ReadAt(in, comment_end, size - comment_end);
+      zero_padding = static_cast<int64_t>(padding.size()) == size - comment_end &&
+                     padding.find_first_not_of('\0') == std::string::npos;
+    }
+    if (!zero_padding && warn) warn(ZM_GarbageAtEnd, {});
+  }
+  info.FileSize = comment_end;
+  if (r.CommentLength > 0)  // a comment cut short by the file's end keeps what is there
+    info.Comment = ReadAt(in, comment_start, std::min<int64_t>(r.CommentLength,
+                                                               size - comment_start));
+  ReadZip64EndRecord(in, info);
+  // A directory placed by zip64 values that are not there cannot be read right.
+  if (!r.Zip64 && (r.CentralDirSize == 0xFFFFFFFFu || r.CentralDirOffset == 0xFFFFFFFFu))
+    throw EZipKit(ZM_ReadingEndRecord);
+  return true;
+}
+
+void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
+                      ZipDirectory& out, const ZipWarningFn& warn,
+                      const ZipNewEntryFn& on_new_entry) {
+  out = ZipDirectory{};
+  ReadZipEndRecord(in, out.End, true, warn);
+  const ZipEndRecord& r = out.End.Record;
+  out.LastDisk = r.ThisDisk;
+  out.Spanned = r.ThisDisk != 0;
+
+  TStream* source = &in;
+  std::unique_ptr<TStream> volume;
+  uint32_t disk = r.ThisDisk;
+  int64_t position;
+  if (r.CentralDirDisk != r.ThisDisk) {
+    if (options.OpenVolume) volume = options.OpenVolume(r.CentralDirDisk);
+    if (!volume) throw EZipKit(ZM_NotValidZip);
+    source = volume.get();
+    disk = r.CentralDirDisk;
+    if (r.CentralDirOffset > static_cast<uint64_t>(source->Size()))
+      throw EZipKit(ZM_SeekReadingZip);
+    position = static_cast<int64_t>(r.CentralDirOffset);
+  } else {
+    if (r.CentralDirSize > static_cast<uint64_t>(out.End.DirectoryEnd))
+      throw EZipKit(ZM_SeekReadingZip);
+    position = out.End.DirectoryEnd - static_cast<int64_t>(r.CentralDirSize);
+    if (static_cast<uint64_t>(position) != r.CentralDirOffset) {
+      out.StructureWarning = true;
+      if (warn) warn(ZM_StructureWarning, {});
+    }
+  }
+  out.CentralDirPosition = position;
+  if (!SeekTo(*source, position)) throw EZipKit(ZM_SeekReadingZip);
+
+  const bool same_disk = !out.Spanned && r.CentralDirDisk == 0;
+  uint64_t lowest_offset = r.CentralDirOffset;
+  std::vector<std::pair<uint64_t, uint64_t>> spans;
+  // The count and the directory's size are the archive's word; what is reserved is
+  // bounded by the bytes really there.
+  const uint64_t bytes_there = static_cast<uint64_t>(std::max<int64_t>(source->Size(), 0));
+  const uint64_t room = std::min(r.CentralDirSize, bytes_there) / kCentralHeaderSize + 1;
+  out.Entries.reserve(static_cast<size_t>(std::min<uint64_t>(r.TotalEntries, room)));
+  if (same_disk) spans.reserve(out.Entries.capacity());
+
+  uint8_t host = 0, version = 0;
+  for (uint64_t n = 0; n < r.TotalEntries; ++n) {
+    std::string header = ReadSome(*source, kCentralHeaderSize);
+    while (header.empty() && out.Spanned && options.OpenVolume) {
+      // The directory goes on at the start of the next volume.
+      volume = options.OpenVolume(++disk);
+      if (!volume) break;
+      source = volume.get();
+      if (!SeekTo(*source, 0)) break;
+      header = ReadSome(*source, kCentralHeaderSize);
+    }
+    if (header.size() != kCentralHeaderSize) throw EZipKit(ZM_ReadingCentralHeader);
+    const char* h = header.data();
+    if (Get32(h) != kCentralSignature) throw EZipKit(ZM_CentralSignature);
+
+    ZipDirEntry e;
+    e.MadeByVersion = static_cast<uint8_t>(h[4]);
+    e.HostSystem = static_cast<uint8_t>(h[5]);
+    e.VersionNeeded = Get16(h + 6);
+    e.Flags = Get16(h + 8);
+    e.CompressionMethod = Get16(h + 10);
+    e.Time = Get16(h + 12);
+    e.Date = Get16(h + 14);
+    e.CRC32 = Get32(h + 16);
+    e.CompressedSize = Get32(h + 20);
+    e.UncompressedSize = Get32(h + 24);
+    e.NameLength = Get16(h + 28);
+    e.ExtraLength = Get16(h + 30);
+    e.CommentLength = Get16(h + 32);
+    e.DiskNumberStart = Get16(h + 34);
+    e.InternalAttributes = Get16(h + 36);
+    e.ExternalAttributes = Get32(h + 38);
+    e.LocalHeaderOffset = Get32(h + 42);
+    e.Encrypted = (e.Flags & 1) != 0;
+
+    std::string name = ReadSome(*source, e.NameLength);
+    if (name.size() != e.NameLength) throw EZipKit(ZM_ReadingCentralName);
+    host = e.HostSystem;
+    version = e.MadeByVersion;
+    const bool utf8 = (e.Flags & kUtf8NameFlag) != 0;
+    e.FileName = ZipStoredTextToString(name, host, version, utf8, options.CodePage);
+    std::replace(e.FileName.begin(), e.FileName.end(), '/', '\\');
+    e.ExtraData = ReadSome(*source, e.ExtraLength);
+    if (e.ExtraData.size() != e.ExtraLength) throw EZipKit(ZM_SeekReadingZip);
+    std::string comment = ReadSome(*source, e.CommentLength);
+    if (comment.size() != e.CommentLength) throw EZipKit(ZM_ReadingFileComment);
+    e.FileComment = ZipStoredTextToString(comment, host, version, utf8, options.CodePage);
+    ApplyZip64Extra(e);
+
+    if (same_disk) spans.emplace_back(e.LocalHeaderOffset, e.CompressedSize);
+    const bool folder_only = !e.FileName.empty() && e.FileName.back() == '\\';
+    if (folder_only && !options.UseDirOnlyEntries) {
+      ++out.DirOnlyCount;
+      continue;
+    }
+    lowest_offset = std::min(lowest_offset, e.LocalHeaderOffset);
+    out.Entries.push_back(std::move(e));
+    if (on_new_entry)
+      on_new_entry(static_cast<int>(out.Entries.size()), out.Entries.back());
+  }
+
+  out.Comment = ZipStoredTextToString(out.End.Comment, host, version, false,
+                                      options.CodePage);
+  if (same_disk) {
+    if (r.CentralDirOffset > static_cast<uint64_t>(INT64_MAX / 2))
+      throw EZipKit(ZM_NotValidZip);
+    const int64_t delta = position - static_cast<int64_t>(r.CentralDirOffset);
+    CheckEntryPlacement(spans, delta, position);
+    // The lowest local header, moved by what stands in front of the zip data.
+    out.SfxOffset = static_cast<int64_t>(lowest_offset) + delta;
+  }
+}
+
+}  // namespace quarno

@@ -1,0 +1,256 @@
+// TZipKit: the zip back-end. Reads a zip archive's directory itself and hands adding,
+// deleting, extracting and testing to the zip and unzip libraries ("ZIPDLL.DLL",
+// "UNZDLL.DLL"), loaded by file name for each operation. Everything the component
+// has to say reaches OnMessage as a numbered text (and a message box unless
+// Unattended); the libraries' questions come back through the events.
+#pragma once
+
+#include <bitset>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/zip/zip_dir_entry.hpp"
+#include "formats/zip/zip_lib_records.hpp"
+#include "platform/base/dynamic_library.hpp"
+#include "platform/base/streams.hpp"
+#include "platform/base/string_list.hpp"
+
+namespace quarno {
+
+class EZipKit;
+
+enum AddOptsEnum {
+  AddDirNames, AddRecurseDirs, AddMove, AddFreshen, AddUpdate, AddZipTime, AddForceDOS,
+  AddHiddenFiles, AddArchiveOnly, AddResetArchive, AddEncrypt, AddSeparateDirs, AddVolume,
+  AddDiskSpan, AddDiskSpanErase
+};
+using AddOpts = std::bitset<15>;
+
+enum ExtrOptsEnum { ExtrDirNames, ExtrOverWrite, ExtrFreshen, ExtrUpdate, ExtrTest };
+using ExtrOpts = std::bitset<5>;
+
+enum SFXOptsEnum {
+  SFXAskCmdLine, SFXAskFiles, SFXAutoRun, SFXHideOverWriteBox, SFXCheckSize, SFXNoSuccessMsg
+};
+using SFXOpts = std::bitset<6>;
+
+enum OvrOpts { OvrConfirm, OvrAlways, OvrNever };
+enum DeleteOpts { htdFinal, htdAllowUndo };
+
+enum AddStoreSuffixEnum {
+  assGIF, assPNG, assZ, assZIP, assZOO, assARC, assLZH, assARJ, assTAZ, assTGZ, assLHA,
+  assRAR, assACE, assCAB, assGZ, assGZIP, assJAR, assEXE
+};
+using AddStoreExts = std::bitset<18>;
+
+// Kinds of progress report (the values are what OnProgress receives).
+enum ProgressType {
+  NewFile = 0,             // Filename begins, FileSize = its size
+  ProgressUpdate = 1,      // FileSize = bytes just done
+  EndOfBatch = 2,
+  TotalFiles2Process = 3,  // FileSize = number of files
+  TotalSize2Process = 4,   // FileSize = number of bytes
+};
+
+// Answers to a password request.
+enum TPasswordButton { pwbOk = 0, pwbCancel = 1, pwbCancelAll = 2, pwbAbort = 3 };
+
+// Why the unzip library skipped an entry (its skip reason minus 1).
+enum UnZipSkipTypes {
+  stFileExists, stFreshenMissing, stUpdateOlder, stBadPassword, stUnsafeName,
+  stUnsupported, stDataError, stWriteError
+};
+
+// Disk spanning: what a disk offered for the next volume holds, and what to do.
+using TZipDiskStatus = unsigned;  // bits: 1 empty, 2 has data, 4 earlier volume,
+                                  // 8 same-named file, 16 not enough room
+enum TZipDiskAction { zdaOk = 0, zdaErase = 1, zdaReject = 2, zdaCancel = 3 };
+
+class TZipKit {
+ public:
+  TZipKit();
+  ~TZipKit();
+  TZipKit(const TZipKit&) = delete;
+  TZipKit& operator=(const TZipKit&) = delete;
+
+  // ---- events ------------------------------------------------------------------
+  std::function<void(TZipKit* Sender)> OnDirUpdate;
+  std::function<void(TZipKit* Sender, ProgressType ProgrType, const std::string& Filename,
+                     int64_t FileSize)>
+      OnProgress;
+  std::function<void(TZipKit* Sender, int ErrCode, const std::string& Message)> OnMessage;
+  std::function<void(TZipKit* Sender, std::string& OldFileName, bool& IsChanged)>
+      OnSetNewName;
+  std::function<void(TZipKit* Sender, int SeqNo, const ZipDirEntry& ZipEntry)> OnNewName;
+  std::function<void(TZipKit* Sender, const std::string& ForFile, uint32_t FoundCRC,
+                     uint32_t ExpectedCRC, bool& DoExtract)>
+      OnCRC32Error;
+  std::function<void(TZipKit* Sender, bool IsZipAction, std::string& NewPassword,
+                     const std::string& ForFile, uint32_t& RepeatCount,
+                     TPasswordButton& Action)>
+      OnPasswordError;
+  std::function<void(TZipKit* Sender, const std::string& ForFile, bool IsOlder,
+                     bool& DoOverwrite, int DirIndex)>
+      OnExtractOverwrite;
+  std::function<void(TZipKit* Sender, const std::string& ForFile, UnZipSkipTypes SkipType,
+                     int ExtError)>
+      OnExtractSkipped;
+  // Declared for callers that set it; never raised.
+  std::function<void(TZipKit* Sender, const std::string& ForFile, bool& DoOverwrite)>
+      OnCopyZipOverwrite;
+  std::function<void(TZipKit* Sender, int DiskSeqNo, int DiskTotal, const std::string& Drive,
+                     bool& AbortAction)>
+      OnGetNextDisk;
+  std::function<void(TZipKit* Sender, int PreviousDisk, const std::string& PreviousFile,
+                     TZipDiskStatus Status, TZipDiskAction& Action)>
+      OnStatusDisk;
+  std::function<void(TZipKit* Sender, const std::string& ForFile, std::string& FileComment,
+                     bool& IsChanged)>
+      OnFileComment;
+
+  // ---- plain properties ------------------------------------------------------------
+  bool Verbose = false;
+  bool Trace = false;
+  int AddCompLevel = 9;
+  AddOpts AddOptions;
+  std::string ExtrBaseDir;
+  ExtrOpts ExtrOptions;
+  SFXOpts SFXOptions = SFXOpts().set(SFXCheckSize);
+  bool Unattended = false;
+  std::string Password;
+  std::string SFXPath = "ZipSFX.bin";
+  OvrOpts SFXOverWriteMode = OvrConfirm;
+  std::string SFXCaption = "Self-extracting Archive";
+  std::string SFXDefaultDir;
+  std::string SFXCommandLine;
+  std::string SFXMessage;
+  std::string TempDir;  // empty: the private temp folder
+  int KeepFreeOnDisk1 = 0;
+  int64_t MaxVolumeSize = 0;
+  int64_t MinFreeVolumeSize = 65536;
+  bool ConfirmErase = true;
+  CodePageOpts CodePage = cpAuto;
+  DeleteOpts HowToDelete = htdAllowUndo;
+  std::string SFXIcon;  // the icon as the bytes of an icon file; empty: none
+  AddStoreExts AddStoreSuffixes = AddStoreExts().set().reset(assEXE);
+  bool UseDirOnlyEntries = false;
+  // File specifications of add, delete and extract, and exclusions of an add.
+  TStringList FSpecArgs;
+  TStringList FSpecArgsExcl;
+
+  // ---- properties with rules -----------------------------------------------------
+  const std::string& ZipFileName() const { return zip_file_name_; }
+  // Stores the name and reads the archive's directory.
+  void SetZipFileName(const std::string& name);
+  const std::string& DLLDirectory() const { return dll_directory_; }
+  void SetDLLDirectory(const std::string& folder);  // one trailing '/' removed
+  uint32_t PasswordReqCount() const { return password_req_count_; }
+  void SetPasswordReqCount(uint32_t count);  // above 15 stored as 15
+  const std::string& RootDir() const { return root_dir_; }
+  void SetRootDir(const std::string& folder);  // trailing '/' added unless empty
+  std::string VersionInfo() const { return "1.60 N"; }
+
+  // ---- the directory -----------------------------------------------------------------
+  // Rebuilds the directory list from ZipFileName; false when there is no readable
+  // archive (ZipFileName is then cleared). Raises OnDirUpdate.
+  bool List();
+  // Entries in the directory list; 0 without an archive.
+  int GetCount() const;
+  int Count() const { return GetCount(); }
+  const ZipDirEntry& DirEntry(int index) const { return entries_.at(index); }
+  const std::vector<ZipDirEntry>& DirEntries() const { return entries_; }
+  const std::string& ZipComment() const { return zip_comment_; }
+  // Bytes in front of the zip data (a self-extractor's stub).
+  int64_t SfxOffset() const { return sfx_offset_; }
+  bool IsSpanned() const { return spanned_; }
+  uint32_t LastDisk() const { return last_disk_; }
+  bool StructureWarning() const { return structure_warning_; }
+  int DirOnlyCount() const { return dir_only_count_; }
+
+  // ---- operations ------------------------------------------------------------------
+  void AddFiles();
+  void DeleteFiles();
+  void ExtractFiles();
+
+  // Outcome of the last operation and the last message reported.
+  int ProcessedCount() const { return processed_count_; }
+  int LastErrorNumber() const { return last_error_; }
+  int LastFullErrorCode() const { return last_full_error_; }
+  const std::string& LastMessage() const { return last_message_; }
+  // Total bytes the library announced for the running operation.
+  int64_t TotalSizeToProcess() const { return total_size_; }
+  bool Busy() const { return zip_busy_ || unz_busy_; }
+  // Asks a running library call to stop at its next callback.
+  void Cancel() { cancel_ = true; }
+
+  // The library versions (100 times the version number), loading the library for the
+  // query when needed; 0 when it cannot be loaded.
+  int GetZipDllVersion();
+  int GetUnzDllVersion();
+
+  // Reports a numbered message (the text of `id` followed by `extra`): it becomes the
+  // last message, shows in a message box unless Unattended, and reaches OnMessage.
+  void ReportMessage(int id, const std::string& extra = {});
+
+  // Answers one library callback (public for the callback trampoline).
+  int32_t HandleCallback(ZipCallbackRecord& record);
+
+ private:
+  struct Library {
+    DynamicLibrary handle;
+    void* exec = nullptr;
+    int32_t (*version)() = nullptr;
+  };
+  enum class Which { Zip, Unz };
+
+  // Loads a library unless it is loaded; true when it is usable. `loaded_here` says
+  // whether this call loaded it (and so must free it).
+  bool LoadLibrary(Which which, bool& loaded_here);
+  void FreeLibrary(Which which);
+  // Hands a built record to the zip library and does what follows every add and
+  // delete: lists cleared, library freed when loaded here, directory read again.
+  void RunZipCommand(ZipCommandRecord& rec, bool loaded_here);
+  void ReportException(const EZipKit& e);
+  std::string StoreSuffixText() const;
+  // Asks for a password without a handler (a message box seam's input); returns
+  // the button the answer came with.
+  TPasswordButton AskPassword(bool zip_action, std::string& answer);
+  void AnswerPassword(ZipCallbackRecord& record);
+  void ClearDirectory();
+  // The self-extractor stub, searched as SfxStubCandidates says; SFXPath is left
+  // holding the name tried last. Empty (and reported) when there is none.
+  std::string FindSfxStub();
+  // Starts a new ".exe" archive: the stub, its settings block and an empty end
+  // record. 0 on success, else a negative number.
+  int WriteNewArchiveSfx();
+  uint8_t SfxOptionBits() const;
+
+  std::string zip_file_name_;
+  std::string dll_directory_;
+  std::string root_dir_;
+  uint32_t password_req_count_ = 1;
+
+  std::vector<ZipDirEntry> entries_;
+  std::string zip_comment_;
+  int64_t sfx_offset_ = 0;
+  bool spanned_ = false;
+  uint32_t last_disk_ = 0;
+  bool structure_warning_ = false;
+  int dir_only_count_ = 0;
+
+  int processed_count_ = 0;
+  int last_error_ = 0;
+  int last_full_error_ = 0;
+  std::string last_message_;
+  int64_t total_size_ = 0;
+  bool cancel_ = false;
+  bool zip_busy_ = false;
+  bool unz_busy_ = false;
+  Library zip_lib_;
+  Library unz_lib_;
+  TMemoryStream library_memory_;  // serves the libraries' memory requests
+};
+
+}  // namespace quarno

@@ -1,0 +1,78 @@
+// What every stand-in archiver library shares: the listing handles behind
+// open / find-first / find-next / close, the owner window that progress messages go
+// to, and the filling of the member record. The archive kinds themselves are read by
+// a back-end (libarchive, or the ARJ reader) that lists into MemberInfo values.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/archiver-libs/archiver_abi.hpp"
+
+namespace quarno::arclib {
+
+struct MemberInfo {
+  std::string name;  // as stored, '/' separated; a folder ends in '/'
+  std::uint64_t size = 0;
+  std::uint64_t packed_size = 0;
+  std::uint32_t crc = 0;
+  std::uint32_t dos_date_time = 0;  // date in the high word
+  bool encrypted = false;
+  std::string method;
+};
+
+// A listing: the members read at open time and, when reading stopped on damage, the
+// code that find-next reports after the last good member.
+struct Listing {
+  std::vector<MemberInfo> members;
+  int error_after = -1;
+  size_t next = 0;
+  std::string wildcard = "*";
+};
+
+// Lists a file: false when it is not an archive of the kind at all.
+using ListFunction = std::function<bool(const std::string& path, Listing& listing)>;
+
+// ---- listing handles -----------------------------------------------------------------
+ArcHandle OpenListing(const ListFunction& list, const char* path);
+int FindFirstMember(ArcHandle handle, const char* wildcard, ArcMemberRecord* record);
+int FindNextMember(ArcHandle handle, ArcMemberRecord* record);
+int CloseListing(ArcHandle handle);
+void FillMemberRecord(const MemberInfo& member, ArcMemberRecord& record);
+
+// ---- progress -------------------------------------------------------------------------
+// One owner window per library (each library is its own shared object).
+class OwnerWindow {
+ public:
+  bool Set(ArcWindow window);
+  bool Kill(ArcWindow window);
+  ArcWindow Window() const { return window_; }
+  // Sends "wm_arcextract" with the state and record; true when the owner asked to stop.
+  bool Send(int state, ArcExtractingInfo& info) const;
+
+ private:
+  ArcWindow window_ = 0;
+};
+OwnerWindow& LibraryOwner();
+
+void FillExtractingInfo(ArcExtractingInfo& info, const std::string& source,
+                        const std::string& destination, std::uint64_t size,
+                        std::uint64_t written);
+
+// ---- helpers --------------------------------------------------------------------------
+// Copies text into a library's output buffer (cut to fit, always zero-terminated).
+void WriteOutput(const std::string& text, char* buffer, std::uint32_t size);
+// '\' -> '/', leading "./" dropped: the form names are compared in.
+std::string NormalizeMemberName(const std::string& name);
+// Whether a stored name is selected by the names given (all when none).
+bool IsSelected(const std::string& stored_name, const std::vector<std::string>& selection);
+// Writes a file under its final name only once it is complete: a temp file beside it
+// is filled by `write` and renamed over the name. False (and nothing changed) when
+// `write` fails or the file cannot be made.
+bool WriteFileAtomically(const std::string& path, unsigned mode, std::int64_t mtime,
+                         const std::function<bool(int fd)>& write, int& error_code);
+
+}  // namespace quarno::arclib

@@ -1,0 +1,574 @@
+#include "platform/libs/tar32/libarchive_backend.hpp"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <set>
+
+#include "platform/base/exceptions.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/safe_path.hpp"
+
+namespace quarno::arclib {
+
+namespace {
+
+constexpr size_t kBlockSize = 1 << 16;
+
+struct ReaderDeleter {
+  void operator()(archive* a) const { archive_read_free(a); }
+};
+using Reader = std::unique_ptr<archive, ReaderDeleter>;
+
+void EnableFormats(ArchiveKind kind, archive* a, bool raw) {
+  archive_read_support_filter_all(a);
+  switch (kind) {
+    case ArchiveKind::kTar:
+      if (raw) {
+        archive_read_support_format_raw(a);
+      } else {
+        archive_read_support_format_tar(a);
+        archive_read_support_format_gnutar(a);
+        archive_read_support_format_cpio(a);
+        archive_read_support_format_ar(a);
+      }
+      break;
+    case ArchiveKind::kLha: archive_read_support_format_lha(a); break;
+    case ArchiveKind::kRar:
+      archive_read_support_format_rar(a);
+      archive_read_support_format_rar5(a);
+      break;
+    case ArchiveKind::kCab: archive_read_support_format_cab(a); break;
+  }
+}
+
+// The member name of a lone compressed file: the archive's name without the
+// compression extension.
+std::string RawMemberName(const std::string& path) {
+  std::string name = ExtractFileName(path);
+  const std::string ext = ExtractFileExt(name);
+  std::string lower = ext;
+  std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+  if (lower == ".gz" || lower == ".z" || lower == ".bz2" || lower == ".bz") {
+    name.erase(name.size() - ext.size());
+  } else if (lower == ".tgz" || lower == ".taz" || lower == ".tz" || lower == ".tbz" ||
+             lower == ".tb2" || lower == ".tbz2") {
+    name = ChangeFileExt(name, ".tar");
+  }
+  return name.empty() ? "data" : name;
+}
+
+// An open reader positioned before its first header. For the tar library a lone
+// gzip, bzip2 or compress file is read as one member.
+class ArchiveReader {
+ public:
+  ArchiveReader(ArchiveKind kind, const std::string& path) : kind_(kind), path_(path) {}
+
+  // False when the file is not an archive of the kind.
+  bool Open() {
+    if (!OpenWith(false)) return false;
+    first_result_ = archive_read_next_header(reader_.get(), &first_);
+    if (first_result_ == ARCHIVE_EOF && archive_format(reader_.get()) == 0) return false;
+    if (first_result_ < ARCHIVE_WARN) {
+      const bool compressed = archive_filter_count(reader_.get()) > 1;
+      if (kind_ != ArchiveKind::kTar || !compressed) return false;
+      if (!OpenWith(true)) return false;
+      raw_ = true;
+      first_result_ = archive_read_next_header(reader_.get(), &first_);
+      if (first_result_ < ARCHIVE_WARN) return false;
+    }
+    return true;
+  }
+
+  // ARCHIVE_OK / ARCHIVE_WARN with an entry, ARCHIVE_EOF, or a failure.
+  int Next(archive_entry** entry) {
+    if (!first_taken_) {
+      first_taken_ = true;
+      *entry = first_;
+      return first_result_;
+    }
+    return archive_read_next_header(reader_.get(), entry);
+  }
+
+  std::string Name(archive_entry* entry) const {
+    if (raw_) return RawMemberName(path_);
+    const char* name = archive_entry_pathname(entry);
+    return name ? NormalizeMemberName(name) : std::string();
+  }
+
+  archive* Get() const { return reader_.get(); }
+  bool Raw() const { return raw_; }
+
+ private:
+  bool OpenWith(bool raw) {
+    reader_.reset(archive_read_new());
+    if (!reader_) return false;
+    EnableFormats(kind_, reader_.get(), raw);
+    return archive_read_open_filename(reader_.get(), path_.c_str(), kBlockSize) == ARCHIVE_OK;
+  }
+
+  ArchiveKind kind_;
+  std::string path_;
+  Reader reader_;
+  archive_entry* first_ = nullptr;
+  int first_result_ = ARCHIVE_FATAL;
+  bool first_taken_ = false;
+  bool raw_ = false;
+};
+
+int ErrorCode(archive* a, int fallback) {
+  const char* text = a ? archive_error_string(a) : nullptr;
+  const std::string message = text ? text : "";
+  auto has = [&message](const char* part) { return message.find(part) != std::string::npos; };
+  if (has("ncrypt") || has("assphrase") || has("assword")) return kArcErrorPassword;
+  if (has("nsupported") || has("not supported")) return kArcErrorMethod;
+  if (has("runcated") || has("remature end") || has("nexpected end") || has("EOF")) {
+    return kArcErrorEndOfFile;
+  }
+  if (has("CRC") || has("checksum")) return kArcErrorCrc;
+  return fallback;
+}
+
+bool IsFolderEntry(archive_entry* entry, const std::string& name) {
+  return archive_entry_filetype(entry) == AE_IFDIR || (!name.empty() && name.back() == '/');
+}
+
+std::int64_t EntryTime(archive_entry* entry) {
+  return archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
+}
+
+std::string MethodText(archive* a) {
+  const char* name = archive_format_name(a);
+  std::string text = name ? name : "";
+  return text.substr(0, 7);
+}
+
+// Reads an entry's data into a file descriptor (or nowhere).
+bool CopyData(archive* a, int fd, std::uint64_t& written, int& error_code) {
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
+  for (;;) {
+    const int r = archive_read_data_block(a, &block, &size, &offset);
+    if (r == ARCHIVE_EOF) return true;
+    if (r < ARCHIVE_WARN) {
+      error_code = ErrorCode(a, kArcErrorCrc);
+      return false;
+    }
+    if (fd >= 0) {
+      // Sparse entries: the block belongs at its offset.
+      if (lseek(fd, offset, SEEK_SET) < 0) {
+        error_code = kArcErrorCannotWrite;
+        return false;
+      }
+      const char* p = static_cast<const char*>(block);
+      size_t left = size;
+      while (left > 0) {
+        const ssize_t n = write(fd, p, left);
+        if (n <= 0) {
+          error_code = kArcErrorCannotWrite;
+          return false;
+        }
+        p += n;
+        left -= static_cast<size_t>(n);
+      }
+      if (ftruncate(fd, offset + static_cast<la_int64_t>(size)) != 0) {
+        error_code = kArcErrorCannotWrite;
+        return false;
+      }
+    }
+    written += size;
+  }
+}
+
+// A link's target must stay inside the folder the link is extracted under.
+bool LinkStaysInside(const std::string& member_name, const std::string& target) {
+  if (target.empty() || target[0] == '/') return false;
+  try {
+    const std::string folder = MemberExtractPath(member_name);
+    SanitizeMemberPath(folder + target);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+bool ProgressSays(int state, const std::string& source, const std::string& dest,
+                  std::uint64_t size, std::uint64_t written) {
+  ArcExtractingInfo info;
+  FillExtractingInfo(info, source, dest, size, written);
+  return LibraryOwner().Send(state, info);
+}
+
+void SendEnd() {
+  ArcExtractingInfo info;
+  FillExtractingInfo(info, "", "", 0, 0);
+  LibraryOwner().Send(kArcStateEnd, info);
+}
+
+}  // namespace
+
+// ---- listing -------------------------------------------------------------------------------
+
+bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
+  if (!FileExists(path)) return false;
+  ArchiveReader reader(kind, path);
+  if (!reader.Open()) return false;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = reader.Next(&entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) {
+      listing.error_after = ErrorCode(reader.Get(), kArcErrorHeaderBroken);
+      break;
+    }
+    MemberInfo member;
+    member.name = reader.Name(entry);
+    if (member.name.empty()) continue;
+    if (IsFolderEntry(entry, member.name) && member.name.back() != '/') member.name += '/';
+    member.size = archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0
+                      ? static_cast<std::uint64_t>(archive_entry_size(entry))
+                      : 0;
+    member.dos_date_time = static_cast<std::uint32_t>(UnixTimeToDosDateTime(EntryTime(entry)));
+    member.encrypted = archive_entry_is_encrypted(entry) != 0;
+    member.method = MethodText(reader.Get());
+    if (reader.Raw()) {
+      // A lone compressed file tells its size only by being read.
+      std::uint64_t size = 0;
+      int error = 0;
+      if (!CopyData(reader.Get(), -1, size, error)) {
+        listing.error_after = error;
+        break;
+      }
+      member.size = size;
+      member.packed_size = static_cast<std::uint64_t>(std::max<std::int64_t>(0, FileSize(path)));
+    }
+    listing.members.push_back(std::move(member));
+  }
+  return true;
+}
+
+// ---- extraction --------------------------------------------------------------------------------
+
+int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string& folder_in,
+                   bool use_paths, const std::vector<std::string>& selection) {
+  if (!FileExists(path)) return kArcErrorArchiveNotFound;
+  ArchiveReader reader(kind, path);
+  if (!reader.Open()) return kArcErrorNotArchive;
+  const std::string folder = folder_in.empty() ? std::string(".") : folder_in;
+  if (!DirectoryExists(folder) && !ForceDirectories(folder)) return kArcErrorMakeDirectory;
+  int result = 0;
+  auto note = [&result](int code) {
+    if (result == 0) result = code;
+  };
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = reader.Next(&entry);
+    if (r == ARCHIVE_EOF) break;
+    if (r < ARCHIVE_WARN) {
+      note(ErrorCode(reader.Get(), kArcErrorHeaderBroken));
+      break;
+    }
+    const std::string name = reader.Name(entry);
+    if (name.empty() || !IsSelected(name, selection)) continue;
+    try {
+      if (IsFolderEntry(entry, name)) {
+        if (use_paths) ForceDirectories(SafeExtractPath(folder, name));
+        continue;
+      }
+      const std::string target =
+          use_paths ? SafeExtractPath(folder, name) : SafeExtractName(folder, name);
+      const mode_t type = archive_entry_filetype(entry);
+      if (type == AE_IFLNK) {
+        const char* link = archive_entry_symlink(entry);
+        // Links that point out of the target are not made; nothing else is written.
+        if (!use_paths || !link || !LinkStaysInside(name, link)) {
+          note(kArcErrorFileName);
+          continue;
+        }
+        ForceDirectories(ExtractFilePath(target));
+        unlink(target.c_str());
+        if (symlink(link, target.c_str()) != 0) note(kArcErrorCannotWrite);
+        continue;
+      }
+      const char* hardlink = archive_entry_hardlink(entry);
+      if (hardlink && archive_entry_size(entry) <= 0) {
+        const std::string source =
+            use_paths ? SafeExtractPath(folder, NormalizeMemberName(hardlink))
+                      : SafeExtractName(folder, NormalizeMemberName(hardlink));
+        if (FileExists(source) && source != target) CopyFile(source, target, false);
+        continue;
+      }
+      if (type != AE_IFREG && type != 0) continue;
+      if (archive_entry_is_encrypted(entry)) {
+        note(kArcErrorPassword);
+        continue;
+      }
+      if (!ForceDirectories(ExtractFileDir(target))) {
+        note(kArcErrorMakeDirectory);
+        continue;
+      }
+      const std::uint64_t size =
+          archive_entry_size(entry) > 0 ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+      if (ProgressSays(kArcStateBegin, name, target, size, 0)) {
+        note(kArcErrorUserCancel);
+        break;
+      }
+      std::uint64_t written = 0;
+      int error = 0;
+      bool stream_broken = false;
+      const bool ok = WriteFileAtomically(
+          target, archive_entry_perm(entry), EntryTime(entry),
+          [&](int fd) {
+            const bool copied = CopyData(reader.Get(), fd, written, error);
+            if (!copied && error != kArcErrorCannotWrite) stream_broken = true;
+            return copied;
+          },
+          error);
+      if (!ok) {
+        note(error);
+        // After a read error the archive cannot be followed further.
+        if (stream_broken) break;
+        continue;
+      }
+      if (ProgressSays(kArcStateProgress, name, target, size, written)) {
+        note(kArcErrorUserCancel);
+        break;
+      }
+    } catch (const EUnsafePath&) {
+      note(kArcErrorFileName);
+    } catch (const Exception&) {
+      note(kArcErrorCannotWrite);
+    }
+  }
+  SendEnd();
+  return result;
+}
+
+int CheckArchive(ArchiveKind kind, const std::string& path) {
+  if (!FileExists(path)) return 0;
+  ArchiveReader reader(kind, path);
+  if (!reader.Open()) return 0;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = reader.Next(&entry);
+    if (r == ARCHIVE_EOF) return 1;
+    if (r < ARCHIVE_WARN) return 0;
+    if (archive_entry_is_encrypted(entry)) return 0;
+    std::uint64_t size = 0;
+    int error = 0;
+    if (!CopyData(reader.Get(), -1, size, error)) return 0;
+    if (archive_entry_size_is_set(entry) && archive_entry_filetype(entry) == AE_IFREG &&
+        !archive_entry_hardlink(entry) &&
+        static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry))) != size &&
+        !archive_entry_sparse_count(entry)) {
+      return 0;
+    }
+  }
+}
+
+int ExtractToMemory(ArchiveKind kind, const std::string& path, const std::string& member,
+                    unsigned char* buffer, std::uint32_t size, std::uint32_t* written) {
+  if (written) *written = 0;
+  if (!FileExists(path)) return kArcErrorArchiveNotFound;
+  ArchiveReader reader(kind, path);
+  if (!reader.Open()) return kArcErrorNotArchive;
+  const std::string wanted = NormalizeMemberName(member);
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = reader.Next(&entry);
+    if (r == ARCHIVE_EOF) return kArcErrorFileNotExist;
+    if (r < ARCHIVE_WARN) return ErrorCode(reader.Get(), kArcErrorHeaderBroken);
+    if (reader.Name(entry) != wanted) continue;
+    if (archive_entry_is_encrypted(entry)) return kArcErrorPassword;
+    std::uint32_t total = 0;
+    for (;;) {
+      const la_ssize_t n = archive_read_data(reader.Get(), buffer ? buffer + total : nullptr,
+                                             buffer ? size - total : 0);
+      if (n < 0) return ErrorCode(reader.Get(), kArcErrorCrc);
+      if (n == 0) break;
+      total += static_cast<std::uint32_t>(n);
+      if (total >= size) break;
+    }
+    if (written) *written = total;
+    return 0;
+  }
+}
+
+int TarArchiveType(const std::string& path) {
+  if (!FileExists(path)) return 0;
+  ArchiveReader reader(ArchiveKind::kTar, path);
+  if (!reader.Open()) return 0;
+  archive* a = reader.Get();
+  const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
+  const bool tar = format == ARCHIVE_FORMAT_TAR;
+  if (!tar && !reader.Raw()) return 0;
+  switch (archive_filter_code(a, 0)) {
+    case ARCHIVE_FILTER_NONE: return tar ? kTarTypePlain : 0;
+    case ARCHIVE_FILTER_GZIP: return tar ? kTarTypeGzipTar : kTarTypeGzip;
+    case ARCHIVE_FILTER_COMPRESS: return tar ? kTarTypeCompressTar : kTarTypeCompress;
+    case ARCHIVE_FILTER_BZIP2: return tar ? kTarTypeBzip2Tar : kTarTypeBzip2;
+    default: return 0;
+  }
+}
+
+// ---- writing tarballs ---------------------------------------------------------------------------
+
+namespace {
+
+struct WriterDeleter {
+  void operator()(archive* a) const { archive_write_free(a); }
+};
+using Writer = std::unique_ptr<archive, WriterDeleter>;
+
+bool WriteAll(archive* writer, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const la_ssize_t n = archive_write_data(writer, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string StoredName(const std::string& file, bool use_paths) {
+  std::string name = NormalizeMemberName(file);
+  if (!use_paths) {
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+  }
+  while (!name.empty() && name[0] == '/') name.erase(0, 1);
+  return name;
+}
+
+}  // namespace
+
+int WriteTar(const TarWriteRequest& request) {
+  const std::string& path = request.archive;
+  if (path.empty()) return kArcErrorArchiveNotFound;
+  const bool exists = FileExists(path) && FileSize(path) > 0;
+  std::unique_ptr<ArchiveReader> old;
+  if (exists) {
+    old = std::make_unique<ArchiveReader>(ArchiveKind::kTar, path);
+    // Never replace a file we cannot read as a tarball.
+    if (!old->Open() || old->Raw()) return kArcErrorNotArchive;
+  } else if (!request.remove.empty()) {
+    return kArcErrorArchiveNotFound;
+  }
+
+  std::set<std::string> replaced;
+  for (const std::string& file : request.add) replaced.insert(StoredName(file, request.use_paths));
+
+  const std::string folder = ExtractFileDir(ExpandFileName(path));
+  static std::mt19937_64 random{std::random_device{}()};
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = folder + "/.quarno-tar-" + std::to_string(random());
+    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  }
+  if (fd < 0) return kArcErrorTempOpen;
+  auto fail = [&](int code) {
+    close(fd);
+    unlink(temp.c_str());
+    return code;
+  };
+
+  Writer writer(archive_write_new());
+  archive* w = writer.get();
+  archive_write_set_format_pax_restricted(w);
+  std::string level_option;
+  if (request.compression == TarCompression::kGzip) {
+    archive_write_add_filter_gzip(w);
+    if (request.level >= 1 && request.level <= 9) {
+      level_option = "gzip:compression-level=" + std::to_string(request.level);
+    }
+  } else if (request.compression == TarCompression::kBzip2) {
+    archive_write_add_filter_bzip2(w);
+    if (request.level >= 1 && request.level <= 9) {
+      level_option = "bzip2:compression-level=" + std::to_string(request.level);
+    }
+  }
+  if (!level_option.empty()) archive_write_set_options(w, level_option.c_str());
+  archive_write_set_bytes_in_last_block(w, 1);
+  if (archive_write_open_fd(w, fd) != ARCHIVE_OK) return fail(kArcErrorTempOpen);
+
+  std::vector<char> buffer(kBlockSize);
+  if (old) {
+    for (;;) {
+      archive_entry* entry = nullptr;
+      const int r = old->Next(&entry);
+      if (r == ARCHIVE_EOF) break;
+      if (r < ARCHIVE_WARN) return fail(ErrorCode(old->Get(), kArcErrorHeaderBroken));
+      const std::string name = old->Name(entry);
+      if (replaced.count(name) != 0 || (!request.remove.empty() && IsSelected(name, request.remove))) {
+        continue;
+      }
+      if (archive_write_header(w, entry) != ARCHIVE_OK) return fail(kArcErrorCannotWrite);
+      for (;;) {
+        const la_ssize_t n = archive_read_data(old->Get(), buffer.data(), buffer.size());
+        if (n < 0) return fail(ErrorCode(old->Get(), kArcErrorCrc));
+        if (n == 0) break;
+        if (!WriteAll(w, buffer.data(), static_cast<size_t>(n))) return fail(kArcErrorCannotWrite);
+      }
+    }
+  }
+
+  for (const std::string& file : request.add) {
+    const std::string source =
+        request.base_folder.empty() || file[0] == '/' ? file : JoinPath(request.base_folder, file);
+    struct stat info;
+    if (stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return fail(kArcErrorFileNotExist);
+    const std::string name = StoredName(file, request.use_paths);
+    if (name.empty()) return fail(kArcErrorFileName);
+    if (ProgressSays(kArcStateBegin, source, name, static_cast<std::uint64_t>(info.st_size), 0)) {
+      return fail(kArcErrorUserCancel);
+    }
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(kArcErrorCannotRead);
+    std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
+                                                                   archive_entry_free);
+    archive_entry_copy_stat(entry.get(), &info);
+    archive_entry_copy_pathname(entry.get(), name.c_str());
+    archive_entry_set_uname(entry.get(), "");
+    archive_entry_set_gname(entry.get(), "");
+    if (archive_write_header(w, entry.get()) != ARCHIVE_OK) {
+      close(in);
+      return fail(kArcErrorCannotWrite);
+    }
+    std::int64_t left = info.st_size;
+    while (left > 0) {
+      const ssize_t n = read(in, buffer.data(), static_cast<size_t>(std::min<std::int64_t>(
+                                                    left, static_cast<std::int64_t>(buffer.size()))));
+      if (n <= 0 || !WriteAll(w, buffer.data(), static_cast<size_t>(n))) {
+        close(in);
+        return fail(n <= 0 ? kArcErrorCannotRead : kArcErrorCannotWrite);
+      }
+      left -= n;
+    }
+    close(in);
+  }
+  if (archive_write_close(w) != ARCHIVE_OK) return fail(kArcErrorCannotWrite);
+  if (fsync(fd) != 0) return fail(kArcErrorCannotWrite);
+  if (close(fd) != 0) {
+    unlink(temp.c_str());
+    return kArcErrorCannotWrite;
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    unlink(temp.c_str());
+    return kArcErrorCannotWrite;
+  }
+  SendEnd();
+  return 0;
+}
+
+}  // namespace quarno::arclib

@@ -1,0 +1,41 @@
+// The archive kinds libarchive reads for the stand-in libraries: listing,
+// extraction under the sanitiser, the archive check, extraction into memory, and
+// writing and rewriting tarballs (plain, gzip, bzip2).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/libs/tar32/arc_library_core.hpp"
+
+namespace quarno::arclib {
+
+enum class ArchiveKind { kTar, kLha, kRar, kCab };
+
+bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing);
+// Extracts the selected members (all when none) under the folder; 0 or an error code.
+// An existing file is replaced only once its new content is complete.
+int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string& folder,
+                   bool use_paths, const std::vector<std::string>& selection);
+// 1 when every member reads back without error, else 0.
+int CheckArchive(ArchiveKind kind, const std::string& path);
+int ExtractToMemory(ArchiveKind kind, const std::string& path, const std::string& member,
+                    unsigned char* buffer, std::uint32_t size, std::uint32_t* written);
+// TarGetArchiveType's answer.
+int TarArchiveType(const std::string& path);
+
+enum class TarCompression { kNone, kGzip, kBzip2 };
+struct TarWriteRequest {
+  std::string archive;
+  std::string base_folder;          // names of new files are relative to it
+  std::vector<std::string> add;     // files to add (replacing members of the same name)
+  std::vector<std::string> remove;  // members to drop
+  bool use_paths = true;            // store the relative path, else the bare name
+  TarCompression compression = TarCompression::kNone;
+  int level = -1;
+};
+// Writes the new tarball beside the old one and renames it over only when complete.
+int WriteTar(const TarWriteRequest& request);
+
+}  // namespace quarno::arclib

@@ -1,0 +1,89 @@
+#include "platform/libs/tar32/library_command.hpp"
+
+#include <new>
+#include <set>
+
+#include "platform/base/exceptions.hpp"
+#include "platform/libs/tar32/arc_command_line.hpp"
+
+namespace quarno::arclib {
+
+namespace {
+
+ParsedCommand Parse(const LibraryProfile& profile, const char* command_line) {
+  static const std::set<std::string> kTarValues = {"-f", "-o"};
+  static const std::set<std::string> kNone;
+  return ParseCommandLine(command_line ? command_line : "",
+                          profile.tar_syntax ? kTarValues : kNone);
+}
+
+bool UsePaths(const LibraryProfile& profile, const ParsedCommand& command) {
+  if (profile.extract_without_paths && command.word == profile.extract_without_paths) return false;
+  if (profile.tar_syntax) {
+    auto value = command.SwitchValue("--use-directory=");
+    return !(value && *value == "0");
+  }
+  // "-x0" (the LHA form) and "-j" (junk paths) both drop the folders.
+  return !command.HasSwitch("-x0") && !command.HasSwitch("-j");
+}
+
+int RunTarWrite(const ParsedCommand& command, bool remove) {
+  TarWriteRequest request;
+  request.archive = command.archive;
+  request.base_folder = command.folder;
+  (remove ? request.remove : request.add) = command.files;
+  if (remove && request.remove.empty()) return 0;
+  request.use_paths = !(command.SwitchValue("--use-directory=") == std::optional<std::string>("0"));
+  if (auto z = command.SwitchValue("-z")) {
+    request.compression = TarCompression::kGzip;
+    request.level = z->empty() ? -1 : std::atoi(z->c_str());
+  } else if (auto b = command.SwitchValue("-B")) {
+    request.compression = TarCompression::kBzip2;
+    request.level = b->empty() ? -1 : std::atoi(b->c_str());
+  }
+  return WriteTar(request);
+}
+
+}  // namespace
+
+int RunLibraryCommand(const LibraryProfile& profile, ArcWindow, const char* command_line,
+                      char* output, std::uint32_t output_size) {
+  try {
+    const ParsedCommand command = Parse(profile, command_line);
+    if (command.archive.empty()) return kArcErrorArchiveNotFound;
+    int result = kArcErrorCommandName;
+    if (command.word == profile.extract_with_paths ||
+        (profile.extract_without_paths && command.word == profile.extract_without_paths)) {
+      result = ExtractArchive(profile.kind, command.archive, command.folder,
+                              UsePaths(profile, command), command.files);
+    } else if (profile.tar_syntax && command.word == "c") {
+      result = RunTarWrite(command, false);
+    } else if (profile.tar_syntax && command.word == "d") {
+      result = RunTarWrite(command, true);
+    }
+    WriteOutput(result == 0 ? "" : "error " + std::to_string(result) + "\n", output, output_size);
+    return result;
+  } catch (const CommandLineError& error) {
+    return error.code;
+  } catch (const std::bad_alloc&) {
+    return kArcErrorNotEnoughMemory;
+  } catch (...) {
+    return kArcErrorCannotWrite;
+  }
+}
+
+int RunExtractMem(const LibraryProfile& profile, const char* command_line, unsigned char* buffer,
+                  std::uint32_t size, std::uint32_t* written) {
+  try {
+    const ParsedCommand command = Parse(profile, command_line);
+    if (command.archive.empty()) return kArcErrorArchiveNotFound;
+    if (command.files.empty()) return kArcErrorFileNotExist;
+    return ExtractToMemory(profile.kind, command.archive, command.files[0], buffer, size, written);
+  } catch (const CommandLineError& error) {
+    return error.code;
+  } catch (...) {
+    return kArcErrorNotEnoughMemory;
+  }
+}
+
+}  // namespace quarno::arclib

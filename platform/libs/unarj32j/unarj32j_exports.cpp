@@ -1,0 +1,215 @@
+// "UNARJ32J.DLL": ARJ archives. Listing reads the headers itself; extraction and the
+// archive check run Debian's arj program (with an argument vector, never a shell).
+// arj extracts into a private folder inside the target, and each selected member is
+// then moved to its place through the sanitiser, replacing an old file in one step.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/process.hpp"
+#include "platform/base/safe_path.hpp"
+#include "platform/base/temp_folder.hpp"
+#include "platform/libs/tar32/arc_command_line.hpp"
+#include "platform/libs/tar32/arc_library_core.hpp"
+#include "platform/libs/unarj32j/arj_header_reader.hpp"
+
+namespace quarno::arclib {
+
+namespace {
+
+// The arj program's exit codes as the library's return codes.
+int ArjExitCode(const ProcessResult& result) {
+  if (result.Succeeded()) return 0;
+  switch (result.exit_code) {
+    case 1: return 0;  // warnings only
+    case 3: return kArcErrorCrc;
+    case 5: return kArcErrorDiskSpace;
+    case 6: return kArcErrorCannotRead;
+    case 8: return kArcErrorNotEnoughMemory;
+    case 9: return kArcErrorNotArchive;
+    default: return kArcErrorHeaderBroken;
+  }
+}
+
+ProcessResult RunArj(const std::vector<std::string>& arguments) {
+  ProcessOptions options;
+  options.output = OutputMode::kCaptureMerged;
+  return RunProcess("arj", arguments, options);
+}
+
+// Unpacks the whole archive into a new folder inside `parent`; 0 or a code.
+int UnpackAll(const std::string& archive, const std::string& folder) {
+  try {
+    return ArjExitCode(RunArj({"x", "-y", "-i", archive, IncludeTrailingPathDelimiter(folder)}));
+  } catch (const Exception&) {
+    return kArcErrorMethod;  // no arj program here
+  }
+}
+
+bool IsPlainFile(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void SendProgress(int state, const std::string& source, const std::string& dest,
+                  std::uint64_t size) {
+  ArcExtractingInfo info;
+  FillExtractingInfo(info, source, dest, size, state == kArcStateProgress ? size : 0);
+  LibraryOwner().Send(state, info);
+}
+
+int Extract(const ParsedCommand& command) {
+  const std::string archive = command.archive;
+  if (!FileExists(archive)) return kArcErrorArchiveNotFound;
+  Listing listing;
+  if (!ListArjArchive(archive, listing)) return kArcErrorNotArchive;
+  const bool use_paths = command.word != "e" && !command.HasSwitch("-x0");
+  const std::string target = command.folder.empty() ? std::string(".") : command.folder;
+  if (!DirectoryExists(target) && !ForceDirectories(target)) return kArcErrorMakeDirectory;
+  int result = listing.error_after > 0 ? listing.error_after : 0;
+  auto note = [&result](int code) {
+    if (result == 0) result = code;
+  };
+  std::string work;
+  try {
+    work = CreateUniqueTempFolder(".quarno-arj-", target);
+  } catch (const Exception&) {
+    return kArcErrorTempOpen;
+  }
+  const int unpacked = UnpackAll(ExpandFileName(archive), work);
+  if (unpacked != 0) note(unpacked);
+  for (const MemberInfo& member : listing.members) {
+    if (member.name.back() == '/') continue;
+    if (!IsSelected(member.name, command.files)) continue;
+    try {
+      const std::string dest = use_paths ? SafeExtractPath(target, member.name)
+                                         : SafeExtractName(target, member.name);
+      const std::string source = SafeExtractPath(work, member.name);
+      if (!IsPlainFile(source)) {
+        note(member.encrypted ? kArcErrorPassword : kArcErrorCrc);
+        continue;
+      }
+      SendProgress(kArcStateBegin, member.name, dest, member.size);
+      if (!ForceDirectories(ExtractFileDir(dest))) {
+        note(kArcErrorMakeDirectory);
+        continue;
+      }
+      struct stat existing;
+      if (lstat(dest.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        note(kArcErrorCannotWrite);
+        continue;
+      }
+      if (std::rename(source.c_str(), dest.c_str()) != 0) {
+        note(kArcErrorCannotWrite);
+        continue;
+      }
+      SendProgress(kArcStateProgress, member.name, dest, member.size);
+    } catch (const EUnsafePath&) {
+      note(kArcErrorFileName);
+    } catch (const Exception&) {
+      note(kArcErrorCannotWrite);
+    }
+  }
+  RemoveFolderTree(work, IncludeTrailingPathDelimiter(target));
+  ArcExtractingInfo info;
+  FillExtractingInfo(info, "", "", 0, 0);
+  LibraryOwner().Send(kArcStateEnd, info);
+  return result;
+}
+
+int ExtractToMemory(const ParsedCommand& command, unsigned char* buffer, std::uint32_t size,
+                    std::uint32_t* written) {
+  if (written) *written = 0;
+  if (command.files.empty()) return kArcErrorFileNotExist;
+  if (!FileExists(command.archive)) return kArcErrorArchiveNotFound;
+  std::string work;
+  try {
+    work = CreateUniqueTempFolder("arjmem");
+  } catch (const Exception&) {
+    return kArcErrorTempOpen;
+  }
+  int result = UnpackAll(ExpandFileName(command.archive), work);
+  try {
+    const std::string source = SafeExtractPath(work, command.files[0]);
+    std::ifstream in(source, std::ios::binary);
+    if (!IsPlainFile(source) || !in) {
+      if (result == 0) result = kArcErrorFileNotExist;
+    } else if (buffer) {
+      in.read(reinterpret_cast<char*>(buffer), size);
+      if (written) *written = static_cast<std::uint32_t>(in.gcount());
+    }
+  } catch (const Exception&) {
+    if (result == 0) result = kArcErrorFileName;
+  }
+  RemoveFolderTree(work, PrivateTempBase());
+  return result;
+}
+
+}  // namespace
+
+}  // namespace quarno::arclib
+
+using namespace quarno;
+using namespace quarno::arclib;
+
+extern "C" {
+
+int Unarj(ArcWindow, const char* command_line, char* output, std::uint32_t size) {
+  try {
+    const ParsedCommand command = ParseCommandLine(command_line ? command_line : "", {});
+    if (command.archive.empty()) return kArcErrorArchiveNotFound;
+    if (command.word != "x" && command.word != "e") return kArcErrorCommandName;
+    const int result = Extract(command);
+    WriteOutput(result == 0 ? "" : "error " + std::to_string(result) + "\n", output, size);
+    return result;
+  } catch (const CommandLineError& error) {
+    return error.code;
+  } catch (...) {
+    return kArcErrorCannotWrite;
+  }
+}
+
+ArcHandle UnarjOpenArchive(ArcWindow, const char* path, std::uint32_t) {
+  return OpenListing(&ListArjArchive, path);
+}
+int UnarjFindFirst(ArcHandle handle, const char* wildcard, ArcMemberRecord* record) {
+  return FindFirstMember(handle, wildcard, record);
+}
+int UnarjFindNext(ArcHandle handle, ArcMemberRecord* record) {
+  return FindNextMember(handle, record);
+}
+int UnarjCloseArchive(ArcHandle handle) { return CloseListing(handle); }
+
+int UnarjCheckArchive(const char* path, int) {
+  try {
+    if (!path || !FileExists(path)) return 0;
+    Listing listing;
+    if (!ListArjArchive(path, listing) || listing.error_after > 0) return 0;
+    return RunArj({"t", "-i", ExpandFileName(path)}).Succeeded() ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+int UnarjSetOwnerWindowEx(ArcWindow window, void*) { return LibraryOwner().Set(window) ? 1 : 0; }
+int UnarjKillOwnerWindowEx(ArcWindow window) { return LibraryOwner().Kill(window) ? 1 : 0; }
+
+int UnarjExtractMem(ArcWindow, const char* command_line, unsigned char* buffer, std::uint32_t size,
+                    void*, void*, std::uint32_t* written) {
+  try {
+    const ParsedCommand command = ParseCommandLine(command_line ? command_line : "", {});
+    return ExtractToMemory(command, buffer, size, written);
+  } catch (const CommandLineError& error) {
+    return error.code;
+  } catch (...) {
+    return kArcErrorNotEnoughMemory;
+  }
+}
+}

@@ -1,0 +1,10 @@
+// "UNLHA32.DLL": reads lha/lzh archives through libarchive (listing, extraction, check).
+#include "platform/libs/tar32/libarchive_backend.hpp"
+#include "platform/libs/tar32/library_command.hpp"
+
+namespace {
+constexpr quarno::arclib::LibraryProfile kProfile{quarno::arclib::ArchiveKind::kLha, "x",
+                                                  "e", false};
+}  // namespace
+
+QUARNO_LIBARCHIVE_LIBRARY(Unlha, kProfile)

@@ -1,0 +1,209 @@
+#include "platform/libs/zipdll/zip_file_collector.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <unordered_set>
+
+#include "platform/base/file_masks.hpp"
+
+namespace quarno::ziplib {
+namespace {
+
+bool HasWildcard(const std::string& text) { return text.find_first_of("*?") != std::string::npos; }
+
+std::string CurrentFolder() {
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return "/";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
+}
+
+// Splits a path into its components with "." dropped and ".." resolved; a ".."
+// above the top is dropped.
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(start, slash - start);
+    start = slash + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(std::move(part));
+  }
+  return parts;
+}
+
+std::string JoinParts(const std::vector<std::string>& parts, size_t from) {
+  std::string out;
+  for (size_t i = from; i < parts.size(); ++i) {
+    if (!out.empty()) out += '/';
+    out += parts[i];
+  }
+  return out;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+class Collector {
+ public:
+  explicit Collector(const ZipAddOptions& options) : options_(options) {}
+
+  void Add(const ZipAddSpec& spec);
+  ZipCollection Take() { return std::move(result_); }
+
+ private:
+  // Adds one file or folder found; `from_mask` marks those found by a mask or by
+  // walking a folder (hidden files are left out of those).
+  bool Take(const ZipAddSpec& spec, const std::string& path, const std::string& base,
+            const struct stat& info, bool from_mask);
+  void Walk(const ZipAddSpec& spec, const std::string& folder, const std::string& base,
+            const std::string& mask, bool folders_too, bool& matched, int depth);
+  bool Excluded(const std::string& stored_name, const std::string& path) const;
+
+  const ZipAddOptions& options_;
+  ZipCollection result_;
+  std::unordered_set<std::string> stored_;
+};
+
+bool Collector::Excluded(const std::string& stored_name, const std::string& path) const {
+  const std::string name = BaseName(path);
+  std::string plain = stored_name;
+  if (!plain.empty() && plain.back() == '/') plain.pop_back();
+  for (const auto& mask : options_.excludes)
+    if (MatchesMask(plain, mask) || MatchesMask(name, mask) || MatchesMask(path, mask)) return true;
+  return false;
+}
+
+bool Collector::Take(const ZipAddSpec& spec, const std::string& path, const std::string& base,
+                     const struct stat& info, bool from_mask) {
+  const bool folder = S_ISDIR(info.st_mode);
+  if (from_mask && !options_.hidden_files && BaseName(path).starts_with(".")) return false;
+  if (!folder && !S_ISREG(info.st_mode)) return false;  // devices, pipes, sockets
+  if (info.st_dev == options_.archive_device && info.st_ino == options_.archive_inode &&
+      options_.archive_inode != 0)
+    return false;
+  std::string stored = StoredNameFor(path, base, options_.folder_names);
+  if (stored.empty()) return false;
+  if (folder) {
+    if (!options_.folder_entries || !options_.folder_names) return true;
+    stored += '/';
+  }
+  if (Excluded(stored, path)) return true;
+  if (!stored_.insert(stored).second) return true;
+  if (!folder) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      result_.unreadable.push_back(path);
+      stored_.erase(stored);
+      return true;
+    }
+    close(fd);
+  }
+  ZipAddItem item;
+  item.path = path;
+  item.stored_name = std::move(stored);
+  item.is_folder = folder;
+  item.encrypt = spec.encrypt && !folder;
+  item.password = spec.password;
+  item.info = info;
+  result_.items.push_back(std::move(item));
+  return true;
+}
+
+void Collector::Walk(const ZipAddSpec& spec, const std::string& folder, const std::string& base,
+                     const std::string& mask, bool folders_too, bool& matched, int depth) {
+  // Deep enough for any real tree; a deeper one is a loop through bind mounts.
+  if (depth > 256) return;
+  std::unique_ptr<DIR, int (*)(DIR*)> dir(opendir(folder.c_str()), &closedir);
+  if (!dir) return;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(dir.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  dir.reset();
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> subfolders;
+  for (const auto& name : names) {
+    const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+    struct stat link_info {};
+    if (lstat(path.c_str(), &link_info) != 0) continue;
+    struct stat info = link_info;
+    // Links to files are followed; links to folders are not walked (loops).
+    if (S_ISLNK(link_info.st_mode) && (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)))
+      continue;
+    if (S_ISDIR(info.st_mode)) {
+      if (!spec.recurse) continue;
+      if (!options_.hidden_files && name.starts_with(".")) continue;
+      subfolders.push_back(path);
+      continue;
+    }
+    if (MatchesMask(name, mask) && Take(spec, path, base, info, true)) matched = true;
+  }
+  for (const auto& sub : subfolders) {
+    struct stat info {};
+    if (stat(sub.c_str(), &info) != 0) continue;
+    if (folders_too && Take(spec, sub, base, info, true)) matched = true;
+    Walk(spec, sub, base, mask, folders_too, matched, depth + 1);
+  }
+}
+
+void Collector::Add(const ZipAddSpec& spec) {
+  std::string base = spec.root.empty() ? CurrentFolder() : spec.root;
+  while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
+  if (!base.starts_with("/")) base = CurrentFolder() + "/" + base;
+  std::string pattern = spec.pattern;
+  while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
+  const std::string full = pattern.starts_with("/") ? pattern : base + "/" + pattern;
+  bool matched = false;
+
+  const size_t slash = full.rfind('/');
+  const std::string folder = slash == 0 ? "/" : full.substr(0, slash);
+  const std::string last = full.substr(slash + 1);
+  if (HasWildcard(last)) {
+    // "*" and "*.*" take the folders too, so a tree comes with its empty folders.
+    const bool everything = last == "*" || last == "*.*";
+    Walk(spec, folder, base, last, everything, matched, 0);
+  } else {
+    struct stat info {};
+    if (stat(full.c_str(), &info) == 0) {
+      matched = Take(spec, full, base, info, false);
+      if (S_ISDIR(info.st_mode) && spec.recurse) Walk(spec, full, base, "*", true, matched, 0);
+    }
+  }
+  if (!matched) result_.unmatched.push_back(spec.pattern);
+}
+
+}  // namespace
+
+std::string StoredNameFor(const std::string& path, const std::string& base, bool folder_names) {
+  const auto parts = Components(path);
+  if (!folder_names) return parts.empty() ? std::string() : parts.back();
+  const auto base_parts = Components(base);
+  const bool inside = parts.size() > base_parts.size() &&
+                      std::equal(base_parts.begin(), base_parts.end(), parts.begin());
+  return JoinParts(parts, inside ? base_parts.size() : 0);
+}
+
+ZipCollection CollectFiles(const std::vector<ZipAddSpec>& specs, const ZipAddOptions& options) {
+  Collector collector(options);
+  for (const auto& spec : specs) collector.Add(spec);
+  return collector.Take();
+}
+
+}  // namespace quarno::ziplib

@@ -1,0 +1,664 @@
+#include "platform/libs/zipdll/zip_operation.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/atomic_file.hpp"
+#include "platform/base/code_pages.hpp"
+#include "platform/base/file_masks.hpp"
+#include "platform/libs/unzdll/zip_archive_layout.hpp"
+#include "platform/libs/zipdll/zip_file_collector.hpp"
+#include "platform/libs/zipdll/zip_lib_callback.hpp"
+#include "platform/libs/zipdll/zip_spec_match.hpp"
+
+namespace quarno::ziplib {
+namespace {
+
+struct ZipCloser {
+  void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using ArchivePtr = std::unique_ptr<zip_t, ZipCloser>;
+
+std::string Slashed(std::string text) {
+  for (char& c : text)
+    if (c == '\\') c = '/';
+  return text;
+}
+
+std::string ErrorText(int code) {
+  zip_error_t error;
+  zip_error_init_with_code(&error, code);
+  std::string text = zip_error_strerror(&error);
+  zip_error_fini(&error);
+  return text;
+}
+
+// A file on disk as libzip reads it while writing the archive: opened only when its
+// turn comes, announcing itself and its progress to the component.
+class FileSource {
+ public:
+  FileSource(std::string path, std::string name, const struct stat& info, CallbackChannel& channel)
+      : path_(std::move(path)), name_(std::move(name)), info_(info), channel_(channel) {
+    zip_error_init(&error_);
+  }
+  ~FileSource() {
+    if (fd_ >= 0) close(fd_);
+    zip_error_fini(&error_);
+  }
+
+  static zip_int64_t Callback(void* state, void* data, zip_uint64_t length,
+                              zip_source_cmd_t command) {
+    return static_cast<FileSource*>(state)->Handle(data, length, command);
+  }
+
+ private:
+  zip_int64_t Fail(int code, int system_error = 0) {
+    zip_error_set(&error_, code, system_error);
+    return -1;
+  }
+
+  zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    switch (command) {
+      case ZIP_SOURCE_OPEN:
+        fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return Fail(ZIP_ER_OPEN, errno);
+        if (!channel_.Send(zcaFileBegins, 0, int64_t(info_.st_size), name_))
+          return Fail(ZIP_ER_CANCELLED);
+        return 0;
+      case ZIP_SOURCE_READ: {
+        ssize_t n;
+        do {
+          n = read(fd_, data, size_t(std::min<zip_uint64_t>(length, SSIZE_MAX)));
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) return Fail(ZIP_ER_READ, errno);
+        if (n > 0 && !channel_.Progress(n)) return Fail(ZIP_ER_CANCELLED);
+        return n;
+      }
+      case ZIP_SOURCE_CLOSE:
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        return 0;
+      case ZIP_SOURCE_STAT: {
+        auto* stat = static_cast<zip_stat_t*>(data);
+        zip_stat_init(stat);
+        stat->size = zip_uint64_t(info_.st_size);
+        stat->mtime = info_.st_mtime;
+        stat->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+      case ZIP_SOURCE_FREE:
+        delete this;
+        return 0;
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              -1);
+      default:
+        return Fail(ZIP_ER_OPNOTSUPP);
+    }
+  }
+
+  std::string path_;
+  std::string name_;
+  struct stat info_;
+  CallbackChannel& channel_;
+  int fd_ = -1;
+  zip_error_t error_;
+};
+
+// A name as DOS could hold it: each part upper case, at most eight characters and a
+// three-character extension, characters DOS refuses replaced by "_".
+std::string DosName(const std::string& name) {
+  const auto dos_char = [](char c) -> char {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') return char(u - 32);
+    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9')) return c;
+    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0' ? c : '_';
+  };
+  std::string out;
+  size_t start = 0;
+  while (start < name.size()) {
+    size_t slash = name.find('/', start);
+    const bool last = slash == std::string::npos;
+    if (last) slash = name.size();
+    const std::string part = name.substr(start, slash - start);
+    const size_t dot = part.rfind('.');
+    std::string base = dot == std::string::npos ? part : part.substr(0, dot);
+    std::string extension = dot == std::string::npos ? "" : part.substr(dot + 1);
+    for (char& c : base) c = dos_char(c);
+    for (char& c : extension) c = dos_char(c);
+    base = base.empty() ? "_" : base.substr(0, 8);
+    out += base;
+    if (!extension.empty()) out += "." + extension.substr(0, 3);
+    if (!last) out += '/';
+    start = slash + 1;
+  }
+  return out;
+}
+
+// The suffixes stored without compression, ".gif:.png:..." -> {".gif", ".png", ...}.
+std::vector<std::string> SplitSuffixes(const char* text) {
+  std::vector<std::string> suffixes;
+  if (text == nullptr) return suffixes;
+  std::string all = text;
+  size_t start = 0;
+  while (start <= all.size()) {
+    size_t colon = all.find(':', start);
+    if (colon == std::string::npos) colon = all.size();
+    std::string suffix = all.substr(start, colon - start);
+    if (!suffix.empty()) {
+      if (suffix[0] != '.') suffix.insert(suffix.begin(), '.');
+      for (char& c : suffix) c = char(std::tolower(static_cast<unsigned char>(c)));
+      suffixes.push_back(suffix);
+    }
+    start = colon + 1;
+  }
+  return suffixes;
+}
+
+bool HasSuffix(const std::string& name, const std::vector<std::string>& suffixes) {
+  std::string lower = name;
+  for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (const auto& suffix : suffixes)
+    if (lower.size() > suffix.size() && lower.ends_with(suffix)) return true;
+  return false;
+}
+
+// A temporary file beside the archive, removed unless kept.
+class TempBeside {
+ public:
+  TempBeside() = default;
+  TempBeside(const TempBeside&) = delete;
+  TempBeside& operator=(const TempBeside&) = delete;
+  ~TempBeside() { Remove(); }
+  bool Create(const std::string& beside) {
+    Remove();
+    const size_t slash = beside.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : beside.substr(0, slash);
+    path_ = folder + "/.quarno-zip-XXXXXX";
+    fd_ = mkostemp(path_.data(), O_CLOEXEC);
+    if (fd_ < 0) path_.clear();
+    return fd_ >= 0;
+  }
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  void Remove() {
+    Close();
+    if (!path_.empty()) unlink(path_.c_str());
+    path_.clear();
+  }
+  // The file now lives under another name (or was moved into place).
+  void Release() {
+    Close();
+    path_.clear();
+  }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+bool ReadPrefix(const std::string& path, uint64_t size, std::string& prefix) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  prefix.resize(size_t(size));
+  const bool ok = pread(fd, prefix.data(), prefix.size(), 0) == ssize_t(prefix.size());
+  close(fd);
+  return ok;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += size_t(n);
+  }
+  return true;
+}
+
+class ZipRun {
+ public:
+  explicit ZipRun(const ZipCommandRecord& command)
+      : command_(command), channel_(command.callback, command.caller, command.handle, true) {}
+
+  int32_t Run() {
+    if (command_.zipFileName == nullptr || *command_.zipFileName == '\0') {
+      channel_.Message("no archive named", zleOpenArchive);
+      return 0;
+    }
+    archive_name_ = command_.zipFileName;
+    return command_.deleteEntries != 0 ? Delete() : Add();
+  }
+
+ private:
+  int32_t Add();
+  int32_t Delete();
+  bool Open(bool create);
+  bool Commit();
+  bool GlobalPassword(std::string& password);
+  bool CheckPassword(const std::string& password);
+
+  bool ReplaceWithPrefixed(const std::string& zip_path);
+  // Unix mode bits, or with DOS names only the DOS attributes.
+  void SetAttributes(zip_t* archive, zip_uint64_t index, const struct stat& info, bool folder) {
+    const uint32_t dos = (folder ? 0x10 : 0x20) | ((info.st_mode & S_IWUSR) ? 0 : 0x01);
+    if (command_.forceDos != 0)
+      zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_DOS, dos);
+    else
+      zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX,
+                                       (uint32_t(info.st_mode & 0xFFFF) << 16) | (dos & 0x11));
+  }
+  bool WriteEmptyArchive();
+
+  const ZipCommandRecord& command_;
+  CallbackChannel channel_;
+  std::string archive_name_;
+  // A self-extractor's program part: libzip would drop it, so the update runs on a
+  // copy without it and the result gets it back.
+  std::string prefix_;
+  TempBeside work_copy_;
+  ArchivePtr archive_;
+  bool asked_password_ = false;
+  std::string asked_password_text_;
+};
+
+bool ZipRun::CheckPassword(const std::string& password) {
+  if (password.size() <= size_t(kZipMaxPasswordLength)) return true;
+  channel_.Message("password longer than " + std::to_string(kZipMaxPasswordLength) +
+                       " characters refused; nothing was added",
+                   zlePasswordTooLong);
+  return false;
+}
+
+bool ZipRun::Open(bool create) {
+  int error = 0;
+  struct stat info {};
+  const bool exists = stat(archive_name_.c_str(), &info) == 0;
+  if (!exists && !create) {
+    channel_.Message("cannot open " + archive_name_ + ": " + std::strerror(errno), zleOpenArchive);
+    return false;
+  }
+  std::string open_name = archive_name_;
+  if (exists) {
+    const int fd = open(archive_name_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      const ZipLayout layout = ReadZipLayout(fd, uint64_t(info.st_size));
+      const uint64_t prefix = layout.ok ? layout.PrefixSize() : 0;
+      std::string problem;
+      if (prefix > 0) {
+        if (!ReadPrefix(archive_name_, prefix, prefix_) || !work_copy_.Create(archive_name_) ||
+            !CopyShifted(fd, layout, prefix, work_copy_.fd(), -int64_t(prefix), problem)) {
+          close(fd);
+          channel_.Message(archive_name_ + ": cannot copy the self-extractor's archive: " +
+                               (problem.empty() ? std::strerror(errno) : problem),
+                           zleWriteArchive);
+          return false;
+        }
+        work_copy_.Close();
+        open_name = work_copy_.path();
+      }
+      close(fd);
+    }
+  }
+  archive_.reset(zip_open(open_name.c_str(), exists ? 0 : ZIP_CREATE | ZIP_EXCL, &error));
+  if (!archive_) {
+    channel_.Message(archive_name_ + ": " + ErrorText(error), zleOpenArchive);
+    return false;
+  }
+  return true;
+}
+
+bool ZipRun::Commit() {
+  // libzip writes the new archive to a temporary file beside the old one and renames
+  // it into place only when complete; on failure the old archive stays as it was.
+  if (zip_close(archive_.get()) != 0) {
+    const std::string why = zip_strerror(archive_.get());
+    const bool cancelled =
+        zip_error_code_zip(zip_get_error(archive_.get())) == ZIP_ER_CANCELLED || channel_.stopped();
+    archive_.reset();
+    channel_.Message(archive_name_ + (cancelled ? ": stopped, " : ": cannot write: ") + why +
+                         "; the archive is unchanged",
+                     cancelled ? zleCancelled : zleWriteArchive);
+    return false;
+  }
+  archive_.release();
+  if (!prefix_.empty()) return ReplaceWithPrefixed(work_copy_.path());
+  return true;
+}
+
+// Puts the program part back in front of the updated zip data and moves the result
+// over the archive.
+bool ZipRun::ReplaceWithPrefixed(const std::string& zip_path) {
+  std::string problem;
+  TempBeside result;
+  const int fd = open(zip_path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat info {};
+  bool ok = fd >= 0 && fstat(fd, &info) == 0 && result.Create(archive_name_);
+  if (ok) {
+    const ZipLayout layout = ReadZipLayout(fd, uint64_t(info.st_size));
+    ok = layout.ok && WriteAll(result.fd(), prefix_) &&
+         CopyShifted(fd, layout, 0, result.fd(), int64_t(prefix_.size()), problem) &&
+         fsync(result.fd()) == 0;
+    if (!layout.ok) problem = layout.problem;
+  }
+  if (fd >= 0) close(fd);
+  struct stat original {};
+  if (ok && stat(archive_name_.c_str(), &original) == 0)
+    fchmod(result.fd(), original.st_mode & 07777);
+  if (ok) {
+    result.Close();
+    ok = rename(result.path().c_str(), archive_name_.c_str()) == 0;
+    if (ok) result.Release();
+  }
+  if (!ok)
+    channel_.Message(archive_name_ +
+                         ": cannot write: " + (problem.empty() ? std::strerror(errno) : problem) +
+                         "; the archive is unchanged",
+                     zleWriteArchive);
+  return ok;
+}
+
+// An archive whose last entry went: the end record alone (after any program part).
+bool ZipRun::WriteEmptyArchive() {
+  std::string bytes = prefix_;
+  std::string end(22, '\0');
+  const unsigned char signature[4] = {0x50, 0x4B, 0x05, 0x06};
+  std::memcpy(end.data(), signature, 4);
+  const uint32_t offset = uint32_t(prefix_.size());
+  for (int i = 0; i < 4; ++i) end[16 + i] = char((offset >> (8 * i)) & 0xFF);
+  bytes += end;
+  try {
+    WriteFileAtomically(archive_name_, bytes);
+  } catch (const std::exception& error) {
+    channel_.Message(archive_name_ + ": " + error.what() + "; the archive is unchanged",
+                     zleWriteArchive);
+    return false;
+  }
+  return true;
+}
+
+// The password for files that are encrypted without one of their own: the record's,
+// else asked once through the callback.
+bool ZipRun::GlobalPassword(std::string& password) {
+  if (command_.password != nullptr && *command_.password != '\0') {
+    password = command_.password;
+    return CheckPassword(password);
+  }
+  if (!asked_password_) {
+    asked_password_ = true;
+    if (!channel_.Send(zcaPassword, 1, 1, archive_name_)) return false;
+    if (channel_.answer().number == 1) asked_password_text_ = channel_.AnswerText();
+  }
+  password = asked_password_text_;
+  if (password.empty()) {
+    channel_.Message("encryption asked for without a password; nothing was added", zleNoPassword);
+    return false;
+  }
+  return CheckPassword(password);
+}
+
+int32_t ZipRun::Add() {
+  std::vector<ZipAddSpec> specs;
+  for (int32_t i = 0; i < command_.argc && command_.fileSpecs != nullptr; ++i) {
+    const ZipFileSpec& record = command_.fileSpecs[i];
+    if (record.fileSpec == nullptr || *record.fileSpec == '\0') continue;
+    ZipAddSpec spec;
+    spec.pattern = record.fileSpec;
+    if (record.rootDir != nullptr) spec.root = record.rootDir;
+    spec.recurse = record.recurse != 0;
+    spec.encrypt = record.encrypt != 0;
+    if (record.password != nullptr) {
+      spec.password = record.password;
+      // A password is refused only where it would be used, never cut.
+      if (spec.encrypt && !CheckPassword(spec.password)) return 0;
+    }
+    specs.push_back(std::move(spec));
+  }
+  if (specs.empty()) {
+    channel_.Message("no files to add", zleNothingToDo);
+    return 0;
+  }
+
+  ZipAddOptions options;
+  options.folder_names = command_.junkDirNames == 0;
+  options.folder_entries = command_.noDirEntries == 0;
+  options.hidden_files = command_.systemFiles != 0;
+  for (int32_t i = 0; i < command_.excludeCount && command_.excludeSpecs != nullptr; ++i)
+    if (command_.excludeSpecs[i] != nullptr && *command_.excludeSpecs[i] != '\0')
+      options.excludes.push_back(command_.excludeSpecs[i]);
+  struct stat archive_info {};
+  if (stat(archive_name_.c_str(), &archive_info) == 0) {
+    options.archive_device = archive_info.st_dev;
+    options.archive_inode = archive_info.st_ino;
+  }
+  ZipCollection found = CollectFiles(specs, options);
+  for (const auto& name : found.unmatched)
+    if (!channel_.Message("name not matched: " + name)) return 0;
+  for (const auto& name : found.unreadable)
+    if (!channel_.Message("cannot read " + name + "; it was left out", zleReadFile)) return 0;
+  if (found.items.empty()) {
+    channel_.Message("nothing to add", zleNothingToDo);
+    return 0;
+  }
+
+  std::string global_password;
+  bool need_global = false;
+  for (const auto& item : found.items) need_global |= item.encrypt && item.password.empty();
+  if (need_global && !GlobalPassword(global_password)) return 0;
+
+  if (!Open(true)) return 0;
+  zip_t* archive = archive_.get();
+  std::map<std::string, zip_uint64_t> existing;
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* name = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+    if (name != nullptr) existing.emplace(Slashed(name), zip_uint64_t(i));
+  }
+
+  const bool freshen = command_.freshen != 0 && command_.update == 0;
+  const bool update = command_.update != 0;
+  const auto store_suffixes = SplitSuffixes(command_.storeSuffixes);
+  const int level = std::clamp(command_.level, 0, 9);
+
+  std::vector<const ZipAddItem*> taken;
+  int64_t total_bytes = 0;
+  for (const auto& item : found.items) {
+    // Names are written as UTF-8; bytes that are not UTF-8 are read as windows-1252.
+    std::string name =
+        IsValidUtf8(item.stored_name) ? item.stored_name : LegacyNameToUtf8(item.stored_name);
+    if (!item.is_folder) {
+      // The component may give the file another name in the archive.
+      if (!channel_.Send(zcaNewName, 0, 0, name)) return 0;
+      if (channel_.answer().number == 1) {
+        const std::string renamed = StoredNameFor(Slashed(channel_.AnswerText()), "", true);
+        if (!renamed.empty() && IsValidUtf8(renamed)) name = renamed;
+      }
+    }
+    if (command_.forceDos != 0) name = DosName(name);
+    const auto old = existing.find(name);
+    if (item.is_folder) {
+      if (old != existing.end() || freshen) continue;
+      const zip_int64_t index = zip_dir_add(archive, name.c_str(), ZIP_FL_ENC_UTF_8);
+      if (index < 0) {
+        channel_.Message(name + ": " + zip_strerror(archive), zleWriteArchive);
+        return 0;
+      }
+      zip_file_set_mtime(archive, zip_uint64_t(index), item.info.st_mtime, 0);
+      SetAttributes(archive, zip_uint64_t(index), item.info, true);
+      existing.emplace(name, zip_uint64_t(index));
+      taken.push_back(&item);
+      continue;
+    }
+    if (old != existing.end() && (update || freshen)) {
+      zip_stat_t stat;
+      // DOS times have two-second steps: only a clearly newer file replaces its entry.
+      if (zip_stat_index(archive, old->second, 0, &stat) == 0 && (stat.valid & ZIP_STAT_MTIME) &&
+          item.info.st_mtime <= stat.mtime + 1)
+        continue;
+    } else if (old == existing.end() && freshen) {
+      continue;
+    }
+
+    auto* state = new FileSource(item.path, name, item.info, channel_);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(&FileSource::Callback, state, &error);
+    zip_error_fini(&error);
+    if (source == nullptr) {
+      delete state;
+      channel_.Message(name + ": out of memory", zleWriteArchive);
+      return 0;
+    }
+    zip_int64_t index;
+    if (old != existing.end()) {
+      index = zip_file_replace(archive, old->second, source, ZIP_FL_ENC_UTF_8) == 0
+                  ? zip_int64_t(old->second)
+                  : -1;
+    } else {
+      index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
+    }
+    if (index < 0) {
+      zip_source_free(source);
+      channel_.Message(name + ": " + zip_strerror(archive), zleWriteArchive);
+      return 0;
+    }
+    existing[name] = zip_uint64_t(index);
+    const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.st_size == 0;
+    zip_set_file_compression(archive, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                             store ? 0 : zip_uint32_t(level));
+    zip_file_set_mtime(archive, zip_uint64_t(index), item.info.st_mtime, 0);
+    SetAttributes(archive, zip_uint64_t(index), item.info, false);
+    if (item.encrypt) {
+      const std::string& password = item.password.empty() ? global_password : item.password;
+      if (zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE,
+                                  password.c_str()) != 0) {
+        channel_.Message(name + ": " + zip_strerror(archive), zleWriteArchive);
+        return 0;
+      }
+    }
+    taken.push_back(&item);
+    total_bytes += item.info.st_size;
+  }
+  if (taken.empty()) {
+    channel_.Message("nothing to do: no file is newer than its entry");
+    return 0;
+  }
+  if (command_.archiveComment != nullptr) {
+    const size_t length = std::min<size_t>(std::strlen(command_.archiveComment), 0xFFFF);
+    zip_set_archive_comment(archive, command_.archiveComment, zip_uint16_t(length));
+  }
+  if (!channel_.Send(zcaTotalFiles, 0, int64_t(taken.size()))) return 0;
+  if (!channel_.Send(zcaTotalBytes, 0, total_bytes)) return 0;
+  if (!Commit()) return 0;
+  channel_.Send(zcaEndOfBatch, 0, 0);
+
+  if (command_.move != 0) {
+    // Files first, then the folders they were in, deepest first, when empty.
+    std::vector<std::string> folders;
+    for (const ZipAddItem* item : taken) {
+      if (item->is_folder) {
+        folders.push_back(item->path);
+      } else if (unlink(item->path.c_str()) != 0) {
+        channel_.Message("cannot remove " + item->path + ": " + std::strerror(errno),
+                         zleRemoveFile);
+      }
+    }
+    std::sort(folders.begin(), folders.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    for (const auto& folder : folders) rmdir(folder.c_str());
+  }
+  if (command_.latestTime != 0) {
+    ArchivePtr reread(zip_open(archive_name_.c_str(), ZIP_RDONLY, nullptr));
+    time_t latest = 0;
+    const zip_int64_t entries = reread ? zip_get_num_entries(reread.get(), 0) : 0;
+    for (zip_int64_t i = 0; i < entries; ++i) {
+      zip_stat_t stat;
+      if (zip_stat_index(reread.get(), zip_uint64_t(i), 0, &stat) == 0 &&
+          (stat.valid & ZIP_STAT_MTIME))
+        latest = std::max(latest, stat.mtime);
+    }
+    if (latest != 0) {
+      const struct utimbuf times = {latest, latest};
+      utime(archive_name_.c_str(), &times);
+    }
+  }
+  return int32_t(taken.size());
+}
+
+int32_t ZipRun::Delete() {
+  std::vector<std::string> masks;
+  for (int32_t i = 0; i < command_.argc && command_.fileSpecs != nullptr; ++i) {
+    const char* spec = command_.fileSpecs[i].fileSpec;
+    if (spec != nullptr && *spec != '\0') masks.push_back(Slashed(spec));
+  }
+  if (masks.empty()) {
+    channel_.Message("no entries to delete", zleNothingToDo);
+    return 0;
+  }
+  if (!Open(false)) return 0;
+  zip_t* archive = archive_.get();
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  std::vector<std::string> names(size_t(std::max<zip_int64_t>(count, 0)));
+  SpecSet specs(masks);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
+    if (raw == nullptr) continue;
+    names[size_t(i)] = Slashed(raw);
+    specs.NoteEntry(names[size_t(i)]);
+  }
+  int32_t deleted = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const std::string& name = names[size_t(i)];
+    if (name.empty() || !specs.Selects(name)) continue;
+    if (!channel_.Send(zcaFileBegins, 0, 0, name)) return 0;
+    zip_delete(archive, zip_uint64_t(i));
+    ++deleted;
+  }
+  if (deleted == 0) {
+    channel_.Message("nothing to delete: no entry matched", zleNothingToDo);
+    return 0;
+  }
+  if (deleted == count) {
+    // libzip would remove the file; an archive with no entries stays an archive.
+    archive_.reset();
+    if (!WriteEmptyArchive()) return 0;
+  } else if (!Commit()) {
+    return 0;
+  }
+  channel_.Send(zcaEndOfBatch, 0, 0);
+  return deleted;
+}
+
+}  // namespace
+
+int32_t RunZipCommand(const ZipCommandRecord& command) {
+  try {
+    return ZipRun(command).Run();
+  } catch (const std::exception& error) {
+    CallbackChannel(command.callback, command.caller, command.handle, true)
+        .Message(std::string("zip stopped: ") + error.what() + "; the archive is unchanged",
+                 zleWriteArchive);
+    return 0;
+  }
+}
+
+}  // namespace quarno::ziplib

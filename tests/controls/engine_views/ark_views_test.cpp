@@ -1,0 +1,288 @@
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "controls/engine_views/ark_list_view.hpp"
+#include "controls/engine_views/ark_tree_view.hpp"
+#include "controls/engine_views/qt_icon_provider.hpp"
+#include "engine/ark_dir.hpp"
+#include "formats/zip/zip_directory_reader.hpp"
+#include "platform/base/date_time.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/streams.hpp"
+#include "platform/base/strings.hpp"
+#include "platform/gui/gui_environment.hpp"
+#include "tests/platform/gui/qt_test_app.hpp"
+
+namespace quarno {
+namespace {
+
+QStringList ChildTexts(const QTreeWidgetItem* node) {
+  QStringList texts;
+  for (int i = 0; i < node->childCount(); ++i) texts << node->child(i)->text(0);
+  return texts;
+}
+
+TEST(ArkTreeViewTest, FoldersBecomeNodesUnderTheTopNode) {
+  TArkDir engine;
+  for (const char* folder : {"a\\b\\", "a\\c\\", "x/y/z/", "\\lead\\", "a\\b\\d\\"}) {
+    engine.FolderList.Add(folder);
+  }
+  TARKTreeView tree;
+  tree.SetArkitDir(&engine);
+  tree.SetTreeTopNode("backup.zip");
+  tree.ReloadTree();
+  QTreeWidgetItem* top = tree.TopNode();
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(tree.topLevelItemCount(), 1);
+  EXPECT_EQ(top->text(0), "backup.zip");
+  EXPECT_TRUE(top->isExpanded());
+  EXPECT_EQ(top->data(0, TARKTreeView::kImageIndexRole).toInt(), TARKTreeView::kRootFolder);
+  EXPECT_EQ(top->data(0, TARKTreeView::kSelectedIndexRole).toInt(), TARKTreeView::kRootFolder);
+  // In the order of the engine's (sorted) folder list.
+  EXPECT_EQ(ChildTexts(top), (QStringList{"a", "x", "lead"}));
+  QTreeWidgetItem* a = top->child(0);
+  EXPECT_EQ(ChildTexts(a), (QStringList{"b", "c"}));
+  EXPECT_EQ(ChildTexts(a->child(0)), QStringList{"d"});
+  EXPECT_EQ(ChildTexts(top->child(1)), QStringList{"y"});  // forward slashes too
+
+  // Letter case counts: A\b\ is a node of its own beside a.
+  tree.AddPath(top, "A\\b\\");
+  EXPECT_EQ(ChildTexts(top), (QStringList{"a", "x", "lead", "A"}));
+  EXPECT_EQ(ChildTexts(top->child(3)), QStringList{"b"});
+  EXPECT_EQ(a->data(0, TARKTreeView::kImageIndexRole).toInt(), TARKTreeView::kClosedFolder);
+  EXPECT_EQ(a->data(0, TARKTreeView::kSelectedIndexRole).toInt(), TARKTreeView::kOpenFolder);
+}
+
+TEST(ArkTreeViewTest, AddPathReusesNodesAndKeepsShortLastParts) {
+  TARKTreeView tree;
+  tree.ReloadTree();
+  EXPECT_EQ(tree.TopNode()->text(0), "");
+  EXPECT_EQ(tree.TopNode()->childCount(), 0);  // no engine: only the top node
+  tree.AddPath(tree.TopNode(), "a\\b\\");
+  tree.AddPath(tree.TopNode(), "a/b/c/");
+  tree.AddPath(tree.TopNode(), "a\\b\\x");  // a last part of one character, no separator
+  tree.AddPath(tree.TopNode(), "");
+  tree.AddPath(tree.TopNode(), "\\\\");
+  QTreeWidgetItem* b = tree.TopNode()->child(0)->child(0);
+  EXPECT_EQ(tree.TopNode()->childCount(), 1);
+  EXPECT_EQ(ChildTexts(b), (QStringList{"c", "x"}));
+
+  // A name of thousands of parts goes as deep as it says, without running out of stack.
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "d\\";
+  tree.AddPath(tree.TopNode(), deep);
+  int depth = 0;
+  for (QTreeWidgetItem* n = tree.TopNode(); n->childCount() > 0; n = n->child(n->childCount() - 1)) {
+    ++depth;
+  }
+  EXPECT_EQ(depth, 20000);
+}
+
+TEST(ArkTreeViewTest, SelectedFolderIsThePathBelowTheTopNode) {
+  TArkDir engine;
+  engine.FolderList.Add("a\\b\\c\\");
+  TARKTreeView tree;
+  tree.SetArkitDir(&engine);
+  tree.ReloadTree();
+  EXPECT_EQ(tree.SelectedFolder(), "");
+  QTreeWidgetItem* c = tree.TopNode()->child(0)->child(0)->child(0);
+  tree.setCurrentItem(c);
+  EXPECT_EQ(tree.SelectedFolder(), "a\\b\\c\\");
+  tree.setCurrentItem(tree.TopNode());
+  EXPECT_EQ(tree.SelectedFolder(), "");
+  auto* outside = new QTreeWidgetItem(&tree, QStringList{"elsewhere"});
+  tree.setCurrentItem(outside);
+  EXPECT_EQ(tree.SelectedFolder(), "");
+}
+
+ContentType Member(const std::string& name, int64_t size, int64_t packed) {
+  ContentType m;
+  m.Name = name;
+  m.Size = size;
+  m.PackedSize = packed;
+  m.Ratio = 40;
+  m.TypeName = "Text";
+  m.CRC = "0000ABCD";
+  m.Path = "docs\\";
+  m.Archive = "/tmp/a.zip";
+  m.DateTime = EncodeDateTime(2024, 3, 5, 14, 7, 9, 0);
+  return m;
+}
+
+class ArkListViewTest : public ::testing::Test {
+ protected:
+  void Fill(int count) {
+    engine_.Contents.clear();
+    for (int i = 0; i < count; ++i) engine_.Contents.push_back(Member("f" + std::to_string(i), 10, 6));
+    engine_.ContentCount = count;
+  }
+  ScopedGuiServices services_;
+  TArkDir engine_;
+  TArkListView view_;
+};
+
+TEST_F(ArkListViewTest, ColumnsInTheirOrderAndWidths) {
+  const std::pair<const char*, int> columns[] = {
+      {"Name", 200}, {"Size", 50}, {"Type", 120}, {"Modified", 120}, {"Comp", 50},
+      {"Ratio", 40}, {"CRC", 70},  {"Path", 200}, {"Archive File", 200}};
+  ASSERT_EQ(view_.columnCount(), 9);
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(view_.headerItem()->text(i), columns[i].first);
+    EXPECT_EQ(view_.columnWidth(i), columns[i].second);
+  }
+}
+
+TEST_F(ArkListViewTest, RowsShowEveryMemberField) {
+  engine_.Contents = {Member("readme.txt", 1234, 567), Member("empty.dat", 0, 0),
+                      Member("secret.doc", 100, 0)};
+  engine_.Contents[2].Encrypted = true;
+  engine_.ContentCount = 3;
+  view_.ReloadContents();  // not bound yet: nothing
+  EXPECT_EQ(view_.RowCount(), 0);
+  view_.SetArkitDir(&engine_);
+  view_.ReloadContents();
+  ASSERT_EQ(view_.RowCount(), 3);
+  const std::vector<std::string> first = {"readme.txt", "1234", "Text", "3/5/2024 2:07:09 PM",
+                                          "567", "40%", "0000ABCD", "docs\\", "/tmp/a.zip"};
+  for (int c = 0; c < 9; ++c) EXPECT_EQ(view_.CellText(0, c), first[static_cast<size_t>(c)]) << c;
+  EXPECT_EQ(view_.CellText(1, 1), "?");  // size 0
+  EXPECT_EQ(view_.CellText(1, 4), "?");  // packed size 0: packed and ratio unknown
+  EXPECT_EQ(view_.CellText(1, 5), "?");
+  EXPECT_EQ(view_.CellText(2, 2), "+Text");
+  EXPECT_EQ(view_.CellText(2, 1), "100");
+  EXPECT_EQ(view_.CellText(2, 5), "?");
+
+  // Reloading replaces the rows.
+  engine_.ContentCount = 1;
+  view_.ReloadContents();
+  EXPECT_EQ(view_.RowCount(), 1);
+}
+
+TEST_F(ArkListViewTest, LongListsAskFirst) {
+  view_.SetArkitDir(&engine_);
+  ScopedScriptedMessageBox boxes;
+  Fill(500);
+  view_.ReloadContents();
+  EXPECT_EQ(view_.RowCount(), 500);
+  EXPECT_TRUE(boxes.Questions().empty());
+
+  Fill(501);
+  boxes.Answer(mrNo);
+  view_.ReloadContents();
+  EXPECT_EQ(view_.RowCount(), 0);
+  ASSERT_EQ(boxes.Questions().size(), 1u);
+  EXPECT_EQ(boxes.Questions()[0].text,
+            "Large file list will takelong time to load, \r\nare you sure want to load it?\r\n"
+            "You can extract/add/test without loading the list.");
+  EXPECT_EQ(boxes.Questions()[0].type, mtConfirmation);
+  EXPECT_EQ(boxes.Questions()[0].buttons, (TMsgDlgButtons{mbYes, mbNo}));
+
+  boxes.Answer(mrYes);
+  view_.ReloadContents();
+  EXPECT_EQ(view_.RowCount(), 501);
+}
+
+TEST_F(ArkListViewTest, ACountBeyondTheRecordsShowsOnlyTheRecords) {
+  view_.SetArkitDir(&engine_);
+  Fill(3);
+  engine_.ContentCount = 40;
+  view_.ReloadContents();
+  EXPECT_EQ(view_.RowCount(), 3);
+}
+
+// Lists a zip archive for the engine the way a back-end does: one record per
+// entry from the archive's central directory, the folders into the folder list.
+class DirectoryZipAdapter : public TArchiveAdapter {
+ public:
+  bool Run(TArkDir& engine, OperationType operation) override {
+    if (operation != _List) return false;
+    engine.Contents.clear();
+    engine.FolderList.Clear();
+    for (int a = engine.RangeStart; a <= engine.RangeEnd; ++a) {
+      const std::string archive = engine.Archives[static_cast<size_t>(a)].Name;
+      TFileStream in(archive, fmOpenRead | fmShareDenyNone);
+      ZipDirectory directory;
+      ReadZipDirectory(in, ZipDirectoryOptions{}, directory, [](int, const std::string&) {});
+      for (const ZipDirEntry& entry : directory.Entries) {
+        ContentType m;
+        m.Name = MemberExtractName(entry.FileName);
+        m.Path = MemberExtractPath(entry.FileName);
+        m.Size = static_cast<int64_t>(entry.UncompressedSize);
+        m.PackedSize = static_cast<int64_t>(entry.CompressedSize);
+        m.Ratio = m.Size ? static_cast<int>(100 - m.PackedSize * 100 / m.Size) : 0;
+        m.CRC = IntToHex(entry.CRC32, 8);
+        TryFileDateToDateTime(entry.DosDateTime(), m.DateTime);
+        m.Archive = archive;
+        m.Encrypted = entry.Encrypted;
+        m.IconIndex = engine.GetIconIndex(m.Name);
+        m.TypeName = engine.TypeNames[m.IconIndex];
+        if (!m.Path.empty()) engine.FolderList.Add(m.Path);
+        engine.Contents.push_back(m);
+      }
+    }
+    engine.ContentCount = static_cast<int>(engine.Contents.size());
+    return true;
+  }
+};
+
+TEST(ArkViewsZipTest, ARealZipListedThroughTheEngine) {
+  namespace fs = std::filesystem;
+  char pattern[] = "/tmp/quarno_views_XXXXXX";
+  const fs::path folder = mkdtemp(pattern);
+  fs::create_directories(folder / "src" / "docs" / "old");
+  std::ofstream(folder / "src" / "readme.txt") << std::string(2000, 'r');
+  std::ofstream(folder / "src" / "docs" / "guide.txt") << "guide";
+  std::ofstream(folder / "src" / "docs" / "old" / "notes.txt") << std::string(500, 'n');
+  const std::string zip = (folder / "test.zip").string();
+  const std::string command = "cd '" + (folder / "src").string() + "' && zip -q -D -r '" + zip +
+                              "' readme.txt docs >/dev/null 2>&1";
+  if (std::system(command.c_str()) != 0) {
+    fs::remove_all(folder);
+    GTEST_SKIP() << "the zip program is not installed";
+  }
+
+  ScopedGuiServices services;
+  ScopedAdapterRegistration adapter("views-test-zip", {_Zip},
+                                    [](TArkDir&) { return std::make_unique<DirectoryZipAdapter>(); });
+  TArkDir engine;
+  engine.IconProvider = std::make_shared<QtIconProvider>();
+  engine.SetArchiveName(zip);
+  ASSERT_EQ(engine.ArchiveType(), _Zip);
+  ASSERT_TRUE(engine.List(0, 0));
+
+  TArkListView list;
+  list.SetArkitDir(&engine);
+  list.ReloadContents();
+  ASSERT_EQ(list.RowCount(), 3);
+  std::map<std::string, int> row_of;
+  for (int r = 0; r < 3; ++r) row_of[list.CellText(r, 0)] = r;
+  const int readme = row_of.at("readme.txt");
+  EXPECT_EQ(list.CellText(readme, 1), "2000");
+  EXPECT_EQ(list.CellText(readme, 7), "");
+  EXPECT_EQ(list.CellText(readme, 8), zip);
+  EXPECT_LT(std::stoi(list.CellText(readme, 4)), 2000);  // compressed
+  EXPECT_EQ(list.CellText(readme, 6).size(), 8u);
+  const int guide = row_of.at("guide.txt");
+  EXPECT_EQ(list.CellText(guide, 1), "5");
+  EXPECT_EQ(list.CellText(guide, 7), "docs\\");
+  const int notes = row_of.at("notes.txt");
+  EXPECT_EQ(list.CellText(notes, 7), "docs\\old\\");
+  EXPECT_FALSE(list.topLevelItem(notes)->icon(0).isNull());
+
+  TARKTreeView tree;
+  tree.SetArkitDir(&engine);
+  tree.SetTreeTopNode("test.zip");
+  tree.ReloadTree();
+  ASSERT_EQ(tree.TopNode()->childCount(), 1);
+  EXPECT_EQ(tree.TopNode()->child(0)->text(0), "docs");
+  EXPECT_EQ(ChildTexts(tree.TopNode()->child(0)), QStringList{"old"});
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quarno

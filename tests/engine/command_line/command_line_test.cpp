@@ -1,0 +1,376 @@
+#include "engine/command_line.hpp"
+
+#include <dirent.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "engine/install_monitor.hpp"
+#include "engine/registry_helpers.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
+#include "tests/engine/command_line/text_archive.hpp"
+#include "tests/engine/registry/desktop_sandbox.hpp"
+
+namespace quarno {
+namespace {
+
+using testing::DesktopSandbox;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::Members;
+using testing::ReadFileText;
+using testing::ReadTextArchive;
+using testing::ScopedTextArchive;
+using ::testing::StartsWith;
+using testing::TextArchiveCalls;
+using testing::WriteFileText;
+using testing::WriteTextArchive;
+
+// Every file and folder under a folder, relative to it.
+std::set<std::string> Tree(const std::string& folder, const std::string& prefix = "") {
+  std::set<std::string> names;
+  DIR* dir = ::opendir((folder + prefix).c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    names.insert(prefix + name);
+    if (DirectoryExists(folder + prefix + name)) {
+      for (const std::string& inner : Tree(folder, prefix + name + "/")) names.insert(inner);
+    }
+  }
+  ::closedir(dir);
+  return names;
+}
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TextArchiveCalls().clear();
+    work_ = sandbox_.Work();
+  }
+
+  CommandLineResult Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "/usr/bin/quarno");
+    std::ostringstream out, err;
+    CommandLineResult result = ProcessCommandLine(arguments, out, err);
+    out_ = out.str();
+    err_ = err.str();
+    return result;
+  }
+  void WriteParam(const std::string& text) {
+    WriteFileText(sandbox_.StoreFolder() + "Param", text);
+  }
+  std::vector<std::string> ErrorLines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(err_);
+    std::string line;
+    while (std::getline(in, line)) lines.push_back(line);
+    return lines;
+  }
+
+  DesktopSandbox sandbox_;
+  ScopedScriptedMessageBox boxes_;
+  ScopedTextArchive archives_{{_Zip, _Cab}};
+  std::string work_;
+  std::string out_, err_;
+};
+
+TEST(CommandLineSplit, QuotesOnlyGroup) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"quarno /e \"C:\\out dir\\\"", {"quarno", "/e", "C:\\out dir\\"}},
+      {"quarno /a \"C:\\d\\new.zip", {"quarno", "/a", "C:\\d\\new.zip"}},
+      {"  a\t\"b\"c  \"\" d ", {"a", "bc", "", "d"}},
+      {"x\"y z\"w", {"xy zw"}},
+      {"", {}},
+  };
+  for (const auto& [line, expected] : cases) EXPECT_EQ(SplitCommandLine(line), expected) << line;
+}
+
+TEST_F(CommandLine, OnlyASlashAndOneLetterIsASwitch) {
+  EXPECT_TRUE(IsCommandLineSwitch("/e"));
+  EXPECT_TRUE(IsCommandLineSwitch("/q"));
+  EXPECT_FALSE(IsCommandLineSwitch("/"));
+  EXPECT_FALSE(IsCommandLineSwitch("e"));
+  EXPECT_FALSE(IsCommandLineSwitch(work_ + "a.zip"));
+
+  WriteTextArchive(work_ + "a.zip", {{"f.txt", "x"}});
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{work_ + "a.zip"}, {work_ + "missing.zip"}, {"a.zip", "/e"}}) {
+    EXPECT_FALSE(Run(arguments).handled) << arguments[0];
+  }
+  EXPECT_FALSE(ProcessCommandLine({"quarno"}).handled);
+  EXPECT_TRUE(TextArchiveCalls().empty());
+}
+
+TEST_F(CommandLine, ExtractEachArchiveFromParamIntoOneFolder) {
+  WriteTextArchive(work_ + "a.zip", {{"docs\\a.txt", "A"}});
+  WriteTextArchive(work_ + "b.cab", {{"b.txt", "B"}});
+  WriteParam(work_ + "a.zip\r\n" + work_ + "b.cab\r\n");
+  const std::string out = work_ + "out/new/";
+  const CommandLineResult result = Run({"/e", out});
+  EXPECT_TRUE(result.handled);
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_EQ(ReadFileText(out + "a.txt"), "A");  // folders not restored by default
+  EXPECT_EQ(ReadFileText(out + "b.txt"), "B");
+  EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param"));
+  EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param1"));
+  EXPECT_THAT(sandbox_.Calls("xdg-open"), ElementsAre(std::vector<std::string>{out}));
+}
+
+TEST_F(CommandLine, ExtractWithNothingToExtractOpensTheFolder) {
+  const CommandLineResult result = Run({"/e", work_ + "empty"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_TRUE(DirectoryExists(work_ + "empty"));
+  EXPECT_THAT(sandbox_.Calls("xdg-open"), ElementsAre(std::vector<std::string>{work_ + "empty/"}));
+  EXPECT_TRUE(TextArchiveCalls().empty());
+}
+
+TEST_F(CommandLine, ExtractRestoresFoldersWhenTheStoredChoiceSaysSo) {
+  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "ExtractUsePath_Checked");
+  WriteTextArchive(work_ + "a.zip", {{"docs\\a.txt", "A"}});
+  EXPECT_EQ(Run({"/c", work_ + "a.zip"}).exit_code, kExitOk) << err_;
+  EXPECT_EQ(ReadFileText(work_ + "docs/a.txt"), "A");
+}
+
+TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
+  ForceDirectories(work_ + "my folder");
+  WriteParam(work_ +
+             "one \"quoted\" 'name'.txt\r\n"
+             "\r\n" +
+             work_ + "lf.txt\n" + work_ + "cr.txt\r" + work_ + "my folder\\*.*\r\n" + work_ +
+             "not a folder\\*.*");
+  TStringList files;
+  std::string error;
+  ASSERT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error)) << error;
+  std::vector<std::string> lines;
+  for (int i = 0; i < files.Count(); ++i) lines.push_back(files[i]);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       work_ + "one \"quoted\" 'name'.txt", "", work_ + "lf.txt", work_ + "cr.txt",
+                       work_ + "my folder/*.*", work_ + "not a folder\\*.*"}));
+  EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param"));
+  EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param1"));
+
+  // A missing file is no error.
+  files.Clear();
+  EXPECT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error));
+  EXPECT_EQ(files.Count(), 0);
+}
+
+TEST_F(CommandLine, ParamThatIsNoPlainFileIsRemovedUnread) {
+  ::symlink((work_ + "elsewhere").c_str(), (sandbox_.StoreFolder() + "Param").c_str());
+  WriteFileText(work_ + "elsewhere", work_ + "x.zip\n");
+  const CommandLineResult result = Run({"/t"});
+  EXPECT_EQ(result.exit_code, kExitBadInput);
+  EXPECT_THAT(err_, HasSubstr("not a plain file"));
+  EXPECT_TRUE(FileExists(work_ + "elsewhere"));
+  EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param1"));
+}
+
+TEST_F(CommandLine, AddFolderFromTheContextMenuTakesFilesWithoutADot) {
+  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddSubDir_Checked");
+  ForceDirectories(work_ + "docs/sub");
+  WriteFileText(work_ + "docs/README", "r");
+  WriteFileText(work_ + "docs/a.txt", "a");
+  WriteFileText(work_ + "docs/sub/Makefile", "m");
+  WriteParam(work_ + "docs\\*.*\r\n");
+  const CommandLineResult result = Run({"/a", work_ + "docs.zip"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  std::set<std::string> names;
+  for (const auto& member : ReadTextArchive(work_ + "docs.zip")) names.insert(member.first);
+  EXPECT_EQ(names, (std::set<std::string>{"README", "a.txt", "sub\\Makefile"}));
+}
+
+TEST_F(CommandLine, AddToAnExistingArchiveListsItFirst) {
+  WriteTextArchive(work_ + "old.zip", {{"kept.txt", "k"}});
+  WriteFileText(work_ + "new.txt", "n");
+  EXPECT_EQ(Run({"/a", work_ + "old.zip", work_ + "new.txt"}).exit_code, kExitOk) << err_;
+  ASSERT_EQ(TextArchiveCalls().size(), 2u);
+  EXPECT_EQ(TextArchiveCalls()[0].operation, _List);
+  EXPECT_EQ(TextArchiveCalls()[1].operation, _Add);
+  EXPECT_EQ(ReadTextArchive(work_ + "old.zip"), (Members{{"kept.txt", "k"}, {"new.txt", "n"}}));
+}
+
+TEST_F(CommandLine, TestAndSelfExtractor) {
+  WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
+  WriteTextArchive(work_ + "b.zip", {{"g", "2"}});
+  WriteParam(work_ + "b.zip\n");
+  EXPECT_EQ(Run({"/t", work_ + "a.zip"}).exit_code, kExitOk) << err_;
+  ASSERT_EQ(TextArchiveCalls().size(), 2u);
+  EXPECT_EQ(TextArchiveCalls()[1].operation, _Test);
+  EXPECT_EQ(TextArchiveCalls()[1].archives,
+            (std::vector<std::string>{work_ + "a.zip", work_ + "b.zip"}));
+
+  EXPECT_EQ(Run({"/s", work_ + "a.zip"}).exit_code, kExitOk) << err_;
+  EXPECT_EQ(ReadFileText(work_ + "a.exe"), "STUBf=1\n");
+}
+
+TEST_F(CommandLine, FailingBackEndGivesAFailureStatus) {
+  ScopedTextArchive failing({_Zip}, false, "failing");
+  WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
+  const CommandLineResult result = Run({"/t", work_ + "a.zip"});
+  EXPECT_TRUE(result.handled);
+  EXPECT_EQ(result.exit_code, kExitJobFailed);
+  EXPECT_THAT(err_, HasSubstr("quarno: Testing failed."));
+}
+
+TEST_F(CommandLine, ScriptsNamedOnTheCommandLineAreNotRun) {
+  ScopedTextArchive scripts({_Aks}, true, "script");
+  WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
+  WriteFileText(work_ + "evil.aks", "DELFILE \"x\"\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/t", work_ + "evil.aks"},
+        {"/c", work_ + "a.zip", work_ + "evil.aks"},
+        {"/e", work_ + "out", work_ + "evil.aks"}}) {
+    const CommandLineResult result = Run(arguments);
+    EXPECT_EQ(result.exit_code, kExitBadInput) << arguments[0];
+    EXPECT_THAT(err_, HasSubstr("evil.aks is a script")) << arguments[0];
+  }
+  EXPECT_TRUE(TextArchiveCalls().empty());
+  EXPECT_FALSE(DirectoryExists(work_ + "out"));
+}
+
+TEST_F(CommandLine, OpenMemberExtractsItFirst) {
+  WriteTextArchive(work_ + "a.zip", {{"docs\\readme.txt", "hello"}, {"other.txt", "o"}});
+  const CommandLineResult result = Run({"/r", "docs\\readme.txt", work_ + "a.zip"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_TRUE(result.keep_temp_files);
+  const auto calls = sandbox_.Calls("xdg-open");
+  ASSERT_EQ(calls.size(), 1u);
+  ASSERT_EQ(calls[0].size(), 1u);
+  EXPECT_THAT(calls[0][0], ::testing::EndsWith("/readme.txt"));
+  // Still there after the engine is gone, for the program that opens it.
+  EXPECT_EQ(ReadFileText(calls[0][0]), "hello");
+  DeleteFile(calls[0][0]);
+
+  EXPECT_EQ(Run({"/r", "nothing.txt", work_ + "a.zip"}).exit_code, kExitBadInput);
+  EXPECT_THAT(err_, HasSubstr("holds no member nothing.txt"));
+  EXPECT_EQ(Run({"/r", "..\\..\\escape.txt", work_ + "a.zip"}).exit_code, kExitBadInput);
+  EXPECT_EQ(sandbox_.Calls("xdg-open").size(), 1u);
+}
+
+TEST_F(CommandLine, MailAttachesTheFirstFile) {
+  WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
+  WriteParam(work_ + "a.zip\r\n");
+  EXPECT_EQ(Run({"/m"}).exit_code, kExitOk) << err_;
+  const auto calls = sandbox_.Calls("xdg-email");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_THAT(calls[0], ElementsAre("--utf8", "--subject", "Send file", "--body", "", "--attach",
+                                    work_ + "a.zip"));
+
+  sandbox_.SetExitStatus("xdg-email", 4);
+  EXPECT_EQ(Run({"/m", work_ + "a.zip"}).exit_code, kExitJobFailed);
+}
+
+TEST_F(CommandLine, InstallMonitorPrintsItsLog) {
+  const std::vector<std::string> saved = InstallMonitorFolders();
+  ForceDirectories(work_ + "watched");
+  InstallMonitorFolders() = {work_ + "watched/"};
+  const CommandLineResult result = Run({"/x"});
+  InstallMonitorFolders() = saved;
+  EXPECT_EQ(result.exit_code, kExitOk);
+  EXPECT_EQ(out_, "Begin Log\n");
+  ASSERT_EQ(boxes_.Questions().size(), 1u);
+  EXPECT_EQ(boxes_.Questions()[0].text, "Press <OK> to stop monitor");
+  EXPECT_FALSE(InstallMonitorActive());
+}
+
+TEST_F(CommandLine, DialogJobsSayTheirWindowsAreMissing) {
+  WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
+  WriteFileText(work_ + "f.txt", "f");
+  CommandLineDialogs() = TCommandLineDialogs{};
+  EXPECT_EQ(Run({"/d", work_ + "f.txt"}).exit_code, kExitNotAvailable);
+  EXPECT_THAT(err_, HasSubstr("not built yet"));
+  EXPECT_EQ(Run({"/f", work_ + "a.zip"}).exit_code, kExitNotAvailable);
+  EXPECT_THAT(err_, HasSubstr("not built yet"));
+  EXPECT_TRUE(TextArchiveCalls().empty());
+}
+
+TEST_F(CommandLine, DialogJobsDoTheirWorkWithTheWindowsAnswers) {
+  WriteTextArchive(work_ + "pack.zip", {{"d\\f.txt", "1"}});
+  WriteFileText(work_ + "f.txt", "f");
+  std::string filter;
+  CommandLineDialogs().ChooseArchive = [&](const std::string& f, const std::string& ext,
+                                           std::string& name) {
+    filter = f + "|" + ext;
+    name = work_ + "chosen.cab";
+    return true;
+  };
+  CommandLineDialogs().ExtractWindow = [&](const TStrings& archives,
+                                           ExtractWindowChoices& choices) {
+    EXPECT_EQ(archives.Count(), 1);
+    choices.Folder = work_ + "target";
+    choices.RestoreFolders = true;
+    choices.AppendArchiveName = true;
+    return true;
+  };
+  EXPECT_EQ(Run({"/d", work_ + "f.txt"}).exit_code, kExitOk) << err_;
+  EXPECT_THAT(filter, StartsWith("ZIP Archive (*.zip)|*.zip|Cabinet Archive (*.cab)|*.cab|"));
+  EXPECT_THAT(filter, ::testing::EndsWith("|Tape Archive (*.tar)|*.tar|.zip"));
+  EXPECT_EQ(ReadTextArchive(work_ + "chosen.cab"), (Members{{"f.txt", "f"}}));
+
+  EXPECT_EQ(Run({"/f", work_ + "pack.zip"}).exit_code, kExitOk) << err_;
+  EXPECT_EQ(ReadFileText(work_ + "target/pack/d/f.txt"), "1");
+  EXPECT_THAT(sandbox_.Calls("xdg-open"), ElementsAre(std::vector<std::string>{work_ + "target/"}));
+
+  // Cancel does nothing and is no failure.
+  CommandLineDialogs().ChooseArchive = [](const std::string&, const std::string&, std::string&) {
+    return false;
+  };
+  TextArchiveCalls().clear();
+  EXPECT_EQ(Run({"/d", work_ + "f.txt"}).exit_code, kExitOk);
+  EXPECT_TRUE(TextArchiveCalls().empty());
+  CommandLineDialogs() = TCommandLineDialogs{};
+}
+
+TEST_F(CommandLine, BadInputIsOneLineAndChangesNothing) {
+  WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
+  WriteFileText(work_ + "a.rar", "Rar!");
+  WriteFileText(work_ + "plain.txt", "p");
+  ForceDirectories(work_ + "folder.zip");
+  const std::set<std::string> before = Tree(work_);
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"/q"}, "unknown switch /q"},
+      {{"/A", work_ + "a.zip"}, "unknown switch /A"},
+      {{"/a"}, "/a needs an archive name"},
+      {{"/a", work_ + "new.zip"}, "no files to add"},
+      {{"/a", work_ + "new.zip", work_ + "missing.txt"}, "missing.txt does not exist"},
+      {{"/a", work_ + "new.zip", work_ + "gone/*.*"}, "gone/ does not exist"},
+      {{"/a", work_ + "nofolder/new.zip", work_ + "plain.txt"}, "nofolder/ does not exist"},
+      {{"/a", work_ + "new.rar", work_ + "plain.txt"}, "no back-end for .RAR archives"},
+      {{"/c"}, "/c needs at least one archive"},
+      {{"/c", work_ + "missing.zip"}, "missing.zip does not exist"},
+      {{"/c", work_ + "folder.zip"}, "is a folder"},
+      {{"/e"}, "/e needs a target folder"},
+      {{"/e", work_ + "plain.txt", work_ + "a.zip"}, "is a file, not a folder"},
+      {{"/e", work_ + "out", work_ + "a.zip", work_ + "missing.zip"}, "missing.zip does not exist"},
+      {{"/t", work_ + "a.rar"}, "no back-end for .RAR archives"},
+      {{"/t", work_ + "plain.txt"}, "no back-end for .TXT archives"},
+      {{"/t"}, "/t needs at least one archive"},
+      {{"/m"}, "/m needs the file to send"},
+      {{"/m", work_ + "missing.zip"}, "does not exist"},
+      {{"/r", "f"}, "/r needs a member name and its archive"},
+      {{"/r", "f", work_ + "missing.zip"}, "does not exist"},
+      {{"/s"}, "/s needs the archive"},
+      {{"/s", work_ + "a.rar"}, "no back-end"},
+  };
+  for (const auto& [arguments, problem] : cases) {
+    const CommandLineResult result = Run(arguments);
+    EXPECT_TRUE(result.handled) << arguments[0];
+    EXPECT_NE(result.exit_code, kExitOk) << arguments[0];
+    const auto lines = ErrorLines();
+    ASSERT_EQ(lines.size(), 1u) << arguments[0] << ": " << err_;
+    EXPECT_THAT(lines[0], StartsWith("quarno: ")) << arguments[0];
+    EXPECT_THAT(lines[0], HasSubstr(problem)) << arguments[0];
+  }
+  EXPECT_TRUE(TextArchiveCalls().empty());
+  EXPECT_EQ(Tree(work_), before);
+  EXPECT_TRUE(sandbox_.Calls("xdg-open").empty());
+  EXPECT_TRUE(sandbox_.Calls("xdg-email").empty());
+}
+
+}  // namespace
+}  // namespace quarno

@@ -1,0 +1,170 @@
+#include "engine/associations.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "engine/ark_dir.hpp"
+#include "engine/registry_helpers.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/registry.hpp"
+#include "platform/base/strings.hpp"
+#include "tests/engine/registry/desktop_sandbox.hpp"
+
+namespace quarno {
+namespace {
+
+using testing::DesktopSandbox;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ReadFileText;
+using testing::WriteFileText;
+
+class Associations : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    program_ = sandbox_.Work() + "quarno";
+    WriteFileText(program_, "#!/bin/sh\n");
+  }
+
+  std::string Classes(const std::string& key, const std::string& value = "") {
+    return RegReadString(HKEY_CLASSES_ROOT, key, value);
+  }
+  bool ClassKeyExists(const std::string& key) {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CLASSES_ROOT);
+    return registry.KeyExists("\\" + key);
+  }
+
+  DesktopSandbox sandbox_;
+  TArkDir engine_;
+  std::string program_;
+};
+
+TEST_F(Associations, WritesTheClassKeys) {
+  AssociateExt(engine_, "ZIP", program_, "ZIP Archive", "/icons/zip.png");
+  EXPECT_EQ(Classes(".zip"), "Quarno.zip");
+  EXPECT_EQ(Classes("Quarno.zip"), "ZIP Archive");
+  EXPECT_EQ(Classes("Quarno.zip\\DefaultIcon"), "/icons/zip.png,0");
+  EXPECT_EQ(Classes("Quarno.zip\\shell\\open"), "Open with &Quarno");
+  EXPECT_EQ(Classes("Quarno.zip\\shell\\open\\command"), "\"" + program_ + "\" \"%1\"");
+  EXPECT_EQ(GetExtFileType("zip"), "Quarno.zip");
+  EXPECT_EQ(GetExtFileType("cab"), "");
+}
+
+TEST_F(Associations, VolumeExtensionsPointAtTheirFirstPart) {
+  AssociateExt(engine_, "RAR", program_, "RAR Archive", "");
+  for (int i = 0; i <= 19; ++i) {
+    EXPECT_EQ(Classes(Format(".r%.2d", {i})), "Quarno.rar") << i;
+  }
+  EXPECT_EQ(Classes(".r20"), "");
+  AssociateExt(engine_, "arj", program_, "ARJ Archive", "");
+  EXPECT_EQ(Classes(".a00"), "Quarno.arj");
+  EXPECT_EQ(Classes(".a19"), "Quarno.arj");
+
+  // Unassociating leaves the volumes in place.
+  UnassociateExt(engine_, "arj");
+  EXPECT_FALSE(ClassKeyExists(".arj"));
+  EXPECT_FALSE(ClassKeyExists("Quarno.arj"));
+  EXPECT_EQ(Classes(".a00"), "Quarno.arj");
+  EXPECT_EQ(Classes(".a19"), "Quarno.arj");
+}
+
+TEST_F(Associations, MissingProgramDoesNothing) {
+  AssociateExt(engine_, "zip", sandbox_.Work() + "nowhere", "ZIP Archive", "");
+  EXPECT_EQ(Classes(".zip"), "");
+  EXPECT_FALSE(FileExists(DesktopEntryPath()));
+  EXPECT_FALSE(FileExists(MimeAppsListPath()));
+}
+
+TEST_F(Associations, DesktopEntryAndDefaultsFollowTheClassKeys) {
+  AssociateExt(engine_, "zip", program_, "ZIP Archive", "");
+  AssociateExt(engine_, "lzh", program_, "LHA Archive", "");
+  AssociateExt(engine_, "lha", program_, "LHA Archive", "");
+
+  ASSERT_EQ(DesktopEntryPath(), sandbox_.DataHome() + "applications/quarno.desktop");
+  const std::string entry = ReadFileText(DesktopEntryPath());
+  EXPECT_THAT(entry, HasSubstr("[Desktop Entry]\n"));
+  EXPECT_THAT(entry, HasSubstr("Type=Application\n"));
+  EXPECT_THAT(entry, HasSubstr("Exec=\"" + program_ + "\" %f\n"));
+  EXPECT_THAT(entry, HasSubstr("MimeType=application/zip;application/x-lha;\n"));
+
+  std::string defaults = ReadFileText(MimeAppsListPath());
+  EXPECT_THAT(defaults, HasSubstr("[Default Applications]\n"));
+  EXPECT_THAT(defaults, HasSubstr("application/zip=quarno.desktop;\n"));
+  EXPECT_THAT(defaults, HasSubstr("application/x-lha=quarno.desktop;\n"));
+
+  // A type two extensions share stays while one of them is associated.
+  UnassociateExt(engine_, "lzh");
+  EXPECT_THAT(ReadFileText(MimeAppsListPath()), HasSubstr("application/x-lha=quarno.desktop;"));
+  UnassociateExt(engine_, "lha");
+  EXPECT_THAT(ReadFileText(MimeAppsListPath()), Not(HasSubstr("application/x-lha")));
+  EXPECT_THAT(ReadFileText(DesktopEntryPath()), HasSubstr("MimeType=application/zip;\n"));
+
+  // The last one gone takes the desktop entry with it.
+  UnassociateExt(engine_, "zip");
+  EXPECT_FALSE(FileExists(DesktopEntryPath()));
+  EXPECT_THAT(ReadFileText(MimeAppsListPath()), Not(HasSubstr("quarno.desktop")));
+}
+
+TEST_F(Associations, OtherApplicationsDefaultsAreKept) {
+  WriteFileText(MimeAppsListPath(),
+                "# user's own comment\n"
+                "[Added Associations]\n"
+                "application/zip=other.desktop;\n"
+                "\n"
+                "[Default Applications]\n"
+                "application/zip=other.desktop;\n"
+                "text/plain=editor.desktop;\n");
+  AssociateExt(engine_, "zip", program_, "ZIP Archive", "");
+  std::string text = ReadFileText(MimeAppsListPath());
+  EXPECT_THAT(text, HasSubstr("# user's own comment\n[Added Associations]\n"
+                              "application/zip=other.desktop;\n"));
+  EXPECT_THAT(text, HasSubstr("application/zip=quarno.desktop;other.desktop;\n"));
+  EXPECT_THAT(text, HasSubstr("text/plain=editor.desktop;\n"));
+
+  UnassociateExt(engine_, "zip");
+  text = ReadFileText(MimeAppsListPath());
+  EXPECT_THAT(text, HasSubstr("[Default Applications]\napplication/zip=other.desktop;\n"
+                              "text/plain=editor.desktop;\n"));
+  EXPECT_THAT(text, Not(HasSubstr("quarno.desktop")));
+}
+
+TEST_F(Associations, TypesWithoutAKnownNameAreDeclaredByPattern) {
+  EXPECT_EQ(MimeTypesOfExtension("RS"), std::vector<std::string>{"application/x-quarno-rs"});
+  EXPECT_EQ(MimeTypesOfExtension("Zip"), std::vector<std::string>{"application/zip"});
+  EXPECT_TRUE(MimeTypesOfExtension("a b").empty());
+
+  AssociateExt(engine_, "rs", program_, "ReSource Archive", "");
+  const std::string package = ReadFileText(MimePackagePath());
+  EXPECT_THAT(package, HasSubstr("<mime-type type=\"application/x-quarno-rs\">"));
+  EXPECT_THAT(package, HasSubstr("<glob pattern=\"*.rs\"/>"));
+  EXPECT_EQ(sandbox_.Calls("update-mime-database").size(), 1u);
+  EXPECT_THAT(ReadFileText(MimeAppsListPath()),
+              HasSubstr("application/x-quarno-rs=quarno.desktop;"));
+
+  UnassociateExt(engine_, "rs");
+  EXPECT_FALSE(FileExists(MimePackagePath()));
+}
+
+TEST_F(Associations, ProgramPathIsQuotedForTheExecLine) {
+  const std::string odd = sandbox_.Work() + "my \"q\" $dir\\100%";
+  ForceDirectories(odd);
+  const std::string program = odd + "/quarno";
+  WriteFileText(program, "");
+  AssociateExt(engine_, "zip", program, "ZIP Archive", "");
+  const std::string entry = ReadFileText(DesktopEntryPath());
+  // Inside the quotes " $ \ are escaped with a backslash, % doubled; then every
+  // backslash doubled again as the entry's string escape.
+  EXPECT_THAT(entry, HasSubstr("Exec=\"" + sandbox_.Work() +
+                               "my \\\\\"q\\\\\" \\\\$dir\\\\\\\\100%%/quarno\" %f\n"));
+}
+
+TEST_F(Associations, NotifyRefreshesTheDesktopDatabase) {
+  NotifyAssociationChanged(engine_);
+  const auto calls = sandbox_.Calls("update-desktop-database");
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], std::vector<std::string>{sandbox_.DataHome() + "applications"});
+}
+
+}  // namespace
+}  // namespace quarno

@@ -1,0 +1,90 @@
+#include "platform/gui/qt_message_box.hpp"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "tests/platform/gui/qt_test_app.hpp"
+
+namespace quarno {
+namespace {
+
+// Presses the button with this caption on the next box that opens, and notes
+// the box's texts and buttons.
+struct Presser {
+  std::string caption_to_press;
+  QStringList seen_buttons;
+  QString seen_title, seen_text, default_caption;
+
+  void Arm() {
+    QTimer::singleShot(0, [this] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen_title = box->windowTitle();
+      seen_text = box->text();
+      if (box->defaultButton()) default_caption = box->defaultButton()->text();
+      for (QAbstractButton* b : box->buttons()) {
+        seen_buttons << b->text();
+        if (b->text().toStdString() == caption_to_press) b->click();
+      }
+    });
+  }
+};
+
+TEST(QtMessageBoxTest, MessageBoxReturnsThePlatformIds) {
+  QtMessageBox seam;
+  Presser presser{"&No"};
+  presser.Arm();
+  EXPECT_EQ(seam.MessageBox("Quarno", "Delete it?", MB_YESNOCANCEL | MB_ICONQUESTION |
+                                                        MB_DEFBUTTON2),
+            IDNO);
+  EXPECT_EQ(presser.seen_title, "Quarno");
+  EXPECT_EQ(presser.seen_text, "Delete it?");
+  EXPECT_EQ(presser.default_caption, "&No");
+  EXPECT_EQ(presser.seen_buttons.size(), 3);
+}
+
+TEST(QtMessageBoxTest, MessageDlgReturnsModalResults) {
+  QtMessageBox seam;
+  Presser presser{"Yes to &All"};
+  presser.Arm();
+  EXPECT_EQ(seam.MessageDlg("Overwrite?", mtConfirmation, mbYesAllNoAllCancel), mrYesToAll);
+  EXPECT_EQ(presser.seen_title, "Confirm");
+  EXPECT_EQ(presser.seen_buttons.size(), 5);
+}
+
+TEST(QtMessageBoxTest, EscapeOnABoxWithoutCancelGivesItsOnlyButton) {
+  QtMessageBox seam;
+  QTimer::singleShot(0, [] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    box->reject();
+  });
+  EXPECT_EQ(seam.MessageBox("Quarno", "Done.", MB_OK), IDOK);
+}
+
+TEST(QtMessageBoxTest, InputQueryGivesTheTypedText) {
+  QtMessageBox seam;
+  QTimer::singleShot(0, [] {
+    auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->textValue(), "old");
+    dialog->setTextValue("new name");
+    dialog->accept();
+  });
+  std::string value = "old";
+  EXPECT_TRUE(seam.InputQuery("Rename", "New name:", value));
+  EXPECT_EQ(value, "new name");
+
+  QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+  EXPECT_FALSE(seam.InputQuery("Rename", "New name:", value));
+  EXPECT_EQ(value, "new name");
+}
+
+}  // namespace
+}  // namespace quarno

@@ -1,0 +1,38 @@
+// Builds small zip archives byte by byte (stored entries), so tests can make the
+// damaged and hostile archives no ordinary tool would write.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quarno::ziplib_test {
+
+struct RawZipEntry {
+  std::string name;
+  std::string data;
+  uint16_t flags = 0;
+  uint16_t made_by = 0x0314;           // Unix, 2.0
+  uint32_t external = 0100644u << 16;  // a regular file
+  int64_t declared_size = -1;          // what the directory claims; -1: the truth
+  bool share_previous_data = false;    // point at the previous entry's local header
+  bool zip64_offset = false;           // the offset in a zip64 extra field
+};
+
+struct RawZipOptions {
+  int64_t declared_count = -1;         // entries the end record claims
+  int64_t directory_offset_shift = 0;  // added to the stored directory offset
+  std::string prefix;                  // bytes in front; offsets count them
+};
+
+std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOptions& options = {});
+
+inline RawZipEntry SymlinkEntry(std::string name, std::string target) {
+  RawZipEntry entry;
+  entry.name = std::move(name);
+  entry.data = std::move(target);
+  entry.external = 0120777u << 16;
+  return entry;
+}
+
+}  // namespace quarno::ziplib_test

@@ -1,0 +1,304 @@
+// Extracting and testing through the unzip library's command record: folders,
+// selection, overwrite and password questions, and archives that are damaged or
+// built to escape the target folder or to exhaust the disk.
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include "raw_zip_builder.hpp"
+#include "zip_libs_fixture.hpp"
+
+namespace quarno::ziplib_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Tree_t = std::vector<std::pair<std::string, std::string>>;
+
+std::pair<std::string, std::string> F(std::string name, std::string data = "") {
+  return {std::move(name), std::move(data)};
+}
+
+class UnzipTest : public ZipLibrariesTest {
+ protected:
+  // An archive made by the zip library from a small tree.
+  std::string MakeArchive(const std::string& password = "") {
+    src_ = Folder("src");
+    WriteFile(src_ + "/a.txt", "alpha\n");
+    WriteFile(src_ + "/sub/b.txt", std::string(50000, 'b'));
+    WriteFile(src_ + "/sub/deep/c.txt", "");
+    Folder("src/empty");
+    AddOptions options;
+    options.root = src_;
+    options.encrypt = !password.empty();
+    options.password = password;
+    const std::string archive = temp_ + (password.empty() ? "/plain.zip" : "/secret.zip");
+    EXPECT_EQ(Add(archive, {"*"}, options), 6);
+    script_.calls.clear();
+    return archive;
+  }
+  std::string src_;
+};
+
+TEST_F(UnzipTest, ExtractsWithFoldersExactlyAndWithoutFoldersFlat) {
+  const std::string archive = MakeArchive();
+  const std::string out = Folder("out");
+  EXPECT_EQ(Extract(archive, out, {}, {}), 6);
+  EXPECT_EQ(Tree(out), Tree(src_));
+  EXPECT_EQ(script_.Of(zcaTotalFiles)[0].second, 6);
+  EXPECT_EQ(script_.Of(zcaTotalBytes)[0].second, 6 + 50000);
+  EXPECT_EQ(script_.Of(zcaEndOfBatch).size(), 1u);
+  EXPECT_FALSE(script_.calls.front().zip);
+
+  const std::string flat = Folder("flat");
+  ExtractOptions options;
+  options.folder_names = false;
+  EXPECT_EQ(Extract(archive, flat, {}, options), 3);
+  EXPECT_EQ(Tree(flat),
+            (Tree_t{F("a.txt", "alpha\n"), F("b.txt", std::string(50000, 'b')), F("c.txt")}));
+
+  const std::string some = Folder("some");
+  EXPECT_EQ(Extract(archive, some, {"SUB\\*"}, {}), 4)
+      << "masks ignore case, take either separator";
+  EXPECT_EQ(Tree(some), (Tree_t{F("sub/"), F("sub/b.txt", std::string(50000, 'b')), F("sub/deep/"),
+                                F("sub/deep/c.txt")}));
+
+  const std::string named = Folder("named");
+  EXPECT_EQ(Extract(archive, named, {"Sub\\Deep\\", "a.txt"}, {}), 3)
+      << "a folder named with its separator stands for everything in it";
+  EXPECT_EQ(Tree(named),
+            (Tree_t{F("a.txt", "alpha\n"), F("sub/"), F("sub/deep/"), F("sub/deep/c.txt")}));
+}
+
+TEST_F(UnzipTest, AsksBeforeOverwritingUnlessTold) {
+  const std::string archive = MakeArchive();
+  const std::string out = Folder("out");
+  WriteFile(out + "/a.txt", "mine");
+  const struct utimbuf old_time = {1000000000, 1000000000};
+  utime((out + "/a.txt").c_str(), &old_time);
+
+  script_.overwrite = {false};
+  EXPECT_EQ(Extract(archive, out, {"a.txt"}, {}), 0);
+  EXPECT_EQ(ReadFile(out + "/a.txt"), "mine");
+  ASSERT_EQ(script_.Of(zcaOverwrite).size(), 1u);
+  const auto question = script_.Of(zcaOverwrite)[0];
+  EXPECT_EQ(question.text, "a.txt");
+  EXPECT_EQ(question.number & 0x10000, 0x10000) << "the file on disk is older";
+  EXPECT_EQ(question.second & 0xFF, 0) << "the default answer keeps the file";
+  ASSERT_EQ(script_.Of(zcaSkipped).size(), 1u);
+  EXPECT_EQ(script_.Of(zcaSkipped)[0].second, usrExists);
+
+  script_.calls.clear();
+  script_.overwrite = {true};
+  EXPECT_EQ(Extract(archive, out, {"a.txt"}, {}), 1);
+  EXPECT_EQ(ReadFile(out + "/a.txt"), "alpha\n");
+
+  WriteFile(out + "/a.txt", "mine again");
+  script_.calls.clear();
+  ExtractOptions overwrite;
+  overwrite.overwrite = true;
+  EXPECT_EQ(Extract(archive, out, {"a.txt"}, overwrite), 1);
+  EXPECT_EQ(ReadFile(out + "/a.txt"), "alpha\n");
+  EXPECT_THAT(script_.Of(zcaOverwrite), IsEmpty());
+}
+
+TEST_F(UnzipTest, FreshenTakesOnlyOlderFilesUpdateAlsoMissingOnes) {
+  const std::string archive = MakeArchive();
+  const std::string out = Folder("out");
+  WriteFile(out + "/a.txt", "old");
+  const struct utimbuf old_time = {1000000000, 1000000000};
+  utime((out + "/a.txt").c_str(), &old_time);
+  WriteFile(out + "/sub/b.txt", "newer than the entry");
+  const struct utimbuf future = {4000000000, 4000000000};
+  utime((out + "/sub/b.txt").c_str(), &future);
+
+  ExtractOptions freshen;
+  freshen.freshen = true;
+  freshen.folder_names = true;
+  EXPECT_EQ(Extract(archive, out, {"*.txt"}, freshen), 1);
+  EXPECT_EQ(ReadFile(out + "/a.txt"), "alpha\n");
+  EXPECT_EQ(ReadFile(out + "/sub/b.txt"), "newer than the entry");
+  EXPECT_FALSE(Exists(out + "/sub/deep/c.txt"));
+
+  ExtractOptions update;
+  update.update = true;
+  EXPECT_EQ(Extract(archive, out, {"*.txt"}, update), 1);
+  EXPECT_TRUE(Exists(out + "/sub/deep/c.txt"));
+  EXPECT_EQ(ReadFile(out + "/sub/b.txt"), "newer than the entry");
+}
+
+TEST_F(UnzipTest, AsksForPasswordsThroughTheCallbackAndRemembersTheGoodOne) {
+  const std::string archive = MakeArchive("pw");
+  const std::string out = Folder("out");
+  ExtractOptions options;
+  options.password_requests = 3;
+  script_.passwords = {{"nope"}, {"pw"}};
+  EXPECT_EQ(Extract(archive, out, {"*.txt"}, options), 3);
+  EXPECT_EQ(Tree(out),
+            (Tree_t{F("a.txt", "alpha\n"), F("sub/"), F("sub/b.txt", std::string(50000, 'b')),
+                    F("sub/deep/"), F("sub/deep/c.txt")}));
+  const auto asks = script_.Of(zcaPassword);
+  ASSERT_EQ(asks.size(), 2u) << "the good password serves the later entries";
+  EXPECT_EQ(asks[0].number & 1, 0) << "an unzip request";
+  EXPECT_EQ(asks[0].second, 3);
+  EXPECT_EQ(asks[1].second, 2);
+  EXPECT_EQ(asks[0].text, "a.txt");
+
+  // The record's password needs no question.
+  script_.calls.clear();
+  options.password = "pw";
+  options.overwrite = true;
+  EXPECT_EQ(Extract(archive, out, {"a.txt"}, options), 1);
+  EXPECT_THAT(script_.Of(zcaPassword), IsEmpty());
+}
+
+TEST_F(UnzipTest, CancelAllStopsQuestionsAbortStopsTheRun) {
+  const std::string archive = MakeArchive("pw");
+  const std::string out = Folder("out");
+  ExtractOptions options;
+  options.password_requests = 5;
+  CallbackScript::Password cancel_all;
+  cancel_all.given = false;
+  cancel_all.cancel_all = true;
+  script_.passwords = {cancel_all};
+  EXPECT_EQ(Extract(archive, out, {"*.txt"}, options), 0);
+  EXPECT_EQ(script_.Of(zcaPassword).size(), 1u) << "no question after Cancel all";
+  EXPECT_EQ(script_.Of(zcaSkipped).size(), 3u);
+  EXPECT_TRUE(script_.HasError(zleBadPassword));
+  EXPECT_EQ(Tree(out), (Tree_t{F("sub/"), F("sub/deep/")}));
+
+  script_.calls.clear();
+  CallbackScript::Password abort;
+  abort.abort = true;
+  script_.passwords = {abort};
+  EXPECT_EQ(Extract(archive, Folder("out2"), {"*.txt"}, options), 0);
+  EXPECT_EQ(script_.Of(zcaPassword).size(), 1u);
+  EXPECT_THAT(script_.Of(zcaSkipped), IsEmpty()) << "nothing after the abort";
+
+  // No questions allowed: the entries are skipped at once.
+  script_.calls.clear();
+  options.password_requests = 0;
+  EXPECT_EQ(Extract(archive, Folder("out3"), {"a.txt"}, options), 0);
+  EXPECT_THAT(script_.Of(zcaPassword), IsEmpty());
+}
+
+TEST_F(UnzipTest, TestModeChecksEveryEntryAndReportsCrcErrors) {
+  const std::string archive = MakeArchive();
+  EXPECT_EQ(Test(archive), 6);
+  EXPECT_FALSE(Exists(temp_ + "/a.txt"));
+
+  // A stored entry whose data were changed after the archive was made.
+  const std::string bad = BuildRawZip({{"good.txt", "fine"}, {"bad.txt", "data"}});
+  std::string damaged = bad;
+  const size_t at = damaged.find("data");
+  damaged[at] = 'D';
+  WriteFile(temp_ + "/crc.zip", damaged);
+  script_.calls.clear();
+  EXPECT_EQ(Test(temp_ + "/crc.zip"), 1);
+  ASSERT_EQ(script_.Of(zcaCrcError).size(), 1u);
+  EXPECT_EQ(script_.Of(zcaCrcError)[0].text, "bad.txt");
+  EXPECT_TRUE(script_.HasError(zleDataError));
+
+  // When extracting, the component decides whether the damaged file is kept.
+  const std::string out = Folder("out");
+  script_.crc_answer = 0;
+  EXPECT_EQ(Extract(temp_ + "/crc.zip", out, {}, {}), 1);
+  EXPECT_FALSE(Exists(out + "/bad.txt"));
+  script_.crc_answer = 1;
+  EXPECT_EQ(Extract(temp_ + "/crc.zip", out, {"bad.txt"}, {}), 0);
+  EXPECT_EQ(ReadFile(out + "/bad.txt"), "Data");
+}
+
+TEST_F(UnzipTest, RefusesNamesThatLeaveTheTargetAndExtractsTheRest) {
+  const std::string outside = Folder("outside");
+  const std::string out = Folder("out");
+  ASSERT_EQ(symlink(outside.c_str(), (out + "/esc").c_str()), 0);
+  const std::string archive = temp_ + "/evil.zip";
+  WriteFile(archive, BuildRawZip({{"../evil1.txt", "x"},
+                                  {"a/../../evil2.txt", "x"},
+                                  {"ok/../fine.txt", "fine"},
+                                  {"esc/evil3.txt", "x"},
+                                  SymlinkEntry("link", "../outside"),
+                                  SymlinkEntry("abslink", "/etc"),
+                                  SymlinkEntry("inlink", "fine.txt"),
+                                  {"link/evil4.txt", "x"},
+                                  {"..\\evil5.txt", "x"},
+                                  {"/top.txt", "top"}}));
+  EXPECT_EQ(Extract(archive, out, {}, {}), 4);
+  EXPECT_TRUE(Tree(outside).empty()) << "nothing was written outside";
+  EXPECT_FALSE(Exists(temp_ + "/evil1.txt"));
+  EXPECT_FALSE(Exists(temp_ + "/evil2.txt"));
+  EXPECT_FALSE(Exists(temp_ + "/evil5.txt"));
+  EXPECT_EQ(ReadFile(out + "/fine.txt"), "fine");
+  EXPECT_EQ(ReadFile(out + "/top.txt"), "top") << "a leading separator is dropped";
+  EXPECT_EQ(ReadFile(out + "/link/evil4.txt"), "x") << "the refused link never existed";
+  char target[64] = {};
+  ASSERT_GT(readlink((out + "/inlink").c_str(), target, sizeof(target) - 1), 0);
+  EXPECT_STREQ(target, "fine.txt");
+  EXPECT_FALSE(Exists(out + "/abslink"));
+  int refused = 0;
+  for (const auto& call : script_.Of(zcaSkipped)) refused += call.second == usrUnsafeName;
+  EXPECT_EQ(refused, 6);
+  EXPECT_TRUE(script_.HasError(zleUnsafeName));
+}
+
+TEST_F(UnzipTest, ReadsNamesWithoutTheFlagAsCodePage437UnlessUtf8) {
+  const std::string archive = temp_ + "/names.zip";
+  RawZipEntry dos{
+      "\x81"
+      "ber.txt",
+      "dos"};                                         // "über" in code page 437
+  RawZipEntry utf8{"\xC3\xA9t\xC3\xA9.txt", "utf8"};  // "été", valid UTF-8, no flag
+  RawZipEntry flagged{"\xE2\x82\xAC.txt", "euro"};    // "€", flagged
+  flagged.flags = 0x0800;
+  WriteFile(archive, BuildRawZip({dos, utf8, flagged}));
+  const std::string out = Folder("out");
+  EXPECT_EQ(Extract(archive, out, {}, {}), 3);
+  EXPECT_EQ(Tree(out), (Tree_t{F("\xC3\xA9t\xC3\xA9.txt", "utf8"),
+                               F("\xC3\xBC"
+                                 "ber.txt",
+                                 "dos"),
+                               F("\xE2\x82\xAC.txt", "euro")}));
+}
+
+TEST_F(UnzipTest, DamagedAndHostileArchivesGiveAMessageAndNoCrash) {
+  const std::string good = BuildRawZip({{"one.txt", "1111"}, {"two.txt", "2222"}});
+  RawZipEntry first{"first.txt", std::string(1000, 'z')};
+  RawZipEntry overlap{"again.txt", std::string(1000, 'z')};
+  overlap.share_previous_data = true;
+  RawZipEntry lying{"lying.txt", std::string(5000, 'l')};
+  lying.declared_size = 10;
+  RawZipOptions more_entries;
+  more_entries.declared_count = 500;
+  RawZipOptions shifted;
+  shifted.directory_offset_shift = 7;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int32_t error;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", zleCorruptArchive},
+      {"not a zip", std::string(300, 'n'), zleCorruptArchive},
+      {"truncated", good.substr(0, good.size() / 2), zleCorruptArchive},
+      {"entries sharing data", BuildRawZip({first, overlap}), zleCorruptArchive},
+      {"count larger than the directory", BuildRawZip({{"a", "a"}}, more_entries),
+       zleCorruptArchive},
+      {"directory offset off", BuildRawZip({{"a", "a"}}, shifted), zleCorruptArchive},
+      {"size smaller than the data", BuildRawZip({lying}), zleDataError},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    script_.calls.clear();
+    const std::string archive = temp_ + "/bad" + std::to_string(i) + ".zip";
+    WriteFile(archive, c.bytes);
+    const std::string out = Folder("bad" + std::to_string(i));
+    EXPECT_EQ(Extract(archive, out, {}, {}), 0) << c.what;
+    EXPECT_TRUE(script_.HasError(c.error)) << c.what;
+    EXPECT_THAT(Tree(out), IsEmpty()) << c.what;
+    EXPECT_EQ(Test(archive), 0) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace quarno::ziplib_test

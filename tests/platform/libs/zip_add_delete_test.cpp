@@ -1,0 +1,475 @@
+// Adding to and deleting from archives through the zip library's command record.
+#include <sys/stat.h>
+#include <utime.h>
+#include <zip.h>
+
+#include <algorithm>
+
+#include "raw_zip_builder.hpp"
+#include "zip_libs_fixture.hpp"
+
+namespace quarno::ziplib_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::UnorderedElementsAre;
+using ::testing::UnorderedElementsAreArray;
+
+// Entry names of an archive, in directory order, read with libzip.
+std::vector<std::string> Names(const std::string& archive) {
+  std::vector<std::string> names;
+  int error = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+  if (za == nullptr) return {"<cannot open>"};
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i)
+    names.push_back(zip_get_name(za, zip_uint64_t(i), 0));
+  zip_discard(za);
+  return names;
+}
+
+// The entry's data read with the password, or "<error>".
+std::string EntryData(const std::string& archive, const std::string& name,
+                      const char* password = nullptr) {
+  int error = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+  if (za == nullptr) return "<cannot open>";
+  std::string data = "<error>";
+  zip_file_t* file = zip_fopen_encrypted(za, name.c_str(), 0, password);
+  if (file != nullptr) {
+    data.clear();
+    char buffer[4096];
+    zip_int64_t n;
+    while ((n = zip_fread(file, buffer, sizeof(buffer))) > 0) data.append(buffer, size_t(n));
+    if (n < 0) data = "<error>";
+    zip_fclose(file);
+  }
+  zip_discard(za);
+  return data;
+}
+
+struct EntryFacts {
+  int32_t method = -1;
+  uint16_t encryption = 0;
+};
+EntryFacts Facts(const std::string& archive, const std::string& name) {
+  EntryFacts facts;
+  int error = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &error);
+  zip_stat_t stat;
+  if (za != nullptr && zip_stat(za, name.c_str(), 0, &stat) == 0) {
+    facts.method = stat.comp_method;
+    facts.encryption = stat.encryption_method;
+  }
+  if (za != nullptr) zip_discard(za);
+  return facts;
+}
+
+void SetTime(const std::string& path, time_t when) {
+  const struct utimbuf times = {when, when};
+  utime(path.c_str(), &times);
+}
+
+class ZipAddTest : public ZipLibrariesTest {
+ protected:
+  void MakeTree() {
+    src_ = Folder("src");
+    WriteFile(src_ + "/a.txt", "alpha\n");
+    WriteFile(src_ + "/b.dat", std::string(10000, 'b'));
+    WriteFile(src_ + "/sub/c.txt", "gamma\n");
+    WriteFile(src_ + "/sub/deep/d.txt", "delta\n");
+    WriteFile(src_ + "/.hidden", "h");
+    Folder("src/empty");
+  }
+  std::string src_;
+};
+
+TEST_F(ZipAddTest, ReportsVersionAndRefusesForeignRecords) {
+  EXPECT_EQ(zip_version_(), 160);
+  EXPECT_EQ(unz_version_(), 160);
+  EXPECT_EQ(zip_exec_(nullptr), 0);
+  EXPECT_EQ(unz_exec_(nullptr), 0);
+  ZipCommandRecord command{};
+  command.caller = &script_;
+  command.version = kZipRecordVersion;
+  command.checkValue = 6;  // not the closing constant
+  command.callback = [](ZipCallbackRecord* record) -> int32_t {
+    CallbackCall call;
+    call.action = record->actionCode;
+    call.number = record->number;
+    static_cast<CallbackScript*>(record->caller)->calls.push_back(call);
+    return 0;
+  };
+  EXPECT_EQ(zip_exec_(&command), 0);
+  EXPECT_TRUE(script_.HasError(zleBadRecord));
+}
+
+TEST_F(ZipAddTest, AddsTreeWithFolderEntriesBelowRootFolder) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  EXPECT_EQ(Add(temp_ + "/t.zip", {"*.*"}, options), 8);
+  EXPECT_THAT(Names(temp_ + "/t.zip"),
+              UnorderedElementsAre(".hidden", "a.txt", "b.dat", "empty/", "sub/", "sub/c.txt",
+                                   "sub/deep/", "sub/deep/d.txt"));
+  EXPECT_EQ(EntryData(temp_ + "/t.zip", "sub/deep/d.txt"), "delta\n");
+  EXPECT_EQ(EntryData(temp_ + "/t.zip", "b.dat"), std::string(10000, 'b'));
+  // Progress reaches the component: totals, one begin per file, the end of the batch.
+  ASSERT_EQ(script_.Of(zcaTotalFiles).size(), 1u);
+  EXPECT_EQ(script_.Of(zcaTotalFiles)[0].second, 8);
+  EXPECT_EQ(script_.Of(zcaTotalBytes)[0].second, 6 + 10000 + 6 + 6 + 1);
+  EXPECT_EQ(script_.Of(zcaFileBegins).size(), 5u);
+  EXPECT_EQ(script_.Of(zcaEndOfBatch).size(), 1u);
+  EXPECT_TRUE(script_.calls.front().zip);
+}
+
+TEST_F(ZipAddTest, SelectionFollowsFolderRecurseHiddenAndExcludeFlags) {
+  MakeTree();
+  struct Case {
+    const char* what;
+    AddOptions options;
+    std::vector<std::string> names;
+  };
+  std::vector<Case> cases(4);
+  cases[0].what = "without folder names";
+  cases[0].options.folder_names = false;
+  cases[0].names = {".hidden", "a.txt", "b.dat", "c.txt", "d.txt"};
+  cases[1].what = "not recursing, no hidden files";
+  cases[1].options.recurse = false;
+  cases[1].options.hidden = false;
+  cases[1].names = {"a.txt", "b.dat"};
+  cases[2].what = "excluding masks, no folder entries";
+  cases[2].options.excludes = {"*.dat", "sub/deep/*"};
+  cases[2].options.folder_entries = false;
+  cases[2].names = {".hidden", "a.txt", "sub/c.txt"};
+  cases[3].what = "a mask recursing into every folder";
+  cases[3].options.folder_entries = false;
+  cases[3].names = {"a.txt", "sub/c.txt", "sub/deep/d.txt"};
+  for (size_t i = 0; i < cases.size(); ++i) {
+    auto& c = cases[i];
+    c.options.root = src_;
+    const std::string archive = temp_ + "/case" + std::to_string(i) + ".zip";
+    const std::string mask = i == 3 ? "*.txt" : "*";
+    EXPECT_EQ(Add(archive, {mask}, c.options), int32_t(c.names.size())) << c.what;
+    EXPECT_THAT(Names(archive), UnorderedElementsAreArray(c.names)) << c.what;
+  }
+}
+
+TEST_F(ZipAddTest, NamesAreTakenRelativeToCurrentFolderAndNeverClimbOut) {
+  MakeTree();
+  AddOptions options;
+  options.folder_entries = false;
+  // The fixture runs in temp_, so "src/sub" is stored with its folder; ".." and
+  // absolute parts never reach the stored name.
+  EXPECT_EQ(Add(temp_ + "/t.zip", {"src/sub", "src/../src/./a.txt", src_ + "/b.dat"}, options), 4);
+  EXPECT_THAT(Names(temp_ + "/t.zip"), UnorderedElementsAre("src/sub/c.txt", "src/sub/deep/d.txt",
+                                                            "src/a.txt", "src/b.dat"));
+}
+
+TEST_F(ZipAddTest, StoresListedSuffixesAndLevelZeroWithoutCompression) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  options.store_suffixes = ".gif:.dat:.jar";
+  EXPECT_GT(Add(temp_ + "/t.zip", {"*"}, options), 0);
+  EXPECT_EQ(Facts(temp_ + "/t.zip", "b.dat").method, ZIP_CM_STORE);
+  EXPECT_EQ(Facts(temp_ + "/t.zip", "sub/c.txt").method, ZIP_CM_DEFLATE);
+  options.store_suffixes = nullptr;
+  options.level = 0;
+  EXPECT_GT(Add(temp_ + "/s.zip", {"*"}, options), 0);
+  EXPECT_EQ(Facts(temp_ + "/s.zip", "sub/c.txt").method, ZIP_CM_STORE);
+}
+
+TEST_F(ZipAddTest, TheComponentMayRenameFilesAsTheyAreAdded) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  options.folder_entries = false;
+  options.recurse = false;
+  script_.renames = {{"a.txt", "docs\\first.txt"}, {"b.dat", "..\\..\\up.dat"}};
+  EXPECT_EQ(Add(temp_ + "/r.zip", {"a.txt", "b.dat"}, options), 2);
+  EXPECT_THAT(Names(temp_ + "/r.zip"), UnorderedElementsAre("docs/first.txt", "up.dat"))
+      << "a new name cannot climb out either";
+  EXPECT_EQ(script_.Of(zcaNewName).size(), 2u);
+}
+
+TEST_F(ZipAddTest, ForcedDosNamesAreShortUpperCaseNames) {
+  const std::string folder = Folder("dos");
+  WriteFile(folder + "/Long File Name.text", "1");
+  WriteFile(folder + "/sub dir/ab+c.d.txt", "2");
+  AddOptions options;
+  options.root = folder;
+  options.force_dos = true;
+  EXPECT_EQ(Add(temp_ + "/d.zip", {"*"}, options), 3);
+  EXPECT_THAT(Names(temp_ + "/d.zip"),
+              UnorderedElementsAre("LONG_FIL.TEX", "SUB_DIR/", "SUB_DIR/AB_C_D.TXT"));
+}
+
+TEST_F(ZipAddTest, WritesUtf8NamesWithTheUtf8Flag) {
+  const std::string folder = Folder("u");
+  const std::string name =
+      "Gr\xC3\xBC\xC3\x9F"
+      "e \xE2\x82\xAC.txt";  // "Grüße €.txt"
+  WriteFile(folder + "/" + name, "x");
+  AddOptions options;
+  options.root = folder;
+  ASSERT_EQ(Add(temp_ + "/u.zip", {"*"}, options), 1);
+  const std::string bytes = ReadFile(temp_ + "/u.zip");
+  const size_t central = bytes.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(central, std::string::npos);
+  const unsigned flags = static_cast<unsigned char>(bytes[central + 8]) |
+                         (static_cast<unsigned char>(bytes[central + 9]) << 8);
+  EXPECT_NE(flags & 0x0800, 0u);
+  EXPECT_NE(bytes.find(name, central), std::string::npos);
+}
+
+TEST_F(ZipAddTest, EncryptsPerLineOrWithTheRecordPassword) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  options.encrypt = true;
+  options.password = "global";
+  // ">sub\*.txt<own": recursing, own password; "|*.dat<": not recursing, not encrypted;
+  // "a.txt": the record's flag and password.
+  const std::vector<Spec> specs = {
+      {"sub/*.txt", true, true, "own"}, {"*.dat", false, false, ""}, {"a.txt", false, true, ""}};
+  options.folder_entries = false;
+  EXPECT_EQ(AddSpecs(temp_ + "/p.zip", specs, options), 4);
+  const std::string archive = temp_ + "/p.zip";
+  EXPECT_EQ(Facts(archive, "sub/deep/d.txt").encryption, ZIP_EM_TRAD_PKWARE);
+  EXPECT_EQ(EntryData(archive, "sub/deep/d.txt", "own"), "delta\n");
+  EXPECT_EQ(EntryData(archive, "sub/c.txt", "global"), "<error>");
+  EXPECT_EQ(Facts(archive, "b.dat").encryption, ZIP_EM_NONE);
+  EXPECT_EQ(EntryData(archive, "a.txt", "global"), "alpha\n");
+}
+
+TEST_F(ZipAddTest, RefusesPasswordsLongerThanEightyCharactersAndKeepsTheArchive) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  options.folder_entries = false;
+  ASSERT_EQ(Add(temp_ + "/p.zip", {"a.txt"}, options), 1);
+  const std::string before = ReadFile(temp_ + "/p.zip");
+
+  options.encrypt = true;
+  options.password = std::string(81, 'k');
+  EXPECT_EQ(Add(temp_ + "/p.zip", {"b.dat"}, options), 0);
+  EXPECT_TRUE(script_.HasError(zlePasswordTooLong));
+  EXPECT_EQ(ReadFile(temp_ + "/p.zip"), before);
+  // The same through a line's own password.
+  options.password.clear();
+  EXPECT_EQ(
+      AddSpecs(temp_ + "/p.zip", {Spec{"b.dat", false, true, std::string(100, 'x')}}, options), 0);
+  EXPECT_EQ(ReadFile(temp_ + "/p.zip"), before);
+
+  options.encrypt = false;  // a long password that nothing uses is no reason to refuse
+  options.password = std::string(100, 'k');
+  EXPECT_EQ(Add(temp_ + "/plain.zip", {"b.dat"}, options), 1);
+
+  options.encrypt = true;
+  options.password = std::string(80, 'k');  // the longest allowed is used whole
+  EXPECT_EQ(Add(temp_ + "/p.zip", {"b.dat"}, options), 1);
+  EXPECT_EQ(EntryData(temp_ + "/p.zip", "b.dat", options.password.c_str()),
+            std::string(10000, 'b'));
+  EXPECT_EQ(EntryData(temp_ + "/p.zip", "b.dat", std::string(79, 'k').c_str()), "<error>");
+}
+
+TEST_F(ZipAddTest, AsksForAMissingPasswordAndAddsNothingWithoutOne) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  options.encrypt = true;
+  script_.passwords.push_back({"asked", true});
+  EXPECT_EQ(Add(temp_ + "/p.zip", {"a.txt"}, options), 1);
+  ASSERT_EQ(script_.Of(zcaPassword).size(), 1u);
+  EXPECT_EQ(script_.Of(zcaPassword)[0].number & 1, 1) << "marked as a zip operation";
+  EXPECT_EQ(EntryData(temp_ + "/p.zip", "a.txt", "asked"), "alpha\n");
+
+  script_.passwords.push_back({"", false});
+  EXPECT_EQ(Add(temp_ + "/q.zip", {"a.txt"}, options), 0);
+  EXPECT_TRUE(script_.HasError(zleNoPassword));
+  EXPECT_FALSE(Exists(temp_ + "/q.zip"));
+}
+
+TEST_F(ZipAddTest, FreshenReplacesNewerEntriesUpdateAlsoAddsNewFiles) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  options.folder_entries = false;
+  options.recurse = false;
+  SetTime(src_ + "/a.txt", 1000000000);
+  SetTime(src_ + "/b.dat", 1000000000);
+  ASSERT_EQ(Add(temp_ + "/f.zip", {"a.txt", "b.dat"}, options), 2);
+  WriteFile(src_ + "/a.txt", "alpha 2\n");
+  SetTime(src_ + "/a.txt", 1100000000);
+  WriteFile(src_ + "/new.txt", "new\n");
+
+  AddOptions freshen = options;
+  freshen.freshen = true;
+  EXPECT_EQ(Add(temp_ + "/f.zip", {"*.txt", "b.dat"}, freshen), 1);
+  EXPECT_THAT(Names(temp_ + "/f.zip"), UnorderedElementsAre("a.txt", "b.dat"));
+  EXPECT_EQ(EntryData(temp_ + "/f.zip", "a.txt"), "alpha 2\n");
+
+  // Nothing newer: nothing to do, the archive is left alone.
+  const std::string before = ReadFile(temp_ + "/f.zip");
+  EXPECT_EQ(Add(temp_ + "/f.zip", {"a.txt"}, freshen), 0);
+  EXPECT_EQ(ReadFile(temp_ + "/f.zip"), before);
+
+  AddOptions update = options;
+  update.update = true;
+  EXPECT_EQ(Add(temp_ + "/f.zip", {"*.txt", "b.dat"}, update), 1);
+  EXPECT_THAT(Names(temp_ + "/f.zip"), UnorderedElementsAre("a.txt", "b.dat", "new.txt"));
+}
+
+TEST_F(ZipAddTest, MoveRemovesTheAddedFilesAndTheirEmptiedFolders) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  options.move = true;
+  options.excludes = {"b.dat"};
+  EXPECT_EQ(Add(temp_ + "/m.zip", {"*"}, options), 7);
+  EXPECT_THAT(Names(temp_ + "/m.zip"),
+              UnorderedElementsAre(".hidden", "a.txt", "empty/", "sub/", "sub/c.txt", "sub/deep/",
+                                   "sub/deep/d.txt"));
+  EXPECT_THAT(Tree(src_),
+              ElementsAre(std::make_pair(std::string("b.dat"), std::string(10000, 'b'))));
+}
+
+TEST_F(ZipAddTest, AFailedOrStoppedAddLeavesTheArchiveAsItWas) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  ASSERT_GT(Add(temp_ + "/k.zip", {"a.txt"}, options), 0);
+  const std::string before = ReadFile(temp_ + "/k.zip");
+
+  script_.stop_at_action = zcaProgress;  // the component stops during the write
+  EXPECT_EQ(Add(temp_ + "/k.zip", {"*"}, options), 0);
+  EXPECT_TRUE(script_.HasError(zleCancelled));
+  EXPECT_EQ(ReadFile(temp_ + "/k.zip"), before);
+  // No temporary file is left beside it.
+  std::vector<std::string> left;
+  for (const auto& [name, data] : Tree(temp_))
+    if (name.find('/') == std::string::npos) left.push_back(name);
+  EXPECT_THAT(left, ElementsAre("k.zip"));
+
+  // A file that is no zip archive is never replaced by one.
+  WriteFile(temp_ + "/not.zip", "this is plain text, not an archive");
+  EXPECT_EQ(Add(temp_ + "/not.zip", {"a.txt"}, options), 0);
+  EXPECT_TRUE(script_.HasError(zleOpenArchive));
+  EXPECT_EQ(ReadFile(temp_ + "/not.zip"), "this is plain text, not an archive");
+}
+
+TEST_F(ZipAddTest, DeletesByMaskWithEitherSeparatorAndKeepsAnEmptyArchive) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  const std::string archive = temp_ + "/d.zip";
+  ASSERT_EQ(Add(archive, {"*"}, options), 8);
+
+  EXPECT_EQ(Delete(archive, {"sub\\deep\\*", "*.DAT"}), 3);
+  EXPECT_THAT(Names(archive),
+              UnorderedElementsAre(".hidden", "a.txt", "empty/", "sub/", "sub/c.txt"));
+
+  const std::string before = ReadFile(archive);
+  EXPECT_EQ(Delete(archive, {"nothing.here"}), 0);
+  EXPECT_TRUE(script_.HasError(zleNothingToDo));
+  EXPECT_EQ(ReadFile(archive), before);
+
+  script_.stop_at_action = zcaFileBegins;
+  EXPECT_EQ(Delete(archive, {"*"}), 0);
+  EXPECT_EQ(ReadFile(archive), before);
+
+  EXPECT_EQ(Delete(archive, {"*"}), 5);
+  EXPECT_THAT(Names(archive), IsEmpty());
+  EXPECT_EQ(ReadFile(archive).size(), 22u);
+  EXPECT_EQ(Delete(temp_ + "/missing.zip", {"*"}), 0);
+  EXPECT_TRUE(script_.HasError(zleOpenArchive));
+}
+
+TEST_F(ZipAddTest, ANameWithMaskCharactersDeletesOnlyThatEntry) {
+  const std::string folder = Folder("m");
+  for (const char* name : {"photo[1].jpg", "photo1.jpg", "photo2.jpg"})
+    WriteFile(folder + "/" + name, name);
+  AddOptions options;
+  options.root = folder;
+  const std::string archive = temp_ + "/m.zip";
+  ASSERT_EQ(Add(archive, {"*"}, options), 3);
+  EXPECT_EQ(Delete(archive, {"photo[1].jpg"}), 1);
+  EXPECT_THAT(Names(archive), UnorderedElementsAre("photo1.jpg", "photo2.jpg"));
+  EXPECT_EQ(Delete(archive, {"photo[2].jpg"}), 1) << "no such entry: a mask";
+  EXPECT_THAT(Names(archive), ElementsAre("photo1.jpg"));
+}
+
+TEST_F(ZipAddTest, KeepsTheProgramPartOfASelfExtractorThroughAddAndDelete) {
+  MakeTree();
+  const std::string stub(3000, 'S');
+  // A new self-extractor: the program part and an empty end record pointing after it.
+  std::string fresh = stub;
+  std::string end(22, '\0');
+  end[0] = 'P', end[1] = 'K', end[2] = 5, end[3] = 6;
+  end[16] = char(stub.size() & 0xFF), end[17] = char(stub.size() >> 8);
+  WriteFile(temp_ + "/new.exe", fresh + end);
+  // An existing one, its offsets counted from the start of the file, and one whose
+  // offsets still count from the zip data (the program was put in front of it).
+  std::string output;
+  ASSERT_EQ(Run("cd " + Quote(src_) +
+                    " && zip -q ../plain.zip a.txt b.dat && cd .. && "
+                    "printf '%3000s' '' | tr ' ' S > old.exe && cat plain.zip >> old.exe && "
+                    "cp old.exe raw.exe && zip -q -A old.exe",
+                &output),
+            0)
+      << output;
+  const std::string out = Folder("raw-out");
+  EXPECT_EQ(Extract(temp_ + "/raw.exe", out, {}, {}), 2);
+  EXPECT_EQ(ReadFile(out + "/a.txt"), "alpha\n");
+
+  AddOptions options;
+  options.root = src_;
+  options.folder_entries = false;
+  for (const std::string name : {"new.exe", "old.exe", "raw.exe"}) {
+    const std::string archive = temp_ + "/" + name;
+    EXPECT_GT(Add(archive, {"sub/*.txt"}, options), 0) << name;
+    EXPECT_EQ(ReadFile(archive).substr(0, stub.size()), stub) << name;
+    EXPECT_EQ(Run("unzip -tq " + Quote(archive), &output), 0) << name << output;
+    EXPECT_EQ(output.find("extra bytes"), std::string::npos) << output;
+    EXPECT_EQ(EntryData(archive, "sub/deep/d.txt"), "delta\n") << name;
+    EXPECT_EQ(Delete(archive, {"sub\\c.txt"}), 1) << name;
+    EXPECT_EQ(ReadFile(archive).substr(0, stub.size()), stub) << name;
+    EXPECT_EQ(Run("unzip -tq " + Quote(archive), &output), 0) << name << output;
+    EXPECT_EQ(Delete(archive, {"*"}), name == "new.exe" ? 1 : 3) << name;
+    EXPECT_EQ(ReadFile(archive).substr(0, stub.size()), stub) << name;
+    EXPECT_THAT(Names(archive), IsEmpty()) << name;
+  }
+  std::vector<std::string> left;
+  for (const auto& [name, data] : Tree(temp_))
+    if (name.starts_with(".quarno")) left.push_back(name);
+  EXPECT_THAT(left, IsEmpty());
+}
+
+TEST_F(ZipAddTest, KeepsTheProgramPartInFrontOfZip64Offsets) {
+  MakeTree();
+  RawZipEntry one{"one.txt", "first"};
+  one.zip64_offset = true;
+  RawZipEntry two{"two.txt", "second"};
+  two.zip64_offset = true;
+  RawZipOptions raw;
+  raw.prefix = std::string(2000, 'P');
+  const std::string archive = temp_ + "/z64.exe";
+  WriteFile(archive, BuildRawZip({one, two}, raw));
+  const std::string out = Folder("out");
+  EXPECT_EQ(Extract(archive, out, {}, {}), 2);
+  EXPECT_EQ(ReadFile(out + "/two.txt"), "second");
+
+  AddOptions options;
+  options.root = src_;
+  options.recurse = false;
+  EXPECT_EQ(Add(archive, {"a.txt"}, options), 1);
+  EXPECT_EQ(ReadFile(archive).substr(0, 2000), raw.prefix);
+  EXPECT_EQ(EntryData(archive, "two.txt"), "second");
+  EXPECT_EQ(EntryData(archive, "a.txt"), "alpha\n");
+  std::string output;
+  EXPECT_EQ(Run("unzip -tq " + Quote(archive), &output), 0) << output;
+}
+
+}  // namespace
+}  // namespace quarno::ziplib_test
