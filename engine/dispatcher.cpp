@@ -37,10 +37,10 @@ constexpr bool kCapability[kSupportTypeCount][6] = {
     {1, 1, 1, 0, 0, 0},  // _Yz1
     {1, 1, 0, 0, 0, 0},  // _Uue
     {1, 1, 0, 0, 0, 0},  // _Xxe
-    {1, 1, 0, 1, 1, 0},  // _B64
+    {1, 1, 0, 0, 0, 0},  // _B64  (lists and extracts only)
     {1, 1, 0, 0, 0, 0},  // _Pak
     {1, 1, 0, 0, 0, 0},  // _SArc
-    {1, 1, 0, 0, 0, 0},  // _Zoo
+    {1, 0, 0, 0, 0, 0},  // _Zoo  (its reader lists only)
     {0, 0, 0, 0, 0, 0},  // _Ext
     {1, 1, 0, 0, 0, 0},  // _Aks
     {0, 0, 0, 0, 0, 0},  // _WIT

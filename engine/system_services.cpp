@@ -1,6 +1,7 @@
 #include "engine/system_services.hpp"
 
 #include "engine/associations.hpp"
+#include "engine/conversion.hpp"
 #include "engine/engine_services.hpp"
 #include "engine/install_monitor.hpp"
 #include "engine/open_file.hpp"
@@ -10,6 +11,7 @@
 namespace quarno {
 
 void InstallSystemServices() {
+  InstallArchiveToolServices();
   TEngineServices& services = EngineServices();
   if (!services.OpenFolder) {
     services.OpenFolder = [](TArkDir& engine, const std::string& folder) {

@@ -1,7 +1,6 @@
 #include "engine/adapters/package_readers.hpp"
 
-#include <cmath>
-
+#include "engine/adapters/member_filling.hpp"
 #include "engine/ark_dir.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/exceptions.hpp"
@@ -24,14 +23,6 @@ std::string NameFromField(const uint8_t* field, size_t width) {
   return name;
 }
 
-int RatioPercent(int64_t size, int64_t packed_size) {
-  if (size <= 0) return 0;
-  const long double saved =
-      (1.0L - static_cast<long double>(packed_size) / static_cast<long double>(size)) * 100.0L;
-  // The default rounding mode sends halves to the even neighbour.
-  return static_cast<int>(std::nearbyint(static_cast<double>(saved)));
-}
-
 TDateTime DosToDateTime(uint16_t dos_date, uint16_t dos_time) {
   TDateTime value = 0;
   if (!TryFileDateToDateTime((uint32_t{dos_date} << 16) | dos_time, value)) return 0;
@@ -40,24 +31,15 @@ TDateTime DosToDateTime(uint16_t dos_date, uint16_t dos_time) {
 
 ContentType& AppendReaderMember(TArkDir& engine, const ReaderEntry& entry,
                                 const std::string& archive_name) {
-  ContentType member;
-  member.Name = MemberExtractName(entry.stored_name);
-  member.Path = MemberExtractPath(entry.stored_name);
-  member.IconIndex = engine.GetIconIndex(member.Name);
-  if (member.IconIndex >= 0 && member.IconIndex < engine.TypeNames.Count()) {
-    member.TypeName = engine.TypeNames[member.IconIndex];
-  }
+  MemberFacts facts;
+  facts.StoredName = entry.stored_name;
+  facts.Size = entry.size;
+  facts.PackedSize = entry.packed_size;
+  facts.DateTime = DosToDateTime(entry.dos_date, entry.dos_time);
+  facts.CRC = entry.crc;
+  ContentType member = FillMember(engine, facts, archive_name);
   member.Position = entry.position;
-  member.Size = entry.size;
-  member.PackedSize = entry.packed_size;
-  member.Ratio = RatioPercent(entry.size, entry.packed_size);
-  member.DateTime = DosToDateTime(entry.dos_date, entry.dos_time);
-  member.CRC = entry.crc;
-  member.Archive = archive_name;
-  member.Encrypted = false;
-  if (!member.Path.empty() && engine.FolderList.IndexOf(member.Path) < 0) {
-    engine.FolderList.Add(member.Path);
-  }
+  member.Ratio = ZipRatio(entry.packed_size, entry.size);
   engine.Contents.push_back(std::move(member));
   engine.ContentCount = static_cast<int>(engine.Contents.size());
   return engine.Contents.back();

@@ -49,18 +49,14 @@ bool ReadAt(TStream& file, int64_t file_size, int64_t offset, void* buffer, int6
 // into '\'.
 std::string NameFromField(const uint8_t* field, size_t width);
 
-// Per cent saved, rounded to the nearest integer with halves to the even
-// neighbour; 0 for an empty member.
-int RatioPercent(int64_t size, int64_t packed_size);
-
 // The DOS date and time as the class library's date-time; 0 when they do not
 // form a valid date.
 TDateTime DosToDateTime(uint16_t dos_date, uint16_t dos_time);
 
 // Appends the member record of a reader's entry to the engine's member list,
-// by the engine's filling rules (name and folder from the stored name, icon and
-// type name from the cache, folder list). The caller sets what its format
-// says otherwise (ratio, date, position) on the returned record.
+// by the shared filling rules (member_filling.hpp), with the ratio computed
+// from the sizes; the caller sets what its format says otherwise on the
+// returned record.
 ContentType& AppendReaderMember(TArkDir& engine, const ReaderEntry& entry,
                                 const std::string& archive_name);
 

@@ -107,7 +107,9 @@ int TCmdOpt::AddFiles(const TArchiverOptions& options, bool use_response_file,
     if (!out) throw EFCreateError("Cannot create file \"" + response + "\".");
     AddParam("", "@" + response);
   } else {
-    for (const std::string& line : lines) AddFileParam("", line);
+    // "@name" on a command line names a response file; a file that is really called
+    // so is passed as "./@name", which the libraries read as the same name.
+    for (const std::string& line : lines) AddFileParam("", line[0] == '@' ? "./" + line : line);
   }
   AddItem(options.UserFileList);
   return static_cast<int>(lines.size());

@@ -90,7 +90,7 @@ class TBitReader {
   static constexpr size_t kZeroTail = 20;
 
   TBitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  // The next `count` bits (count <= 16), most significant first.
+  // The next `count` bits (0 <= count <= 16), most significant first.
   uint32_t GetBits(int count) {
     if (count_ < count) Refill(count);
     count_ -= count;
@@ -161,8 +161,9 @@ class TStrucAriDecoder {
   uint32_t value_ = 0;
 };
 
-// Inline: the compressor's and expander's loops run these once or twice per
-// byte.
+// The coding steps are inline: the compressor's and expander's loops run them
+// once or twice per byte.
+
 // The narrowed interval is widened again until it spans more than a quarter:
 // settled top bits go out (the first one followed by the pending bits, as its
 // opposite), then each straddling step around the middle adds a pending bit.
@@ -179,11 +180,9 @@ inline void TStrucAriEncoder::Renormalize() {
     high_ = ((high_ << settled) | ((1u << settled) - 1)) & 0xFFFF;
   }
   const int straddle = ari::StraddleSteps(low_, high_);
-  if (straddle != 0) {
-    pending_ += static_cast<uint32_t>(straddle);
-    low_ = (low_ << straddle) & 0x7FFF;
-    high_ = ((high_ << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
-  }
+  pending_ += static_cast<uint32_t>(straddle);
+  low_ = (low_ << straddle) & 0x7FFF;
+  high_ = ((high_ << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
 }
 
 inline void TStrucAriEncoder::EncodeIndex(TGroupAriModel& model, int index) {
@@ -214,19 +213,17 @@ inline int TStrucAriDecoder::DecodeIndex(TGroupAriModel& model) {
   if (index > model.SymbolCount()) ThrowInvalidSymbol();
   high_ = low_ + model.Scale(range, index - 1) - 1;
   low_ = low_ + model.Scale(range, index);
+  // Without branches: shifting by 0 leaves the registers as they are (the
+  // outcomes are too even to predict).
   const int settled = ari::SettledBits(low_, high_);
-  if (settled != 0) {
-    const uint32_t keep = (1u << settled) - 1;
-    low_ = (low_ << settled) & 0xFFFF;
-    high_ = ((high_ << settled) | keep) & 0xFFFF;
-    value_ = ((value_ << settled) | bits_.GetBits(settled)) & 0xFFFF;
-  }
+  low_ = (low_ << settled) & 0xFFFF;
+  high_ = ((high_ << settled) | ((1u << settled) - 1)) & 0xFFFF;
+  value_ = ((value_ << settled) | bits_.GetBits(settled)) & 0xFFFF;
   const int straddle = ari::StraddleSteps(low_, high_);
-  if (straddle != 0) {
-    low_ = (low_ << straddle) & 0x7FFF;
-    high_ = ((high_ << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
-    value_ = (((value_ << straddle) ^ 0x8000) & 0xFFFF) | bits_.GetBits(straddle);
-  }
+  low_ = (low_ << straddle) & 0x7FFF;
+  high_ = ((high_ << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
+  value_ = (((value_ << straddle) ^ (static_cast<uint32_t>(straddle != 0) << 15)) & 0xFFFF) |
+           bits_.GetBits(straddle);
   const int symbol = model.SymbolAt(index);
   model.Update(index);
   return symbol;

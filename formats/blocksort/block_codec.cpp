@@ -1,5 +1,6 @@
 #include "formats/blocksort/block_codec.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "formats/blocksort/ari_coder.hpp"
@@ -33,9 +34,22 @@ void EncodeValues(const uint8_t* values, uint32_t n, std::vector<uint8_t>& out) 
   encoder.Finish();
 }
 
-// The inverse of EncodeValues: fills values and returns their count.
-uint32_t DecodeValues(const uint8_t* stream, uint32_t length, uint8_t* values) {
+// The inverse of EncodeValues and of move-to-front in one pass: the bytes go
+// straight into the last column (n + 1 places, the sentinel's place at
+// `sentinel_row` skipped) and are counted. Returns n. `column` has room for a
+// full block and its sentinel, wherever the stored sentinel row points.
+uint32_t DecodeColumn(const uint8_t* stream, uint32_t length, uint32_t sentinel_row,
+                      uint8_t* column, uint32_t* counts) {
   TStrucAriDecoder decoder(stream, length);
+  TMTFDecoder mtf;
+  // Value j goes to row j, or j + 1 from the sentinel's row on.
+  auto put_run = [&](uint32_t from, uint32_t count, uint8_t byte) {
+    const uint32_t before = from < sentinel_row ? std::min(count, sentinel_row - from) : 0;
+    std::memset(column + from, byte, before);
+    std::memset(column + from + before + (from + before >= sentinel_row ? 1 : 0), byte,
+                count - before);
+    counts[byte] += count;
+  };
   uint32_t n = 0;
   uint32_t run = 0;
   uint32_t weight = 1;
@@ -49,14 +63,17 @@ uint32_t DecodeValues(const uint8_t* stream, uint32_t length, uint8_t* values) {
       continue;
     }
     if (run != 0) {
-      std::memset(values + n, 0, run);
+      put_run(n, run, mtf.Decode(0));
       n += run;
       run = 0;
       weight = 1;
     }
     if (symbol == kEndOfBlockSymbol) return n;
     if (n == kBlockSize) throw EBlockCorrupt("Block longer than the block size.");
-    values[n++] = static_cast<uint8_t>(symbol - 1);
+    const uint8_t byte = mtf.Decode(static_cast<uint8_t>(symbol - 1));
+    column[n + (n >= sentinel_row ? 1 : 0)] = byte;
+    ++counts[byte];
+    ++n;
   }
 }
 
@@ -103,25 +120,13 @@ bool TExpander::ExpandBlock(const TDataBlockHeader& header, const uint8_t* strea
                             std::vector<uint8_t>& out) {
   if (header.CompressedLength > kMaxCompressedBlock)
     throw EBlockCorrupt("Block stream longer than any block can need.");
-  mtf_values_.resize(kBlockSize);
-  const uint32_t n = DecodeValues(stream, header.CompressedLength, mtf_values_.data());
-  if (header.VirtualCharIndex > n || header.PrimaryIndex > n)
-    throw EBlockCorrupt("Block index out of range.");
-
-  // Undo move-to-front into the last column, leaving the sentinel's place free.
-  column_.resize(static_cast<size_t>(n) + 1);
+  column_.resize(kBlockSize + 1);
   uint32_t counts[256] = {};
-  TMTFDecoder mtf;
   const uint32_t sentinel_row = header.VirtualCharIndex;
-  for (uint32_t i = 0, j = 0; i <= n; ++i) {
-    if (i == sentinel_row) {
-      column_[i] = 0;
-      continue;
-    }
-    const uint8_t byte = mtf.Decode(mtf_values_[j++]);
-    column_[i] = byte;
-    ++counts[byte];
-  }
+  const uint32_t n =
+      DecodeColumn(stream, header.CompressedLength, sentinel_row, column_.data(), counts);
+  if (sentinel_row > n || header.PrimaryIndex > n) throw EBlockCorrupt("Block index out of range.");
+  column_[sentinel_row] = 0;
 
   // Where each byte value starts in the first column: after the sentinel, which
   // is smaller than every byte and occupies row 0.
@@ -131,22 +136,52 @@ bool TExpander::ExpandBlock(const TDataBlockHeader& header, const uint8_t* strea
     next[c] = sum;
     sum += counts[c];
   }
+  // Both directions at once: links_ leads from a row to the row of the next
+  // suffix, back_links_ to the row of the one before. Each entry also carries
+  // the byte of the row it leads to.
   links_.resize(static_cast<size_t>(n) + 1);
+  back_links_.resize(static_cast<size_t>(n) + 1);
   links_[0] = sentinel_row << 8;
+  back_links_[sentinel_row] = column_[0];
   for (uint32_t i = 0; i <= n; ++i) {
     if (i == sentinel_row) continue;
     const uint8_t c = column_[i];
-    links_[next[c]++] = (i << 8) | c;
+    const uint32_t j = next[c]++;
+    links_[j] = (i << 8) | c;
+    back_links_[i] = (j << 8) | column_[j];
   }
 
-  // Walk from the row of suffix 1, whose last-column byte is the block's first.
+  // Two walks that do not wait for each other, so their cache misses overlap:
+  // forward from the row of suffix 1, whose last-column byte is the block's
+  // first, and backward from row 0 (the sentinel alone), whose byte is the
+  // block's last. They meet in the middle.
   out.resize(n);
-  uint32_t row = header.PrimaryIndex;
-  if (n != 0) out[0] = column_[row];
-  for (uint32_t k = 1; k < n; ++k) {
-    const uint32_t link = links_[row];
-    row = link >> 8;
-    out[k] = static_cast<uint8_t>(link);
+  if (n != 0) {
+    const uint32_t half = n / 2;  // forward writes [0, half), backward [half, n)
+    uint32_t forward_row = header.PrimaryIndex;
+    uint32_t backward_row = 0;
+    uint32_t ahead = 0;           // next index the forward walk writes
+    uint32_t behind = n - 1;      // last index the backward walk wrote
+    if (half != 0) out[ahead++] = column_[forward_row];
+    out[behind] = column_[0];
+    while (ahead < half && behind > half) {
+      const uint32_t link = links_[forward_row];
+      const uint32_t back = back_links_[backward_row];
+      forward_row = link >> 8;
+      backward_row = back >> 8;
+      out[ahead++] = static_cast<uint8_t>(link);
+      out[--behind] = static_cast<uint8_t>(back);
+    }
+    for (; ahead < half; ++ahead) {
+      const uint32_t link = links_[forward_row];
+      forward_row = link >> 8;
+      out[ahead] = static_cast<uint8_t>(link);
+    }
+    while (behind > half) {
+      const uint32_t back = back_links_[backward_row];
+      backward_row = back >> 8;
+      out[--behind] = static_cast<uint8_t>(back);
+    }
   }
   return TCRC32::Of(out.data(), n) == header.Crc;
 }

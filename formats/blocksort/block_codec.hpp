@@ -7,8 +7,8 @@
 // before it.
 //
 // Each codec object allocates its work areas on its first block, sized for a
-// full block, and reuses them for every later one (about 2.5 MB for the
-// compressor, 2.5 MB for the expander); nothing is shared between objects.
+// full block, and reuses them for every later one (about 4 MB each); nothing
+// is shared between objects.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +22,6 @@ namespace quarno {
 class TBWTBase {
  public:
   virtual ~TBWTBase() = default;
-
- protected:
-  // The move-to-front values of the block in hand (n of them).
-  std::vector<uint8_t> mtf_values_;
 };
 
 class TCompressor : public TBWTBase {
@@ -42,6 +38,8 @@ class TCompressor : public TBWTBase {
   TFastSorter sorter_;
   bool reference_sorter_ = false;
   std::vector<int32_t> suffixes_;
+  // The move-to-front values of the block in hand.
+  std::vector<uint8_t> mtf_values_;
 };
 
 class TExpander : public TBWTBase {
@@ -54,10 +52,13 @@ class TExpander : public TBWTBase {
                    std::vector<uint8_t>& out);
 
  private:
+  // The last column of the sorted rotations, room for a full block.
   std::vector<uint8_t> column_;
   // Per row: the row that follows it in text order (high 24 bits) and that
   // row's byte (low 8 bits), so each step of the walk is one memory access.
   std::vector<uint32_t> links_;
+  // The same towards the previous row in text order.
+  std::vector<uint32_t> back_links_;
 };
 
 }  // namespace quarno

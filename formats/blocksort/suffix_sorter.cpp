@@ -25,12 +25,21 @@ struct NameText {
 };
 
 // Bucket starts (end = false) or ends (end = true, exclusive) for symbols
-// 0..k, from the symbols' counts.
-void GetBuckets(const int32_t* counts, int32_t k, int32_t* bkt, bool end) {
+// 0..k: from the symbols' counts when they are kept (the block's 257
+// symbols), else counted afresh (a deeper level's names).
+template <typename TextT>
+void GetBuckets(const TextT& s, int32_t n, const int32_t* counts, int32_t k, int32_t* bkt,
+                bool end) {
+  if (counts == nullptr) {
+    std::fill(bkt, bkt + k + 1, 0);
+    for (int32_t i = 0; i < n; ++i) ++bkt[s[i]];
+  }
+  const int32_t* c = counts ? counts : bkt;
   int32_t sum = 0;
   for (int32_t i = 0; i <= k; ++i) {
-    sum += counts[i];
-    bkt[i] = end ? sum : sum - counts[i];
+    const int32_t count = c[i];
+    sum += count;
+    bkt[i] = end ? sum : sum - count;
   }
 }
 
@@ -43,12 +52,12 @@ inline bool IsLms(const uint8_t* t, int32_t i) { return (t[i] & kLms) != 0; }
 template <typename TextT>
 void Induce(const TextT& s, const uint8_t* t, int32_t* sa, int32_t n, int32_t k,
             const int32_t* counts, int32_t* bkt) {
-  GetBuckets(counts, k, bkt, false);
+  GetBuckets(s, n, counts, k, bkt, false);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t j = sa[i] - 1;
     if (j >= 0 && !(t[j] & kSType)) sa[bkt[s.Inner(j)]++] = j;
   }
-  GetBuckets(counts, k, bkt, true);
+  GetBuckets(s, n, counts, k, bkt, true);
   for (int32_t i = n - 1; i >= 0; --i) {
     const int32_t j = sa[i] - 1;
     if (j >= 0 && (t[j] & kSType)) sa[--bkt[s.Inner(j)]] = j;
@@ -56,11 +65,13 @@ void Induce(const TextT& s, const uint8_t* t, int32_t* sa, int32_t n, int32_t k,
 }
 
 // Sorts the n suffixes of s (symbols 0..k, s[n-1] the unique 0) into sa.
-// `t` and `work` are work areas of n and 2 (k + 1) entries (the symbols'
-// counts, then their buckets); deeper levels take theirs from just behind
-// them, so 2n and 2 (257 + n) entries serve every level.
+// `t` is a work area of n entries, deeper levels taking theirs from just
+// behind it (2n in all); `bkt` one of k + 1 entries that deeper levels reuse
+// (a level rebuilds its buckets after the one below it), so max(257, n / 2)
+// serve every level. `counts` holds the symbols' counts or is null.
 template <typename TextT>
-void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t* work) {
+void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t* bkt,
+          int32_t* counts) {
   if (n == 1) {
     sa[0] = 0;
     return;
@@ -74,13 +85,13 @@ void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t
   for (int32_t i = n - 1; i > 0; --i)
     t[i] = static_cast<uint8_t>(t[i] | ((t[i] & ~t[i - 1] & kSType) << 1));
 
-  int32_t* counts = work;
-  int32_t* bkt = work + k + 1;
-  std::fill(counts, counts + k + 1, 0);
-  for (int32_t i = 0; i < n; ++i) ++counts[s[i]];
+  if (counts != nullptr) {
+    std::fill(counts, counts + k + 1, 0);
+    for (int32_t i = 0; i < n; ++i) ++counts[s[i]];
+  }
 
   // Stage 1: sort the LMS substrings by inducing from their unsorted places.
-  GetBuckets(counts, k, bkt, true);
+  GetBuckets(s, n, counts, k, bkt, true);
   std::fill(sa, sa + n, -1);
   for (int32_t i = 1; i < n; ++i)
     if (IsLms(t, i)) sa[--bkt[s[i]]] = i;
@@ -117,13 +128,13 @@ void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t
   // Stage 2: sort the reduced text, recursing while names repeat.
   int32_t* s1 = sa + n - n1;
   if (name < n1) {
-    SaIs(NameText{s1}, sa, n1, name - 1, t + n, work + 2 * (k + 1));
+    SaIs(NameText{s1}, sa, n1, name - 1, t + n, bkt, nullptr);
   } else {
     for (int32_t i = 0; i < n1; ++i) sa[s1[i]] = i;
   }
 
   // Stage 3: place the sorted LMS suffixes and induce the rest.
-  GetBuckets(counts, k, bkt, true);
+  GetBuckets(s, n, counts, k, bkt, true);
   for (int32_t i = 1, j = 0; i < n; ++i)
     if (IsLms(t, i)) s1[j++] = i;
   for (int32_t i = 0; i < n1; ++i) sa[i] = s1[sa[i]];
@@ -141,8 +152,10 @@ void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t
 void TFastSorter::Sort(const uint8_t* data, int32_t n, int32_t* sa) {
   const size_t total = static_cast<size_t>(n) + 1;
   if (types_.size() < 2 * total) types_.resize(2 * total);
-  if (buckets_.size() < 2 * (257 + total)) buckets_.resize(2 * (257 + total));
-  SaIs(ByteText{data, n}, sa, n + 1, 256, types_.data(), buckets_.data());
+  const size_t buckets = std::max<size_t>(257, total / 2 + 1);
+  if (buckets_.size() < buckets) buckets_.resize(buckets);
+  int32_t counts[257];
+  SaIs(ByteText{data, n}, sa, n + 1, 256, types_.data(), buckets_.data(), counts);
 }
 
 std::vector<int32_t> ReferenceSuffixSort(const uint8_t* data, int32_t n) {

@@ -328,12 +328,13 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     ApplyZip64Extra(e);
 
     if (same_disk) spans.emplace_back(e.LocalHeaderOffset, e.CompressedSize);
+    // Folder entries left out of the list still stand in the zip data.
+    lowest_offset = std::min(lowest_offset, e.LocalHeaderOffset);
     const bool folder_only = !e.FileName.empty() && e.FileName.back() == '\\';
     if (folder_only && !options.UseDirOnlyEntries) {
       ++out.DirOnlyCount;
       continue;
     }
-    lowest_offset = std::min(lowest_offset, e.LocalHeaderOffset);
     out.Entries.push_back(std::move(e));
     if (on_new_entry)
       on_new_entry(static_cast<int>(out.Entries.size()), out.Entries.back());

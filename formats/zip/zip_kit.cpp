@@ -9,11 +9,11 @@
 
 #include "formats/zip/zip_directory_reader.hpp"
 #include "formats/zip/zip_messages.hpp"
-#include "formats/zip/zip_sfx_stub.hpp"
+#include "formats/zip/zip_spanning.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
-#include "platform/base/special_folders.hpp"
+#include "platform/base/temp_folder.hpp"
 #include "platform/base/strings.hpp"
 
 namespace quarno {
@@ -319,90 +319,28 @@ std::string TZipKit::StoreSuffixText() const {
   return text;
 }
 
-// ---- self-extractor stub ------------------------------------------------------------------
-
-uint8_t TZipKit::SfxOptionBits() const {
-  uint8_t bits = 0;
-  if (SFXOptions.test(SFXAskCmdLine)) bits |= 0x01;
-  if (SFXOptions.test(SFXAskFiles)) bits |= 0x02;
-  if (SFXOptions.test(SFXHideOverWriteBox)) bits |= 0x04;
-  if (SFXOverWriteMode == OvrAlways) bits |= 0x08;
-  if (SFXOverWriteMode == OvrNever) bits |= 0x10;
-  if (!SFXOptions.test(SFXCheckSize)) bits |= 0x20;
-  if (SFXOptions.test(SFXAutoRun)) bits |= 0x40;
-  if (SFXOptions.test(SFXNoSuccessMsg)) bits |= 0x80;
-  return bits;
-}
-
-std::string TZipKit::FindSfxStub() {
-  // The program's folder, the data folder and DLLDirectory; never the current one.
-  std::vector<std::string> folders = {ProgramFolder(), WindowsFolder(), dll_directory_};
-  for (const std::string& candidate : SfxStubCandidates(SFXPath, folders)) {
-    SFXPath = candidate;
-    if (FileExists(candidate)) return candidate;
-  }
-  ReportMessage(ZM_SfxStubNotFound);
-  return {};
-}
-
-int TZipKit::WriteNewArchiveSfx() {
-  SfxSettings settings{SfxOptionBits(), SFXCaption, SFXDefaultDir, SFXCommandLine,
-                       SFXMessage};
-  for (const std::string* text : {&SFXCaption, &SFXDefaultDir, &SFXCommandLine, &SFXMessage}) {
-    if (text->size() > 255) {
-      ReportMessage(ZM_SfxTextTooLong,
-                    "\r\nSFXCaption + SFXDefaultDir + SFXCommandLine + SFXMessage = " +
-                        IntToStr(SfxSettingsBlockSize(settings) + 1));
-      return -1;
-    }
-  }
-  const std::string stub = FindSfxStub();
-  if (stub.empty()) return -3;
-  std::unique_ptr<TFileStream> in;
-  try {
-    in = std::make_unique<TFileStream>(stub, fmOpenRead | fmShareDenyWrite);
-  } catch (const EStreamError&) {
-    return -3;
-  }
-  std::unique_ptr<TFileStream> out;
-  try {
-    out = std::make_unique<TFileStream>(zip_file_name_, fmCreate);
-  } catch (const EStreamError&) {
-    return -1;
-  }
-  try {
-    const int64_t stub_size = out->CopyFrom(*in, 0);
-    const std::string block = BuildSfxSettingsBlock(settings);
-    out->WriteBytes(block);
-    // An empty end record whose directory starts right behind the block.
-    const uint32_t directory = static_cast<uint32_t>(stub_size + block.size());
-    std::string end(22, '\0');
-    end[0] = 'P';
-    end[1] = 'K';
-    end[2] = 5;
-    end[3] = 6;
-    for (int i = 0; i < 4; ++i) end[16 + i] = static_cast<char>((directory >> (8 * i)) & 0xFF);
-    out->WriteBytes(end);
-  } catch (const EStreamError&) {
-    out.reset();
-    DeleteFile(zip_file_name_);
-    return -2;
-  }
-  return 0;
-}
-
 // ---- add and delete ------------------------------------------------------------------------
 
-void TZipKit::RunZipCommand(ZipCommandRecord& rec, bool loaded_here) {
+void TZipKit::RunZipCommand(ZipCommandRecord& rec, bool loaded_here,
+                            const std::string& span_temp) {
   try {
     zip_lib_.version();
     processed_count_ = reinterpret_cast<ZipDllExecFn>(zip_lib_.exec)(&rec);
     RethrowPendingCallbackException();
+    if (!span_temp.empty() && processed_count_ > 0) {
+      if (WriteSpan(span_temp, zip_file_name_) != 0) {
+        processed_count_ = 0;
+      } else if ((VolumeLayer ? *VolumeLayer : FixedZipVolumes()).Kind(zip_file_name_) !=
+                 ZipDriveKind::Removable) {
+        zip_file_name_ = last_span_volume_;
+      }
+    }
   } catch (const std::bad_alloc&) {
     ReportMessage(ZM_OutOfMemory);
   } catch (...) {
     ReportMessage(ZM_FatalZipDll);
   }
+  if (!span_temp.empty()) DeleteFile(span_temp);
   FSpecArgs.Clear();
   FSpecArgsExcl.Clear();
   if (loaded_here) FreeLibrary(Which::Zip);
@@ -434,11 +372,20 @@ void TZipKit::AddFiles() {
       return ReportMessage(ZM_SpanNoFreshenUpdate);
     if (UpperCase(ExtractFileExt(zip_file_name_)) == ".EXE")
       return ReportMessage(ZM_SfxCannotSpan);
-    // Writing volumes belongs to the spanning operations, which this build lacks:
-    // refuse before the library touches any file (a move would lose the sources).
-    return ReportMessage(ZM_SpanUnavailable);
   }
   if (zip_busy_) return;
+  // A spanned add writes a temporary zip first and copies it onto the volumes.
+  std::string span_temp;
+  if (AddOptions.test(AddDiskSpan) || AddOptions.test(AddDiskSpanErase)) {
+    try {
+      span_temp = CreateTempFileName("zip", TempDir);
+    } catch (const Exception&) {
+      return ReportMessage(ZM_TempNotCreated);
+    }
+    DeleteFile(span_temp);
+    span_temp += ".zip";
+    if (Verbose && OnMessage) OnMessage(this, 0, "Temporary zipfile: " + span_temp);
+  }
 
   // A new archive named ".exe" starts as a self-extractor.
   if (UpperCase(ExtractFileExt(zip_file_name_)) == ".EXE" && !FileExists(zip_file_name_)) {
@@ -472,9 +419,9 @@ void TZipKit::AddFiles() {
   for (int i = 0; i < FSpecArgsExcl.Count(); ++i) excludes.push_back(FSpecArgsExcl[i]);
   std::vector<const char*> exclude_texts;
   for (const std::string& e : excludes) exclude_texts.push_back(e.c_str());
-  const std::string archive = zip_file_name_;
+  const std::string archive = span_temp.empty() ? zip_file_name_ : span_temp;
   const std::string temp_dir = TempDir;
-  const std::string comment = zip_comment_;
+  const std::string comment = span_temp.empty() ? zip_comment_ : std::string();
 
   ZipCommandRecord rec{};
   rec.handle = 0;  // the libraries never open windows of their own here
@@ -495,7 +442,9 @@ void TZipKit::AddFiles() {
   rec.recurse = AddOptions.test(AddRecurseDirs) ? kZipTrue16 : 0;
   rec.grow = kZipTrue;
   rec.forceDos = Flag(AddOptions.test(AddForceDOS));
-  rec.move = Flag(AddOptions.test(AddMove));
+  // A spanned add moves nothing: the library's copy is only a temporary zip, and
+  // the sources must outlive a spanning that fails.
+  rec.move = Flag(AddOptions.test(AddMove) && span_temp.empty());
   rec.deleteEntries = kZipFalse;
   rec.update = Flag(AddOptions.test(AddUpdate));
   rec.freshen = Flag(AddOptions.test(AddFreshen) && !AddOptions.test(AddUpdate));
@@ -513,7 +462,7 @@ void TZipKit::AddFiles() {
   rec.codePage = CodePage == cpOEM ? 2 : 0;
   rec.checkValue = kZipRecordCheck;
 
-  RunZipCommand(rec, loaded_here);
+  RunZipCommand(rec, loaded_here, span_temp);
 }
 
 void TZipKit::DeleteFiles() {
@@ -589,11 +538,10 @@ void TZipKit::ExtractFiles() {
     return;
   }
 
-  if (spanned_) {
-    // Joining a spanned set belongs to the spanning operations, which this build
-    // lacks; the volumes are left as they are.
-    ReportMessage(ZM_SpanUnavailable);
-  } else {
+  // A spanned set is joined into a temporary zip first, which is extracted from.
+  std::string joined;
+  if (spanned_ && ReadSpan(zip_file_name_, joined) != 0) joined.clear();
+  if (!spanned_ || !joined.empty()) {
     std::vector<std::string> lines;
     for (int i = 0; i < FSpecArgs.Count(); ++i) lines.push_back(FSpecArgs[i]);
     std::vector<UnzFileSpec> spec_records(lines.size());
@@ -601,7 +549,7 @@ void TZipKit::ExtractFiles() {
       spec_records[i] = UnzFileSpec{};
       spec_records[i].fileSpec = lines[i].c_str();
     }
-    const std::string archive = ExpandFileName(zip_file_name_);
+    const std::string archive = ExpandFileName(joined.empty() ? zip_file_name_ : joined);
     const std::string password = Password;
 
     try {
@@ -642,6 +590,7 @@ void TZipKit::ExtractFiles() {
       ReportMessage(ZM_FatalUnzDll);
     }
   }
+  if (!joined.empty()) DeleteFile(joined);
   FSpecArgs.Clear();
   password_req_count_ = saved_req_count;
   if (loaded_here) FreeLibrary(Which::Unz);

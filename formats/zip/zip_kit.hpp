@@ -20,6 +20,9 @@
 namespace quarno {
 
 class EZipKit;
+struct SfxSettings;
+struct ZipRenameRec;
+class ZipVolumeLayer;
 
 enum AddOptsEnum {
   AddDirNames, AddRecurseDirs, AddMove, AddFreshen, AddUpdate, AddZipTime, AddForceDOS,
@@ -136,6 +139,9 @@ class TZipKit {
   std::string SFXIcon;  // the icon as the bytes of an icon file; empty: none
   AddStoreExts AddStoreSuffixes = AddStoreExts().set().reset(assEXE);
   bool UseDirOnlyEntries = false;
+  // The drives and disks spanning asks about (zip_spanning.hpp); nullptr: every
+  // place is a fixed volume. Not owned.
+  ZipVolumeLayer* VolumeLayer = nullptr;
   // File specifications of add, delete and extract, and exclusions of an add.
   TStringList FSpecArgs;
   TStringList FSpecArgsExcl;
@@ -174,6 +180,31 @@ class TZipKit {
   void DeleteFiles();
   void ExtractFiles();
 
+  // Self-extractors: MakeSfx turns the ".zip" named by ZipFileName into a ".exe"
+  // (stub, settings block, zip data with its offsets moved); SfxToZip does the
+  // reverse and reads the settings back into the SFX properties. 0 on success, else
+  // a negative SfxResult (zip_sfx_make.hpp); on success ZipFileName names the new
+  // file and the old one is gone.
+  int MakeSfx();
+  int SfxToZip();
+
+  // Renames entries (zip_rename.hpp). A `date_time` other than 0 becomes every
+  // entry's date; a matching record's own date wins for its entries. The archive
+  // is rewritten beside itself and replaced only when the copy is complete. 0 on success; -10 a record is refused;
+  // -7 a numbered error, -8 out of memory, -9 another failure (each reported).
+  int Rename(const std::vector<ZipRenameRec>& list, uint32_t date_time = 0);
+
+  // Spanning (zip_spanning.hpp). WriteSpan copies the zip `source` onto volumes named
+  // after `target`; ReadSpan joins the set whose last volume is `last_volume` into
+  // `output` (a file name, or a folder or empty for a temp file; its extension
+  // becomes ".zip"; the name used is returned there). 0 on success; -7 a numbered
+  // error, -8 out of memory, -9 another failure (each reported). A failed call
+  // removes what it wrote (on a removable drive, the volume still open).
+  int WriteSpan(const std::string& source, const std::string& target);
+  int ReadSpan(const std::string& last_volume, std::string& output);
+  // The file of the last volume the last WriteSpan wrote.
+  const std::string& LastSpanVolume() const { return last_span_volume_; }
+
   // Outcome of the last operation and the last message reported.
   int ProcessedCount() const { return processed_count_; }
   int LastErrorNumber() const { return last_error_; }
@@ -198,6 +229,10 @@ class TZipKit {
   int32_t HandleCallback(ZipCallbackRecord& record);
 
  private:
+  friend class ZipSpanSession;
+  friend class ZipSpanWriter;
+  friend class ZipSpanReader;
+
   struct Library {
     DynamicLibrary handle;
     void* exec = nullptr;
@@ -211,7 +246,10 @@ class TZipKit {
   void FreeLibrary(Which which);
   // Hands a built record to the zip library and does what follows every add and
   // delete: lists cleared, library freed when loaded here, directory read again.
-  void RunZipCommand(ZipCommandRecord& rec, bool loaded_here);
+  // With `span_temp` the library wrote that temporary zip, which is then copied onto
+  // volumes named after ZipFileName (and deleted).
+  void RunZipCommand(ZipCommandRecord& rec, bool loaded_here,
+                     const std::string& span_temp = {});
   void ReportException(const EZipKit& e);
   std::string StoreSuffixText() const;
   // Asks for a password without a handler (a message box seam's input); returns
@@ -226,8 +264,12 @@ class TZipKit {
   // record. 0 on success, else a negative number.
   int WriteNewArchiveSfx();
   uint8_t SfxOptionBits() const;
+  // False (and 10801 reported) when a settings text is longer than 255 characters.
+  bool SfxTextsFit();
+  void ApplySfxSettings(const SfxSettings& settings, bool is_mpu);
 
   std::string zip_file_name_;
+  std::string last_span_volume_;
   std::string dll_directory_;
   std::string root_dir_;
   uint32_t password_req_count_ = 1;

@@ -108,6 +108,7 @@ constexpr ZipMessage kZipMessages[] = {
     {11045, "This is the first file in a backup set,\nplease choose the last file of this set"},
     {11046, "Please insert disk volume %.1d"},
     {11047, "Central directory"},
+    {11048, "Error - offsets or sizes of this archive do not fit in 32 bits (zip64)"},
 };
 
 std::string FormatOrKeep(const std::string& text, const FormatArg& argument) {

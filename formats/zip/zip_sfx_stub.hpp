@@ -24,6 +24,13 @@ std::string BuildSfxSettingsBlock(const SfxSettings& settings);
 // The block's size for these texts (12 + their lengths, rounded up to 4).
 int SfxSettingsBlockSize(const SfxSettings& settings);
 
+// Looks in `window` (the bytes in front of a self-extractor's zip data) for a
+// settings block: from the start, the first "MPV" or "MPU" whose stored size and
+// texts lie inside the window. `is_mpu` tells which kind (a "MPU" block has no
+// message). False when there is none.
+bool FindSfxSettingsBlock(const std::string& window, SfxSettings& settings, bool& is_mpu,
+                          size_t* position = nullptr);
+
 // The files a stub is looked for in, in order: `sfx_path` itself when it is an
 // absolute name; then the stub's name (a bare `sfx_path`, else "ZIPSFX.BIN" and its
 // lower-case form) in each of `folders`. Never the current folder.

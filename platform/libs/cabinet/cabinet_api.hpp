@@ -197,7 +197,9 @@ using FdiHandle = FdiContext*;
 FdiHandle FDICreate(CabAllocFn alloc, CabFreeFn free, FdiOpenFn open, FdiReadFn read,
                     FdiWriteFn write, FdiCloseFn close, FdiSeekFn seek, int cpu_type,
                     CabErrorRecord* error, void* context);
-// Walks the cabinet cabinet_path + cabinet_name, announcing every file.
+// Walks the cabinet cabinet_path + cabinet_name, announcing every file. The
+// cabinets of a set are not joined here, so no next-cabinet notification is
+// sent; a member that continues in the next cabinet fails as a corrupt one.
 bool FDICopy(FdiHandle fdi, const char* cabinet_name, const char* cabinet_path, int flags,
              FdiNotifyFn notify, void* user);
 bool FDIDestroy(FdiHandle fdi);

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/libs/cabinet/cabinet_api.hpp"
 
@@ -18,6 +19,7 @@ namespace {
 // The name libmspack is told to write a member to: it stands for the handle of
 // the current copy notification.
 constexpr const char* kMemberOutput = "\x01member-output";
+
 
 struct CabinetSystem;
 
@@ -163,19 +165,13 @@ std::uint16_t DosTime(const mscabd_file& file) {
 struct Session {
   CabinetSystem system;
   mscab_decompressor* decompressor = nullptr;
-  mscabd_cabinet* first = nullptr;
+  std::vector<mscabd_cabinet*> opened;
   ~Session() {
-    if (decompressor) {
-      // Appended cabinets are closed one by one, last first.
-      mscabd_cabinet* cab = first;
-      while (cab && cab->nextcab) cab = cab->nextcab;
-      while (cab) {
-        mscabd_cabinet* previous = cab->prevcab;
-        decompressor->close(decompressor, cab);
-        cab = previous;
-      }
-      mspack_destroy_cab_decompressor(decompressor);
+    if (!decompressor) return;
+    for (auto it = opened.rbegin(); it != opened.rend(); ++it) {
+      decompressor->close(decompressor, *it);
     }
+    mspack_destroy_cab_decompressor(decompressor);
   }
 };
 
@@ -226,9 +222,9 @@ bool FDICopy(FdiHandle fdi, const char* cabinet_name, const char* cabinet_path, 
   char folder[kCabNameFieldSize] = {};
   std::strncpy(folder, cabinet_path, kCabNameFieldSize - 1);
   std::string full = std::string(folder) + cabinet_name;
-  session.first = cabd->open(cabd, full.c_str());
-  if (!session.first) return Fail(fdi, ErrorOfOpen(cabd->last_error(cabd)));
-  mscabd_cabinet* cab = session.first;
+  mscabd_cabinet* cab = cabd->open(cabd, full.c_str());
+  if (!cab) return Fail(fdi, ErrorOfOpen(cabd->last_error(cabd)));
+  session.opened.push_back(cab);
 
   FdiNotification note;
   note.Context = user;
@@ -239,30 +235,9 @@ bool FDICopy(FdiHandle fdi, const char* cabinet_name, const char* cabinet_path, 
   note.CabinetNumber = cab->set_index;
   if (notify(kFdiCabinetInfo, &note) == -1) return Fail(fdi, kFdiErrorUserAbort);
 
-  // The rest of a set: each next cabinet is asked for and joined on.
-  mscabd_cabinet* last = cab;
-  while ((last->flags & MSCAB_HDR_NEXTCAB) && last->nextname) {
-    char next_folder[kCabNameFieldSize] = {};
-    std::strncpy(next_folder, folder, kCabNameFieldSize - 1);
-    FdiNotification ask;
-    ask.Context = user;
-    ask.Text1 = last->nextname;
-    ask.Text2 = last->nextinfo ? last->nextinfo : "";
-    ask.Text3 = next_folder;
-    ask.SetId = cab->set_id;
-    ask.CabinetNumber = static_cast<std::uint16_t>(last->set_index + 1);
-    if (notify(kFdiNextCabinet, &ask) == -1) return Fail(fdi, kFdiErrorUserAbort);
-    next_folder[kCabNameFieldSize - 1] = '\0';
-    const std::string next_name = std::string(next_folder) + last->nextname;
-    mscabd_cabinet* next = cabd->open(cabd, next_name.c_str());
-    if (!next) return Fail(fdi, kFdiErrorCabinetNotFound);
-    if (cabd->append(cabd, last, next) != MSPACK_ERR_OK) {
-      cabd->close(cabd, next);
-      return Fail(fdi, kFdiErrorWrongCabinet);
-    }
-    last = next;
-  }
-
+  // Cabinets of a set are not joined: libmspack's joining frees shared
+  // folder data twice on crafted input. A member that continues in the next
+  // cabinet fails to unpack and is reported as a damaged cabinet.
   for (mscabd_file* file = cab->files; file; file = file->next) {
     FdiNotification copy;
     copy.Context = user;

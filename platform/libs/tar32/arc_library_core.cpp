@@ -198,7 +198,12 @@ bool WriteFileAtomically(const std::string& path, unsigned mode, std::int64_t mt
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
   static std::mt19937_64 random{std::random_device{}()};
   std::string temp;
-  int fd = -1;
+  // A name that is free is written in place (a failure removes the part written);
+  // an existing file is replaced only by a complete new one, through a temp file.
+  const mode_t final_mode = (mode == 0 ? 0644u : mode) & 0777u & ~0022u;
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, final_mode);
+  const bool in_place = fd >= 0;
+  if (in_place) temp = path;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     char suffix[24];
     std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
@@ -212,7 +217,8 @@ bool WriteFileAtomically(const std::string& path, unsigned mode, std::int64_t mt
   }
   bool ok = write(fd);
   if (!ok && error_code == 0) error_code = kArcErrorCannotWrite;
-  if (ok && fchmod(fd, (mode == 0 ? 0644u : mode) & 0777u & ~0022u) != 0) ok = false;
+  // A file made in place got its mode from open (less the umask, as usual).
+  if (ok && !in_place && fchmod(fd, final_mode) != 0) ok = false;
   if (ok && mtime != 0) {
     struct timespec times[2];
     times[0].tv_sec = mtime;
@@ -224,7 +230,7 @@ bool WriteFileAtomically(const std::string& path, unsigned mode, std::int64_t mt
     ok = false;
     error_code = kArcErrorCannotWrite;
   }
-  if (ok) {
+  if (ok && !in_place) {
     struct stat existing;
     if (lstat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
       ok = false;

@@ -74,18 +74,22 @@ class ArchiveReader {
 
   // False when the file is not an archive of the kind.
   bool Open() {
-    if (!OpenWith(false)) return false;
+    // Without a format that knows the data, opening fails already.
+    if (!OpenWith(false)) return kind_ == ArchiveKind::kTar && OpenRaw();
     first_result_ = archive_read_next_header(reader_.get(), &first_);
     if (first_result_ == ARCHIVE_EOF && archive_format(reader_.get()) == 0) return false;
-    if (first_result_ < ARCHIVE_WARN) {
-      const bool compressed = archive_filter_count(reader_.get()) > 1;
-      if (kind_ != ArchiveKind::kTar || !compressed) return false;
-      if (!OpenWith(true)) return false;
-      raw_ = true;
-      first_result_ = archive_read_next_header(reader_.get(), &first_);
-      if (first_result_ < ARCHIVE_WARN) return false;
-    }
+    if (first_result_ < ARCHIVE_WARN) return kind_ == ArchiveKind::kTar && OpenRaw();
     return true;
+  }
+
+  // A lone gzip, bzip2 or compress file: one member. Data that no filter unpacks is
+  // not taken for one.
+  bool OpenRaw() {
+    if (!OpenWith(true) || archive_filter_count(reader_.get()) < 2) return false;
+    raw_ = true;
+    first_taken_ = false;
+    first_result_ = archive_read_next_header(reader_.get(), &first_);
+    return first_result_ >= ARCHIVE_WARN;
   }
 
   // ARCHIVE_OK / ARCHIVE_WARN with an entry, ARCHIVE_EOF, or a failure.
@@ -156,18 +160,23 @@ bool CopyData(archive* a, int fd, std::uint64_t& written, int& error_code) {
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
+  la_int64_t position = 0;  // where the next write lands
+  bool sparse = false;
   for (;;) {
     const int r = archive_read_data_block(a, &block, &size, &offset);
-    if (r == ARCHIVE_EOF) return true;
+    if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
       error_code = ErrorCode(a, kArcErrorCrc);
       return false;
     }
     if (fd >= 0) {
-      // Sparse entries: the block belongs at its offset.
-      if (lseek(fd, offset, SEEK_SET) < 0) {
-        error_code = kArcErrorCannotWrite;
-        return false;
+      // Sparse entries: a block that does not follow on belongs at its offset.
+      if (offset != position) {
+        if (lseek(fd, offset, SEEK_SET) < 0) {
+          error_code = kArcErrorCannotWrite;
+          return false;
+        }
+        sparse = true;
       }
       const char* p = static_cast<const char*>(block);
       size_t left = size;
@@ -180,13 +189,15 @@ bool CopyData(archive* a, int fd, std::uint64_t& written, int& error_code) {
         p += n;
         left -= static_cast<size_t>(n);
       }
-      if (ftruncate(fd, offset + static_cast<la_int64_t>(size)) != 0) {
-        error_code = kArcErrorCannotWrite;
-        return false;
-      }
+      position = offset + static_cast<la_int64_t>(size);
     }
     written += size;
   }
+  if (fd >= 0 && sparse && ftruncate(fd, position) != 0) {
+    error_code = kArcErrorCannotWrite;
+    return false;
+  }
+  return true;
 }
 
 // A link's target must stay inside the folder the link is extracted under.
@@ -269,6 +280,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   auto note = [&result](int code) {
     if (result == 0) result = code;
   };
+  std::string last_folder;  // made already: members of one folder come together
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = reader.Next(&entry);
@@ -312,9 +324,13 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         note(kArcErrorPassword);
         continue;
       }
-      if (!ForceDirectories(ExtractFileDir(target))) {
-        note(kArcErrorMakeDirectory);
-        continue;
+      const std::string parent = ExtractFileDir(target);
+      if (parent != last_folder) {
+        if (!ForceDirectories(parent)) {
+          note(kArcErrorMakeDirectory);
+          continue;
+        }
+        last_folder = parent;
       }
       const std::uint64_t size =
           archive_entry_size(entry) > 0 ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
@@ -486,6 +502,9 @@ int WriteTar(const TarWriteRequest& request) {
   Writer writer(archive_write_new());
   archive* w = writer.get();
   archive_write_set_format_pax_restricted(w);
+  // Names are the file system's bytes; they are stored as they are, whatever the
+  // locale of the program.
+  archive_write_set_format_option(w, "pax", "hdrcharset", "BINARY");
   std::string level_option;
   if (request.compression == TarCompression::kGzip) {
     archive_write_add_filter_gzip(w);

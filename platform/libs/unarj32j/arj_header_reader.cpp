@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/base/files.hpp"
 
 namespace quarno::arclib {
 
@@ -113,7 +114,11 @@ bool ListArjBytes(const std::string& data, Listing& listing) {
     }
     const std::uint32_t packed = Get32(b + 12);
     MemberInfo member;
-    member.dos_date_time = Get32(b + 8);
+    // Hosts of the UNIX kind (UNIX, NeXT) store the time as seconds since 1970.
+    const unsigned host = b[3];
+    member.dos_date_time = host == 2 || host == 8
+                               ? static_cast<std::uint32_t>(UnixTimeToDosDateTime(Get32(b + 8)))
+                               : Get32(b + 8);
     member.packed_size = packed;
     member.size = Get32(b + 16);
     member.crc = Get32(b + 20);

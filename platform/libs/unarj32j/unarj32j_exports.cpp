@@ -58,11 +58,12 @@ bool IsPlainFile(const std::string& path) {
   return lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void SendProgress(int state, const std::string& source, const std::string& dest,
+// True when the owner asked to stop.
+bool SendProgress(int state, const std::string& source, const std::string& dest,
                   std::uint64_t size) {
   ArcExtractingInfo info;
   FillExtractingInfo(info, source, dest, size, state == kArcStateProgress ? size : 0);
-  LibraryOwner().Send(state, info);
+  return LibraryOwner().Send(state, info);
 }
 
 int Extract(const ParsedCommand& command) {
@@ -96,7 +97,10 @@ int Extract(const ParsedCommand& command) {
         note(member.encrypted ? kArcErrorPassword : kArcErrorCrc);
         continue;
       }
-      SendProgress(kArcStateBegin, member.name, dest, member.size);
+      if (SendProgress(kArcStateBegin, member.name, dest, member.size)) {
+        note(kArcErrorUserCancel);
+        break;
+      }
       if (!ForceDirectories(ExtractFileDir(dest))) {
         note(kArcErrorMakeDirectory);
         continue;

@@ -95,7 +95,8 @@ class UnzipRun {
                      const zip_stat_t& stat, bool encrypted);
   Outcome TestEntry(zip_uint64_t index, const std::string& name, const zip_stat_t& stat,
                     bool encrypted);
-  // Copies the entry's data to `fd` (-1: nowhere) with progress; false on stop or error.
+  // Copies the entry's data to `fd` (-1: nowhere, for a test) with progress; `keep`
+  // tells whether what was written may stay (complete, or kept despite a CRC error).
   Outcome CopyData(zip_file_t* file, const std::string& name, const zip_stat_t& stat, int fd,
                    bool& keep);
 

@@ -194,6 +194,11 @@ void Collector::Add(const ZipAddSpec& spec) {
 std::string StoredNameFor(const std::string& path, const std::string& base, bool folder_names) {
   const auto parts = Components(path);
   if (!folder_names) return parts.empty() ? std::string() : parts.back();
+  // A path given relative to the base keeps its own words, less any climb above the
+  // base ("../other/f" is stored as "other/f").
+  if (!base.empty() && base != "/" && path.size() > base.size() + 1 &&
+      path.compare(0, base.size(), base) == 0 && path[base.size()] == '/')
+    return JoinParts(Components(path.substr(base.size() + 1)), 0);
   const auto base_parts = Components(base);
   const bool inside = parts.size() > base_parts.size() &&
                       std::equal(base_parts.begin(), base_parts.end(), parts.begin());

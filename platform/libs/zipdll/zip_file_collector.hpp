@@ -44,8 +44,8 @@ struct ZipCollection {
 
 ZipCollection CollectFiles(const std::vector<ZipAddSpec>& specs, const ZipAddOptions& options);
 
-// The stored name for `path` taken relative to `base`: "." and ".." resolved, no
-// leading "/", folders kept unless `folder_names` is false.
+// The stored name for `path` taken relative to `base`: "." and ".." resolved, none
+// left at the start, no leading "/", folders kept unless `folder_names` is false.
 std::string StoredNameFor(const std::string& path, const std::string& base, bool folder_names);
 
 }  // namespace quarno::ziplib

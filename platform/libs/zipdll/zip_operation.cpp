@@ -142,7 +142,10 @@ std::string DosName(const std::string& name) {
     for (char& c : extension) c = dos_char(c);
     base = base.empty() ? "_" : base.substr(0, 8);
     out += base;
-    if (!extension.empty()) out += "." + extension.substr(0, 3);
+    if (!extension.empty()) {
+      out += '.';
+      out.append(extension, 0, 3);
+    }
     if (!last) out += '/';
     start = slash + 1;
   }

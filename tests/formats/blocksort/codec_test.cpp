@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/blocksort/ari_coder.hpp"
 #include "formats/blocksort/ari_model.hpp"
 #include "formats/blocksort/block_codec.hpp"
 #include "formats/blocksort/blocksort_errors.hpp"
@@ -198,6 +199,19 @@ TEST(BlockCodecDamage, IndexesBeyondTheBlockAreRefused) {
   bad = header;
   bad.CompressedLength = kMaxCompressedBlock + 1;
   EXPECT_THROW(expander.ExpandBlock(bad, record.data() + 20, out), EBlockCorrupt);
+}
+
+TEST(BlockCodecDamage, ReadingPastTheZeroTailIsACorruptBlockNotAnExit) {
+  const uint8_t stored[2] = {0xA5, 0xFF};
+  TBitReader bits(stored, sizeof stored);
+  EXPECT_EQ(bits.GetBits(16), 0xA5FFu);
+  for (size_t i = 0; i < TBitReader::kZeroTail; ++i) EXPECT_EQ(bits.GetBits(8), 0u) << i;
+  try {
+    bits.GetBit();
+    FAIL() << "read past the zero tail";
+  } catch (const EBlockCorrupt& e) {
+    EXPECT_STREQ(e.what(), "Too many bytes read in bit mode.");
+  }
 }
 
 TEST(BlockCodecDamage, ATruncatedStreamIsACorruptBlockNotAnExit) {

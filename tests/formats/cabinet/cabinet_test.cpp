@@ -59,7 +59,8 @@ struct Cabinets : ::testing::Test {
     reader.ExtractCabinet(cabinet, scratch / "out", 0);
     std::map<std::string, std::string> result;
     for (const auto& name : names) {
-      result[BackslashesToSlashes(name)] = ReadFile(scratch / ("out/" + BackslashesToSlashes(name)));
+      const std::string native = BackslashesToSlashes(name);
+      result[native] = ReadFile(scratch / ("out/" + native));
     }
     return result;
   }

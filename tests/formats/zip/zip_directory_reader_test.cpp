@@ -80,6 +80,17 @@ TEST(ZipDirectoryReader, StubInFrontGivesItsSizeAsSfxOffset) {
   EXPECT_EQ(r.warnings, std::vector<int>{ZM_StructureWarning});
 }
 
+TEST(ZipDirectoryReader, AFolderEntryLeftOutStillCountsForTheSfxOffset) {
+  TestArchive a;
+  a.entries.push_back(File("docs/"));  // the first local entry
+  a.entries.push_back(File("docs/a.txt", "a"));
+  a.stub = "STUB";
+  ReadResult r = ReadBytes(a.Build());
+  ASSERT_EQ(r.error, 0);
+  ASSERT_EQ(r.dir.Entries.size(), 1u);
+  EXPECT_EQ(r.dir.SfxOffset, 4);
+}
+
 TEST(ZipDirectoryReader, CommentAndZeroPaddingToSectorAreNotGarbage) {
   TestArchive a = TwoFiles();
   a.comment = "archive comment";

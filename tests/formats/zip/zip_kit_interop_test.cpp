@@ -365,13 +365,11 @@ TEST_F(ZipKitInterop, BadInputEndsInANumberedMessageAndNothingWritten) {
   }
 }
 
-TEST_F(ZipKitInterop, ANewExeArchiveStartsWithTheStubFromTheConfiguredFolder) {
+TEST_F(ZipKitInterop, ANewExeArchiveStartsWithTheConfiguredStub) {
   ScratchFolder stubs;
   const std::string stub = "#!/bin/sh\necho stub\nexit 0\n" + std::string(100, '\0');
   WriteFile(stubs / "zipsfx.bin", stub);
-  fs::copy_file(kBin + "/zipdll.so", stubs / "zipdll.so");
-  fs::copy_file(kBin + "/unzdll.so", stubs / "unzdll.so");
-  kit_.SetDLLDirectory(stubs.path());
+  kit_.SFXPath = stubs / "zipsfx.bin";
   kit_.SFXCaption = "Cap";
   const std::string archive = out_ / "self.exe";
   AddTree(archive);
@@ -387,6 +385,8 @@ TEST_F(ZipKitInterop, ANewExeArchiveStartsWithTheStubFromTheConfiguredFolder) {
   EXPECT_EQ(Tree(target.path()), Expected());
 }
 
+// The stub is looked for beside the program (where the build puts ours), never in
+// the current folder.
 TEST_F(ZipKitInterop, AStubInTheCurrentFolderIsNotUsed) {
   ScratchFolder here;
   WriteFile(here / "ZIPSFX.BIN", "stub");
@@ -398,10 +398,15 @@ TEST_F(ZipKitInterop, AStubInTheCurrentFolderIsNotUsed) {
   kit_.FSpecArgs.Add("x");
   kit_.AddFiles();
   fs::current_path(saved);
-  EXPECT_FALSE(fs::exists(out_ / "self.exe"));
-  EXPECT_EQ(messages_, (std::vector<std::string>{
-                           "0: Error - ZIPSFX.BIN not found!",
-                           "0: Error -3 occurred during Auto SFX creation."}));
+  if (fs::exists(kBin + "/ZIPSFX.BIN")) {
+    EXPECT_EQ(kit_.SFXPath, kBin + "/ZIPSFX.BIN");
+    EXPECT_NE(ReadFile(out_ / "self.exe").substr(0, 4), "stub");
+  } else {
+    EXPECT_FALSE(fs::exists(out_ / "self.exe"));
+    EXPECT_EQ(messages_, (std::vector<std::string>{
+                             "0: Error - ZIPSFX.BIN not found!",
+                             "0: Error -3 occurred during Auto SFX creation."}));
+  }
 }
 
 }  // namespace

@@ -272,6 +272,13 @@ TEST_F(UnzipTest, DamagedAndHostileArchivesGiveAMessageAndNoCrash) {
   more_entries.declared_count = 500;
   RawZipOptions shifted;
   shifted.directory_offset_shift = 7;
+  std::string spanned = good;  // the end record says this is disk 2
+  spanned[spanned.size() - 22 + 4] = 2;
+  // A zip64 locator in front of the end record, naming a record that is not there.
+  std::string bad_zip64 = good.substr(0, good.size() - 22);
+  bad_zip64 += std::string("PK\x06\x07", 4) + std::string(4, '\0');
+  bad_zip64 += std::string("\x10\x27\0\0\0\0\0\0", 8) + std::string("\x01\0\0\0", 4);
+  bad_zip64 += good.substr(good.size() - 22);
   struct Case {
     const char* what;
     std::string bytes;
@@ -286,6 +293,8 @@ TEST_F(UnzipTest, DamagedAndHostileArchivesGiveAMessageAndNoCrash) {
        zleCorruptArchive},
       {"directory offset off", BuildRawZip({{"a", "a"}}, shifted), zleCorruptArchive},
       {"size smaller than the data", BuildRawZip({lying}), zleDataError},
+      {"part of a spanned set", spanned, zleUnsupported},
+      {"zip64 locator pointing nowhere", bad_zip64, zleCorruptArchive},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const auto& c = cases[i];

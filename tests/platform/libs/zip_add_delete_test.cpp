@@ -164,6 +164,14 @@ TEST_F(ZipAddTest, NamesAreTakenRelativeToCurrentFolderAndNeverClimbOut) {
   EXPECT_EQ(Add(temp_ + "/t.zip", {"src/sub", "src/../src/./a.txt", src_ + "/b.dat"}, options), 4);
   EXPECT_THAT(Names(temp_ + "/t.zip"), UnorderedElementsAre("src/sub/c.txt", "src/sub/deep/d.txt",
                                                             "src/a.txt", "src/b.dat"));
+
+  // From a root folder below, a relative path that climbs out keeps only its own
+  // words; an absolute one outside the root keeps its whole path, less the "/".
+  WriteFile(temp_ + "/other/e.txt", "epsilon\n");
+  options.root = src_;
+  EXPECT_EQ(Add(temp_ + "/u.zip", {"../other/e.txt", temp_ + "/other/e.txt"}, options), 2);
+  EXPECT_THAT(Names(temp_ + "/u.zip"),
+              UnorderedElementsAre("other/e.txt", temp_.substr(1) + "/other/e.txt"));
 }
 
 TEST_F(ZipAddTest, StoresListedSuffixesAndLevelZeroWithoutCompression) {
@@ -319,6 +327,15 @@ TEST_F(ZipAddTest, FreshenReplacesNewerEntriesUpdateAlsoAddsNewFiles) {
   update.update = true;
   EXPECT_EQ(Add(temp_ + "/f.zip", {"*.txt", "b.dat"}, update), 1);
   EXPECT_THAT(Names(temp_ + "/f.zip"), UnorderedElementsAre("a.txt", "b.dat", "new.txt"));
+
+  // The archive can take the time of its latest entry.
+  SetTime(src_ + "/new.txt", 1050000000);
+  AddOptions latest = options;
+  latest.latest_time = true;
+  EXPECT_EQ(Add(temp_ + "/l.zip", {"a.txt", "b.dat", "new.txt"}, latest), 3);
+  struct stat info {};
+  ASSERT_EQ(stat((temp_ + "/l.zip").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtime, 1100000000);
 }
 
 TEST_F(ZipAddTest, MoveRemovesTheAddedFilesAndTheirEmptiedFolders) {

@@ -1,0 +1,62 @@
+#!/bin/sh
+# Extraction speed of our cabinet reader against cabextract on the same
+# cabinets, in one run: both extract each cabinet into an empty folder, timed
+# with hyperfine (or /usr/bin/time when hyperfine is missing); prints the ratio.
+#
+#   bench/cabinet/run_bench.sh [DRIVER] [MIB]
+# DRIVER defaults to build/bench/bin/cabinet_extract_driver (cmake --preset bench
+# && cmake --build --preset bench --target cabinet_extract_driver); MIB is the
+# size of each of the two sample files (default 2).
+# Needs: gcab (to make the cabinets) and cabextract.
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+driver=${1:-$root/build/bench/bin/cabinet_extract_driver}
+mib=${2:-2}
+[ -x "$driver" ] || { echo "driver not built: $driver" >&2; exit 2; }
+for tool in gcab cabextract; do
+  command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/src"
+bytes=$((mib * 1048576))
+
+# Text (the licences shipped with the system, repeated) and binary (programs).
+i=0
+while [ $i -lt 40 ]; do cat /usr/share/common-licenses/* ; i=$((i + 1)); done |
+  head -c $bytes > "$work/src/text.txt"
+i=0
+while [ $i -lt 20 ]; do cat "$driver" /usr/bin/cabextract /usr/bin/gcab; i=$((i + 1)); done |
+  head -c $bytes > "$work/src/binary.bin"
+(cd "$work/src" && gcab -c "$work/stored.cab" text.txt binary.bin &&
+  gcab -c -z "$work/mszip.cab" text.txt binary.bin)
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+speed() { awk -v s="$1" -v m="$mib" 'BEGIN { printf "%.1f MiB/s", 2 * m / s }'; }
+
+for cabinet in stored mszip; do
+  cabfile="$work/$cabinet.cab"
+  echo "== $cabinet.cab ($(wc -c < "$cabfile") bytes for $((2 * mib)) MiB)"
+  ours="$driver $cabfile $work/ours"
+  theirs="cabextract -q -d $work/theirs $cabfile"
+  if command -v hyperfine >/dev/null; then
+    hyperfine --warmup 2 --runs 10 --style basic \
+      --prepare "rm -rf $work/ours $work/theirs && mkdir $work/ours $work/theirs" \
+      --export-csv "$work/$cabinet.csv" -n quarno "$ours" -n cabextract "$theirs"
+    ours_s=$(awk -F, '$1 == "quarno" { print $2 }' "$work/$cabinet.csv")
+    theirs_s=$(awk -F, '$1 == "cabextract" { print $2 }' "$work/$cabinet.csv")
+  else
+    rm -rf "$work/ours" "$work/theirs" && mkdir "$work/ours" "$work/theirs"
+    ours_s=$(/usr/bin/time -f %e sh -c "$ours" 2>&1 >/dev/null | tail -1)
+    theirs_s=$(/usr/bin/time -f %e sh -c "$theirs" 2>&1 >/dev/null | tail -1)
+  fi
+  # Same bytes out of both, or the timing means nothing.
+  rm -rf "$work/ours" "$work/theirs" && mkdir "$work/ours" "$work/theirs"
+  sh -c "$ours" && sh -c "$theirs"
+  for f in text.txt binary.bin; do
+    cmp -s "$work/ours/$f" "$work/theirs/$f" || { echo "outputs differ: $f" >&2; exit 1; }
+  done
+  echo "$cabinet: quarno $(speed "$ours_s"), cabextract $(speed "$theirs_s")," \
+    "quarno/cabextract throughput ratio $(ratio "$theirs_s" "$ours_s")"
+done

@@ -1,0 +1,332 @@
+#include "engine/adapters/archiver_lib_adapter.hpp"
+
+#include <cstring>
+#include <map>
+
+#include "engine/adapters/member_filling.hpp"
+#include "engine/engine_globals.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/strings.hpp"
+
+namespace quarno {
+
+namespace {
+
+const std::map<int, const char*>& ReturnCodeTexts() {
+  static const std::map<int, const char*> texts = {
+      {0, "Operation OK"},
+      {0x8005, "Out of Disk space"},
+      {0x8006, "Read Only"},
+      {0x8007, "User Skip"},
+      {0x8008, "Unknown File type"},
+      {0x8009, "Method not support"},
+      {0x800A, "Wrong password"},
+      {0x800B, "Wrong Version"},
+      {0x800C, "CRC Error"},
+      {0x800D, "File Opened"},
+      {0x800E, "Current file are newer"},
+      {0x800F, "File not exist"},
+      {0x8010, "File already exist"},
+      {0x8011, "Too Many files"},
+      {0x8012, "Require make directory"},
+      {0x8013, "Cannot write"},
+      {0x8014, "Huffan code"},
+      {0x8015, "Problem reading comment header"},
+      {0x8016, "Problem reading CRC header"},
+      {0x8017, "Header broken"},
+      {0x8018, "File Opened"},
+      {0x8019, "Not an archive"},
+      {0x801A, "Can`t Read"},
+      {0x801B, "Wrong file style"},
+      {0x801C, "Wrong command name"},
+      {0x801D, "More heap memory"},
+      {0x801E, "Not enough memory"},
+      {0x801F, "Already Running"},
+      {0x8021, "HARC havent opened"},
+      {0x8022, "Not in search mode"},
+      {0x8023, "Method not support"},
+      {0x8024, "Wrong timestamp"},
+      {0x8025, "Unknown error ERROR_TMP_OPEN"},
+      {0x8026, "This archive type dont support long filename"},
+      {0x8027, "Archive read only"},
+      {0x8028, "File with same name"},
+      {0x8029, "Cant find Archive file"},
+      {0x802A, "Unknown error ERROR_RESPONSE_READ"},
+      {0x802B, "Not valid filename"},
+      {0x802C, "Unable to copy to temp"},
+      {0x802D, "End of file"},
+  };
+  return texts;
+}
+
+std::string CrcText(std::uint32_t crc) {
+  if (crc == 0) return "?";
+  return IntToHex(crc, crc < 0x10000 ? 4 : 8);
+}
+
+// The member name from the record: at most 513 bytes, up to its zero.
+std::string RecordName(const ArcMemberRecord& record) {
+  return std::string(record.FileName, strnlen(record.FileName, sizeof record.FileName));
+}
+
+}  // namespace
+
+std::string ArchiverReturnCodeText(int code) {
+  auto it = ReturnCodeTexts().find(code);
+  return it == ReturnCodeTexts().end() ? std::string() : it->second;
+}
+
+TArchiverType ArchiverFamilyOf(const std::string& file_name) {
+  const std::string ext = UpperCase(ExtractFileExt(file_name));
+  auto is = [&ext](std::initializer_list<const char*> list) {
+    for (const char* e : list) {
+      if (ext == e) return true;
+    }
+    return false;
+  };
+  if (ext == ".ZIP") return AtZip;
+  if (is({".LHA", ".LZH", ".LZS"})) return AtLha;
+  if (ext == ".CAB") return AtCab;
+  if (is({".TAR", ".A", ".LIB", ".DEB", ".RPM", ".CPIO"})) return AtTar;
+  if (is({".TAZ", ".TZ", ".TGZ", ".GZ", ".Z"})) return AtTgz;
+  if (is({".BZ2", ".BZ", ".TB2", ".TBZ", ".TBZ2"})) return AtBZ2;
+  if (ext == ".RAR") return AtRar;
+  if (is({".BGA", ".BZA", ".GZA"})) return AtBga;
+  if (ext == ".YZ1") return AtYz1;
+  if (ext == ".BEL") return AtBel;
+  if (ext == ".GCA") return AtGCA;
+  return AtAutoDetect;
+}
+
+TArchiveFile& TArchiverLibAdapter::ArchiveFile(TArkDir& engine) {
+  if (!file_) {
+    file_ = std::make_unique<TArchiveFile>();
+    file_->OnProgress = [this, &engine](TArchiveFile*, int, ArcExtractingInfo* info, bool& abort) {
+      abort = engine.Stop() || Engine().stop;
+      if (!info) return;
+      const std::string name(info->SourceFileName,
+                             strnlen(info->SourceFileName, sizeof info->SourceFileName));
+      if (name == last_progress_name_) return;
+      last_progress_name_ = name;
+      const std::int64_t total = AddToProgressCounter(info->FileSize);
+      if (engine.OnCProgress) {
+        engine.OnCProgress(nullptr, MemberFileName(name), info->WriteSize, total);
+      }
+    };
+  }
+  return *file_;
+}
+
+void TArchiverLibAdapter::SelectArchive(TArkDir& engine, const std::string& name) {
+  TArchiveFile& file = ArchiveFile(engine);
+  file.SetFileName(name);
+  file.SetArchiverType(ArchiverFamilyOf(name));
+}
+
+bool TArchiverLibAdapter::Report(TArkDir& engine, int code) {
+  const std::string text = ArchiverReturnCodeText(code);
+  if (!text.empty()) engine.Message(text, code);
+  return code == 0;
+}
+
+bool TArchiverLibAdapter::Run(TArkDir& engine, OperationType operation) {
+  TArchiveFile& file = ArchiveFile(engine);
+  file.Options().N = -1;
+  // Switches one operation sets must not carry over into the next.
+  file.Options().A = -1;
+  file.Options().Gw = -1;
+  file.SetOutputSize(8192);
+  last_progress_name_.clear();
+  switch (operation) {
+    case _List: return List(engine);
+    case _Extract: return Extract(engine);
+    case _Test: return Test(engine);
+    case _Add: return Add(engine);
+    case _Delete: return Delete(engine);
+    case _Sfx: return MakeSfx(engine);
+    default:
+      engine.Message("Function not avaliable");
+      return false;
+  }
+}
+
+bool TArchiverLibAdapter::List(TArkDir& engine) {
+  engine.FolderList.Clear();
+  std::vector<ContentType> members;
+  bool ok = true;
+  for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
+    const std::string archive = engine.Archives[i].Name;
+    SelectArchive(engine, archive);
+    TArchiveFile& file = ArchiveFile(engine);
+    if (file.OpenArchive(0, 0)) {
+      ok = Report(engine, kArcErrorNotArchive) && ok;
+      continue;
+    }
+    ArcMemberRecord record;
+    std::memset(&record, 0, sizeof record);
+    int result = file.FindFirst("*", record);
+    while (result == 0) {
+      const std::string stored = MemberStoredName(RecordName(record));
+      if (!MemberFileName(stored).empty()) {
+        MemberFacts facts;
+        facts.StoredName = stored;
+        facts.Size = record.OriginalSize;
+        facts.PackedSize = record.CompressedSize;
+        facts.DateTime = DosDateTimeToDateTime(record.DosDate, record.DosTime);
+        facts.CRC = CrcText(record.Crc);
+        ContentType member = FillMember(engine, facts, archive);
+        member.Ratio = LibraryRatio(facts.PackedSize, facts.Size);
+        member.Encrypted = false;
+        members.push_back(std::move(member));
+      }
+      result = file.FindNext(record);
+    }
+    // A listing that stopped on damage says why.
+    if (result != -1) ok = Report(engine, result) && ok;
+    file.CloseArchive();
+  }
+  engine.ContentCount = static_cast<int>(members.size());
+  engine.Contents = std::move(members);
+  return ok;
+}
+
+bool TArchiverLibAdapter::Extract(TArkDir& engine) {
+  bool ok = true;
+  for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
+    const std::string archive = engine.Archives[i].Name;
+    std::vector<const ContentType*> selected;
+    for (int k = 0; k < engine.ContentCount; ++k) {
+      const ContentType& member = engine.Contents[k];
+      if (member.Selected && member.Archive == archive && !member.Name.empty()) {
+        selected.push_back(&member);
+      }
+    }
+    if (selected.empty()) continue;
+    ResetProgressCounter();
+    SelectArchive(engine, archive);
+    TArchiveFile& file = ArchiveFile(engine);
+    file.Options().X = engine.ExtractUsepath() ? 1 : 0;
+    // Asked from the last to the first, as the list is built. An answer of yes keeps
+    // the old file: the library replaces it only once the new one is complete.
+    std::vector<std::string> names;
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+      const ContentType& member = **it;
+      std::string target;
+      try {
+        target = TArkDir::MemberTargetPath(engine.ExtractTo(), member, engine.ExtractUsepath());
+      } catch (const EUnsafePath&) {
+        // Left in the list: the library refuses it and says so, the others go on.
+      }
+      if (!target.empty() && FileExists(target) && !engine.OverwriteQuery(target)) continue;
+      names.insert(names.begin(), member.FullName());
+    }
+    // An empty list would mean every member to the library.
+    if (names.empty()) continue;
+    TStringList list;
+    for (const std::string& name : names) list.Add(name);
+    ok = Report(engine, file.UnpackFiles(0, nullptr, engine.ExtractTo(),
+                                         {static_cast<const TStrings*>(&list)})) &&
+         ok;
+  }
+  return ok;
+}
+
+bool TArchiverLibAdapter::Test(TArkDir& engine) {
+  bool ok = true;
+  for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
+    const std::string archive = engine.Archives[i].Name;
+    SelectArchive(engine, archive);
+    // The check answers non-zero for a sound archive; both answers are told.
+    if (ArchiveFile(engine).CheckArchive(2, 0) != 0) {
+      Report(engine, 0);
+    } else {
+      engine.Message("Test failed: " + ExtractFileName(archive) +
+                         " is damaged or not a valid archive.",
+                     kArcErrorHeaderBroken);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+bool TArchiverLibAdapter::Add(TArkDir& engine) {
+  ResetProgressCounter();
+  int target = engine.AddOptions.ArchiveIndex;
+  if (target < 0 || target >= engine.ArchiveCount) target = engine.RangeStart;
+  const std::string archive = engine.Archives[target].Name;
+  TArchiveFile& file = ArchiveFile(engine);
+  file.Options().A = 1;
+  SelectArchive(engine, archive);
+  file.Options().X = engine.AddUsePath() ? 1 : 0;
+
+  TStringList expanded;
+  TStringList& add_files = engine.AddFiles();
+  for (int i = add_files.Count() - 1; i >= 0; --i) {
+    auto found = engine.FindFiles(add_files[i], engine.AddSubDir());
+    for (int k = 0; k < found->Count(); ++k) expanded.Add((*found)[k]);
+  }
+  for (int i = expanded.Count() - 1; i >= 0; --i) {
+    if (engine.AddExclude().IndexOf(expanded[i]) >= 0) expanded.Delete(i);
+  }
+  add_files.Assign(expanded);
+  if (expanded.Count() == 0) {
+    engine.Message("No files to add.");
+    return false;
+  }
+
+  if (ArchiverFamilyOf(archive) == AtCab) {
+    std::string command = "-a -mx " + TCmdOpt::Quote(archive);
+    for (int i = 0; i < expanded.Count(); ++i) command += " " + TCmdOpt::Quote(expanded[i]);
+    TCab32 cab;
+    std::string output;
+    cab.Execute(0, command, output);
+    return true;
+  }
+
+  const std::string base = CommonFolder(expanded);
+  TStringList list;
+  for (int i = 0; i < expanded.Count(); ++i) list.Add(RelativeToFolder(expanded[i], base));
+  return Report(engine, file.PackFiles(0, nullptr, base, {static_cast<const TStrings*>(&list)}));
+}
+
+bool TArchiverLibAdapter::Delete(TArkDir& engine) {
+  bool ok = true;
+  for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
+    const std::string archive = engine.Archives[i].Name;
+    SelectArchive(engine, archive);
+    TArchiveFile& file = ArchiveFile(engine);
+    file.Options().X = engine.ExtractUsepath() ? 1 : 0;
+    for (int k = 0; k < engine.ContentCount; ++k) {
+      const ContentType& member = engine.Contents[k];
+      if (!member.Selected || member.Archive != archive) continue;
+      TStringList list;
+      list.Add(member.FullName());
+      ok = Report(engine, file.RemoveItems(0, nullptr, member.Path,
+                                           {static_cast<const TStrings*>(&list)})) &&
+           ok;
+    }
+  }
+  return ok;
+}
+
+bool TArchiverLibAdapter::MakeSfx(TArkDir& engine) {
+  int index = engine.SfxOptions.ArchiveIndex;
+  if (index < 0 || index >= engine.ArchiveCount) index = engine.RangeStart;
+  const std::string archive = engine.Archives[index].Name;
+  TArchiveFile& file = ArchiveFile(engine);
+  file.Options().Gw = 3;
+  file.SetFileName(archive);
+  return Report(engine, file.MakeSfx(0, nullptr, ExtractFilePath(archive)));
+}
+
+namespace {
+
+AdapterRegistration registration(
+    "archiver-libs", {_Rar, _Arj, _Lha, _Tar, _Tgz, _Bz2, _Bel, _Gca, _Bza, _Yz1},
+    [](TArkDir&) { return std::make_unique<TArchiverLibAdapter>(); });
+
+}  // namespace
+
+}  // namespace quarno

@@ -1,0 +1,44 @@
+// The engine's path to the archive types that the archiver libraries handle (RAR,
+// ARJ, LHA, TAR, TGZ, BZ2, BEL, GCA, BZA, YZ1): one TArchiveFile drives the library
+// of each archive's family; the adapter lists, extracts, tests, adds, deletes and
+// makes self-extractors, and turns the libraries' return codes into messages.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/adapter_registry.hpp"
+#include "engine/ark_dir.hpp"
+#include "formats/archiver-libs/archive_file.hpp"
+
+namespace quarno {
+
+// The family for an archive's extension (".ARJ" and other unknown ones: content).
+TArchiverType ArchiverFamilyOf(const std::string& file_name);
+// The message for a library return code; empty for codes that have none.
+std::string ArchiverReturnCodeText(int code);
+
+class TArchiverLibAdapter : public TArchiveAdapter {
+ public:
+  bool Run(TArkDir& engine, OperationType operation) override;
+  void Cancel() override {}
+
+  // The component, made on first use.
+  TArchiveFile& ArchiveFile(TArkDir& engine);
+
+ private:
+  bool List(TArkDir& engine);
+  bool Extract(TArkDir& engine);
+  bool Test(TArkDir& engine);
+  bool Add(TArkDir& engine);
+  bool Delete(TArkDir& engine);
+  bool MakeSfx(TArkDir& engine);
+  void SelectArchive(TArkDir& engine, const std::string& name);
+  // Sends the code's text; true for success.
+  bool Report(TArkDir& engine, int code);
+
+  std::unique_ptr<TArchiveFile> file_;
+  std::string last_progress_name_;
+};
+
+}  // namespace quarno

@@ -1,0 +1,354 @@
+#include "engine/adapters/cab_adapter.hpp"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "engine/adapters/member_filling.hpp"
+#include "formats/cabinet/cabinet_errors.hpp"
+#include "platform/base/date_time.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/safe_path.hpp"
+#include "platform/base/temp_folder.hpp"
+
+namespace quarno {
+
+namespace {
+
+TDateTime DosToDateTime(std::uint16_t date, std::uint16_t time) {
+  TDateTime value = 0;
+  if (!TryFileDateToDateTime((static_cast<std::uint32_t>(date) << 16) | time, value)) return 0;
+  return value;
+}
+
+// Moves a file into place without replacing one; across file systems by
+// copying. False when the target exists or the move fails.
+bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (FileExists(to) || DirectoryExists(to)) return false;
+  if (RenameFile(from, to)) return true;
+  if (!CopyFile(from, to, true)) return false;
+  DeleteFile(from);
+  return true;
+}
+
+// The longest name a cabinet keeps.
+constexpr std::size_t kMaxCabinetName = kCabNameFieldSize - 1;
+
+}  // namespace
+
+void TCabAdapter::MakeObjects() {
+  if (handler_) return;
+  handler_ = std::make_unique<TStreamCabinetFileHandler>();
+  writer_ = std::make_unique<TCabinetWriter>();
+  reader_ = std::make_unique<TCabinetReader>();
+  writer_->FileHandler = handler_.get();
+  reader_->FileHandler = handler_.get();
+  writer_->OnFilePlacedEvent = [this](TCabinetWriter*, const CabinetParameters&,
+                                      const std::string& name, std::int64_t size, bool,
+                                      bool& abort) { FilePlaced(name, size, abort); };
+  reader_->OnCopyFile = [this](TCabinetReader*, const std::string& name, std::int64_t size,
+                               std::uint16_t date, std::uint16_t time, std::uint16_t, int& action,
+                               CabHandle&) { CopyFile(name, size, date, time, action); };
+  reader_->OnCloseCopiedFile = [this](TCabinetReader*, const std::string& name, CabHandle handle,
+                                      std::uint16_t, std::uint16_t, std::uint16_t, bool& abort) {
+    CloseCopiedFile(name, handle, abort);
+  };
+  reader_->OnNextCabinet = [this](TCabinetReader*, const std::string& next_cabinet,
+                                  const std::string& next_disk, std::string& path, bool& abort) {
+    NextCabinet(next_cabinet, next_disk, path, abort);
+  };
+}
+
+void TCabAdapter::FreeObjects() {
+  // The handler goes last: freeing it closes whatever is still open.
+  reader_.reset();
+  writer_.reset();
+  handler_.reset();
+}
+
+bool TCabAdapter::Run(TArkDir& engine, OperationType operation) {
+  (void)engine;
+  if (operation < _List || operation > _Add) return false;
+  MakeObjects();
+  mode_ = kListing;
+  switch (operation) {
+    case _List: return List();
+    case _Extract: return Extract();
+    case _Test: return Test();
+    default: return Add();
+  }
+}
+
+std::string TCabAdapter::FailureText(const std::string& archive, const std::string& why) const {
+  return ExtractFileName(archive) + ": " + why;
+}
+
+// ---- list -----------------------------------------------------------------------
+
+bool TCabAdapter::List() {
+  mode_ = kListing;
+  engine_.Contents.clear();
+  engine_.ContentCount = 0;
+  engine_.FolderList.Clear();
+  bool ok = true;
+  for (int i = engine_.RangeStart; i <= engine_.RangeEnd; ++i) {
+    current_archive_ = engine_.Archives[i].Name;
+    try {
+      reader_->ExtractCabinet(current_archive_, TArkDir::GetTempFolder(), 2);
+    } catch (const Exception& e) {
+      // The members announced before the failure stay listed.
+      engine_.Message(FailureText(current_archive_, e.Message()));
+      FreeObjects();
+      MakeObjects();
+      ok = false;
+    }
+  }
+  engine_.ContentCount = static_cast<int>(engine_.Contents.size());
+  return ok;
+}
+
+// ---- extract and test ---------------------------------------------------------
+
+void TCabAdapter::ChooseMembers(const std::string& archive) {
+  wanted_.clear();
+  for (int k = 0; k < engine_.ContentCount; ++k) {
+    const ContentType& member = engine_.Contents[k];
+    if (!member.Selected || member.Archive != archive) continue;
+    try {
+      SanitizeMemberPath(member.FullName());
+      wanted_.insert(k);
+    } catch (const EUnsafePath& e) {
+      engine_.Message(e.Message());
+    }
+  }
+}
+
+bool TCabAdapter::UnpackInto(const std::string& archive, const std::string& temp) {
+  current_archive_ = archive;
+  temp_folder_ = temp;
+  ResetProgressCounter();
+  for (int k : wanted_) {
+    const std::string folder = engine_.Contents[k].Path;
+    if (!folder.empty()) ForceDirectories(SafeExtractPath(temp, folder));
+  }
+  bool ok = true;
+  try {
+    reader_->ExtractCabinet(archive, temp, 0);
+  } catch (const Exception& e) {
+    engine_.Message(FailureText(archive, e.Message()));
+    ok = false;
+  }
+  // Freeing the objects closes any file a failure left open.
+  FreeObjects();
+  MakeObjects();
+  return ok;
+}
+
+bool TCabAdapter::Extract() {
+  mode_ = kExtracting;
+  bool ok = true;
+  for (int i = engine_.RangeStart; i <= engine_.RangeEnd; ++i) {
+    const std::string archive = engine_.Archives[i].Name;
+    if (engine_.SelectedCountIn(archive) == 0) continue;
+    ChooseMembers(archive);
+    if (wanted_.empty()) {
+      ok = false;
+      continue;
+    }
+    const std::string temp = engine_.NewTempFolder();
+    if (!UnpackInto(archive, temp)) ok = false;
+    mode_ = kExtracting;
+    for (int k : wanted_) {
+      const ContentType member = engine_.Contents[k];
+      const std::string full = member.FullName();
+      const std::string unpacked = SafeExtractPath(temp, full);
+      if (!FileExists(unpacked)) continue;
+      std::string target;
+      try {
+        target = TArkDir::MemberTargetPath(engine_.ExtractTo(), member, engine_.ExtractUsepath());
+      } catch (const EUnsafePath& e) {
+        engine_.Message(e.Message());
+        ok = false;
+        continue;
+      }
+      ForceDirectories(ExtractFilePath(target));
+      if (FileExists(target) || DirectoryExists(target)) {
+        // The file that is there stays; say so rather than claim it was written.
+        engine_.Message(full + " is skipped: " + target + " already exists");
+        continue;
+      }
+      if (MoveWithoutReplacing(unpacked, target)) {
+        engine_.Message(full + " is Extracted");
+      } else {
+        engine_.Message(full + " could not be written to " + target);
+        ok = false;
+      }
+    }
+    engine_.DeleteFolder(temp);
+  }
+  wanted_.clear();
+  return ok;
+}
+
+bool TCabAdapter::Test() {
+  engine_.SelectAll();
+  mode_ = kExtracting;
+  bool ok = true;
+  for (int i = engine_.RangeStart; i <= engine_.RangeEnd; ++i) {
+    const std::string archive = engine_.Archives[i].Name;
+    ChooseMembers(archive);
+    const std::string temp = engine_.NewTempFolder();
+    if (!UnpackInto(archive, temp)) ok = false;
+    mode_ = kExtracting;
+    for (int k = 0; k < engine_.ContentCount; ++k) {
+      const ContentType& member = engine_.Contents[k];
+      if (!member.Selected || member.Archive != archive) continue;
+      const std::string full = member.FullName();
+      bool present = false;
+      if (wanted_.count(k)) present = FileExists(SafeExtractPath(temp, full));
+      engine_.Message(full + (present ? " OK" : " FAIL"));
+      ok = ok && present;
+    }
+    engine_.DeleteFolder(temp);
+  }
+  wanted_.clear();
+  return ok;
+}
+
+// ---- add ------------------------------------------------------------------------
+
+bool TCabAdapter::Add() {
+  if (engine_.ContentCount > 0 &&
+      MessageDlg(kReplaceQuestion, mtWarning, TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
+    return true;
+  }
+  ResetProgressCounter();
+  AddOptionsType& options = engine_.AddOptions;
+  TStringList files;
+  for (int i = 0; i < options.AddFiles.Count(); ++i) {
+    files.AddStrings(*engine_.FindFiles(options.AddFiles[i], options.AddSubDir));
+  }
+  options.AddFiles.Assign(files);
+  for (int i = options.AddFiles.Count() - 1; i >= 0; --i) {
+    if (options.AddExclude.IndexOf(options.AddFiles[i]) >= 0) options.AddFiles.Delete(i);
+  }
+
+  int target = options.ArchiveIndex;
+  if (target < 0 || target >= engine_.ArchiveCount) target = engine_.RangeStart;
+  const std::string archive = engine_.Archives[target].Name;
+  // The new cabinet is made beside the old one and replaces it only when it is
+  // complete: a failure leaves the original as it was.
+  std::string staging;
+  try {
+    staging = CreateTempFileName(".cab", ExtractFilePath(ExpandFileName(archive)));
+  } catch (const Exception& e) {
+    engine_.Message(FailureText(archive, e.Message()));
+    return false;
+  }
+  try {
+    writer_->Open(staging, "Disk", 0, 900000, 60);
+    for (int i = 0; i < options.AddFiles.Count(); ++i) {
+      const std::string file = options.AddFiles[i];
+      std::string name = ExtractFileName(file);
+      if (options.AddUsePath) {
+        name = ExpandFileName(file);
+        while (!name.empty() && name.front() == '/') name.erase(0, 1);
+        name = BackslashesToSlashes(name);
+      }
+      if (name.size() > kMaxCabinetName) {
+        engine_.Message(name + " is not added: names in a cabinet have at most 255 characters");
+        continue;
+      }
+      writer_->AddFile(file, name, MakeLzxCompression(21), false);
+      if (engine_.Stop()) throw EAbort("Stopped");
+    }
+    writer_->FlushCabinet(true);
+    writer_->Close();
+  } catch (const Exception& e) {
+    if (!dynamic_cast<const EAbort*>(&e)) engine_.Message(FailureText(archive, e.Message()));
+    FreeObjects();
+    DeleteFile(staging);
+    return false;
+  }
+  // The new cabinet keeps the old one's permissions (a new one gets the usual).
+  struct stat info;
+  if (::stat(archive.c_str(), &info) == 0) {
+    ::chmod(staging.c_str(), info.st_mode & 07777);
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(staging.c_str(), 0666 & ~mask);
+  }
+  if (std::rename(staging.c_str(), archive.c_str()) != 0) {
+    engine_.Message(FailureText(archive, "the new cabinet could not replace the old one"));
+    DeleteFile(staging);
+    return false;
+  }
+  return true;
+}
+
+// ---- events ---------------------------------------------------------------------
+
+void TCabAdapter::CopyFile(const std::string& name, std::int64_t size, std::uint16_t date,
+                           std::uint16_t time, int& action) {
+  if (mode_ == kListing) {
+    MemberFacts facts;
+    facts.StoredName = name;
+    facts.Size = size;
+    facts.PackedSize = size;
+    facts.DateTime = DosToDateTime(date, time);
+    facts.CRC = "?";
+    ContentType member = FillMember(engine_, facts, current_archive_);
+    member.Ratio = 100;
+    engine_.Contents.push_back(member);
+    action = kCopySkip;
+    return;
+  }
+  action = kCopySkip;
+  if (engine_.Stop()) return;
+  const int index = engine_.FindMemberIndex(current_archive_, MemberStoredName(name));
+  if (index < 0 || !wanted_.count(index)) return;
+  const std::int64_t total = AddToProgressCounter(size);
+  if (engine_.OnCProgress) engine_.OnCProgress(nullptr, name, size, total);
+  action = kCopyDefault;
+}
+
+void TCabAdapter::CloseCopiedFile(const std::string& name, CabHandle handle, bool& abort) {
+  if (engine_.OnCProgress) engine_.OnCProgress(nullptr, name, 0, 0);
+  // Each file is closed as soon as it is written, so a cabinet of many members
+  // does not hold a descriptor for each of them.
+  int error = 0;
+  if (handler_) handler_->Close(handle, error);
+  abort = engine_.Stop();
+}
+
+void TCabAdapter::NextCabinet(const std::string& next_cabinet, const std::string& next_disk,
+                              std::string& path, bool& abort) {
+  std::string chosen = path + next_cabinet;
+  if (InputQuery("Please locate " + next_cabinet + " (" + next_disk + ")", "Cabinet|*.cab",
+                 chosen)) {
+    path = ExtractFilePath(chosen);
+    abort = false;
+  } else {
+    abort = true;
+  }
+}
+
+void TCabAdapter::FilePlaced(const std::string& name, std::int64_t size, bool& abort) {
+  const std::int64_t total = AddToProgressCounter(size);
+  engine_.Message(name);
+  if (engine_.OnCProgress) engine_.OnCProgress(nullptr, name, size, total);
+  abort = engine_.Stop();
+}
+
+namespace {
+
+AdapterRegistration registration("cabinet", {_Cab}, [](TArkDir& engine) {
+  return std::make_unique<TCabAdapter>(engine);
+});
+
+}  // namespace
+
+}  // namespace quarno

@@ -1,0 +1,63 @@
+// The engine's back-end for cabinet files: lists a cabinet by letting the
+// reader announce every member and skip it, extracts and tests by letting the
+// reader write the selected members into a fresh temp folder and moving or
+// checking the results, and builds a new cabinet from the files to add.
+#pragma once
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/adapter_registry.hpp"
+#include "engine/ark_dir.hpp"
+#include "formats/cabinet/cabinet_file_handler.hpp"
+#include "formats/cabinet/cabinet_reader.hpp"
+#include "formats/cabinet/cabinet_writer.hpp"
+
+namespace quarno {
+
+class TCabAdapter : public TArchiveAdapter {
+ public:
+  explicit TCabAdapter(TArkDir& engine) : engine_(engine) {}
+  bool Run(TArkDir& engine, OperationType operation) override;
+
+  // The text asked before a cabinet that has members is replaced.
+  static constexpr const char* kReplaceQuestion =
+      "Are you sure? Origional Cab content will be removed!";
+
+ private:
+  enum Mode { kListing = 0, kExtracting = 1 };
+
+  void MakeObjects();
+  void FreeObjects();
+  bool List();
+  bool Extract();
+  bool Test();
+  bool Add();
+  // Lets the reader write the wanted members of one archive into temp;
+  // false (with a message) when the cabinet could not be read whole.
+  bool UnpackInto(const std::string& archive, const std::string& temp);
+  // The selected members of one archive whose names are safe to write.
+  void ChooseMembers(const std::string& archive);
+  std::string FailureText(const std::string& archive, const std::string& why) const;
+
+  // Reader and writer events.
+  void CopyFile(const std::string& name, std::int64_t size, std::uint16_t date,
+                std::uint16_t time, int& action);
+  void CloseCopiedFile(const std::string& name, CabHandle handle, bool& abort);
+  void NextCabinet(const std::string& next_cabinet, const std::string& next_disk,
+                   std::string& path, bool& abort);
+  void FilePlaced(const std::string& name, std::int64_t size, bool& abort);
+
+  TArkDir& engine_;
+  std::unique_ptr<TStreamCabinetFileHandler> handler_;
+  std::unique_ptr<TCabinetWriter> writer_;
+  std::unique_ptr<TCabinetReader> reader_;
+  Mode mode_ = kListing;
+  std::string current_archive_;
+  std::string temp_folder_;
+  // Member list indexes of the members the running extract or test writes.
+  std::set<int> wanted_;
+};
+
+}  // namespace quarno

@@ -1,0 +1,99 @@
+#include "engine/adapters/member_filling.hpp"
+
+#include <cmath>
+
+#include "engine/engine_globals.hpp"
+#include "platform/base/strings.hpp"
+
+namespace quarno {
+
+std::string MemberStoredName(const std::string& stored_name) {
+  std::string name = stored_name;
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+  }
+  return name;
+}
+
+std::string MemberFileName(const std::string& stored_name) {
+  const std::string name = MemberStoredName(stored_name);
+  const size_t cut = name.rfind('\\');
+  return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+std::string MemberFolder(const std::string& stored_name) {
+  const std::string name = MemberStoredName(stored_name);
+  const size_t cut = name.rfind('\\');
+  return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
+}
+
+int ZipRatio(std::int64_t packed, std::int64_t size) {
+  if (size == 0) return 0;
+  const double saved = (1.0 - static_cast<double>(packed) / static_cast<double>(size)) * 100.0;
+  return static_cast<int>(std::nearbyint(saved));  // the default mode rounds halves to even
+}
+
+int LibraryRatio(std::int64_t packed, std::int64_t size) {
+  if (packed == 0 || size == 0) return 0;
+  // 64-bit products cannot overflow for the 32-bit sizes the libraries report.
+  return static_cast<int>(100 - (packed * 100) / size);
+}
+
+std::string CrcText8(std::uint32_t crc) { return IntToHex(crc, 8); }
+
+void AddToFolderList(TArkDir& engine, const std::string& folder) {
+  if (folder.empty() || engine.FolderList.IndexOf(folder) >= 0) return;
+  engine.FolderList.Add(folder);
+}
+
+ContentType FillMember(TArkDir& engine, const MemberFacts& facts, const std::string& archive) {
+  ContentType member;
+  member.Name = MemberFileName(facts.StoredName);
+  member.IconIndex = engine.GetIconIndex(member.Name);
+  member.TypeName = member.IconIndex >= 0 && member.IconIndex < engine.TypeNames.Count()
+                        ? engine.TypeNames[member.IconIndex]
+                        : std::string();
+  member.Size = facts.Size;
+  member.PackedSize = facts.PackedSize;
+  member.DateTime = facts.DateTime;
+  member.CRC = facts.CRC;
+  member.Path = MemberFolder(facts.StoredName);
+  member.Archive = archive;
+  member.Encrypted = facts.Encrypted;
+  AddToFolderList(engine, member.Path);
+  return member;
+}
+
+std::string CommonFolder(const TStrings& files, char separator) {
+  if (files.Count() == 0) return {};
+  auto folder_of = [separator](const std::string& file) {
+    const size_t cut = file.rfind(separator);
+    return cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
+  };
+  std::string common = folder_of(files[0]);
+  for (int i = 1; i < files.Count() && !common.empty(); ++i) {
+    const std::string folder = folder_of(files[i]);
+    size_t n = 0;
+    while (n < common.size() && n < folder.size() && common[n] == folder[n]) ++n;
+    common.resize(n);
+    const size_t cut = common.rfind(separator);
+    common.resize(cut == std::string::npos ? 0 : cut + 1);
+  }
+  return common;
+}
+
+std::string RelativeToFolder(const std::string& file, const std::string& folder) {
+  if (folder.empty() || file.compare(0, folder.size(), folder) != 0) return file;
+  return file.substr(folder.size());
+}
+
+void ResetProgressCounter() { Engine().byte_total = 0; }
+
+std::int64_t AddToProgressCounter(std::int64_t bytes) {
+  Engine().byte_total += bytes;
+  return Engine().byte_total;
+}
+
+std::int64_t ProgressCounter() { return Engine().byte_total; }
+
+}  // namespace quarno

@@ -1,0 +1,470 @@
+#include "engine/adapters/zip_adapter.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "engine/adapters/member_filling.hpp"
+#include "engine/ark_dir.hpp"
+#include "engine/engine_globals.hpp"
+#include "formats/zip/zip_kit.hpp"
+#include "formats/zip/zip_rename.hpp"
+#include "platform/base/date_time.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/file_masks.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/streams.hpp"
+#include "platform/base/strings.hpp"
+
+namespace quarno {
+
+namespace {
+
+constexpr size_t kMaxPassword = 255;
+
+// Whether an exclude mask leaves a file out: a mask with a folder is matched
+// against the whole path, a bare mask against the file's name.
+bool Excluded(const std::string& file, const TStrings& masks) {
+  for (int i = 0; i < masks.Count(); ++i) {
+    const std::string& mask = masks[i];
+    if (mask.empty()) continue;
+    const bool with_folder = mask.find('/') != std::string::npos;
+    if (MatchesMask(with_folder ? file : ExtractFileName(file), mask)) return true;
+  }
+  return false;
+}
+
+// A member as a file specification of the libraries: its full name inside the
+// archive, taken literally when it names an entry exactly.
+std::string MemberSpec(const ContentType& member) { return member.Path + member.Name; }
+
+}  // namespace
+
+TZipAdapter::TZipAdapter(TArkDir& engine) : engine_(engine) {}
+
+TZipAdapter::~TZipAdapter() = default;
+
+TZipKit& TZipAdapter::Kit() {
+  if (kit_) return *kit_;
+  kit_ = std::make_unique<TZipKit>();
+  TZipKit& kit = *kit_;
+  kit.Unattended = true;
+  kit.OnMessage = [this](TZipKit*, int code, const std::string& text) {
+    if (engine_.OnCMessage) engine_.OnCMessage(nullptr, code, text);
+  };
+  kit.OnProgress = [this](TZipKit*, ProgressType kind, const std::string& file, int64_t size) {
+    // The total of a new batch starts the shared counter again.
+    if (kind == TotalSize2Process) ResetProgressCounter();
+    if (kind == ProgressUpdate) AddToProgressCounter(size);
+    if (engine_.OnCProgress) engine_.OnCProgress(nullptr, file, size, ProgressCounter());
+  };
+  kit.OnExtractOverwrite = [this](TZipKit*, const std::string& file, bool, bool& overwrite,
+                                  int) {
+    overwrite = engine_.OverwriteQuery(file);
+    if (!overwrite) ++declined_overwrites_;
+  };
+  kit.OnPasswordError = [this](TZipKit* sender, bool, std::string& new_password,
+                               const std::string& file, uint32_t& repeat_count,
+                               TPasswordButton& action) {
+    std::string password;
+    if (engine_.OnCPassword) {
+      engine_.OnCPassword(nullptr, sender->ZipFileName(), file, password);
+    } else {
+      password = InputBox("Password", "Please Enter password for " + file, "");
+    }
+    if (password.size() > kMaxPassword) password.resize(kMaxPassword);
+    sender->Password = password;
+    new_password = password;
+    repeat_count = 0;
+    // No answer: this entry is skipped rather than asked for again.
+    if (password.empty()) action = pwbCancel;
+  };
+  return kit;
+}
+
+void TZipAdapter::Cancel() {
+  if (kit_) kit_->Cancel();
+}
+
+bool TZipAdapter::Run(TArkDir& engine, OperationType operation) {
+  (void)engine;
+  // Every operation counts its own bytes.
+  ResetProgressCounter();
+  switch (operation) {
+    case _List: return List();
+    case _Extract: return Extract();
+    case _Test: return Test();
+    case _Add: return Add();
+    case _Delete: return Delete();
+    case _Sfx: return MakeSfx();
+    case _Encrypt: return Encrypt();
+    default:
+      engine_.Message("Function not avaliable");
+      return false;
+  }
+}
+
+// ---- list --------------------------------------------------------------------
+
+bool TZipAdapter::List() {
+  TZipKit& kit = Kit();
+  engine_.FolderList.Clear();
+  engine_.Contents.clear();
+  engine_.ContentCount = 0;
+  bool ok = true;
+  for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
+    ArcType& archive = engine_.Archives[a];
+    if (!FileExists(archive.Name)) {
+      // The dispatcher warns of a single missing archive itself.
+      if (engine_.RangeStart != engine_.RangeEnd) {
+        engine_.Message(Format("Warning, %s not found", {ExtractFileName(archive.Name)}));
+      }
+      ok = false;
+      continue;
+    }
+    kit.SetZipFileName(archive.Name);
+    if (kit.ZipFileName().empty()) {
+      // Not a readable zip: the component has said why.
+      archive.Type = _WIT;
+      ok = false;
+      continue;
+    }
+    archive.HasEncrypted = false;
+    engine_.Contents.reserve(engine_.Contents.size() + static_cast<size_t>(kit.GetCount()));
+    for (int i = 0; i < kit.GetCount(); ++i) {
+      const ZipDirEntry& entry = kit.DirEntry(i);
+      MemberFacts facts;
+      facts.StoredName = entry.FileName;
+      facts.Size = static_cast<int64_t>(entry.UncompressedSize);
+      facts.PackedSize = static_cast<int64_t>(entry.CompressedSize);
+      TDateTime date = 0;
+      if (TryFileDateToDateTime(entry.DosDateTime(), date)) facts.DateTime = date;
+      facts.CRC = CrcText8(entry.CRC32);
+      facts.Encrypted = entry.Encrypted;
+      ContentType member = FillMember(engine_, facts, archive.Name);
+      member.Ratio = ZipRatio(facts.PackedSize, facts.Size);
+      if (entry.Encrypted) archive.HasEncrypted = true;
+      engine_.Contents.push_back(std::move(member));
+    }
+  }
+  engine_.ContentCount = static_cast<int>(engine_.Contents.size());
+  return ok;
+}
+
+// ---- extract and test ----------------------------------------------------------
+
+bool TZipAdapter::Extract() {
+  if (engine_.ExtractTo().empty()) {
+    engine_.Message("No folder to extract to.");
+    return false;
+  }
+  TZipKit& kit = Kit();
+  kit.ExtrBaseDir = IncludeTrailingPathDelimiter(engine_.ExtractTo());
+  kit.ExtrOptions.reset();
+  if (engine_.ExtractUsepath()) kit.ExtrOptions.set(ExtrDirNames);
+  if (engine_.ExtractOverwrite()) kit.ExtrOptions.set(ExtrOverWrite);
+  Engine().overwrite_answer = kOverwriteAsk;
+  bool ok = true;
+  for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
+    const std::string archive = engine_.Archives[a].Name;
+    TStringList specs;
+    for (int k = 0; k < engine_.ContentCount; ++k) {
+      const ContentType& member = engine_.Contents[k];
+      if (member.Selected && member.Archive == archive) specs.Add(MemberSpec(member));
+    }
+    if (specs.Count() == 0) continue;
+    kit.SetZipFileName(archive);
+    if (kit.ZipFileName().empty()) {
+      ok = false;
+      continue;
+    }
+    kit.FSpecArgs.Assign(specs);
+    declined_overwrites_ = 0;
+    kit.ExtractFiles();
+    // Members the user chose not to overwrite are not failures.
+    if (kit.ProcessedCount() + declined_overwrites_ < specs.Count()) ok = false;
+  }
+  return ok;
+}
+
+bool TZipAdapter::Test() {
+  TZipKit& kit = Kit();
+  bool ok = true;
+  for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
+    kit.SetZipFileName(engine_.Archives[a].Name);
+    if (kit.ZipFileName().empty()) {
+      ok = false;
+      continue;
+    }
+    // Every entry of every archive asked for: names left by an earlier
+    // extract or delete do not narrow the test.
+    kit.FSpecArgs.Clear();
+    kit.ExtrOptions.reset();
+    kit.ExtrOptions.set(ExtrTest);
+    const int entries = kit.GetCount();
+    kit.ExtractFiles();
+    if (kit.ProcessedCount() < entries) ok = false;
+  }
+  return ok;
+}
+
+// ---- add -----------------------------------------------------------------------
+
+bool TZipAdapter::Add() {
+  TZipKit& kit = Kit();
+  AddOptionsType& options = engine_.AddOptions;
+  int index = options.ArchiveIndex;
+  if (index < 0 || index >= engine_.ArchiveCount) index = engine_.RangeStart;
+  const std::string archive = engine_.Archives[index].Name;
+
+  // The files: every entry expanded (recursing when asked), less the excluded.
+  TStringList files;
+  for (int i = 0; i < options.AddFiles.Count(); ++i) {
+    auto found = engine_.FindFiles(options.AddFiles[i], options.AddSubDir);
+    for (int j = 0; j < found->Count(); ++j) {
+      const std::string file = ExpandFileName((*found)[j]);
+      if (!Excluded(file, options.AddExclude) && files.IndexOf(file) < 0) files.Add(file);
+    }
+  }
+  if (files.Count() == 0) {
+    engine_.Message("No files to add.");
+    return false;
+  }
+  if (engine_.VersionControl) return AddVersions(files);
+
+  kit.SetZipFileName(archive);
+  kit.AddOptions.reset();
+  if (options.ForceDosNames) kit.AddOptions.set(AddForceDOS);
+  if (options.Convert) kit.AddOptions.set(AddHiddenFiles);
+  if (options.AddMode.Contains(_Refresh)) {
+    kit.AddOptions.set(AddFreshen);
+  } else if (options.AddMode.Contains(_Update)) {
+    kit.AddOptions.set(AddUpdate);
+  } else if (options.AddMode.Contains(_Move)) {
+    kit.AddOptions.set(AddMove);
+  }
+  if (options.AddUsePath) kit.AddOptions.set(AddDirNames);
+  if (options.AddUseEncrypt && !options.AddPassword.empty()) {
+    kit.AddOptions.set(AddEncrypt);
+    kit.Password = options.AddPassword.substr(0, kMaxPassword);
+  }
+  kit.MaxVolumeSize = options.MaxVolumeSize;
+  kit.MinFreeVolumeSize = options.MinFreeVolumeSize;
+  kit.KeepFreeOnDisk1 = static_cast<int>(options.KeepFreeOnDisk1);
+  if (options.MaxVolumeSize != 0) kit.AddOptions.set(AddDiskSpan);
+
+  const std::string common = CommonFolder(files);
+  kit.FSpecArgs.Clear();
+  for (int i = 0; i < files.Count(); ++i) kit.FSpecArgs.Add(RelativeToFolder(files[i], common));
+  kit.SetRootDir(common);
+  kit.AddFiles();
+  const bool ok = kit.ProcessedCount() > 0;
+  kit.SetRootDir("");
+  kit.Password.clear();
+  options.AddFiles.Clear();
+  return WriteBackWrapper(archive) && ok;
+}
+
+// Each file is stored as a new version: an entry named after the file with the
+// time stamp below it ("notes.txt\12-12-2026 9:05:00 AM"). The copy that is
+// added is laid out in a private temp folder under exactly that name, so no
+// file beside the user's own is made or touched, and no rename pass is needed.
+bool TZipAdapter::AddVersions(const TStrings& files) {
+  AddOptionsType& options = engine_.AddOptions;
+  int index = options.ArchiveIndex;
+  if (index < 0 || index >= engine_.ArchiveCount) index = engine_.RangeStart;
+  const std::string archive = engine_.Archives[index].Name;
+
+  std::string stamp = DateTimeToStr(Now());
+  for (char& c : stamp) {
+    if (c == '/' || c == '\\') c = '-';
+  }
+
+  bool ok = true;
+  const std::string work = engine_.NewTempFolder();
+  for (int i = 0; i < files.Count() && !engine_.Stop(); ++i) {
+    const std::string& file = files[i];
+    // With folders the version keeps the file's whole path (without the root).
+    std::string stored = options.AddUsePath ? file : ExtractFileName(file);
+    while (!stored.empty() && stored.front() == '/') stored.erase(0, 1);
+    const std::string relative = stored + "/" + stamp;
+    const std::string copy = IncludeTrailingPathDelimiter(work) + relative;
+    if (!ForceDirectories(ExtractFileDir(copy)) || !CopyFile(file, copy, true)) {
+      engine_.Message("Cannot make a working copy of " + file);
+      ok = false;
+      continue;
+    }
+    TZipKit& kit = Kit();
+    kit.SetZipFileName(archive);
+    kit.AddOptions.reset();
+    kit.AddOptions.set(AddDirNames);
+    if (options.AddUseEncrypt && !options.AddPassword.empty()) {
+      kit.AddOptions.set(AddEncrypt);
+      kit.Password = options.AddPassword.substr(0, kMaxPassword);
+    }
+    kit.FSpecArgs.Clear();
+    kit.FSpecArgs.Add(relative);
+    kit.SetRootDir(work);
+    kit.AddFiles();
+    if (kit.ProcessedCount() <= 0) ok = false;
+    kit.SetRootDir("");
+    kit.Password.clear();
+    DeleteFile(copy);
+  }
+  engine_.DeleteFolder(work);
+  options.AddFiles.Clear();
+  return WriteBackWrapper(archive) && ok;
+}
+
+// ---- delete --------------------------------------------------------------------
+
+bool TZipAdapter::Delete() {
+  TZipKit& kit = Kit();
+  bool ok = true;
+  for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
+    const std::string archive = engine_.Archives[a].Name;
+    TStringList specs;
+    for (int k = 0; k < engine_.ContentCount; ++k) {
+      const ContentType& member = engine_.Contents[k];
+      if (member.Selected && member.Archive == archive) specs.Add(MemberSpec(member));
+    }
+    if (specs.Count() == 0) continue;
+    kit.SetZipFileName(archive);
+    if (kit.ZipFileName().empty()) {
+      ok = false;
+      continue;
+    }
+    kit.FSpecArgs.Assign(specs);
+    kit.DeleteFiles();
+    if (kit.ProcessedCount() < specs.Count()) ok = false;
+    if (!WriteBackWrapper(archive)) ok = false;
+  }
+  return ok;
+}
+
+// ---- self-extractor --------------------------------------------------------------
+
+bool TZipAdapter::MakeSfx() {
+  TZipKit& kit = Kit();
+  const SfxOptionsType& sfx = engine_.SfxOptions;
+  int index = sfx.ArchiveIndex;
+  if (index < 0 || index >= engine_.ArchiveCount) index = engine_.RangeStart;
+  kit.SetZipFileName(engine_.Archives[index].Name);
+  if (kit.ZipFileName().empty()) return false;
+  kit.SFXCaption = sfx.Caption;
+  kit.SFXCommandLine = sfx.CommandLine;
+  kit.SFXDefaultDir = sfx.DefaultDir;
+  kit.SFXMessage = sfx.Message;
+  if (!sfx.StubPath.empty()) kit.SFXPath = sfx.StubPath;
+  // The icon is named by its file; the component takes the file's bytes.
+  kit.SFXIcon.clear();
+  if (!sfx.Icon.empty() && FileExists(sfx.Icon)) {
+    try {
+      TMemoryStream icon;
+      icon.LoadFromFile(sfx.Icon);
+      kit.SFXIcon.assign(icon.Memory(), static_cast<size_t>(icon.Size()));
+    } catch (const Exception& e) {
+      engine_.Message(e.Message());
+    }
+  }
+  switch (sfx.OverwriteMode) {
+    case 1: kit.SFXOverWriteMode = OvrAlways; break;
+    case 2: kit.SFXOverWriteMode = OvrNever; break;
+    default: kit.SFXOverWriteMode = OvrConfirm; break;
+  }
+  kit.SFXOptions.reset();
+  if (sfx.AskCmdLine) kit.SFXOptions.set(SFXAskCmdLine);
+  if (sfx.AskFiles) kit.SFXOptions.set(SFXAskFiles);
+  if (sfx.AutoRun) kit.SFXOptions.set(SFXAutoRun);
+  if (sfx.HideOverwriteBox) kit.SFXOptions.set(SFXHideOverWriteBox);
+  if (sfx.NoSuccessMsg) kit.SFXOptions.set(SFXNoSuccessMsg);
+  kit.SFXOptions.set(SFXCheckSize);
+  return kit.MakeSfx() == 0;
+}
+
+// ---- the encrypted wrapper ---------------------------------------------------------
+
+bool TZipAdapter::Encrypt() {
+  if (engine_.OnCCrytoEvent) {
+    engine_.OnCCrytoEvent(nullptr, engine_.Key1, engine_.Key2, engine_.Key3);
+  }
+  const std::string archive = engine_.Archives[engine_.RangeStart].Name;
+  const std::string wrapper = ChangeFileExt(archive, ".czip");
+  try {
+    EncryptFile(archive, wrapper, static_cast<uint16_t>(engine_.Key1),
+                static_cast<uint16_t>(engine_.Key2), static_cast<uint16_t>(engine_.Key3));
+  } catch (const Exception& e) {
+    engine_.Message(e.Message());
+    return false;
+  }
+  return true;
+}
+
+void TZipAdapter::SetCipherWrapper(const std::string& zip, const std::string& wrapper,
+                                   const CipherKeys& keys) {
+  wrappers_[zip] = Wrapper{wrapper, keys};
+}
+
+bool TZipAdapter::WriteBackWrapper(const std::string& zip) {
+  auto it = wrappers_.find(zip);
+  if (it == wrappers_.end()) return true;
+  const Wrapper& wrapper = it->second;
+  try {
+    if (!FileExists(zip)) {
+      engine_.Message("The working copy of " + ExtractFileName(wrapper.file) +
+                      " is gone; the encrypted archive was not changed.");
+      return false;
+    }
+    EncryptFile(zip, wrapper.file, wrapper.keys.start_key, wrapper.keys.multiplier,
+                wrapper.keys.addend);
+  } catch (const Exception& e) {
+    engine_.Message(ExtractFileName(wrapper.file) + ": " + e.Message());
+    return false;
+  }
+  return true;
+}
+
+// ---- rename ------------------------------------------------------------------------
+
+bool TZipAdapter::RenameMember(TArkDir& engine, const std::string& archive_name,
+                               const std::string& old_name, const std::string& new_name) {
+  (void)engine;
+  const std::string old_member = SlashesToBackslashes(old_name);
+  const std::string new_member = SlashesToBackslashes(new_name);
+  int index = -1;
+  for (int a = 0; a < engine_.ArchiveCount && index < 0; ++a) {
+    if (engine_.Archives[a].Name == archive_name) index = a;
+  }
+  if (index < 0 || engine_.Archives[index].Type != _Zip) {
+    engine_.Message(ExtractFileName(archive_name) + " is not an open zip archive.");
+    return false;
+  }
+  if (engine_.FindMemberIndex(archive_name, old_member) < 0) {
+    engine_.Message(old_member + " is not in " + ExtractFileName(archive_name) + ".");
+    return false;
+  }
+  // A rename never replaces another member.
+  if (new_member.empty() || (!SameText(old_member, new_member) &&
+                             engine_.FindMemberIndex(archive_name, new_member) >= 0)) {
+    engine_.Message("Cannot rename " + old_member + " to \"" + new_member + "\".");
+    return false;
+  }
+  TZipKit& kit = Kit();
+  kit.SetZipFileName(archive_name);
+  if (kit.ZipFileName().empty()) return false;
+  const int result = kit.Rename({ZipRenameRec{old_member, new_member, 0}}, 0);
+  // The component is made afresh and every archive listed again.
+  kit_.reset();
+  const bool written = WriteBackWrapper(archive_name);
+  engine_.List(0, engine_.ArchiveCount - 1);
+  return result == 0 && written;
+}
+
+namespace {
+const AdapterRegistration kRegistration("zip-adapter", {_Zip}, [](TArkDir& engine) {
+  return std::make_unique<TZipAdapter>(engine);
+});
+}  // namespace
+
+}  // namespace quarno

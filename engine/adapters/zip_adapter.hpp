@@ -1,0 +1,76 @@
+// The zip adapter (type _Zip): carries the engine's range, selection and option
+// records over to one TZipKit, runs the component's operation and turns its
+// directory back into member records, events and messages. It also writes the
+// encrypted zip wrapper (".czip") with the whole-file cipher.
+//
+// Operation codes: 1 list, 2 extract, 3 test, 4 add, 5 delete, 6 self-extractor,
+// 7 encipher the first archive of the range into its ".czip" twin.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/adapter_registry.hpp"
+#include "formats/cipher/whole_file_cipher.hpp"
+#include "platform/base/string_list.hpp"
+
+namespace quarno {
+
+class TZipKit;
+
+inline constexpr OperationType _Encrypt = 7;
+
+class TZipAdapter : public TArchiveAdapter {
+ public:
+  explicit TZipAdapter(TArkDir& engine);
+  ~TZipAdapter() override;
+
+  bool Run(TArkDir& engine, OperationType operation) override;
+  void Cancel() override;
+
+  // Renames one member of a zip of the archive list (old and new full names
+  // inside the archive, '\' or '/' separated), keeping its date; then the
+  // component is made afresh and every archive listed again. False (with a
+  // message) when the member is not there, the new name is taken, or the
+  // rename fails. The engine's RenameMember hands its work here.
+  bool RenameMember(TArkDir& engine, const std::string& archive_name,
+                    const std::string& old_name, const std::string& new_name);
+
+  // Declares that `zip` is the deciphered working copy of the encrypted
+  // wrapper `wrapper`: after every change of the zip (add, delete, rename) the
+  // wrapper is written again through the cipher with `keys`, so the changes
+  // are not lost with the working copy. The encrypted-zip handler declares it
+  // when it opens a wrapper.
+  void SetCipherWrapper(const std::string& zip, const std::string& wrapper,
+                        const CipherKeys& keys);
+  void ClearCipherWrappers() { wrappers_.clear(); }
+
+  // The component, made on first use with the engine's event bindings.
+  TZipKit& Kit();
+
+ private:
+  bool List();
+  bool Extract();
+  bool Test();
+  bool Add();
+  bool AddVersions(const TStrings& files);
+  bool Delete();
+  bool MakeSfx();
+  bool Encrypt();
+  // Writes the wrapper of a changed working copy again; true when there is
+  // none or it was written.
+  bool WriteBackWrapper(const std::string& zip);
+
+  struct Wrapper {
+    std::string file;
+    CipherKeys keys;
+  };
+
+  TArkDir& engine_;
+  std::unique_ptr<TZipKit> kit_;
+  std::map<std::string, Wrapper> wrappers_;
+  int declined_overwrites_ = 0;
+};
+
+}  // namespace quarno

@@ -1,0 +1,103 @@
+#include "engine/adapters/zoo_reader.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/ark_dir.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/paths.hpp"
+
+namespace quarno {
+
+namespace {
+
+constexpr int64_t kTagOffset = 20;
+constexpr int64_t kEntryFixed = 38;  // bytes in front of the name
+constexpr size_t kNameField = 13;
+
+std::string Crc16Text(uint16_t crc) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", crc);
+  return text;
+}
+
+}  // namespace
+
+ReaderListing ReadZooListing(TStream& file) {
+  ReaderListing listing;
+  const int64_t file_size = file.Size();
+  uint8_t head[8];
+  if (!ReadAt(file, file_size, kTagOffset, head, sizeof head) || Le32(head) != kZooTag) {
+    listing.problems.push_back("the file is not a ZOO archive");
+    return listing;
+  }
+  int64_t at = Le32(head + 4);
+  int64_t previous = kTagOffset;
+  for (;;) {
+    if (at <= previous) {
+      listing.problems.push_back("the archive's chain of entries points backwards");
+      break;
+    }
+    uint8_t entry[kEntryFixed + kNameField] = {};
+    if (!ReadAt(file, file_size, at, entry, kEntryFixed)) {
+      listing.problems.push_back("the archive is cut short inside a directory entry");
+      break;
+    }
+    if (Le32(entry) != kZooTag) {
+      listing.problems.push_back("a directory entry of the archive is damaged");
+      break;
+    }
+    const uint32_t next = Le32(entry + 6);
+    if (next == 0) break;  // the end entry
+    // The name may stand at the very end of the file: take what is there.
+    const int64_t name_bytes = std::min<int64_t>(kNameField, file_size - (at + kEntryFixed));
+    if (name_bytes > 0) ReadAt(file, file_size, at + kEntryFixed, entry + kEntryFixed, name_bytes);
+
+    ReaderEntry member;
+    member.stored_name = NameFromField(entry + kEntryFixed, static_cast<size_t>(name_bytes));
+    member.position = Le32(entry + 10);
+    member.dos_date = Le16(entry + 14);
+    member.dos_time = Le16(entry + 16);
+    member.crc = Crc16Text(Le16(entry + 18));
+    member.size = Le32(entry + 20);
+    member.packed_size = Le32(entry + 24);
+    listing.entries.push_back(std::move(member));
+    previous = at;
+    at = next;
+  }
+  return listing;
+}
+
+bool TZooReader::Run(TArkDir& engine, OperationType operation) {
+  if (operation != _List) {
+    engine.Message("ZOO archives can only be listed.");
+    return false;
+  }
+  StartListing(engine);
+  bool ok = true;
+  for (int a = engine.RangeStart; a <= engine.RangeEnd && !engine.Stop(); ++a) {
+    const std::string archive = engine.Archives[a].Name;
+    try {
+      TFileStream file(archive, fmOpenRead | fmShareDenyWrite);
+      const ReaderListing listing = ReadZooListing(file);
+      for (const std::string& problem : listing.problems) {
+        engine.Message(ExtractFileName(archive) + ": " + problem);
+      }
+      ok = ok && !listing.Damaged();
+      for (const ReaderEntry& entry : listing.entries) AppendReaderMember(engine, entry, archive);
+    } catch (const Exception& e) {
+      engine.Message(e.Message());
+      ok = false;
+    }
+  }
+  EndListing(engine);
+  return ok;
+}
+
+namespace {
+const AdapterRegistration kRegistration("zoo-reader", {_Zoo}, [](TArkDir&) {
+  return std::make_unique<TZooReader>();
+});
+}  // namespace
+
+}  // namespace quarno

@@ -1,0 +1,592 @@
+// The archiver-library adapter through TArkDir over the real stand-in libraries:
+// archives made by the usual tools list and extract byte-exact, tarballs made here
+// read back in tar and bsdtar, and damaged or hostile archives end in a message with
+// nothing written outside the target.
+#include "engine/adapters/archiver_lib_adapter.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+
+#include "engine/adapters/member_filling.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/paths.hpp"
+#include "tests/engine/adapters/archive_fixtures.hpp"
+
+namespace quarno {
+namespace {
+
+using testing::EngineUnderTest;
+using testing::ReadFile;
+using testing::ReadTree;
+using testing::RunTool;
+using testing::SampleTree;
+using testing::ScratchFolder;
+using testing::WriteFile;
+using testing::WriteTree;
+
+// The tree with every stored name as the member list spells it.
+std::vector<std::string> MemberNames(const std::map<std::string, std::string>& tree) {
+  std::vector<std::string> names;
+  for (const auto& [name, content] : tree) names.push_back(MemberStoredName(name));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Compares two trees by name, then content, naming the first difference only (the
+// contents are too large to print).
+::testing::AssertionResult SameTree(const std::map<std::string, std::string>& actual,
+                                    const std::map<std::string, std::string>& expected) {
+  for (const auto& [name, content] : expected) {
+    auto it = actual.find(name);
+    if (it == actual.end()) return ::testing::AssertionFailure() << name << " is missing";
+    if (it->second != content) return ::testing::AssertionFailure() << name << " differs";
+  }
+  for (const auto& [name, content] : actual) {
+    if (expected.count(name) == 0) return ::testing::AssertionFailure() << name << " is extra";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+struct PeerCase {
+  const char* name;
+  const char* archive;
+  std::function<bool(const std::string& source, const std::string& archive)> make;
+};
+
+std::vector<PeerCase> PeerCases() {
+  return {
+      {"tar", "t.tar",
+       [](const std::string& s, const std::string& a) { return RunTool(s, "tar", {"-cf", a, "."}); }},
+      {"tar+gzip", "t.tgz",
+       [](const std::string& s, const std::string& a) { return RunTool(s, "tar", {"-czf", a, "."}); }},
+      {"tar+bzip2", "t.tbz",
+       [](const std::string& s, const std::string& a) { return RunTool(s, "tar", {"-cjf", a, "."}); }},
+      {"bsdtar", "b.tar",
+       [](const std::string& s, const std::string& a) {
+         return RunTool(s, "bsdtar", {"-cf", a, "readme.txt", "empty.dat", "sub"});
+       }},
+      {"cpio", "c.cpio",
+       [](const std::string& s, const std::string& a) {
+         return RunTool(s, "sh", {"-c", "find . -type f | cpio --quiet -o -H newc > '" + a + "'"});
+       }},
+      {"arj", "a.arj",
+       [](const std::string& s, const std::string& a) {
+         return RunTool(s, "arj", {"a", "-r", "-y", a, "*"});
+       }},
+      {"lha", "l.lzh",
+       [](const std::string& s, const std::string& a) {
+         return RunTool(s, "jlha", {"a", a, "readme.txt", "empty.dat", "sub/binary.bin",
+                                "sub/deeper/large.txt"});
+       }},
+  };
+}
+
+class PeerArchiveTest : public ::testing::TestWithParam<PeerCase> {};
+
+TEST_P(PeerArchiveTest, ListsExtractsAndTestsByteExact) {
+  const PeerCase& peer = GetParam();
+  ScratchFolder folder;
+  const std::string source = folder / "source";
+  const auto tree = SampleTree();
+  WriteTree(source, tree);
+  const std::string archive = folder / peer.archive;
+  ASSERT_TRUE(peer.make(source, archive));
+
+  EngineUnderTest t;
+  t.Open(archive);
+  EXPECT_EQ(Sorted(t.Names()), MemberNames(tree)) << peer.name;
+  for (int i = 0; i < t.engine.ContentCount; ++i) {
+    const ContentType& member = t.engine.Contents[i];
+    const std::string native = MemberPathToNative(member.FullName());
+    EXPECT_EQ(member.Size, static_cast<std::int64_t>(tree.at(native).size())) << native;
+    EXPECT_EQ(member.Archive, archive);
+    // The member's time is the file's, to the two seconds a DOS time holds.
+    const TDateTime file_time = FileDateToDateTime(FileAge(source + "/" + native));
+    EXPECT_NEAR(member.DateTime, file_time, 2.5 / 86400) << native;
+  }
+  EXPECT_GE(t.engine.FolderList.IndexOf("sub\\"), 0);
+
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "out");
+  t.engine.SetExtractUsepath(true);
+  EXPECT_TRUE(t.engine.Extract()) << peer.name;
+  EXPECT_TRUE(SameTree(ReadTree(folder / "out"), tree)) << peer.name;
+
+  t.messages.clear();
+  EXPECT_TRUE(t.engine.Test());
+  EXPECT_TRUE(t.Said("Operation OK"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, PeerArchiveTest, ::testing::ValuesIn(PeerCases()),
+                         [](const auto& info) {
+                           std::string name = info.param.name;
+                           for (char& c : name) {
+                             if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+TEST(ArchiverAdapterTest, ArAndDebianPackagesExtractTheirMembers) {
+  ScratchFolder folder;
+  WriteTree(folder / "src", {{"one.o", "object one"}, {"two.o", std::string(3000, 'z')}});
+  ASSERT_TRUE(RunTool(folder / "src", "ar", {"rc", folder / "lib.a", "one.o", "two.o"}));
+  EngineUnderTest t;
+  t.Open(folder / "lib.a");
+  EXPECT_EQ(Sorted(t.Names()), (std::vector<std::string>{"one.o", "two.o"}));
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "lib");
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_TRUE(SameTree(ReadTree(folder / "lib"), ReadTree(folder / "src")));
+
+  WriteTree(folder / "pkg", {{"DEBIAN/control",
+                              "Package: qtest\nVersion: 1\nArchitecture: all\n"
+                              "Maintainer: t <t@example.org>\nDescription: t\n"},
+                             {"usr/share/qtest/data.txt", "payload"}});
+  ASSERT_TRUE(RunTool(folder.Path(), "dpkg-deb", {"--build", "--root-owner-group", "pkg", "q.deb"}));
+  ForceDirectories(folder / "ar-out");
+  ASSERT_TRUE(RunTool(folder / "ar-out", "ar", {"x", folder / "q.deb"}));
+  EngineUnderTest deb;
+  deb.Open(folder / "q.deb");
+  EXPECT_EQ(deb.engine.ContentCount, 3);
+  deb.engine.SelectAll();
+  deb.engine.SetExtractTo(folder / "deb-out");
+  EXPECT_TRUE(deb.engine.Extract());
+  EXPECT_TRUE(SameTree(ReadTree(folder / "deb-out"), ReadTree(folder / "ar-out")));
+}
+
+TEST(ArchiverAdapterTest, RpmPayloadExtracts) {
+  if (!testing::HaveProgram("rpmbuild")) GTEST_SKIP() << "rpmbuild is not installed";
+  ScratchFolder folder;
+  WriteFile(folder / "src/hello.txt", "hello from rpm\n");
+  WriteFile(folder / "q.spec",
+            "Name: qtest\nVersion: 1\nRelease: 1\nSummary: t\nLicense: MIT\nBuildArch: noarch\n"
+            "%description\nt\n%install\nmkdir -p %{buildroot}/opt/q\n"
+            "cp %{_sourcedir}/hello.txt %{buildroot}/opt/q/\n%files\n/opt/q/hello.txt\n");
+  ASSERT_TRUE(RunTool(folder.Path(), "rpmbuild",
+                  {"--define", "_topdir " + folder / "top", "--define",
+                   "_sourcedir " + folder / "src", "--define", "_rpmdir " + folder / "rpms",
+                   "--define", "_build_id_links none", "-bb", "q.spec"}));
+  const std::string rpm = folder / "rpms/noarch/qtest-1-1.noarch.rpm";
+  ASSERT_TRUE(FileExists(rpm));
+  EngineUnderTest t;
+  t.Open(rpm);
+  EXPECT_EQ(t.Names(), (std::vector<std::string>{"opt\\q\\hello.txt"}));
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "out");
+  t.engine.SetExtractUsepath(true);
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_EQ(ReadFile(folder / "out/opt/q/hello.txt"), "hello from rpm\n");
+}
+
+TEST(ArchiverAdapterTest, LoneCompressedFilesAreOneMember) {
+  ScratchFolder folder;
+  const auto tree = SampleTree();
+  WriteFile(folder / "notes.txt", tree.at("sub/deeper/large.txt"));
+  ASSERT_TRUE(RunTool(folder.Path(), "gzip", {"-k", "notes.txt"}));
+  EngineUnderTest t;
+  t.Open(folder / "notes.txt.gz");
+  ASSERT_EQ(t.Names(), (std::vector<std::string>{"notes.txt"}));
+  EXPECT_EQ(t.engine.Contents[0].Size, static_cast<std::int64_t>(tree.at("sub/deeper/large.txt").size()));
+  EXPECT_GT(t.engine.Contents[0].Ratio, 50);
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "out");
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_EQ(ReadFile(folder / "out/notes.txt"), tree.at("sub/deeper/large.txt"));
+}
+
+TEST(ArchiverAdapterTest, CompressFilesAndTarballs) {
+  if (!testing::HaveProgram("compress")) GTEST_SKIP() << "compress is not installed";
+  ScratchFolder folder;
+  WriteTree(folder / "src", {{"a.txt", std::string(4000, 'a')}, {"b.txt", "bee"}});
+  ASSERT_TRUE(RunTool(folder / "src", "sh", {"-c", "compress -c a.txt > ../a.txt.Z && "
+                                                    "tar -cf - a.txt b.txt | compress -c > ../t.taz"}));
+  EngineUnderTest lone;
+  lone.Open(folder / "a.txt.Z");
+  EXPECT_EQ(lone.Names(), (std::vector<std::string>{"a.txt"}));
+  EngineUnderTest tarball;
+  tarball.Open(folder / "t.taz");
+  EXPECT_EQ(Sorted(tarball.Names()), (std::vector<std::string>{"a.txt", "b.txt"}));
+  tarball.engine.SelectAll();
+  tarball.engine.SetExtractTo(folder / "out");
+  EXPECT_TRUE(tarball.engine.Extract());
+  EXPECT_TRUE(SameTree(ReadTree(folder / "out"), ReadTree(folder / "src")));
+}
+
+TEST(ArchiverAdapterTest, NamesBeyondAsciiKeepTheirBytes) {
+  ScratchFolder folder;
+  const std::map<std::string, std::string> tree = {{"caf\xC3\xA9/na\xC3\xAFve.txt", "utf-8 name"},
+                                                   {"\xE6\x97\xA5\xE6\x9C\xAC.txt", "cjk"}};
+  WriteTree(folder / "src", tree);
+  for (const char* maker : {"tar", "bsdtar"}) {
+    const std::string archive = folder / (std::string(maker) + ".tar");
+    ASSERT_TRUE(RunTool(folder / "src", maker, {"-cf", archive, "caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC.txt"}));
+    EngineUnderTest t;
+    t.Open(archive);
+    EXPECT_EQ(Sorted(t.Names()), (std::vector<std::string>{"caf\xC3\xA9\\na\xC3\xAFve.txt",
+                                                          "\xE6\x97\xA5\xE6\x9C\xAC.txt"}))
+        << maker;
+    t.engine.SelectAll();
+    t.engine.SetExtractTo(folder / (std::string("out-") + maker));
+    t.engine.SetExtractUsepath(true);
+    EXPECT_TRUE(t.engine.Extract());
+    EXPECT_TRUE(SameTree(ReadTree(folder / (std::string("out-") + maker)), tree)) << maker;
+  }
+  // And a tarball made here keeps them for tar.
+  EngineUnderTest t;
+  t.engine.NewArchive(folder / "ours.tar");
+  t.engine.SetAddUsePath(true);
+  t.engine.SetAddSubDir(true);
+  t.engine.AddFiles().Add(folder / "src/*");
+  EXPECT_TRUE(t.engine.Add());
+  ForceDirectories(folder / "by-tar");
+  ASSERT_TRUE(RunTool(folder / "by-tar", "tar", {"-xf", folder / "ours.tar"}));
+  EXPECT_TRUE(SameTree(ReadTree(folder / "by-tar"), tree));
+}
+
+TEST(ArchiverAdapterTest, ExtractingWithoutFoldersAndSelectedMembersOnly) {
+  ScratchFolder folder;
+  WriteTree(folder / "src", {{"d/one.txt", "1"}, {"d/e/two.txt", "2"}, {"three.txt", "3"}});
+  ASSERT_TRUE(RunTool(folder / "src", "tar", {"-czf", folder / "x.tgz", "d", "three.txt"}));
+  EngineUnderTest t;
+  t.Open(folder / "x.tgz");
+  t.engine.SelectByName("d\\e\\two.txt", folder / "x.tgz");
+  t.engine.SelectByName("d\\one.txt", folder / "x.tgz");
+  t.engine.SetExtractTo(folder / "flat");
+  t.engine.SetExtractUsepath(false);
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_TRUE(SameTree(ReadTree(folder / "flat"), {{"one.txt", "1"}, {"two.txt", "2"}}));
+}
+
+TEST(ArchiverAdapterTest, SelfExtractorWithoutItsStubSaysSo) {
+  ScratchFolder folder;
+  WriteFile(folder / "src/a.txt", "a");
+  ASSERT_TRUE(RunTool(folder / "src", "tar", {"-cf", folder / "s.tar", "a.txt"}));
+  EngineUnderTest t;
+  t.engine.SetArchiveName(folder / "s.tar");
+  // The engine's own command converts to zip first; the dispatcher's code reaches us.
+  t.engine.RangeStart = 0;
+  t.engine.RangeEnd = 0;
+  EXPECT_FALSE(t.engine.Process(_Sfx));
+  EXPECT_TRUE(t.Said("tar/tgz kmtarsef.exe Exception"));
+  EXPECT_TRUE(FileExists(folder / "s.tar"));
+}
+
+TEST(ArchiverAdapterTest, RarAndRar5StoredMembersAndEncryptedOnes) {
+  ScratchFolder folder;
+  WriteFile(folder / "a.rar",
+            testing::BuildStoredRar({{"docs\\readme.txt", "rar content"}, {"top.bin", "xyz"}}));
+  EngineUnderTest t;
+  t.Open(folder / "a.rar");
+  EXPECT_EQ(Sorted(t.Names()), (std::vector<std::string>{"docs\\readme.txt", "top.bin"}));
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "out");
+  t.engine.SetExtractUsepath(true);
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_EQ(ReadFile(folder / "out/docs/readme.txt"), "rar content");
+
+  WriteFile(folder / "five.rar",
+            testing::BuildStoredRar5({{"docs/five.txt", "rar5 content"}, {"top5.bin", "abc"}}));
+  EngineUnderTest five;
+  five.Open(folder / "five.rar");
+  EXPECT_EQ(Sorted(five.Names()), (std::vector<std::string>{"docs\\five.txt", "top5.bin"}));
+  five.engine.SelectAll();
+  five.engine.SetExtractTo(folder / "out5");
+  five.engine.SetExtractUsepath(true);
+  EXPECT_TRUE(five.engine.Extract());
+  EXPECT_EQ(ReadFile(folder / "out5/docs/five.txt"), "rar5 content");
+  EXPECT_TRUE(five.engine.Test());
+
+  WriteFile(folder / "locked.rar", testing::BuildStoredRar({{"secret.txt", "hidden"}}, true));
+  EngineUnderTest locked;
+  locked.Open(folder / "locked.rar");
+  locked.engine.SelectAll();
+  locked.engine.SetExtractTo(folder / "locked");
+  EXPECT_FALSE(locked.engine.Extract());
+  EXPECT_TRUE(locked.Said("Wrong password"));
+  EXPECT_FALSE(FileExists(folder / "locked/secret.txt"));
+}
+
+// ---- writing tarballs ---------------------------------------------------------------
+
+class TarWriteTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TarWriteTest, AddAddMoreDeleteAndPeersReadIt) {
+  ScratchFolder folder;
+  const auto tree = SampleTree();
+  WriteTree(folder / "src", tree);
+  const std::string archive = folder / (std::string("made") + GetParam());
+  EngineUnderTest t;
+  t.engine.NewArchive(archive);
+  t.engine.SetAddUsePath(true);
+  t.engine.SetAddSubDir(true);
+  t.engine.AddFiles().Add(folder / "src/*");
+  EXPECT_TRUE(t.engine.Add()) << (t.messages.empty() ? "" : t.messages.back().second);
+
+  // tar and bsdtar read it back byte for byte.
+  ForceDirectories(folder / "by-tar");
+  ASSERT_TRUE(RunTool(folder / "by-tar", "tar", {"-xf", archive}));
+  EXPECT_TRUE(SameTree(ReadTree(folder / "by-tar"), tree));
+  ForceDirectories(folder / "by-bsdtar");
+  ASSERT_TRUE(RunTool(folder / "by-bsdtar", "bsdtar", {"-xf", archive}));
+  EXPECT_TRUE(SameTree(ReadTree(folder / "by-bsdtar"), tree));
+
+  // Adding to it keeps what was there; a file of the same name replaces its member.
+  WriteFile(folder / "more/extra.txt", "extra");
+  WriteFile(folder / "more/readme.txt", "new readme");
+  t.engine.SetAddUsePath(false);
+  t.engine.AddFiles().Add(folder / "more/*");
+  EXPECT_TRUE(t.engine.Add());
+  t.engine.List(0, 0);
+  EXPECT_EQ(Sorted(t.Names()),
+            (std::vector<std::string>{"empty.dat", "extra.txt", "readme.txt", "sub\\binary.bin",
+                                      "sub\\deeper\\large.txt"}));
+
+  // Deleting.
+  t.engine.SelectByName("sub\\binary.bin", archive);
+  t.engine.SelectByName("extra.txt", archive);
+  ScopedScriptedMessageBox boxes;
+  boxes.Answer(mrYesToAll);
+  EXPECT_TRUE(t.engine.Delete());
+  t.engine.List(0, 0);
+  EXPECT_EQ(Sorted(t.Names()),
+            (std::vector<std::string>{"empty.dat", "readme.txt", "sub\\deeper\\large.txt"}));
+  ForceDirectories(folder / "after");
+  ASSERT_TRUE(RunTool(folder / "after", "tar", {"-xf", archive}));
+  EXPECT_EQ(ReadFile(folder / "after/readme.txt"), "new readme");
+  EXPECT_EQ(ReadFile(folder / "after/sub/deeper/large.txt"), tree.at("sub/deeper/large.txt"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, TarWriteTest, ::testing::Values(".tar", ".tgz", ".tbz"),
+                         [](const auto& info) { return std::string(info.param + 1); });
+
+TEST(ArchiverAdapterTest, AddingToAFileThatIsNoTarballLeavesIt) {
+  ScratchFolder folder;
+  WriteFile(folder / "keep.tar", "this is not a tarball at all");
+  WriteFile(folder / "f.txt", "f");
+  EngineUnderTest t;
+  t.engine.SetArchiveName(folder / "keep.tar");
+  t.engine.AddFiles().Add(folder / "f.txt");
+  EXPECT_FALSE(t.engine.Add());
+  EXPECT_TRUE(t.Said("Not an archive"));
+  EXPECT_EQ(ReadFile(folder / "keep.tar"), "this is not a tarball at all");
+}
+
+// ---- faults mended ------------------------------------------------------------------
+
+TEST(ArchiverAdapterTest, TestTellsTheTruthBothWays) {
+  ScratchFolder folder;
+  WriteTree(folder / "src", SampleTree());
+  ASSERT_TRUE(RunTool(folder / "src", "tar", {"-czf", folder / "good.tgz", "."}));
+  const std::string good = ReadFile(folder / "good.tgz");
+  WriteFile(folder / "cut.tgz", good.substr(0, good.size() / 2));
+  EngineUnderTest t;
+  t.engine.SetArchiveName(folder / "good.tgz");
+  EXPECT_TRUE(t.engine.Test());
+  EXPECT_TRUE(t.Said("Operation OK"));
+  t.messages.clear();
+  t.engine.SetArchiveName(folder / "cut.tgz");
+  EXPECT_FALSE(t.engine.Test());
+  EXPECT_FALSE(t.Said("Operation OK"));
+  EXPECT_TRUE(t.Said("Test failed"));
+}
+
+TEST(ArchiverAdapterTest, AFailedExtractionKeepsTheOldFile) {
+  ScratchFolder folder;
+  std::string big;
+  std::mt19937 random(7);
+  for (int i = 0; i < 200000; ++i) big += static_cast<char>(random() >> 24);
+  WriteFile(folder / "src/big.bin", big);
+  ASSERT_TRUE(RunTool(folder / "src", "tar", {"-czf", folder / "a.tgz", "big.bin"}));
+  const std::string whole = ReadFile(folder / "a.tgz");
+  WriteFile(folder / "cut.tgz", whole.substr(0, whole.size() * 2 / 3));
+  WriteFile(folder / "out/big.bin", "precious old content");
+
+  EngineUnderTest t;
+  t.Open(folder / "cut.tgz");
+  ASSERT_EQ(t.Names(), (std::vector<std::string>{"big.bin"}));
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "out");
+  t.engine.SetExtractOverwrite(true);
+  EXPECT_FALSE(t.engine.Extract());
+  EXPECT_EQ(ReadFile(folder / "out/big.bin"), "precious old content");
+  EXPECT_EQ(ReadTree(folder / "out").size(), 1u);  // no half-written leftovers
+
+  // The sound archive replaces it.
+  t.Open(folder / "a.tgz");
+  t.engine.SelectAll();
+  t.engine.SetExtractOverwrite(true);
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_EQ(ReadFile(folder / "out/big.bin"), big);
+}
+
+TEST(ArchiverAdapterTest, AnsweringNoKeepsThatFileAndExtractsTheOthers) {
+  ScratchFolder folder;
+  WriteTree(folder / "src", {{"a.txt", "new a"}, {"b.txt", "new b"}});
+  ASSERT_TRUE(RunTool(folder / "src", "tar", {"-cf", folder / "x.tar", "a.txt", "b.txt"}));
+  WriteFile(folder / "out/a.txt", "old a");
+  EngineUnderTest t;
+  t.engine.OnCOverwrite = [](TObject*, const std::string& name, bool& overwrite, bool&) {
+    overwrite = ExtractFileName(name) != "a.txt";
+  };
+  t.Open(folder / "x.tar");
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "out");
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_EQ(ReadFile(folder / "out/a.txt"), "old a");
+  EXPECT_EQ(ReadFile(folder / "out/b.txt"), "new b");
+}
+
+TEST(ArchiverAdapterTest, NamesThatTryToLeaveTheTargetAreRefused) {
+  ScratchFolder folder;
+  WriteFile(folder / "evil.tar",
+            testing::BuildTar({{"../escaped.txt", "out!", '0', ""},
+                               {"/abs-escaped.txt", "abs", '0', ""},
+                               {"link", "", '2', "../../"},
+                               {"link/through.txt", "via link", '0', ""},
+                               {"-rf", "dash", '0', ""},
+                               {"good.txt", "fine", '0', ""}}));
+  EngineUnderTest t;
+  t.Open(folder / "evil.tar");
+  t.engine.SelectAll();
+  ForceDirectories(folder / "deep/target");
+  t.engine.SetExtractTo(folder / "deep/target");
+  t.engine.SetExtractUsepath(true);
+  EXPECT_FALSE(t.engine.Extract());
+  EXPECT_TRUE(t.Said("Not valid filename"));
+  EXPECT_EQ(ReadFile(folder / "deep/target/good.txt"), "fine");
+  EXPECT_EQ(ReadFile(folder / "deep/target/-rf"), "dash");
+  // Only what stays inside was written.
+  EXPECT_FALSE(FileExists(folder / "deep/escaped.txt"));
+  EXPECT_FALSE(FileExists(folder / "escaped.txt"));
+  EXPECT_FALSE(FileExists("/abs-escaped.txt"));
+  EXPECT_FALSE(FileExists(folder / "through.txt"));
+  for (const auto& [name, content] : ReadTree(folder.Path())) {
+    EXPECT_TRUE(name.rfind("deep/target/", 0) == 0 || name == "evil.tar") << name;
+  }
+}
+
+TEST(ArchiverAdapterTest, MemberRecordRules) {
+  ScratchFolder folder;
+  WriteTree(folder / "src", {{"empty.dat", ""}, {"dir/x.txt", "x"}});
+  ASSERT_TRUE(RunTool(folder / "src", "arj", {"a", "-r", "-y", folder / "r.arj", "empty.dat", "dir"}));
+  EngineUnderTest t;
+  t.Open(folder / "r.arj");
+  ASSERT_EQ(t.engine.ContentCount, 2);
+  for (int i = 0; i < t.engine.ContentCount; ++i) {
+    const ContentType& m = t.engine.Contents[i];
+    if (m.Name == "empty.dat") {
+      EXPECT_EQ(m.Ratio, 0);
+      EXPECT_EQ(m.CRC, "?");
+      EXPECT_EQ(m.Path, "");
+    } else {
+      EXPECT_EQ(m.Path, "dir\\");
+      EXPECT_EQ(m.CRC, "8CDC1683");  // CRC-32 of "x"
+      EXPECT_FALSE(m.Encrypted);
+    }
+  }
+  EXPECT_EQ(LibraryRatio(250, 1000), 75);
+  EXPECT_EQ(LibraryRatio(2, 3), 34);
+  EXPECT_EQ(LibraryRatio(0, 1000), 0);
+  EXPECT_EQ(LibraryRatio(5, 0), 0);
+  EXPECT_EQ(ZipRatio(0, 0), 0);
+  EXPECT_EQ(ZipRatio(25, 100), 75);
+  EXPECT_EQ(ZipRatio(5, 200), 98);  // 97.5 to the even neighbour
+  EXPECT_EQ(ZipRatio(15, 200), 92);  // 92.5 likewise
+}
+
+TEST(ArchiverAdapterTest, DamagedAndForeignFilesGiveTheirTexts) {
+  ScratchFolder folder;
+  WriteFile(folder / "junk.tar", std::string(3000, 'j'));
+  EngineUnderTest t;
+  t.Open(folder / "junk.tar");
+  EXPECT_TRUE(t.Said("Not an archive"));
+  EXPECT_EQ(t.engine.ContentCount, 0);
+
+  WriteTree(folder / "src", SampleTree());
+  ASSERT_TRUE(RunTool(folder / "src", "arj", {"a", "-r", "-y", folder / "a.arj", "*"}));
+  std::string arj = ReadFile(folder / "a.arj");
+  arj[arj.size() - 40] ^= 0x55;  // inside the last member's data
+  WriteFile(folder / "bad.arj", arj);
+  EngineUnderTest damaged;
+  damaged.Open(folder / "bad.arj");
+  damaged.engine.SelectAll();
+  damaged.engine.SetExtractTo(folder / "out");
+  damaged.engine.SetExtractUsepath(true);
+  EXPECT_FALSE(damaged.engine.Extract());
+  EXPECT_FALSE(damaged.messages.empty());
+  EXPECT_FALSE(damaged.engine.Test());
+  for (const auto& [name, content] : ReadTree(folder.Path())) {
+    EXPECT_TRUE(name.find(".quarno") == std::string::npos) << name;
+  }
+
+  // A member under a password.
+  ASSERT_TRUE(RunTool(folder / "src", "arj", {"a", "-gsecret", "-y", folder / "locked.arj", "readme.txt"}));
+  EngineUnderTest locked;
+  locked.Open(folder / "locked.arj");
+  locked.engine.SelectAll();
+  locked.engine.SetExtractTo(folder / "locked");
+  EXPECT_FALSE(locked.engine.Extract());
+  EXPECT_TRUE(locked.Said("Wrong password"));
+  EXPECT_FALSE(FileExists(folder / "locked/readme.txt"));
+
+  // A type whose library is not built here.
+  WriteFile(folder / "x.gca", "GCA0");
+  EngineUnderTest missing;
+  missing.Open(folder / "x.gca");
+  EXPECT_TRUE(missing.Said("UnGCA UNGCA32.DLL Exception"));
+}
+
+TEST(ArchiverAdapterTest, ProgressReachesTheEngine) {
+  ScratchFolder folder;
+  WriteTree(folder / "src", {{"a.txt", std::string(100, 'a')}, {"b.txt", std::string(50, 'b')}});
+  ASSERT_TRUE(RunTool(folder / "src", "tar", {"-cf", folder / "p.tar", "a.txt", "b.txt"}));
+  EngineUnderTest t;
+  std::vector<std::string> files;
+  std::int64_t last_total = 0;
+  t.engine.OnCProgress = [&](TObject*, const std::string& name, std::int64_t, std::int64_t total) {
+    if (!name.empty()) files.push_back(name);
+    last_total = total;
+  };
+  t.Open(folder / "p.tar");
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "out");
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b.txt"}));
+  EXPECT_EQ(last_total, 150);
+}
+
+TEST(ArchiverAdapterTest, FamiliesAndReturnCodeTexts) {
+  EXPECT_EQ(ArchiverFamilyOf("x.BZA"), AtBga);
+  EXPECT_EQ(ArchiverFamilyOf("x.arj"), AtAutoDetect);
+  EXPECT_EQ(ArchiverFamilyOf("x.tbz2"), AtBZ2);
+  EXPECT_EQ(ArchiverFamilyOf("x.deb"), AtTar);
+  EXPECT_EQ(ArchiverReturnCodeText(0), "Operation OK");
+  EXPECT_EQ(ArchiverReturnCodeText(0x801A), "Can`t Read");
+  EXPECT_EQ(ArchiverReturnCodeText(0x8020), "");
+  EXPECT_EQ(ArchiverReturnCodeText(0x802D), "End of file");
+}
+
+TEST(MemberFillingTest, CommonFolder) {
+  TStringList files;
+  files.Add("/a/x.txt");
+  files.Add("/a/b/y.txt");
+  EXPECT_EQ(CommonFolder(files), "/a/");
+  EXPECT_EQ(RelativeToFolder("/a/b/y.txt", "/a/"), "b/y.txt");
+  files.Add("/ab/z.txt");
+  EXPECT_EQ(CommonFolder(files), "/");
+  TStringList bare;
+  bare.Add("x.txt");
+  bare.Add("d/y.txt");
+  EXPECT_EQ(CommonFolder(bare), "");
+}
+
+}  // namespace
+}  // namespace quarno

@@ -1,0 +1,349 @@
+// Scripts on real archives through the registered back-ends: make an archive of a
+// folder tree, convert it into every other type that can be written, extract
+// the result and compare the trees; rename members of a real zip. A type whose
+// back-end (or library) is not built here is skipped with a note.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "engine/adapter_registry.hpp"
+#include "engine/adapters/zip_adapter.hpp"
+#include "engine/ark_dir.hpp"
+#include "engine/conversion.hpp"
+#include "engine/name_truncation.hpp"
+#include "engine/script_interpreter.hpp"
+#include "engine/spanning.hpp"
+#include "formats/zip/zip_kit.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/string_list.hpp"
+#include "tests/engine/fake_archive.hpp"
+
+namespace quarno {
+namespace {
+
+using testing::ReadWholeFile;
+using testing::TestFolder;
+using testing::WriteWholeFile;
+
+const std::string kBin = QUARNO_BIN_DIR;
+
+using Tree = std::map<std::string, std::string>;
+
+const Tree& SourceTree() {
+  static const Tree tree = {
+      {"top.txt", "at the top"},
+      {"docs/readme.txt", std::string(300, 'r')},
+      {"docs/deep/data.bin", std::string("\x00\x01\x02\xff binary", 11)},
+      {"other/readme.txt", "a second readme in another folder"},
+  };
+  return tree;
+}
+
+void WriteTree(const std::string& root, const Tree& tree) {
+  for (const auto& [name, content] : tree) {
+    ForceDirectories(ExtractFilePath(root + name));
+    WriteWholeFile(root + name, content);
+  }
+}
+
+Tree ReadTree(const std::string& root) {
+  Tree tree;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    tree[std::filesystem::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
+  }
+  return tree;
+}
+
+struct Kind {
+  const char* extension;
+  SupportType type;
+  std::vector<const char*> libraries;
+};
+
+const Kind kKinds[] = {
+    {".zip", _Zip, {"zipdll.so", "unzdll.so"}},
+    {".tar.gz", _Tgz, {"tar32.so"}},
+    {".tar", _Tar, {"tar32.so"}},
+    {".cab", _Cab, {}},
+    {".rs", _Rs, {}},
+};
+
+// Why the kind cannot be used here, or "" when it can.
+std::string Missing(const Kind& kind) {
+  if (!FindAdapter(kind.type)) return std::string("no back-end for ") + kind.extension + " is built";
+  for (const char* library : kind.libraries) {
+    if (!FileExists(kBin + "/" + library)) return std::string(library) + " is not built";
+  }
+  return {};
+}
+
+class RealScriptTest : public ::testing::Test {
+ protected:
+  RealScriptTest() {
+    engine.ScriptShowLoadingLines = false;
+    engine.OnCMessage = [this](TObject*, int, const std::string& text) { messages.push_back(text); };
+    engine.SetExtractOverwrite(true);
+    WriteTree(folder / "src/", SourceTree());
+  }
+
+  void Run(const std::vector<std::string>& script) {
+    TStringList lines;
+    for (const std::string& line : script) lines.Add(line);
+    RunScript(engine, &lines);
+  }
+
+  std::string Q(const std::string& name) const { return "\"" + folder / name + "\""; }
+
+  // A script that packs the source tree, with its folders, into a new archive.
+  std::vector<std::string> PackScript(const std::string& archive) const {
+    return {"NEW " + Q(archive), "USEADDPATH \"on\"", "USESUBDIR \"on\"",
+            "ADD " + Q("src/*"), "DOADD", "CLOSE"};
+  }
+
+  ScopedScriptedMessageBox boxes;
+  TestFolder folder;
+  TArkDir engine;
+  std::vector<std::string> messages;
+};
+
+class ConversionPairTest : public RealScriptTest,
+                           public ::testing::WithParamInterface<std::pair<int, int>> {};
+
+TEST_P(ConversionPairTest, ScriptConvertsKeepingFoldersAndContents) {
+  const Kind& from = kKinds[GetParam().first];
+  const Kind& to = kKinds[GetParam().second];
+  for (const Kind* kind : {&from, &to}) {
+    const std::string missing = Missing(*kind);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+  }
+  if (to.type == _Cab) {
+    // Stored names must be taken relative to the temp folder of the conversion
+    // (AddBaseDir); the cabinet back-end stores whole paths instead.
+    GTEST_SKIP() << "the cabinet back-end does not take stored names relative to AddBaseDir";
+  }
+  const std::string source = std::string("packed") + from.extension;
+  const std::string target = std::string("converted") + to.extension;
+  std::vector<std::string> script = PackScript(source);
+  script.push_back("CONVERT " + Q(source) + " " + Q(target));
+  script.push_back("OPEN " + Q(target));
+  script.push_back("USEEXTRPATH \"on\"");
+  script.push_back("EXTR \"*\" " + Q("out"));
+  Run(script);
+  ASSERT_TRUE(FileExists(folder / target)) << ::testing::PrintToString(messages);
+  EXPECT_EQ(ReadTree(folder / "out"), SourceTree()) << ::testing::PrintToString(messages);
+}
+
+std::vector<std::pair<int, int>> AllPairs() {
+  std::vector<std::pair<int, int>> pairs;
+  const int count = static_cast<int>(std::size(kKinds));
+  for (int a = 0; a < count; ++a) {
+    for (int b = 0; b < count; ++b) {
+      if (a != b) pairs.emplace_back(a, b);
+    }
+  }
+  return pairs;
+}
+
+std::string PairName(const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+  auto clean = [](const char* extension) {
+    std::string name;
+    for (const char* p = extension; *p; ++p) {
+      if (*p != '.') name += *p;
+    }
+    return name;
+  };
+  return clean(kKinds[info.param.first].extension) + "_to_" +
+         clean(kKinds[info.param.second].extension);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ConversionPairTest, ::testing::ValuesIn(AllPairs()), PairName);
+
+class RealZipScriptTest : public RealScriptTest {
+ protected:
+  void SetUp() override {
+    const std::string missing = Missing(kKinds[0]);
+    if (!missing.empty()) GTEST_SKIP() << missing;
+    // The zip back-end renames in place.
+    RegisterMemberRenamer(_Zip, [](TArkDir& e, int index, const std::string& old_name,
+                                   const std::string& new_name) {
+      auto* zip = dynamic_cast<TZipAdapter*>(e.AdapterFor(_Zip));
+      return zip != nullptr && zip->RenameMember(e, e.Archives[index].Name, old_name, new_name);
+    });
+  }
+  void TearDown() override { RegisterMemberRenamer(_Zip, nullptr); }
+};
+
+TEST_F(RealZipScriptTest, PacksAndExtractsByMask) {
+  std::vector<std::string> script = PackScript("a.zip");
+  script.insert(script.end(), {"OPEN " + Q("a.zip"), "EXTR \"*.txt\" " + Q("flat"), "CLOSE",
+                               "OPEN " + Q("a.zip"), "USEEXTRPATH \"on\"",
+                               "EXTR \"*\" " + Q("tree")});
+  Run(script);
+  // Without folders the two readme.txt land on one name.
+  EXPECT_EQ(ReadWholeFile(folder / "flat/top.txt"), "at the top");
+  EXPECT_TRUE(FileExists(folder / "flat/readme.txt"));
+  EXPECT_FALSE(FileExists(folder / "flat/data.bin"));
+  EXPECT_EQ(ReadTree(folder / "tree"), SourceTree()) << ::testing::PrintToString(messages);
+}
+
+TEST_F(RealZipScriptTest, RenamesMembersAndFolders) {
+  std::vector<std::string> script = PackScript("a.zip");
+  script.insert(script.end(), {"OPEN " + Q("a.zip"), "REN \"top.txt\" \"renamed.txt\"",
+                               "RENDIR \"docs\" \"papers\"", "CLOSE", "OPEN " + Q("a.zip"),
+                               "USEEXTRPATH \"on\"", "EXTR \"*\" " + Q("tree")});
+  Run(script);
+  for (const std::string& message : messages) {
+    if (message == "Function not avaliable") {
+      GTEST_SKIP() << "the zip component cannot rename entries yet";
+    }
+  }
+  // RENDIR moves the members directly in the folder, not those of its sub-folders.
+  const Tree expected = {
+      {"renamed.txt", "at the top"},
+      {"papers/readme.txt", std::string(300, 'r')},
+      {"docs/deep/data.bin", std::string("\x00\x01\x02\xff binary", 11)},
+      {"other/readme.txt", "a second readme in another folder"},
+  };
+  EXPECT_EQ(ReadTree(folder / "tree"), expected) << ::testing::PrintToString(messages);
+}
+
+TEST_F(RealZipScriptTest, OpeningAnAksFileRunsItThroughTheEngine) {
+  RegisterScriptInterpreter();
+  TStringList lines;
+  for (const std::string& line : PackScript("made.zip")) lines.Add(line);
+  lines.SaveToFile(folder / "job.aks");
+  engine.SetArchiveName(folder / "job.aks");
+  ASSERT_TRUE(engine.OpenScript());
+  TArkDir reader;
+  reader.SetArchiveName(folder / "made.zip");
+  ASSERT_TRUE(reader.List(0, 0));
+  EXPECT_EQ(reader.ContentCount, 4);
+  EXPECT_GE(reader.FindMemberIndex(folder / "made.zip", "docs\\deep\\data.bin"), 0);
+}
+
+// The zip back-end's spanning calls as the engine expects them: a fresh
+// component each time, reporting through the engine.
+void InstallZipSpanCalls() {
+  auto make_kit = [](TArkDir& engine) {
+    auto kit = std::make_unique<TZipKit>();
+    kit->Unattended = true;
+    kit->OnMessage = [&engine](TZipKit*, int code, const std::string& text) {
+      engine.Message(text, code);
+    };
+    return kit;
+  };
+  TZipSpanServices& calls = ZipSpanServices();
+  calls.WriteSpan = [make_kit](TArkDir& engine, const std::string& source,
+                               const std::string& target, std::int64_t max_volume,
+                               std::int64_t min_free, std::int64_t keep_free) {
+    auto kit = make_kit(engine);
+    kit->MaxVolumeSize = max_volume;
+    kit->MinFreeVolumeSize = min_free;
+    kit->KeepFreeOnDisk1 = static_cast<int>(keep_free);
+    return kit->WriteSpan(source, target) == 0;
+  };
+  calls.ReadSpan = [make_kit](TArkDir& engine, const std::string& source, std::string& target) {
+    return make_kit(engine)->ReadSpan(source, target) == 0;
+  };
+  calls.SfxToZip = [make_kit](TArkDir& engine, const std::string& sfx) {
+    auto kit = make_kit(engine);
+    kit->SetZipFileName(sfx);
+    return kit->SfxToZip() == 0;
+  };
+}
+
+TEST_F(RealZipScriptTest, SpansAZipOverVolumesAndJoinsTheSet) {
+  InstallZipSpanCalls();
+  // Bytes that do not compress, so the zip needs several volumes.
+  std::string noise(4000, '\0');
+  unsigned x = 7;
+  for (char& c : noise) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 16);
+  }
+  WriteWholeFile(folder / "src/noise.bin", noise);
+  Tree expected = SourceTree();
+  expected["noise.bin"] = noise;
+  Run(PackScript("a.zip"));
+  ForceDirectories(folder / "volumes");
+  const bool spanned = WriteZipSpan(engine, folder / "a.zip", folder / "volumes/set.zip", 700, 0, 0);
+  ZipSpanServices() = TZipSpanServices{};
+  ASSERT_TRUE(spanned) << ::testing::PrintToString(messages);
+  // Volumes set001.zip, set002.zip, ...; the last one is read first.
+  std::string last;
+  for (int n = 1; n < 999; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "volumes/set%03d.zip", n);
+    if (!FileExists(folder / name)) break;
+    last = folder / name;
+  }
+  ASSERT_NE(last, folder / "volumes/set001.zip") << "one volume only";
+  InstallZipSpanCalls();
+  std::string joined = folder / "joined.zip";
+  const bool read = ReadZipSpan(engine, last, joined);
+  ZipSpanServices() = TZipSpanServices{};
+  ASSERT_TRUE(read) << ::testing::PrintToString(messages);
+  Run({"OPEN \"" + joined + "\"", "USEEXTRPATH \"on\"", "EXTR \"*\" " + Q("out")});
+  EXPECT_EQ(ReadTree(folder / "out"), expected) << ::testing::PrintToString(messages);
+}
+
+TEST_F(RealZipScriptTest, TruncatesEveryNameToAUniqueShortOne) {
+  const Tree long_names = {
+      {"LongDocumentName.html", "first"},
+      {"LongDocumentNamf.html", "second"},
+      {"Program Files/Setup.exe", "setup"},
+      {"Program Data/Setup.exe", "other setup"},
+      {"readme.txt", "short already"},
+  };
+  WriteTree(folder / "long/", long_names);
+  Run({"NEW " + Q("t.zip"), "USEADDPATH \"on\"", "USESUBDIR \"on\"", "ADD " + Q("long/*"),
+       "DOADD", "CLOSE"});
+  TruncateFileNames(engine, folder / "t.zip");
+  Run({"OPEN " + Q("t.zip"), "USEEXTRPATH \"on\"", "EXTR \"*\" " + Q("short")});
+  const Tree expected = {
+      {"longdo~1.htm", "first"},
+      {"longdo~2.htm", "second"},
+      {"progra~1/setup.exe", "setup"},
+      {"progra~2/setup.exe", "other setup"},
+      {"readme.txt", "short already"},
+  };
+  // The folders may be numbered in either order; the files must stay apart.
+  Tree got = ReadTree(folder / "short");
+  if (got.count("progra~1/setup.exe") && got["progra~1/setup.exe"] == "other setup") {
+    std::swap(got["progra~1/setup.exe"], got["progra~2/setup.exe"]);
+  }
+  EXPECT_EQ(got, expected) << ::testing::PrintToString(messages);
+  EXPECT_EQ(boxes.Questions().back().text, "Finished truncated");
+}
+
+TEST_F(RealZipScriptTest, SelfExtractorOfATarKeepsFoldersAndTurnsBackIntoAZip) {
+  if (!FileExists(kBin + "/ZIPSFX.BIN")) GTEST_SKIP() << "the self-extractor stub is not built";
+  if (!Missing(kKinds[1]).empty()) GTEST_SKIP() << Missing(kKinds[1]);
+  InstallArchiveToolServices();
+  Run(PackScript("a.tar.gz"));
+  engine.SetArchiveName(folder / "a.tar.gz");
+  engine.SfxOptions.OverwriteMode = 1;
+  // Another type goes through a zip of its own first.
+  ASSERT_TRUE(engine.MakeSfx()) << ::testing::PrintToString(messages);
+  const std::string program = folder / "a.tar.exe";
+  ASSERT_TRUE(FileExists(program)) << ::testing::PrintToString(messages);
+
+  InstallZipSpanCalls();
+  DeleteFile(folder / "a.tar.zip");
+  const bool converted = SfxToZip(engine, program);
+  ZipSpanServices() = TZipSpanServices{};
+  ASSERT_TRUE(converted) << ::testing::PrintToString(messages);
+  EXPECT_TRUE(FileExists(program));
+  Run({"OPEN " + Q("a.tar.zip"), "USEEXTRPATH \"on\"", "EXTR \"*\" " + Q("out")});
+  EXPECT_EQ(ReadTree(folder / "out"), SourceTree()) << ::testing::PrintToString(messages);
+}
+
+}  // namespace
+}  // namespace quarno

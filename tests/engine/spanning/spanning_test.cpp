@@ -1,0 +1,251 @@
+// Cutting files into pieces and joining them again, by the engine and by the
+// joining shell script.
+#include "engine/spanning.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/ark_dir.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/process.hpp"
+#include "platform/base/string_list.hpp"
+#include "tests/engine/fake_archive.hpp"
+
+namespace quarno {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using testing::ReadWholeFile;
+using testing::TestFolder;
+using testing::WriteWholeFile;
+
+std::string PatternBytes(size_t size) {
+  std::string data(size, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : data) {
+    x = x * 1103515245u + 12345u;
+    c = static_cast<char>(x >> 24);
+  }
+  return data;
+}
+
+std::vector<std::string> Lines(const std::string& file) {
+  TStringList list;
+  list.LoadFromFile(file);
+  std::vector<std::string> lines;
+  for (int i = 0; i < list.Count(); ++i) lines.push_back(list[i]);
+  return lines;
+}
+
+class SpanningTest : public ::testing::Test {
+ protected:
+  SpanningTest() {
+    engine.OnCMessage = [this](TObject*, int, const std::string& text) { messages.push_back(text); };
+  }
+  TestFolder folder;
+  TArkDir engine;
+  std::vector<std::string> messages;
+};
+
+TEST_F(SpanningTest, CutsIntoNumberedPiecesWithListAndJoinsByteExact) {
+  const std::string data = PatternBytes(2500000);
+  WriteWholeFile(folder / "data.bin", data);
+  ASSERT_TRUE(WriteDiskSpan(engine, folder / "data.bin", folder / "out", true, 1000000));
+
+  EXPECT_EQ(FileSize(folder / "out.1"), 1000000);
+  EXPECT_EQ(FileSize(folder / "out.2"), 1000000);
+  EXPECT_EQ(FileSize(folder / "out.3"), 500000);
+  EXPECT_FALSE(FileExists(folder / "out.4"));
+  EXPECT_THAT(Lines(folder / "out.x"), ElementsAre("data.bin", "out.1", "out.2", "out.3"));
+  EXPECT_THAT(ReadWholeFile(folder / "out.sh"),
+              HasSubstr("cat -- 'out.1' 'out.2' 'out.3' > 'data.bin'"));
+
+  DeleteFile(folder / "data.bin");
+  ASSERT_TRUE(ReadDiskSpan(engine, folder / "out.x"));
+  EXPECT_TRUE(ReadWholeFile(folder / "data.bin") == data);
+}
+
+TEST_F(SpanningTest, PieceSizeThatDividesTheFileMakesNoEmptyPiece) {
+  WriteWholeFile(folder / "d", "abcdef");
+  ASSERT_TRUE(WriteDiskSpan(engine, folder / "d", folder / "p", false, 3));
+  EXPECT_EQ(ReadWholeFile(folder / "p.1"), "abc");
+  EXPECT_EQ(ReadWholeFile(folder / "p.2"), "def");
+  EXPECT_FALSE(FileExists(folder / "p.3"));
+  EXPECT_FALSE(FileExists(folder / "p.sh"));
+}
+
+TEST_F(SpanningTest, PieceSizeOfZeroOrLessIsRefused) {
+  WriteWholeFile(folder / "d", "abc");
+  for (std::int64_t size : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-1024000}}) {
+    messages.clear();
+    EXPECT_FALSE(WriteDiskSpan(engine, folder / "d", folder / "p", true, size)) << size;
+    EXPECT_THAT(messages, ElementsAre(HasSubstr("piece size"))) << size;
+    EXPECT_FALSE(FileExists(folder / "p.1"));
+    EXPECT_FALSE(FileExists(folder / "p.x"));
+  }
+}
+
+TEST_F(SpanningTest, EmptyFileGivesAListWithoutPiecesThatJoinsToAnEmptyFile) {
+  WriteWholeFile(folder / "empty", "");
+  ASSERT_TRUE(WriteDiskSpan(engine, folder / "empty", folder / "e", true, 10));
+  EXPECT_THAT(Lines(folder / "e.x"), ElementsAre("empty"));
+  DeleteFile(folder / "empty");
+  ASSERT_TRUE(ReadDiskSpan(engine, folder / "e.x"));
+  EXPECT_TRUE(FileExists(folder / "empty"));
+  EXPECT_EQ(FileSize(folder / "empty"), 0);
+}
+
+TEST_F(SpanningTest, NothingMadeMayReplaceTheSource) {
+  WriteWholeFile(folder / "a.x", "precious");
+  EXPECT_FALSE(WriteDiskSpan(engine, folder / "a.x", folder / "a", true, 3));
+  EXPECT_EQ(ReadWholeFile(folder / "a.x"), "precious");
+  WriteWholeFile(folder / "b.2", "precious too");
+  EXPECT_FALSE(WriteDiskSpan(engine, folder / "b.2", folder / "b", false, 4));
+  EXPECT_EQ(ReadWholeFile(folder / "b.2"), "precious too");
+}
+
+TEST_F(SpanningTest, MissingSourceRaises) {
+  EXPECT_THROW(WriteDiskSpan(engine, folder / "none", folder / "p", true, 10), EFOpenError);
+}
+
+TEST_F(SpanningTest, JoiningTakesOnlyNamesInTheListsOwnFolder) {
+  ForceDirectories(folder / "sub");
+  WriteWholeFile(folder / "sub/p.1", "abc");
+  WriteWholeFile(folder / "outside", "keep me");
+  WriteWholeFile(folder / "sub/victim", "keep me too");
+  const std::vector<std::string> bad_lists = {
+      "../outside\np.1\n",      // joined file outside the folder
+      "/tmp/anywhere\np.1\n",   // absolute joined file
+      "victim\n../outside\n",   // piece outside the folder
+      "victim\n" + folder.Path() + "outside\n",
+      "..\\outside\np.1\n",
+      "\np.1\n",                // no name for the joined file
+  };
+  for (const std::string& list : bad_lists) {
+    messages.clear();
+    WriteWholeFile(folder / "sub/list.x", list);
+    EXPECT_FALSE(ReadDiskSpan(engine, folder / "sub/list.x")) << list;
+    EXPECT_FALSE(messages.empty()) << list;
+  }
+  EXPECT_EQ(ReadWholeFile(folder / "outside"), "keep me");
+  EXPECT_EQ(ReadWholeFile(folder / "sub/victim"), "keep me too");
+}
+
+TEST_F(SpanningTest, JoiningWithAMissingPieceLeavesTheTargetAsItWas) {
+  WriteWholeFile(folder / "p.1", "abc");
+  WriteWholeFile(folder / "whole", "old contents");
+  WriteWholeFile(folder / "p.x", "whole\np.1\np.2\n");
+  EXPECT_FALSE(ReadDiskSpan(engine, folder / "p.x"));
+  EXPECT_THAT(messages, ElementsAre(HasSubstr("p.2 is missing")));
+  EXPECT_EQ(ReadWholeFile(folder / "whole"), "old contents");
+}
+
+TEST_F(SpanningTest, JoiningAcceptsWindowsLineEndsFromAnOldList) {
+  WriteWholeFile(folder / "p.1", "ab");
+  WriteWholeFile(folder / "p.2", "cd");
+  WriteWholeFile(folder / "p.x", "whole\r\np.1\r\np.2\r\n");
+  ASSERT_TRUE(ReadDiskSpan(engine, folder / "p.x"));
+  EXPECT_EQ(ReadWholeFile(folder / "whole"), "abcd");
+}
+
+TEST_F(SpanningTest, JoiningScriptRebuildsTheFileWithAndWithoutAuto) {
+  const std::string data = PatternBytes(70000);
+  // A name the shell must not take apart.
+  const std::string name = "it's $HOME `x`.bin";
+  WriteWholeFile(folder / name, data);
+  ASSERT_TRUE(WriteDiskSpan(engine, folder / name, folder / "piece", true, 30000));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{folder / "piece.sh", "/auto"},
+        std::vector<std::string>{folder / "piece.sh"}}) {
+    DeleteFile(folder / name);
+    ProcessOptions options;
+    options.working_folder = "/";
+    const ProcessResult result = RunProcess("/bin/sh", arguments, options);
+    EXPECT_TRUE(result.Succeeded()) << result.standard_error;
+    EXPECT_THAT(result.standard_output, HasSubstr("Reconstructing archive, please wait....."));
+    EXPECT_THAT(result.standard_output, HasSubstr("....done"));
+    EXPECT_THAT(result.standard_output, HasSubstr("Press any key to exit..."));
+    EXPECT_TRUE(ReadWholeFile(folder / name) == data);
+  }
+  const ProcessResult asked = RunProcess("/bin/sh", {folder / "piece.sh"});
+  EXPECT_THAT(asked.standard_output,
+              HasSubstr("Reconstruct archive [will default to Yes in 3 secs]?"));
+}
+
+class ZipSpanTest : public SpanningTest {
+ protected:
+  ~ZipSpanTest() override { ZipSpanServices() = TZipSpanServices{}; }
+  std::vector<std::string> Files() {
+    auto found = engine.FindFiles(folder / "*", false);
+    std::vector<std::string> names;
+    for (int i = 0; i < found->Count(); ++i) names.push_back(ExtractFileName((*found)[i]));
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(ZipSpanTest, WithoutTheZipBackEndNothingHappens) {
+  WriteWholeFile(folder / "a.exe", "SFX");
+  std::string joined;
+  EXPECT_FALSE(WriteZipSpan(engine, folder / "a.exe", folder / "v", 1000, 0, 0));
+  EXPECT_FALSE(ReadZipSpan(engine, folder / "a.exe", joined));
+  EXPECT_FALSE(SfxToZip(engine, folder / "a.exe"));
+  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_THAT(Files(), ElementsAre("a.exe"));
+}
+
+TEST_F(ZipSpanTest, SpanCallsCarryTheirSettings) {
+  std::vector<std::int64_t> seen;
+  ZipSpanServices().WriteSpan = [&](TArkDir&, const std::string&, const std::string&,
+                                    std::int64_t a, std::int64_t b, std::int64_t c) {
+    seen = {a, b, c};
+    return true;
+  };
+  ZipSpanServices().ReadSpan = [&](TArkDir&, const std::string&, std::string& target) {
+    target = "joined.zip";
+    return true;
+  };
+  WriteWholeFile(folder / "a.zip", "Z");
+  EXPECT_TRUE(WriteZipSpan(engine, folder / "a.zip", folder / "v", 1457664, 65536, 10));
+  EXPECT_THAT(seen, ElementsAre(1457664, 65536, 10));
+  std::string joined;
+  EXPECT_TRUE(ReadZipSpan(engine, folder / "a.zip", joined));
+  EXPECT_EQ(joined, "joined.zip");
+}
+
+TEST_F(ZipSpanTest, SelfExtractorComesBackBesideTheNewZip) {
+  ZipSpanServices().SfxToZip = [](TArkDir&, const std::string& sfx) {
+    WriteWholeFile(ChangeFileExt(sfx, ".zip"), ReadWholeFile(sfx).substr(3));
+    DeleteFile(sfx);
+    return true;
+  };
+  WriteWholeFile(folder / "a.exe", "SFXzipdata");
+  EXPECT_TRUE(SfxToZip(engine, folder / "a.exe"));
+  EXPECT_THAT(Files(), ElementsAre("a.exe", "a.zip"));
+  EXPECT_EQ(ReadWholeFile(folder / "a.exe"), "SFXzipdata");
+  EXPECT_EQ(ReadWholeFile(folder / "a.zip"), "zipdata");
+}
+
+TEST_F(ZipSpanTest, FailedConversionPutsTheSelfExtractorBack) {
+  ZipSpanServices().SfxToZip = [](TArkDir&, const std::string& sfx) {
+    DeleteFile(sfx);  // gone half-way
+    return false;
+  };
+  WriteWholeFile(folder / "a.exe", "SFX");
+  WriteWholeFile(folder / "a.exe^", "an old copy lying about");
+  EXPECT_FALSE(SfxToZip(engine, folder / "a.exe"));
+  EXPECT_EQ(ReadWholeFile(folder / "a.exe"), "SFX");
+  EXPECT_EQ(ReadWholeFile(folder / "a.exe^"), "an old copy lying about");
+  EXPECT_THAT(Files(), ElementsAre("a.exe", "a.exe^"));
+}
+
+}  // namespace
+}  // namespace quarno
