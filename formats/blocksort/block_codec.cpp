@@ -11,30 +11,37 @@
 namespace quarno {
 namespace {
 
-// Codes the move-to-front values: a non-zero value v as symbol v + 1, a run of
-// r zeros as the digits of r + 1 below its leading one, least significant
-// first (symbols 0 and 1), and symbol 257 after the last value.
-void EncodeValues(const uint8_t* values, uint32_t n, std::vector<uint8_t>& out) {
-  TStrucAriEncoder encoder(out, n + n / 4 + 64);
-  uint32_t i = 0;
-  while (i < n) {
-    if (values[i] != 0) {
-      encoder.EncodeSymbol(values[i] + 1);
-      ++i;
-      continue;
+// Codes move-to-front values as they come: a non-zero value v as symbol
+// v + 1, a run of r zeros as the digits of r + 1 below its leading one, least
+// significant first (symbols 0 and 1), and symbol 257 after the last value.
+class TValueCoder {
+ public:
+  TValueCoder(std::vector<uint8_t>& out, uint32_t n) : encoder_(out, n + n / 4 + 64) {}
+  void Put(uint8_t value) {
+    if (value == 0) {
+      ++run_;
+      return;
     }
-    uint32_t run = 0;
-    while (i < n && values[i] == 0) {
-      ++run;
-      ++i;
-    }
-    for (uint32_t x = run + 1; x > 1; x >>= 1) encoder.EncodeSymbol(static_cast<int>(x & 1));
+    FlushRun();
+    encoder_.EncodeSymbol(value + 1);
   }
-  encoder.EncodeSymbol(kEndOfBlockSymbol);
-  encoder.Finish();
-}
+  void Finish() {
+    FlushRun();
+    encoder_.EncodeSymbol(kEndOfBlockSymbol);
+    encoder_.Finish();
+  }
 
-// The inverse of EncodeValues and of move-to-front in one pass: the bytes go
+ private:
+  void FlushRun() {
+    for (uint32_t x = run_ + 1; x > 1; x >>= 1) encoder_.EncodeSymbol(static_cast<int>(x & 1));
+    run_ = 0;
+  }
+
+  TStrucAriEncoder encoder_;
+  uint32_t run_ = 0;
+};
+
+// The inverse of TValueCoder and of move-to-front in one pass: the bytes go
 // straight into the last column (n + 1 places, the sentinel's place at
 // `sentinel_row` skipped) and are counted. Returns n. `column` has room for a
 // full block and its sentinel, wherever the stored sentinel row points.
@@ -93,9 +100,12 @@ uint32_t TCompressor::CompressBlock(const uint8_t* data, uint32_t n, std::vector
     sorter_.Sort(data, count, suffixes_.data());
   }
 
-  // The last column, without the sentinel: the row of suffix 0 (whose
-  // preceding symbol is the sentinel) only records where it stood.
-  mtf_values_.resize(n);
+  // The last column, without the sentinel, through move-to-front into the
+  // coder: the row of suffix 0 (whose preceding symbol is the sentinel) only
+  // records where it stood.
+  const size_t start = out.size();
+  out.resize(start + kDataBlockHeaderSize);
+  TValueCoder coder(out, n);
   TMTFEncoder mtf;
   uint32_t written = 0;
   for (uint32_t r = 0; r <= n; ++r) {
@@ -105,12 +115,10 @@ uint32_t TCompressor::CompressBlock(const uint8_t* data, uint32_t n, std::vector
       header.VirtualCharIndex = written;
       continue;
     }
-    mtf_values_[written++] = mtf.Encode(data[suffix - 1]);
+    coder.Put(mtf.Encode(data[suffix - 1]));
+    ++written;
   }
-
-  const size_t start = out.size();
-  out.resize(start + kDataBlockHeaderSize);
-  EncodeValues(mtf_values_.data(), n, out);
+  coder.Finish();
   header.CompressedLength = static_cast<uint32_t>(out.size() - start - kDataBlockHeaderSize);
   header.Store(out.data() + start);
   return header.CompressedLength;

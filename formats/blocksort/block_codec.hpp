@@ -7,7 +7,7 @@
 // before it.
 //
 // Each codec object allocates its work areas on its first block, sized for a
-// full block, and reuses them for every later one (about 4 MB each); nothing
+// full block, and reuses them for every later one (under 4 MB each); nothing
 // is shared between objects.
 #pragma once
 
@@ -38,8 +38,6 @@ class TCompressor : public TBWTBase {
   TFastSorter sorter_;
   bool reference_sorter_ = false;
   std::vector<int32_t> suffixes_;
-  // The move-to-front values of the block in hand.
-  std::vector<uint8_t> mtf_values_;
 };
 
 class TExpander : public TBWTBase {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 
 #include "engine/adapter_registry.hpp"
@@ -65,6 +66,8 @@ struct Kind {
   const char* extension;
   SupportType type;
   std::vector<const char*> libraries;
+  // The block-sorting format stores no member folders: its members come back flat.
+  bool keeps_folders = true;
 };
 
 const Kind kKinds[] = {
@@ -72,8 +75,13 @@ const Kind kKinds[] = {
     {".tar.gz", _Tgz, {"tar32.so"}},
     {".tar", _Tar, {"tar32.so"}},
     {".cab", _Cab, {}},
-    {".rs", _Rs, {}},
+    {".rs", _Rs, {}, false},
 };
+
+std::string BaseName(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
 
 // Why the kind cannot be used here, or "" when it can.
 std::string Missing(const Kind& kind) {
@@ -137,7 +145,23 @@ TEST_P(ConversionPairTest, ScriptConvertsKeepingFoldersAndContents) {
   script.push_back("EXTR \"*\" " + Q("out"));
   Run(script);
   ASSERT_TRUE(FileExists(folder / target)) << ::testing::PrintToString(messages);
-  EXPECT_EQ(ReadTree(folder / "out"), SourceTree()) << ::testing::PrintToString(messages);
+  if (from.keeps_folders && to.keeps_folders) {
+    EXPECT_EQ(ReadTree(folder / "out"), SourceTree()) << ::testing::PrintToString(messages);
+    return;
+  }
+  // Through a flat format: every name arrives, each with the content of a source
+  // file of that name (two files of one name land on one file).
+  std::map<std::string, std::set<std::string>> contents_by_name;
+  for (const auto& [path, content] : SourceTree()) contents_by_name[BaseName(path)].insert(content);
+  std::set<std::string> arrived;
+  for (const auto& [path, content] : ReadTree(folder / "out")) {
+    EXPECT_EQ(path.find('/'), std::string::npos) << path;
+    arrived.insert(path);
+    EXPECT_EQ(contents_by_name[path].count(content), 1u) << path;
+  }
+  std::set<std::string> expected;
+  for (const auto& [name, contents] : contents_by_name) expected.insert(name);
+  EXPECT_EQ(arrived, expected) << ::testing::PrintToString(messages);
 }
 
 std::vector<std::pair<int, int>> AllPairs() {
