@@ -126,6 +126,7 @@ bool ConvertArchive(TArkDir& engine, const std::string& source, const std::strin
   worker->Extract();
 
   TStringList files;
+  files.SetCaseSensitive(true);  // paths on disk
   for (const std::string& name : names) {
     std::string file;
     try {
@@ -135,7 +136,9 @@ bool ConvertArchive(TArkDir& engine, const std::string& source, const std::strin
       continue;
     }
     if (FileExists(file)) {
-      files.Add(file);
+      // Members of one name in a format without folders land on one file: add
+      // it once (a cabinet refuses a name twice).
+      if (files.IndexOf(file) < 0) files.Add(file);
     } else {
       engine.Message("Not converted (it could not be extracted): " + name);
     }

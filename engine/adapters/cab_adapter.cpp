@@ -254,6 +254,14 @@ bool TCabAdapter::Add() {
       std::string name = ExtractFileName(file);
       if (options.AddUsePath) {
         name = ExpandFileName(file);
+        // Stored names are relative to AddBaseDir when the file lies under it (a
+        // conversion adds from its temp folder); otherwise the whole path.
+        const std::string base = options.AddBaseDir.empty()
+                                     ? std::string()
+                                     : IncludeTrailingPathDelimiter(ExpandFileName(options.AddBaseDir));
+        if (!base.empty() && name.size() > base.size() && name.compare(0, base.size(), base) == 0) {
+          name.erase(0, base.size());
+        }
         while (!name.empty() && name.front() == '/') name.erase(0, 1);
         name = BackslashesToSlashes(name);
       }

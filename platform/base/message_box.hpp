@@ -7,7 +7,8 @@
 // Two shapes are offered, both with the numbers the design relies on:
 //  - the platform's MessageBox: caption, text, button and icon flags -> ID*;
 //  - the class library's MessageDlg / ShowMessage (message type and a set of
-//    buttons -> mr*) and InputBox / InputQuery.
+//    buttons -> mr*) and InputBox / InputQuery;
+//  - a masked password question with a chosen set of buttons -> mr*.
 #pragma once
 
 #include <deque>
@@ -114,6 +115,12 @@ int MessageBoxDefault(unsigned flags);
 // The class library's default button of a dialog: OK, else Yes, else Retry,
 // else the first.
 TMsgDlgBtn MessageDlgDefault(TMsgDlgButtons buttons);
+// The buttons of a password question in the order shown: OK, Cancel, Cancel all
+// (mbNoToAll, whose result mrNoToAll is the design's "Cancel all"), Abort, then
+// any others in the enumeration's order; Help is left out.
+std::vector<TMsgDlgBtn> PasswordQueryButtons(TMsgDlgButtons buttons);
+// A button's caption in a password question: mbNoToAll reads "Cancel all" there.
+std::string PasswordQueryButtonName(TMsgDlgBtn button);
 
 // One implementation of the platform's questions.
 class MessageBoxSeam {
@@ -136,6 +143,12 @@ class MessageBoxSeam {
   // The answer, or `default_value` when the user cancelled.
   std::string InputBox(const std::string& caption, const std::string& prompt,
                        const std::string& default_value);
+  // Asks for a password, masked, offering `buttons` (PasswordQueryButtons);
+  // returns the mr* code of the button pressed. `password` holds the starting
+  // text; it receives the typed text when the answer is mrOk and is emptied for
+  // any other answer. Closing the question without a button counts as Cancel.
+  TModalResult PasswordQuery(const std::string& caption, const std::string& prompt,
+                             std::string& password, TMsgDlgButtons buttons);
 
  protected:
   virtual int DoMessageBox(const std::string& caption, const std::string& text,
@@ -144,12 +157,17 @@ class MessageBoxSeam {
                                     TMsgDlgButtons buttons) = 0;
   virtual bool DoInputQuery(const std::string& caption, const std::string& prompt,
                             std::string& value) = 0;
+  virtual TModalResult DoPasswordQuery(const std::string& caption, const std::string& prompt,
+                                       std::string& password, TMsgDlgButtons buttons) = 0;
 };
 
 // Writes each question to a stream (standard error by default) and answers
 // with the default button / the default text, without waiting. Constructed
 // with an input stream it is interactive: it reads the answer from there, and
-// an empty line or the end of the input takes the default.
+// an empty line or the end of the input takes the default. A password question
+// reads a line (not echoed when the input is the standard input on a terminal):
+// text answers OK with that password, an empty line offers the buttons, the end
+// of the input takes the default.
 class ConsoleMessageBox : public MessageBoxSeam {
  public:
   ConsoleMessageBox();
@@ -162,8 +180,12 @@ class ConsoleMessageBox : public MessageBoxSeam {
                             TMsgDlgButtons buttons) override;
   bool DoInputQuery(const std::string& caption, const std::string& prompt,
                     std::string& value) override;
+  TModalResult DoPasswordQuery(const std::string& caption, const std::string& prompt,
+                               std::string& password, TMsgDlgButtons buttons) override;
 
  private:
+  // Reads one line, without echo when the input is a terminal.
+  bool ReadSecretLine(std::string& line);
   // Shows the choices and returns the index of the one taken.
   size_t Choose(const std::vector<std::string>& names, size_t default_index);
 
@@ -177,7 +199,7 @@ class ConsoleMessageBox : public MessageBoxSeam {
 // std::logic_error: the test script and the code under test disagree.
 class ScriptedMessageBox : public MessageBoxSeam {
  public:
-  enum class Kind { kMessageBox, kMessageDlg, kInput };
+  enum class Kind { kMessageBox, kMessageDlg, kInput, kPassword };
 
   struct Question {
     Kind kind = Kind::kMessageBox;
@@ -185,8 +207,8 @@ class ScriptedMessageBox : public MessageBoxSeam {
     std::string text;     // the message or the input prompt
     unsigned flags = 0;   // MessageBox: buttons | icon | default button
     TMsgDlgType type = mtCustom;
-    TMsgDlgButtons buttons;
-    std::string default_value;  // input boxes
+    TMsgDlgButtons buttons;     // dialogs and password questions
+    std::string default_value;  // input boxes and password questions
     bool answered_from_queue = false;
   };
 
@@ -194,6 +216,9 @@ class ScriptedMessageBox : public MessageBoxSeam {
   void Answer(int result);
   // Queues the answer of the next input box; `ok` false means Cancel.
   void AnswerInput(std::string text, bool ok = true);
+  // Queues the answer of the next password question: the typed text and the
+  // button (mr*) it was closed with.
+  void AnswerPassword(std::string text, TModalResult button = mrOk);
 
   const std::vector<Question>& Questions() const { return questions_; }
   size_t PendingAnswers() const { return answers_.size(); }
@@ -206,16 +231,19 @@ class ScriptedMessageBox : public MessageBoxSeam {
                             TMsgDlgButtons buttons) override;
   bool DoInputQuery(const std::string& caption, const std::string& prompt,
                     std::string& value) override;
+  TModalResult DoPasswordQuery(const std::string& caption, const std::string& prompt,
+                               std::string& password, TMsgDlgButtons buttons) override;
 
  private:
+  enum class AnswerKind { kButton, kInput, kPassword };
   struct Queued {
-    bool input;
+    AnswerKind kind;
     int result;
     std::string text;
     bool ok;
   };
   // Takes the next queued answer when there is one; checks its kind.
-  bool TakeAnswer(bool input, Queued& answer);
+  bool TakeAnswer(AnswerKind kind, Queued& answer);
 
   std::deque<Queued> answers_;
   std::vector<Question> questions_;
@@ -258,5 +286,7 @@ void ShowMessage(const std::string& message);
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value);
 std::string InputBox(const std::string& caption, const std::string& prompt,
                      const std::string& default_value);
+TModalResult PasswordQuery(const std::string& caption, const std::string& prompt,
+                           std::string& password, TMsgDlgButtons buttons);
 
 }  // namespace quarno

@@ -131,11 +131,6 @@ TEST_P(ConversionPairTest, ScriptConvertsKeepingFoldersAndContents) {
     const std::string missing = Missing(*kind);
     if (!missing.empty()) GTEST_SKIP() << missing;
   }
-  if (to.type == _Cab) {
-    // Stored names must be taken relative to the temp folder of the conversion
-    // (AddBaseDir); the cabinet back-end stores whole paths instead.
-    GTEST_SKIP() << "the cabinet back-end does not take stored names relative to AddBaseDir";
-  }
   const std::string source = std::string("packed") + from.extension;
   const std::string target = std::string("converted") + to.extension;
   std::vector<std::string> script = PackScript(source);
