@@ -135,19 +135,6 @@ std::vector<Token> SplitArguments(const std::string& text) {
   return tokens;
 }
 
-// Shell quoting for the batch file: every argument in single quotes.
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
-}
-
 // The number made of the digits in a column range; other characters are skipped.
 std::int64_t DigitsIn(const std::string& text) {
   std::int64_t value = 0;
@@ -398,6 +385,18 @@ bool TArkExt::ParseListing(const std::string& script, const std::string& archive
     return false;
   }
   return true;
+}
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) {
+    if (c == '\'') {
+      quoted += "'\\''";
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "'";
 }
 
 }  // namespace quarno

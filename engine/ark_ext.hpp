@@ -84,4 +84,8 @@ std::string ReadIniString(const std::string& file, const std::string& section,
 int ReadIniInteger(const std::string& file, const std::string& section, const std::string& key,
                    int default_value);
 
+// A text for a shell command line: between single quotes, each quote inside
+// written as '\''.
+std::string ShellQuote(const std::string& text);
+
 }  // namespace quarno

@@ -44,7 +44,7 @@ std::string FreeArchiveName(const std::string& name) {
   return {};
 }
 
-void CopyTypeSettings(const TArkDir& from, TArkDir& to) {
+void CopyTypeLists(const TArkDir& from, TArkDir& to) {
   to.TreatAsZip = from.TreatAsZip;
   to.TreatAsRar = from.TreatAsRar;
   to.TreatAsCab = from.TreatAsCab;
@@ -67,6 +67,10 @@ void CopyTypeSettings(const TArkDir& from, TArkDir& to) {
   to.TreatAsSArc = from.TreatAsSArc;
   to.TreatAsZoo = from.TreatAsZoo;
   to.TreatAsAks = from.TreatAsAks;
+}
+
+void CopyTypeSettings(const TArkDir& from, TArkDir& to) {
+  CopyTypeLists(from, to);
   to.ExtFormats = from.ExtFormats;
 }
 

@@ -34,6 +34,9 @@ std::string FreeArchiveName(const std::string& name);
 // Copies the engine's per-type extension lists into another engine, so a private
 // engine types files as its caller does.
 void CopyTypeSettings(const TArkDir& from, TArkDir& to);
+// The same without the external archivers' formats (the inner engines of nested
+// extraction keep their own).
+void CopyTypeLists(const TArkDir& from, TArkDir& to);
 
 // Fills the engine's service hooks this module and its neighbours serve
 // (conversion, shortcuts) and registers the script interpreter; hooks another

@@ -5,6 +5,7 @@
 
 #include "engine/ark_dir.hpp"
 #include "engine/ark_ext.hpp"
+#include "engine/conversion.hpp"
 #include "engine/engine_globals.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/exceptions.hpp"
@@ -79,32 +80,6 @@ std::int64_t FolderBytes(const std::string& folder) {
   }
   FindClose(rec);
   return total;
-}
-
-// The inner engines of nested extraction type files as this one does.
-void CopyTypeLists(const TArkDir& from, TArkDir& to) {
-  to.TreatAsZip = from.TreatAsZip;
-  to.TreatAsRar = from.TreatAsRar;
-  to.TreatAsCab = from.TreatAsCab;
-  to.TreatAsArj = from.TreatAsArj;
-  to.TreatAsLha = from.TreatAsLha;
-  to.TreatAsTar = from.TreatAsTar;
-  to.TreatAsTgz = from.TreatAsTgz;
-  to.TreatAsAce = from.TreatAsAce;
-  to.TreatAsBz2 = from.TreatAsBz2;
-  to.TreatAsBel = from.TreatAsBel;
-  to.TreatAsGca = from.TreatAsGca;
-  to.TreatAsBza = from.TreatAsBza;
-  to.TreatAsRs = from.TreatAsRs;
-  to.TreatAsCzip = from.TreatAsCzip;
-  to.TreatAsYz1 = from.TreatAsYz1;
-  to.TreatAsUue = from.TreatAsUue;
-  to.TreatAsXxe = from.TreatAsXxe;
-  to.TreatAsB64 = from.TreatAsB64;
-  to.TreatAsPak = from.TreatAsPak;
-  to.TreatAsSArc = from.TreatAsSArc;
-  to.TreatAsZoo = from.TreatAsZoo;
-  to.TreatAsAks = from.TreatAsAks;
 }
 
 }  // namespace
@@ -432,6 +407,7 @@ void TArkDir::ExtractNestedArchives() {
         inner = std::make_unique<TArkDir>();
         inner->NestingDepth = NestingDepth + 1;
       }
+      // The inner engine types files as this one does.
       CopyTypeLists(*this, *inner);
       inner->SetArchiveName(p);
       inner->List(0, 0);

@@ -7,6 +7,7 @@
 
 #include "engine/archive_backup.hpp"
 #include "engine/ark_dir.hpp"
+#include "engine/ark_ext.hpp"
 #include "engine/removable_drive.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
@@ -40,19 +41,6 @@ void CopyBytes(TStream& from, TStream& to, std::int64_t count) {
 void WriteTextFile(const std::string& path, const std::string& text) {
   TFileStream out(path, fmCreate);
   out.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-}
-
-// A text for the shell between single quotes.
-std::string ShellQuote(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) {
-    if (c == '\'') {
-      quoted += "'\\''";
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "'";
 }
 
 // A name the joining may use: a file in the list file's own folder.

@@ -1,6 +1,5 @@
 #include "engine/adapters/arc_reader.hpp"
 
-#include <cstdio>
 #include <memory>
 
 #include "engine/ark_dir.hpp"
@@ -14,12 +13,6 @@
 namespace quarno {
 
 namespace {
-
-std::string Crc16Text(uint16_t crc) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", crc);
-  return text;
-}
 
 // The stored name ends at its NUL or at a byte 0xFF.
 std::string ArcStoredName(const std::string& raw) {
@@ -87,98 +80,57 @@ bool TArcReader::Run(TArkDir& engine, OperationType operation) {
 }
 
 bool TArcReader::List(TArkDir& engine) {
-  StartListing(engine);
-  bool ok = true;
-  for (int a = engine.RangeStart; a <= engine.RangeEnd && !engine.Stop(); ++a) {
-    const std::string archive = engine.Archives[a].Name;
-    try {
-      TFileStream file(archive, fmOpenRead | fmShareDenyWrite);
-      const ReaderListing listing = ReadArcListing(file);
-      for (const std::string& problem : listing.problems) {
-        engine.Message(ExtractFileName(archive) + ": " + problem);
-      }
-      ok = ok && !listing.Damaged();
-      for (const ReaderEntry& entry : listing.entries) AppendReaderMember(engine, entry, archive);
-    } catch (const Exception& e) {
-      engine.Message(e.Message());
-      ok = false;
-    }
-  }
-  EndListing(engine);
-  return ok;
+  return ListWithReader(engine, [](TStream& file, const std::string&) {
+    return ReadArcListing(file);
+  });
 }
 
 bool TArcReader::Extract(TArkDir& engine) {
-  bool ok = true;
-  for (int a = engine.RangeStart; a <= engine.RangeEnd && !engine.Stop(); ++a) {
-    const std::string archive = engine.Archives[a].Name;
-    bool any = false;
-    for (int k = 0; k < engine.ContentCount && !any; ++k) {
-      any = SelectedIn(engine.Contents[k], archive);
+  return ExtractSelectedMembers(engine, [&engine](TStream& file, int64_t file_size,
+                                                  const std::string& archive,
+                                                  const ContentType& member) {
+    const std::string shown = ExtractFileName(archive) + ": " + member.FullName();
+
+    // The member's header is read again where the list found it.
+    ArcMemberHeader header;
+    file.Seek(member.Position, soFromBeginning);
+    if (member.Position < 0 || member.Position >= file_size ||
+        ReadArcMemberHeader(file, header) != ArcHeaderResult::kMember ||
+        header.header_position != member.Position ||
+        header.data_position + static_cast<int64_t>(header.packed_size) > file_size) {
+      engine.Message(shown + " is no longer where the list found it; list the archive again.");
+      return false;
     }
-    if (!any) continue;
-    std::unique_ptr<TFileStream> file;
+    if (!IsKnownArcMethod(header.method)) {
+      engine.Message(shown + " uses a storage method this program does not know (" +
+                     std::to_string(header.method) + ").");
+      return false;
+    }
+
+    bool failed = false;
+    const std::string target = PrepareExtractTarget(engine, member, failed);
+    if (target.empty()) return !failed;
+
+    uint16_t crc = 0;
     try {
-      file = std::make_unique<TFileStream>(archive, fmOpenRead | fmShareDenyWrite);
-    } catch (const Exception& e) {
-      engine.Message(e.Message());
-      ok = false;
-      continue;
-    }
-    const int64_t file_size = file->Size();
-    for (int k = 0; k < engine.ContentCount && !engine.Stop(); ++k) {
-      const ContentType member = engine.Contents[k];
-      if (!SelectedIn(member, archive)) continue;
-      const std::string shown = ExtractFileName(archive) + ": " + member.FullName();
-
-      // The member's header is read again where the list found it.
-      ArcMemberHeader header;
-      file->Seek(member.Position, soFromBeginning);
-      if (member.Position < 0 || member.Position >= file_size ||
-          ReadArcMemberHeader(*file, header) != ArcHeaderResult::kMember ||
-          header.header_position != member.Position ||
-          header.data_position + static_cast<int64_t>(header.packed_size) > file_size) {
-        engine.Message(shown + " is no longer where the list found it; list the archive again.");
-        ok = false;
-        continue;
-      }
-      if (!IsKnownArcMethod(header.method)) {
-        engine.Message(shown + " uses a storage method this program does not know (" +
-                       std::to_string(header.method) + ").");
-        ok = false;
-        continue;
-      }
-
-      bool failed = false;
-      const std::string target = PrepareExtractTarget(engine, member, failed);
-      if (failed) ok = false;
-      if (target.empty()) continue;
-
-      uint16_t crc = 0;
-      bool created = false;
-      try {
-        TFileStream out(target, fmCreate);
-        created = true;
-        file->Seek(header.data_position, soFromBeginning);
-        ArcPackedInput in(*file, header.packed_size);
+      WriteExtractedFile(target, [&](TStream& out) {
+        file.Seek(header.data_position, soFromBeginning);
+        ArcPackedInput in(file, header.packed_size);
         ArcMemberOutput output(&out, header.unpacked_size);
         DecodeArcMember(header.method, in, output);
         output.Flush();
         crc = output.Crc();
-      } catch (const Exception& e) {
-        // A member that stops half-way is not left behind as if it were whole.
-        if (created) DeleteFile(target);
-        engine.Message(shown + ": " + WithName(e.Message(), member.Name));
-        ok = false;
-        continue;
-      }
-      if (crc != header.crc) {
-        engine.Message(WithName("WARNING: File %s fails CRC check", member.FullName()));
-        ok = false;
-      }
+      });
+    } catch (const Exception& e) {
+      engine.Message(shown + ": " + WithName(e.Message(), member.Name));
+      return false;
     }
-  }
-  return ok;
+    if (crc != header.crc) {
+      engine.Message(WithName("WARNING: File %s fails CRC check", member.FullName()));
+      return false;
+    }
+    return true;
+  });
 }
 
 namespace {

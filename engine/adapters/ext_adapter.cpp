@@ -1,6 +1,7 @@
 #include "engine/adapters/ext_adapter.hpp"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "engine/adapters/member_filling.hpp"
@@ -15,6 +16,25 @@ namespace quarno {
 std::string ExternalMemberName(const std::string& path, const std::string& name) {
   return TArkDir::ReplaceChar(path + name, '\\', '/');
 }
+
+namespace {
+
+// Hands each selected member of the archive to `run` (one archiver run each)
+// until the user stops; false when any run failed.
+bool RunForSelected(TArkDir& engine, const std::string& archive,
+                    const std::function<bool(const ContentType& member)>& run) {
+  bool ok = true;
+  for (int i = 0; i < engine.ContentCount && i < static_cast<int>(engine.Contents.size()) &&
+                  !engine.Stop();
+       ++i) {
+    const ContentType& member = engine.Contents[static_cast<size_t>(i)];
+    if (!SelectedIn(member, archive)) continue;
+    if (!run(member)) ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
 
 bool TExtAdapter::Run(TArkDir& engine, OperationType operation) {
   if (engine.ArchiveCount == 0) return false;
@@ -94,17 +114,11 @@ bool TExtAdapter::Extract(TArkDir& engine, TArkExt& ext, const std::string& arch
     ext.ExtractFiles = "*.*";
     return RunOnce(engine, ext, archive, _Extract);
   }
-  bool ok = true;
-  for (int i = 0; i < engine.ContentCount && i < static_cast<int>(engine.Contents.size()) &&
-                  !engine.Stop();
-       ++i) {
-    const ContentType& member = engine.Contents[static_cast<size_t>(i)];
-    if (!SelectedIn(member, archive)) continue;
+  return RunForSelected(engine, archive, [&](const ContentType& member) {
     ext.ExtractToPath = engine.ExtractTo();
     ext.ExtractFiles = ExternalMemberName(member.Path, member.Name);
-    if (!RunOnce(engine, ext, archive, _Extract)) ok = false;
-  }
-  return ok;
+    return RunOnce(engine, ext, archive, _Extract);
+  });
 }
 
 bool TExtAdapter::Add(TArkDir& engine, TArkExt& ext, const std::string& archive) {
@@ -122,16 +136,10 @@ bool TExtAdapter::Add(TArkDir& engine, TArkExt& ext, const std::string& archive)
 // Each selected member is named to the archiver: a delete without a name
 // would leave the archiver to decide what goes.
 bool TExtAdapter::Delete(TArkDir& engine, TArkExt& ext, const std::string& archive) {
-  bool ok = true;
-  for (int i = 0; i < engine.ContentCount && i < static_cast<int>(engine.Contents.size()) &&
-                  !engine.Stop();
-       ++i) {
-    const ContentType& member = engine.Contents[static_cast<size_t>(i)];
-    if (!SelectedIn(member, archive)) continue;
+  return RunForSelected(engine, archive, [&](const ContentType& member) {
     ext.DeleteFiles = ExternalMemberName(member.Path, member.Name);
-    if (!RunOnce(engine, ext, archive, _Delete)) ok = false;
-  }
-  return ok;
+    return RunOnce(engine, ext, archive, _Delete);
+  });
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #include "engine/adapters/package_readers.hpp"
 
+#include <cstdio>
+#include <memory>
+
 #include "engine/adapters/member_filling.hpp"
 #include "engine/ark_dir.hpp"
 #include "platform/base/date_time.hpp"
@@ -21,6 +24,12 @@ std::string NameFromField(const uint8_t* field, size_t width) {
     name += field[i] == '/' ? '\\' : static_cast<char>(field[i]);
   }
   return name;
+}
+
+std::string Crc16Text(uint16_t crc) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", crc);
+  return text;
 }
 
 TDateTime DosToDateTime(uint16_t dos_date, uint16_t dos_time) {
@@ -57,6 +66,74 @@ void EndListing(TArkDir& engine) {
 
 bool SelectedIn(const ContentType& member, const std::string& archive_name) {
   return member.Selected && member.Archive == archive_name;
+}
+
+bool HasSelectedIn(const TArkDir& engine, const std::string& archive_name) {
+  for (int k = 0; k < engine.ContentCount; ++k) {
+    if (SelectedIn(engine.Contents[k], archive_name)) return true;
+  }
+  return false;
+}
+
+bool ListWithReader(TArkDir& engine, const ReadListingFn& read, const AdjustMemberFn& adjust) {
+  StartListing(engine);
+  bool ok = true;
+  for (int a = engine.RangeStart; a <= engine.RangeEnd && !engine.Stop(); ++a) {
+    const std::string archive = engine.Archives[a].Name;
+    try {
+      TFileStream file(archive, fmOpenRead | fmShareDenyWrite);
+      const ReaderListing listing = read(file, archive);
+      for (const std::string& problem : listing.problems) {
+        engine.Message(ExtractFileName(archive) + ": " + problem);
+      }
+      ok = ok && !listing.Damaged();
+      for (const ReaderEntry& entry : listing.entries) {
+        ContentType& member = AppendReaderMember(engine, entry, archive);
+        if (adjust) adjust(member);
+      }
+    } catch (const Exception& e) {
+      engine.Message(e.Message());
+      ok = false;
+    }
+  }
+  EndListing(engine);
+  return ok;
+}
+
+bool ExtractSelectedMembers(TArkDir& engine, const ExtractMemberFn& extract) {
+  bool ok = true;
+  for (int a = engine.RangeStart; a <= engine.RangeEnd && !engine.Stop(); ++a) {
+    const std::string archive = engine.Archives[a].Name;
+    if (!HasSelectedIn(engine, archive)) continue;
+    std::unique_ptr<TFileStream> file;
+    try {
+      file = std::make_unique<TFileStream>(archive, fmOpenRead | fmShareDenyWrite);
+    } catch (const Exception& e) {
+      engine.Message(e.Message());
+      ok = false;
+      continue;
+    }
+    const int64_t file_size = file->Size();
+    for (int k = 0; k < engine.ContentCount && !engine.Stop(); ++k) {
+      // A copy: the member stays as listed whatever the extraction reports.
+      const ContentType member = engine.Contents[k];
+      if (!SelectedIn(member, archive)) continue;
+      if (!extract(*file, file_size, archive, member)) ok = false;
+    }
+  }
+  return ok;
+}
+
+void WriteExtractedFile(const std::string& target, const std::function<void(TStream& out)>& write) {
+  bool created = false;
+  try {
+    TFileStream out(target, fmCreate);
+    created = true;
+    write(out);
+  } catch (const Exception&) {
+    if (created) DeleteFile(target);
+    throw;
+  }
 }
 
 std::string PrepareExtractTarget(TArkDir& engine, const ContentType& member, bool& failed) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,9 @@ bool ReadAt(TStream& file, int64_t file_size, int64_t offset, void* buffer, int6
 // into '\'.
 std::string NameFromField(const uint8_t* field, size_t width);
 
+// A CRC-16 as four upper-case hexadecimal digits.
+std::string Crc16Text(uint16_t crc);
+
 // The DOS date and time as the class library's date-time; 0 when they do not
 // form a valid date.
 TDateTime DosToDateTime(uint16_t dos_date, uint16_t dos_time);
@@ -67,6 +71,30 @@ void EndListing(TArkDir& engine);
 
 // Whether the member is selected and belongs to the archive.
 bool SelectedIn(const ContentType& member, const std::string& archive_name);
+
+// Whether any member of the archive is selected.
+bool HasSelectedIn(const TArkDir& engine, const std::string& archive_name);
+
+// The list operation of a reader: each archive in the engine's range is opened
+// and read by `read`; its problems are reported as "<file>: <problem>", and its
+// entries become members, on which `adjust` (when given) sets what the format
+// says otherwise. False when an archive could not be opened or read, or was
+// found damaged.
+using ReadListingFn = std::function<ReaderListing(TStream& file, const std::string& archive)>;
+using AdjustMemberFn = std::function<void(ContentType& member)>;
+bool ListWithReader(TArkDir& engine, const ReadListingFn& read, const AdjustMemberFn& adjust = {});
+
+// The extract operation of a reader: each archive in the engine's range that
+// has selected members is opened (a failure is reported) and every selected
+// member is handed to `extract` with the open file. False when an archive could
+// not be opened or `extract` returned false for a member.
+using ExtractMemberFn = std::function<bool(TStream& file, int64_t file_size,
+                                           const std::string& archive, const ContentType& member)>;
+bool ExtractSelectedMembers(TArkDir& engine, const ExtractMemberFn& extract);
+
+// Creates `target` and lets `write` fill it. A file that fails half-way is
+// deleted, not left behind as if it were whole; the error is passed on.
+void WriteExtractedFile(const std::string& target, const std::function<void(TStream& out)>& write);
 
 // Where a member goes on extraction: the engine's one sanitiser decides the
 // path under ExtractTo (with or without folders), the folders are made, and an

@@ -140,95 +140,59 @@ bool TPakReader::Run(TArkDir& engine, OperationType operation) {
 }
 
 bool TPakReader::List(TArkDir& engine) {
-  StartListing(engine);
-  bool ok = true;
-  for (int a = engine.RangeStart; a <= engine.RangeEnd && !engine.Stop(); ++a) {
-    const std::string archive = engine.Archives[a].Name;
-    try {
-      TFileStream file(archive, fmOpenRead | fmShareDenyWrite);
-      const PackageDirectory directory = ReadPackageDirectory(file);
-      const TDateTime date = [&] {
+  // Packages store no dates: every member shows the package file's own date,
+  // taken as each package is read.
+  TDateTime date = 0;
+  return ListWithReader(
+      engine,
+      [&date](TStream& file, const std::string& archive) {
+        PackageDirectory directory = ReadPackageDirectory(file);
         const int32_t age = FileAge(archive);
         TDateTime value = 0;
-        return age != -1 && TryFileDateToDateTime(static_cast<uint32_t>(age), value) ? value
-                                                                                      : 0.0;
-      }();
-      for (const std::string& problem : directory.listing.problems) {
-        engine.Message(ExtractFileName(archive) + ": " + problem);
-      }
-      ok = ok && !directory.listing.Damaged();
-      for (const ReaderEntry& entry : directory.listing.entries) {
-        ContentType& member = AppendReaderMember(engine, entry, archive);
+        date = age != -1 && TryFileDateToDateTime(static_cast<uint32_t>(age), value) ? value : 0.0;
+        return std::move(directory.listing);
+      },
+      [&date](ContentType& member) {
         member.Ratio = 0;
         member.DateTime = date;
-      }
-    } catch (const Exception& e) {
-      engine.Message(e.Message());
-      ok = false;
-    }
-  }
-  EndListing(engine);
-  return ok;
+      });
 }
 
 bool TPakReader::Extract(TArkDir& engine) {
-  bool ok = true;
   std::vector<char> block(kCopyBlock);
-  for (int a = engine.RangeStart; a <= engine.RangeEnd && !engine.Stop(); ++a) {
-    const std::string archive = engine.Archives[a].Name;
-    bool any = false;
-    for (int k = 0; k < engine.ContentCount && !any; ++k) {
-      any = SelectedIn(engine.Contents[k], archive);
+  return ExtractSelectedMembers(engine, [&engine, &block](TStream& file, int64_t file_size,
+                                                          const std::string& archive,
+                                                          const ContentType& member) {
+    // The list may be older than the file: the data must still be inside it.
+    if (member.Position < 0 || member.Size < 0 || member.Position > file_size ||
+        member.Size > file_size - member.Position) {
+      engine.Message(ExtractFileName(archive) + ": " + member.FullName() +
+                     " points outside the file; it was not extracted.");
+      return false;
     }
-    if (!any) continue;
-    std::unique_ptr<TFileStream> file;
+    bool failed = false;
+    const std::string target = PrepareExtractTarget(engine, member, failed);
+    if (target.empty()) return !failed;
     try {
-      file = std::make_unique<TFileStream>(archive, fmOpenRead | fmShareDenyWrite);
-    } catch (const Exception& e) {
-      engine.Message(e.Message());
-      ok = false;
-      continue;
-    }
-    const int64_t file_size = file->Size();
-    const int32_t age = FileAge(archive);
-    for (int k = 0; k < engine.ContentCount && !engine.Stop(); ++k) {
-      const ContentType member = engine.Contents[k];
-      if (!SelectedIn(member, archive)) continue;
-      // The list may be older than the file: the data must still be inside it.
-      if (member.Position < 0 || member.Size < 0 || member.Position > file_size ||
-          member.Size > file_size - member.Position) {
-        engine.Message(ExtractFileName(archive) + ": " + member.FullName() +
-                       " points outside the file; it was not extracted.");
-        ok = false;
-        continue;
-      }
-      bool failed = false;
-      const std::string target = PrepareExtractTarget(engine, member, failed);
-      if (failed) ok = false;
-      if (target.empty()) continue;
-      bool created = false;
-      try {
-        TFileStream out(target, fmCreate);
-        created = true;
-        file->Seek(member.Position, soFromBeginning);
+      WriteExtractedFile(target, [&](TStream& out) {
+        file.Seek(member.Position, soFromBeginning);
         int64_t left = member.Size;
         while (left > 0) {
           const int64_t n = std::min<int64_t>(left, kCopyBlock);
-          file->ReadBuffer(block.data(), n);
+          file.ReadBuffer(block.data(), n);
           out.WriteBuffer(block.data(), n);
           left -= n;
         }
-      } catch (const Exception& e) {
-        // A file cut short is not left behind as if it were whole.
-        if (created) DeleteFile(target);
-        engine.Message(e.Message());
-        ok = false;
-        continue;
-      }
-      if (age != -1) FileSetDate(target, age);
+      });
+    } catch (const Exception& e) {
+      engine.Message(e.Message());
+      return false;
     }
-  }
-  return ok;
+    // The package's own date, as the list shows it.
+    const int32_t age = FileAge(archive);
+    if (age != -1) FileSetDate(target, age);
+    return true;
+  });
 }
 
 namespace {

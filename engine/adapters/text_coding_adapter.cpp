@@ -117,11 +117,7 @@ bool TTextCodingAdapter::Extract(TArkDir& engine) {
   bool ok = true;
   for (int a = engine.RangeStart; a <= engine.RangeEnd && !engine.Stop(); ++a) {
     const std::string file = engine.Archives[a].Name;
-    bool selected = false;
-    for (int k = 0; k < engine.ContentCount && !selected; ++k) {
-      selected = SelectedIn(engine.Contents[k], file);
-    }
-    if (!selected) continue;
+    if (!HasSelectedIn(engine, file)) continue;
     try {
       // The header is read again: the file may have changed since the list.
       ContentType member;

@@ -165,27 +165,12 @@ bool TZipAdapter::Extract() {
   if (engine_.ExtractUsepath()) kit.ExtrOptions.set(ExtrDirNames);
   if (engine_.ExtractOverwrite()) kit.ExtrOptions.set(ExtrOverWrite);
   Engine().overwrite_answer = kOverwriteAsk;
-  bool ok = true;
-  for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
-    const std::string archive = engine_.Archives[a].Name;
-    TStringList specs;
-    for (int k = 0; k < engine_.ContentCount; ++k) {
-      const ContentType& member = engine_.Contents[k];
-      if (member.Selected && member.Archive == archive) specs.Add(MemberSpec(member));
-    }
-    if (specs.Count() == 0) continue;
-    kit.SetZipFileName(archive);
-    if (kit.ZipFileName().empty()) {
-      ok = false;
-      continue;
-    }
-    kit.FSpecArgs.Assign(specs);
+  return ForEachWithSelected([&](const std::string&, const TStringList& specs) {
     declined_overwrites_ = 0;
     kit.ExtractFiles();
     // Members the user chose not to overwrite are not failures.
-    if (kit.ProcessedCount() + declined_overwrites_ < specs.Count()) ok = false;
-  }
-  return ok;
+    return kit.ProcessedCount() + declined_overwrites_ >= specs.Count();
+  });
 }
 
 bool TZipAdapter::Test() {
@@ -321,26 +306,11 @@ bool TZipAdapter::AddVersions(const TStrings& files) {
 
 bool TZipAdapter::Delete() {
   TZipKit& kit = Kit();
-  bool ok = true;
-  for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
-    const std::string archive = engine_.Archives[a].Name;
-    TStringList specs;
-    for (int k = 0; k < engine_.ContentCount; ++k) {
-      const ContentType& member = engine_.Contents[k];
-      if (member.Selected && member.Archive == archive) specs.Add(MemberSpec(member));
-    }
-    if (specs.Count() == 0) continue;
-    kit.SetZipFileName(archive);
-    if (kit.ZipFileName().empty()) {
-      ok = false;
-      continue;
-    }
-    kit.FSpecArgs.Assign(specs);
+  return ForEachWithSelected([&](const std::string& archive, const TStringList& specs) {
     kit.DeleteFiles();
-    if (kit.ProcessedCount() < specs.Count()) ok = false;
-    if (!WriteBackWrapper(archive)) ok = false;
-  }
-  return ok;
+    const bool deleted = kit.ProcessedCount() >= specs.Count();
+    return WriteBackWrapper(archive) && deleted;
+  });
 }
 
 // ---- self-extractor --------------------------------------------------------------
@@ -404,6 +374,29 @@ bool TZipAdapter::Encrypt() {
 void TZipAdapter::SetCipherWrapper(const std::string& zip, const std::string& wrapper,
                                    const CipherKeys& keys) {
   wrappers_[zip] = Wrapper{wrapper, keys};
+}
+
+bool TZipAdapter::ForEachWithSelected(
+    const std::function<bool(const std::string& archive, const TStringList& specs)>& run) {
+  TZipKit& kit = Kit();
+  bool ok = true;
+  for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
+    const std::string archive = engine_.Archives[a].Name;
+    TStringList specs;
+    for (int k = 0; k < engine_.ContentCount; ++k) {
+      const ContentType& member = engine_.Contents[k];
+      if (member.Selected && member.Archive == archive) specs.Add(MemberSpec(member));
+    }
+    if (specs.Count() == 0) continue;
+    kit.SetZipFileName(archive);
+    if (kit.ZipFileName().empty()) {
+      ok = false;
+      continue;
+    }
+    kit.FSpecArgs.Assign(specs);
+    if (!run(archive, specs)) ok = false;
+  }
+  return ok;
 }
 
 bool TZipAdapter::WriteBackWrapper(const std::string& zip) {

@@ -7,6 +7,7 @@
 // 7 encipher the first archive of the range into its ".czip" twin.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -61,6 +62,12 @@ class TZipAdapter : public TArchiveAdapter {
   // Writes the wrapper of a changed working copy again; true when there is
   // none or it was written.
   bool WriteBackWrapper(const std::string& zip);
+  // Opens the kit on each archive in the engine's range that has selected
+  // members, with those members as the kit's file specs, and hands the archive
+  // and the specs to `run`. False when the kit could not open an archive or
+  // `run` failed for one.
+  bool ForEachWithSelected(
+      const std::function<bool(const std::string& archive, const TStringList& specs)>& run);
 
   struct Wrapper {
     std::string file;

@@ -1,7 +1,6 @@
 #include "engine/adapters/zoo_reader.hpp"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "engine/ark_dir.hpp"
 #include "platform/base/exceptions.hpp"
@@ -14,12 +13,6 @@ namespace {
 constexpr int64_t kTagOffset = 20;
 constexpr int64_t kEntryFixed = 38;  // bytes in front of the name
 constexpr size_t kNameField = 13;
-
-std::string Crc16Text(uint16_t crc) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", crc);
-  return text;
-}
 
 }  // namespace
 
@@ -73,25 +66,9 @@ bool TZooReader::Run(TArkDir& engine, OperationType operation) {
     engine.Message("ZOO archives can only be listed.");
     return false;
   }
-  StartListing(engine);
-  bool ok = true;
-  for (int a = engine.RangeStart; a <= engine.RangeEnd && !engine.Stop(); ++a) {
-    const std::string archive = engine.Archives[a].Name;
-    try {
-      TFileStream file(archive, fmOpenRead | fmShareDenyWrite);
-      const ReaderListing listing = ReadZooListing(file);
-      for (const std::string& problem : listing.problems) {
-        engine.Message(ExtractFileName(archive) + ": " + problem);
-      }
-      ok = ok && !listing.Damaged();
-      for (const ReaderEntry& entry : listing.entries) AppendReaderMember(engine, entry, archive);
-    } catch (const Exception& e) {
-      engine.Message(e.Message());
-      ok = false;
-    }
-  }
-  EndListing(engine);
-  return ok;
+  return ListWithReader(engine, [](TStream& file, const std::string&) {
+    return ReadZooListing(file);
+  });
 }
 
 namespace {

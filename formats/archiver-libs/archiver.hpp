@@ -90,57 +90,94 @@ class TArchiver {
   std::string last_command_line_;
 };
 
-// The classes, one per library (Xxx32 names as the design has them).
-class TLha32 : public TArchiver {
+class LibraryModule;
+
+// One outside library as a wrapper reaches it: the module, the prefix its entries share
+// ("Unlha" -> "Unlha", "UnlhaOpenArchive", "UnlhaExtractMem", ...) and the text of the
+// error raised when it cannot be loaded.
+struct ArchiverLibrary {
+  const char* file_name;
+  const char* prefix;
+  const char* failure;
+  // CheckArchive passes mode + extra_mode rather than mode alone.
+  bool check_adds_extra_mode;
+  // The library has the SetOwnerWindowEx / KillOwnerWindowEx pair.
+  bool owner_entries;
+
+  LibraryModule& Module() const;
+};
+
+// A wrapper over one library: loads it when made and passes the listing, check and
+// owner-window calls straight to the library's entries.
+class TSingleLibraryArchiver : public TArchiver {
  public:
-  TLha32();
   void LoadDLL() override;
   void FreeDLL() override;
   ArcHandle OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) override;
   int FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) override;
   int FindNext(ArcHandle handle, ArcMemberRecord& record) override;
   int CloseArchive(ArcHandle handle) override;
-  int UnpackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int PackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                const FileArguments&, bool, std::string&) override;
-  int RemoveItems(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int UpdateArchive(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                    const FileArguments&, bool, std::string&) override;
-  int MakeSfx(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-              std::string&) override;
-  int UnpackToMem(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  void*, std::uint32_t, std::uint32_t&) override;
   int CheckArchive(const std::string& archive, int mode, int extra_mode) override;
   bool SetOwnerWindow(ArcWindow window, void* callback) override;
   bool KillOwnerWindow(ArcWindow window) override;
+
+ protected:
+  explicit TSingleLibraryArchiver(const ArchiverLibrary& library);
+  // Keeps the command line and runs it through the library's command entry.
+  int RunCommand(const ArchiverLibrary& library, ArcWindow window, const std::string& command,
+                 std::string& output);
+  // Keeps the command line and runs it through the library's ExtractMem entry.
+  int RunExtractMem(const ArchiverLibrary& library, ArcWindow window, const std::string& command,
+                    void* buffer, std::uint32_t size, std::uint32_t& written);
+  // Opens the file with the probe mode and closes it again; any failure means no.
+  // check_first asks the library's CheckArchive (mode 16) before opening.
+  static bool ProbeByOpen(const ArchiverLibrary& library, const std::string& file_name,
+                          bool must_exist, bool check_first = false);
+
+  const ArchiverLibrary& library_;
+};
+
+// The operations a wrapper takes over from TArchiver, declared as each class does.
+// UnpackFiles, PackFiles, RemoveItems and UpdateArchive share one parameter list.
+#define QUARNO_FILES_OPERATION(name)                                                      \
+  int name(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,  \
+           const FileArguments&, bool, std::string&) override
+#define QUARNO_MAKE_SFX                                                                    \
+  int MakeSfx(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&, \
+              std::string&) override
+#define QUARNO_UNPACK_TO_MEM                                                               \
+  int UnpackToMem(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&, \
+                  void*, std::uint32_t, std::uint32_t&) override
+// A wrapper's builder of the command line for a command word.
+#define QUARNO_COMMAND_BUILDER(name)                                                      \
+  std::string name(const std::string& word, const TArchiverOptions& options,            \
+                   const std::string& archive, const std::string& folder,               \
+                   const FileArguments& files, bool use_response_file)
+
+// The classes, one per library (Xxx32 names as the design has them).
+class TLha32 : public TSingleLibraryArchiver {
+ public:
+  TLha32();
+  QUARNO_FILES_OPERATION(UnpackFiles);
+  QUARNO_FILES_OPERATION(PackFiles);
+  QUARNO_FILES_OPERATION(RemoveItems);
+  QUARNO_FILES_OPERATION(UpdateArchive);
+  QUARNO_MAKE_SFX;
+  QUARNO_UNPACK_TO_MEM;
   static bool Probe(const std::string& file_name);
 
  protected:
-  struct NoLoad {};
-  explicit TLha32(NoLoad) {}
+  explicit TLha32(const ArchiverLibrary& library) : TSingleLibraryArchiver(library) {}
   // Builds with the Lha switches; raises EArchiver for switches the word refuses.
-  std::string BuildCommand(const std::string& word, const TArchiverOptions& options,
-                           const std::string& archive, const std::string& folder,
-                           const FileArguments& files, bool use_response_file);
+  QUARNO_COMMAND_BUILDER(BuildCommand);
+  // Runs through the Lha library, also for the ARJ wrapper built on this one.
   int RunLha(ArcWindow window, const std::string& command, std::string& output);
 };
 
 class TArj32 : public TLha32 {
  public:
   TArj32();
-  void LoadDLL() override;
-  void FreeDLL() override;
-  ArcHandle OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) override;
-  int FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) override;
-  int FindNext(ArcHandle handle, ArcMemberRecord& record) override;
-  int CloseArchive(ArcHandle handle) override;
-  int UnpackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int CheckArchive(const std::string& archive, int mode, int extra_mode) override;
-  bool SetOwnerWindow(ArcWindow window, void* callback) override;
-  bool KillOwnerWindow(ArcWindow window) override;
+  QUARNO_FILES_OPERATION(UnpackFiles);
   static bool Probe(const std::string& file_name);
 };
 
@@ -154,18 +191,12 @@ class TZip32 : public TArchiver {
   int FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) override;
   int FindNext(ArcHandle handle, ArcMemberRecord& record) override;
   int CloseArchive(ArcHandle handle) override;
-  int UnpackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int PackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                const FileArguments&, bool, std::string&) override;
-  int RemoveItems(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int UpdateArchive(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                    const FileArguments&, bool, std::string&) override;
-  int MakeSfx(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-              std::string&) override;
-  int UnpackToMem(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  void*, std::uint32_t, std::uint32_t&) override;
+  QUARNO_FILES_OPERATION(UnpackFiles);
+  QUARNO_FILES_OPERATION(PackFiles);
+  QUARNO_FILES_OPERATION(RemoveItems);
+  QUARNO_FILES_OPERATION(UpdateArchive);
+  QUARNO_MAKE_SFX;
+  QUARNO_UNPACK_TO_MEM;
   int CheckArchive(const std::string& archive, int mode, int extra_mode) override;
   bool SetOwnerWindow(ArcWindow window, void* callback) override;
   bool KillOwnerWindow(ArcWindow window) override;
@@ -177,70 +208,40 @@ class TZip32 : public TArchiver {
   std::string BuildCreate(const std::string& word, const TArchiverOptions& options,
                           const std::string& archive, const FileArguments& files,
                           bool use_response_file);
+  // The unzip switches; an empty word makes the line for the memory entry.
+  QUARNO_COMMAND_BUILDER(BuildExtract);
 };
 
-class TCab32 : public TArchiver {
+class TCab32 : public TSingleLibraryArchiver {
  public:
   TCab32();
-  void LoadDLL() override;
-  void FreeDLL() override;
-  ArcHandle OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) override;
-  int FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) override;
-  int FindNext(ArcHandle handle, ArcMemberRecord& record) override;
-  int CloseArchive(ArcHandle handle) override;
-  int UnpackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int PackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                const FileArguments&, bool, std::string&) override;
-  int MakeSfx(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-              std::string&) override;
-  int UnpackToMem(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  void*, std::uint32_t, std::uint32_t&) override;
-  int CheckArchive(const std::string& archive, int mode, int extra_mode) override;
-  bool SetOwnerWindow(ArcWindow window, void* callback) override;
-  bool KillOwnerWindow(ArcWindow window) override;
+  QUARNO_FILES_OPERATION(UnpackFiles);
+  QUARNO_FILES_OPERATION(PackFiles);
+  QUARNO_MAKE_SFX;
+  QUARNO_UNPACK_TO_MEM;
   static bool Probe(const std::string& file_name);
   // Runs one finished command line through the library's command entry.
   int Execute(ArcWindow window, const std::string& command_line, std::string& output);
 
  private:
-  std::string Build(const std::string& word, const TArchiverOptions& options,
-                    const std::string& archive, const std::string& folder,
-                    const FileArguments& files, bool use_response_file);
+  QUARNO_COMMAND_BUILDER(Build);
 };
 
-class TTar32 : public TArchiver {
+class TTar32 : public TSingleLibraryArchiver {
  public:
   TTar32();
-  void LoadDLL() override;
-  void FreeDLL() override;
-  ArcHandle OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) override;
-  int FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) override;
-  int FindNext(ArcHandle handle, ArcMemberRecord& record) override;
-  int CloseArchive(ArcHandle handle) override;
-  int UnpackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int PackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                const FileArguments&, bool, std::string&) override;
+  QUARNO_FILES_OPERATION(UnpackFiles);
+  QUARNO_FILES_OPERATION(PackFiles);
   // Deleting members rewrites the tarball without them (command word "d").
-  int RemoveItems(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int MakeSfx(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-              std::string&) override;
-  int UnpackToMem(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  void*, std::uint32_t, std::uint32_t&) override;
-  int CheckArchive(const std::string& archive, int mode, int extra_mode) override;
-  bool SetOwnerWindow(ArcWindow window, void* callback) override;
-  bool KillOwnerWindow(ArcWindow window) override;
+  QUARNO_FILES_OPERATION(RemoveItems);
+  QUARNO_MAKE_SFX;
+  QUARNO_UNPACK_TO_MEM;
   // The tar library's answer for a file (0 when it is missing or says no).
   static int ArchiveKind(const std::string& file_name);
 
  protected:
   virtual std::string CompressionSwitches(const TArchiverOptions& options) const;
-  std::string Build(const std::string& word, const TArchiverOptions& options,
-                    const std::string& archive, const std::string& folder,
-                    const FileArguments& files, bool use_response_file);
-  int Run(ArcWindow window, const std::string& command, std::string& output);
+  QUARNO_COMMAND_BUILDER(Build);
 };
 
 class TTgz32 : public TTar32 {
@@ -250,116 +251,68 @@ class TTgz32 : public TTar32 {
 
 class TBZ232 : public TTar32 {
  public:
-  int MakeSfx(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-              std::string&) override;
+  QUARNO_MAKE_SFX;
 
  protected:
   std::string CompressionSwitches(const TArchiverOptions& options) const override;
 };
 
-class TRar32 : public TArchiver {
+class TRar32 : public TSingleLibraryArchiver {
  public:
   TRar32();
-  void LoadDLL() override;
-  void FreeDLL() override;
-  ArcHandle OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) override;
-  int FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) override;
-  int FindNext(ArcHandle handle, ArcMemberRecord& record) override;
-  int CloseArchive(ArcHandle handle) override;
-  int UnpackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int UnpackToMem(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  void*, std::uint32_t, std::uint32_t&) override;
-  int CheckArchive(const std::string& archive, int mode, int extra_mode) override;
-  bool SetOwnerWindow(ArcWindow window, void* callback) override;
-  bool KillOwnerWindow(ArcWindow window) override;
+  QUARNO_FILES_OPERATION(UnpackFiles);
+  QUARNO_UNPACK_TO_MEM;
   static bool Probe(const std::string& file_name);
 };
 
-class TBGA32 : public TArchiver {
+class TBGA32 : public TSingleLibraryArchiver {
  public:
   TBGA32();
-  void LoadDLL() override;
-  void FreeDLL() override;
-  ArcHandle OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) override;
-  int FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) override;
-  int FindNext(ArcHandle handle, ArcMemberRecord& record) override;
-  int CloseArchive(ArcHandle handle) override;
-  int UnpackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int PackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                const FileArguments&, bool, std::string&) override;
-  int RemoveItems(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int MakeSfx(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-              std::string&) override;
-  int CheckArchive(const std::string& archive, int mode, int extra_mode) override;
-  bool SetOwnerWindow(ArcWindow window, void* callback) override;
-  bool KillOwnerWindow(ArcWindow window) override;
+  QUARNO_FILES_OPERATION(UnpackFiles);
+  QUARNO_FILES_OPERATION(PackFiles);
+  QUARNO_FILES_OPERATION(RemoveItems);
+  QUARNO_MAKE_SFX;
   static bool Probe(const std::string& file_name);
 
  private:
-  std::string Build(const std::string& word, const TArchiverOptions& options,
-                    const std::string& archive, const std::string& folder,
-                    const FileArguments& files, bool use_response_file);
+  QUARNO_COMMAND_BUILDER(Build);
 };
 
-class TGCA32 : public TArchiver {
+class TGCA32 : public TSingleLibraryArchiver {
  public:
   TGCA32();
-  void LoadDLL() override;
-  void FreeDLL() override;
-  ArcHandle OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) override;
-  int FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) override;
-  int FindNext(ArcHandle handle, ArcMemberRecord& record) override;
-  int CloseArchive(ArcHandle handle) override;
-  int UnpackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int CheckArchive(const std::string& archive, int mode, int extra_mode) override;
+  QUARNO_FILES_OPERATION(UnpackFiles);
 };
 
-class TBel32 : public TArchiver {
+// The BEL library lists by file name rather than by an open handle.
+class TBel32 : public TSingleLibraryArchiver {
  public:
   TBel32();
-  void LoadDLL() override;
-  void FreeDLL() override;
   ArcHandle OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) override;
   int FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) override;
-  int FindNext(ArcHandle handle, ArcMemberRecord& record) override;
   int CloseArchive(ArcHandle handle) override;
-  int UnpackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int CheckArchive(const std::string& archive, int mode, int extra_mode) override;
+  QUARNO_FILES_OPERATION(UnpackFiles);
 
  private:
   std::string listing_path_;
 };
 
-class TYZ1 : public TArchiver {
+class TYZ1 : public TSingleLibraryArchiver {
  public:
   TYZ1();
-  void LoadDLL() override;
-  void FreeDLL() override;
-  ArcHandle OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) override;
-  int FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) override;
-  int FindNext(ArcHandle handle, ArcMemberRecord& record) override;
-  int CloseArchive(ArcHandle handle) override;
-  int UnpackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                  const FileArguments&, bool, std::string&) override;
-  int PackFiles(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-                const FileArguments&, bool, std::string&) override;
-  int MakeSfx(ArcWindow, const std::string&, const TArchiverOptions&, const std::string&,
-              std::string&) override;
-  int CheckArchive(const std::string& archive, int mode, int extra_mode) override;
-  bool SetOwnerWindow(ArcWindow window, void* callback) override;
-  bool KillOwnerWindow(ArcWindow window) override;
+  QUARNO_FILES_OPERATION(UnpackFiles);
+  QUARNO_FILES_OPERATION(PackFiles);
+  QUARNO_MAKE_SFX;
   static bool Probe(const std::string& file_name);
 
  private:
-  std::string Build(const std::string& word, const TArchiverOptions& options,
-                    const std::string& archive, const std::string& folder,
-                    const FileArguments& files, bool use_response_file);
+  QUARNO_COMMAND_BUILDER(Build);
 };
+
+#undef QUARNO_FILES_OPERATION
+#undef QUARNO_MAKE_SFX
+#undef QUARNO_UNPACK_TO_MEM
+#undef QUARNO_COMMAND_BUILDER
 
 // A new wrapper of the kind (loads its library; EArchiver when it is missing).
 std::unique_ptr<TArchiver> CreateArchiver(TArchiverType type);

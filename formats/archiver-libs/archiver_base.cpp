@@ -1,6 +1,7 @@
 // The base wrapper's behaviour, the wrapper choice by name or content, and the
 // helpers every wrapper shares.
 #include <cstdlib>
+#include <fstream>
 
 #include "formats/archiver-libs/archiver.hpp"
 #include "formats/archiver-libs/wrapper_helpers.hpp"
@@ -81,6 +82,28 @@ std::string SfxOutputName(const std::string& archive, const std::string& folder,
     output = JoinPath(folder, ExtractFileName(output));
   }
   return output;
+}
+
+bool OpensForProbe(ArcOpenArchiveFunc open, ArcCloseArchiveFunc close,
+                   const std::string& file_name) {
+  const ArcHandle handle = open(0, ExpandFileName(file_name).c_str(), kArcProbeOpenMode);
+  if (handle == 0) return false;
+  close(handle);
+  return true;
+}
+
+void WriteSelfExtractor(const std::string& stub, const std::string& archive,
+                        const std::string& sfx, const std::string& tail) {
+  const std::string failure = "Cannot write the self-extractor " + sfx + ".";
+  std::ifstream stub_in(stub, std::ios::binary);
+  std::ifstream archive_in(archive, std::ios::binary);
+  if (!stub_in || !archive_in) throw EArchiver(failure);
+  std::ofstream out(sfx, std::ios::binary | std::ios::trunc);
+  if (!out) throw EArchiver(failure);
+  out << stub_in.rdbuf() << archive_in.rdbuf();
+  out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+  out.flush();
+  if (!out) throw EArchiver(failure);
 }
 
 std::string FindSfxStub(const std::string& stub_name) {

@@ -1,8 +1,20 @@
 #include "formats/archiver-libs/library_module.hpp"
 
+#include <memory>
+#include <mutex>
+
 #include "formats/archiver-libs/archiver.hpp"
 
 namespace quarno {
+
+LibraryModule& LibraryModule::Shared(const std::string& file_name) {
+  static std::mutex lock;
+  static std::map<std::string, std::unique_ptr<LibraryModule>> modules;
+  std::lock_guard<std::mutex> guard(lock);
+  auto& module = modules[file_name];
+  if (!module) module = std::make_unique<LibraryModule>(file_name);
+  return *module;
+}
 
 bool LibraryModule::TryLoad() {
   if (library_.IsLoaded()) return true;

@@ -12,6 +12,12 @@ namespace quarno {
 class LibraryModule {
  public:
   explicit LibraryModule(std::string file_name) : file_name_(std::move(file_name)) {}
+  LibraryModule(const LibraryModule&) = delete;
+  LibraryModule& operator=(const LibraryModule&) = delete;
+
+  // The process's one module of the file name, made on first use and kept: every
+  // wrapper of a library shares its loaded copy and looked-up entries.
+  static LibraryModule& Shared(const std::string& file_name);
 
   // Loads the library unless it is loaded; false when it cannot be.
   bool TryLoad();

@@ -17,5 +17,13 @@ int RunCommandEntry(ArcCommandFunc entry, ArcWindow window, const std::string& c
 // when one is given.
 std::string SfxOutputName(const std::string& archive, const std::string& folder,
                           const std::string& extension);
+// Whether the library opens the file with the probe mode (closing it again).
+bool OpensForProbe(ArcOpenArchiveFunc open, ArcCloseArchiveFunc close,
+                   const std::string& file_name);
+// Writes the self-extractor: the stub, the archive after it, then the tail. Raises
+// EArchiver "Cannot write the self-extractor <sfx>." when a file cannot be read or
+// the output cannot be written.
+void WriteSelfExtractor(const std::string& stub, const std::string& archive,
+                        const std::string& sfx, const std::string& tail = {});
 
 }  // namespace quarno

@@ -1,36 +1,20 @@
 // The LHA library's wrapper and the ARJ one built on it.
-#include <cstring>
-
 #include "formats/archiver-libs/archiver.hpp"
-#include "formats/archiver-libs/library_module.hpp"
 #include "formats/archiver-libs/wrapper_helpers.hpp"
-#include "platform/base/files.hpp"
-#include "platform/base/paths.hpp"
 
 namespace quarno {
 
 namespace {
 
-const char* const kLhaFailure = "Lha UNLHA32.DLL Exception";
-const char* const kArjFailure = "ARJ UNARJ32J.DLL Exception";
-
-LibraryModule& LhaModule() {
-  static LibraryModule module("UNLHA32.DLL");
-  return module;
-}
-
-LibraryModule& ArjModule() {
-  static LibraryModule module("UNARJ32J.DLL");
-  return module;
-}
+constexpr ArchiverLibrary kLha{"UNLHA32.DLL", "Unlha", "Lha UNLHA32.DLL Exception", true, true};
+constexpr ArchiverLibrary kArj{"UNARJ32J.DLL", "Unarj", "ARJ UNARJ32J.DLL Exception", true,
+                               true};
 
 }  // namespace
 
 // ---- TLha32 ------------------------------------------------------------------------------
 
-TLha32::TLha32() { LoadDLL(); }
-void TLha32::LoadDLL() { LhaModule().Load(kLhaFailure); }
-void TLha32::FreeDLL() { LhaModule().Free(); }
+TLha32::TLha32() : TSingleLibraryArchiver(kLha) {}
 
 std::string TLha32::BuildCommand(const std::string& word, const TArchiverOptions& o,
                                  const std::string& archive, const std::string& folder,
@@ -113,24 +97,7 @@ std::string TLha32::BuildCommand(const std::string& word, const TArchiverOptions
 }
 
 int TLha32::RunLha(ArcWindow window, const std::string& command, std::string& output) {
-  last_command_line_ = command;
-  auto entry = LhaModule().Get<ArcCommandFunc>("Unlha", kLhaFailure);
-  return RunCommandEntry(entry, window, command, output);
-}
-
-ArcHandle TLha32::OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) {
-  return LhaModule().Get<ArcOpenArchiveFunc>("UnlhaOpenArchive", kLhaFailure)(
-      window, ExpandFileName(archive).c_str(), mode);
-}
-int TLha32::FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) {
-  return LhaModule().Get<ArcFindFirstFunc>("UnlhaFindFirst", kLhaFailure)(handle, wildcard.c_str(),
-                                                                          &record);
-}
-int TLha32::FindNext(ArcHandle handle, ArcMemberRecord& record) {
-  return LhaModule().Get<ArcFindNextFunc>("UnlhaFindNext", kLhaFailure)(handle, &record);
-}
-int TLha32::CloseArchive(ArcHandle handle) {
-  return LhaModule().Get<ArcCloseArchiveFunc>("UnlhaCloseArchive", kLhaFailure)(handle);
+  return RunCommand(kLha, window, command, output);
 }
 
 int TLha32::UnpackFiles(ArcWindow window, const std::string& archive, const TArchiverOptions& o,
@@ -160,104 +127,26 @@ int TLha32::MakeSfx(ArcWindow window, const std::string& archive, const TArchive
 int TLha32::UnpackToMem(ArcWindow window, const std::string& archive, const TArchiverOptions& o,
                         const std::string& member, void* buffer, std::uint32_t size,
                         std::uint32_t& written) {
-  const std::string command = BuildCommand("", o, archive, "", {member}, false);
-  last_command_line_ = command;
-  auto entry = LhaModule().Get<ArcExtractMemFunc>("UnlhaExtractMem", kLhaFailure);
-  return entry(window, command.c_str(), static_cast<unsigned char*>(buffer), size, nullptr,
-               nullptr, &written);
-}
-int TLha32::CheckArchive(const std::string& archive, int mode, int extra_mode) {
-  return LhaModule().Get<ArcCheckArchiveFunc>("UnlhaCheckArchive", kLhaFailure)(
-      archive.c_str(), mode + extra_mode);
-}
-bool TLha32::SetOwnerWindow(ArcWindow window, void* callback) {
-  TArchiver::SetOwnerWindow(window, callback);
-  return LhaModule().Get<ArcSetOwnerWindowFunc>("UnlhaSetOwnerWindowEx", kLhaFailure)(
-             window, callback) != 0;
-}
-bool TLha32::KillOwnerWindow(ArcWindow window) {
-  const bool ok = LhaModule().Get<ArcKillOwnerWindowFunc>("UnlhaKillOwnerWindowEx",
-                                                           kLhaFailure)(window) != 0;
-  TArchiver::KillOwnerWindow(window);
-  return ok;
+  return RunExtractMem(kLha, window, BuildCommand("", o, archive, "", {member}, false), buffer,
+                       size, written);
 }
 
 bool TLha32::Probe(const std::string& file_name) {
-  try {
-    LibraryModule& module = LhaModule();
-    if (!module.TryLoad()) return false;
-    const std::string path = ExpandFileName(file_name);
-    auto check = reinterpret_cast<ArcCheckArchiveFunc>(module.Find("UnlhaCheckArchive"));
-    auto open = reinterpret_cast<ArcOpenArchiveFunc>(module.Find("UnlhaOpenArchive"));
-    auto close = reinterpret_cast<ArcCloseArchiveFunc>(module.Find("UnlhaCloseArchive"));
-    if (!check || !open || !close || check(path.c_str(), 16) == 0) return false;
-    const ArcHandle handle = open(0, path.c_str(), kArcProbeOpenMode);
-    if (handle == 0) return false;
-    close(handle);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return ProbeByOpen(kLha, file_name, false, true);
 }
 
 // ---- TArj32 -------------------------------------------------------------------------------
 
-TArj32::TArj32() : TLha32(NoLoad{}) { LoadDLL(); }
-void TArj32::LoadDLL() { ArjModule().Load(kArjFailure); }
-void TArj32::FreeDLL() { ArjModule().Free(); }
+TArj32::TArj32() : TLha32(kArj) {}
 
-ArcHandle TArj32::OpenArchive(ArcWindow window, const std::string& archive, std::uint32_t mode) {
-  return ArjModule().Get<ArcOpenArchiveFunc>("UnarjOpenArchive", kArjFailure)(
-      window, ExpandFileName(archive).c_str(), mode);
-}
-int TArj32::FindFirst(ArcHandle handle, ArcMemberRecord& record, const std::string& wildcard) {
-  return ArjModule().Get<ArcFindFirstFunc>("UnarjFindFirst", kArjFailure)(handle, wildcard.c_str(),
-                                                                          &record);
-}
-int TArj32::FindNext(ArcHandle handle, ArcMemberRecord& record) {
-  return ArjModule().Get<ArcFindNextFunc>("UnarjFindNext", kArjFailure)(handle, &record);
-}
-int TArj32::CloseArchive(ArcHandle handle) {
-  return ArjModule().Get<ArcCloseArchiveFunc>("UnarjCloseArchive", kArjFailure)(handle);
-}
 int TArj32::UnpackFiles(ArcWindow window, const std::string& archive, const TArchiverOptions& o,
                         const std::string& folder, const FileArguments& files, bool res,
                         std::string& output) {
-  const std::string command = BuildCommand("x", o, archive, folder, files, res);
-  last_command_line_ = command;
-  auto entry = ArjModule().Get<ArcCommandFunc>("Unarj", kArjFailure);
-  return RunCommandEntry(entry, window, command, output);
-}
-int TArj32::CheckArchive(const std::string& archive, int mode, int extra_mode) {
-  return ArjModule().Get<ArcCheckArchiveFunc>("UnarjCheckArchive", kArjFailure)(
-      archive.c_str(), mode + extra_mode);
-}
-bool TArj32::SetOwnerWindow(ArcWindow window, void* callback) {
-  TArchiver::SetOwnerWindow(window, callback);
-  return ArjModule().Get<ArcSetOwnerWindowFunc>("UnarjSetOwnerWindowEx", kArjFailure)(
-             window, callback) != 0;
-}
-bool TArj32::KillOwnerWindow(ArcWindow window) {
-  const bool ok = ArjModule().Get<ArcKillOwnerWindowFunc>("UnarjKillOwnerWindowEx",
-                                                           kArjFailure)(window) != 0;
-  TArchiver::KillOwnerWindow(window);
-  return ok;
+  return RunCommand(kArj, window, BuildCommand("x", o, archive, folder, files, res), output);
 }
 
 bool TArj32::Probe(const std::string& file_name) {
-  try {
-    LibraryModule& module = ArjModule();
-    if (!module.TryLoad()) return false;
-    auto open = reinterpret_cast<ArcOpenArchiveFunc>(module.Find("UnarjOpenArchive"));
-    auto close = reinterpret_cast<ArcCloseArchiveFunc>(module.Find("UnarjCloseArchive"));
-    if (!open || !close) return false;
-    const ArcHandle handle = open(0, ExpandFileName(file_name).c_str(), kArcProbeOpenMode);
-    if (handle == 0) return false;
-    close(handle);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return ProbeByOpen(kArj, file_name, false);
 }
 
 }  // namespace quarno

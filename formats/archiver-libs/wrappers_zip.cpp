@@ -1,6 +1,5 @@
 // The zip wrapper over up to three zip libraries: each entry is taken from the first
 // loaded library that has it, in a fixed order per entry.
-#include <fstream>
 #include <vector>
 
 #include "formats/archiver-libs/archiver.hpp"
@@ -13,18 +12,9 @@ namespace quarno {
 
 namespace {
 
-LibraryModule& Unzip32() {
-  static LibraryModule module("UNZIP32.DLL");
-  return module;
-}
-LibraryModule& Zip32j() {
-  static LibraryModule module("ZIP32J.DLL");
-  return module;
-}
-LibraryModule& Lmzip32() {
-  static LibraryModule module("LMZIP32.DLL");
-  return module;
-}
+LibraryModule& Unzip32() { return LibraryModule::Shared("UNZIP32.DLL"); }
+LibraryModule& Zip32j() { return LibraryModule::Shared("ZIP32J.DLL"); }
+LibraryModule& Lmzip32() { return LibraryModule::Shared("LMZIP32.DLL"); }
 
 enum ZipLib { kUnzip32, kZip32j, kLmzip32 };
 
@@ -141,9 +131,9 @@ std::string TZip32::BuildCreate(const std::string& word, const TArchiverOptions&
   return word + cmd.Text;
 }
 
-int TZip32::UnpackFiles(ArcWindow window, const std::string& archive, const TArchiverOptions& o,
-                        const std::string& folder, const FileArguments& files, bool res,
-                        std::string& output) {
+std::string TZip32::BuildExtract(const std::string& word, const TArchiverOptions& o,
+                                 const std::string& archive, const std::string& folder,
+                                 const FileArguments& files, bool use_response_file) {
   TCmdOpt cmd;
   cmd.Converter = &TZip32::ConvertName;
   if (o.C == 1) cmd.AddItem("-o");
@@ -151,8 +141,14 @@ int TZip32::UnpackFiles(ArcWindow window, const std::string& archive, const TArc
   if (o.X == 0) cmd.AddItem("-j");
   cmd.AddItem(o.UserOptions);
   cmd.AddArchiveAndFolder(CommandArchiveName(archive), folder);
-  cmd.AddFiles(o, res, files);
-  last_command_line_ = "-x" + cmd.Text;
+  cmd.AddFiles(o, use_response_file, files);
+  return word + cmd.Text;
+}
+
+int TZip32::UnpackFiles(ArcWindow window, const std::string& archive, const TArchiverOptions& o,
+                        const std::string& folder, const FileArguments& files, bool res,
+                        std::string& output) {
+  last_command_line_ = BuildExtract("-x", o, archive, folder, files, res);
   return RunUnzip(window, last_command_line_, output);
 }
 
@@ -196,15 +192,7 @@ int TZip32::MakeSfx(ArcWindow window, const std::string& archive, const TArchive
   const std::string stub = FindSfxStub(stub_name);
   if (stub.empty()) throw EArchiver(std::string("ZIP ") + stub_name + " Exception");
   const std::string sfx = SfxOutputName(archive, folder, ".EXE");
-  {
-    std::ifstream stub_in(stub, std::ios::binary);
-    std::ifstream archive_in(archive, std::ios::binary);
-    std::ofstream out(sfx, std::ios::binary | std::ios::trunc);
-    if (!stub_in || !archive_in || !out) {
-      throw EArchiver("Cannot write the self-extractor " + sfx + ".");
-    }
-    out << stub_in.rdbuf() << archive_in.rdbuf();
-  }
+  WriteSelfExtractor(stub, archive, sfx);
   // The output name goes in quotes: a path with blanks must stay one argument.
   TCmdOpt cmd;
   cmd.AddParam("", sfx);
@@ -215,15 +203,7 @@ int TZip32::MakeSfx(ArcWindow window, const std::string& archive, const TArchive
 int TZip32::UnpackToMem(ArcWindow window, const std::string& archive, const TArchiverOptions& o,
                         const std::string& member, void* buffer, std::uint32_t size,
                         std::uint32_t& written) {
-  TCmdOpt cmd;
-  cmd.Converter = &TZip32::ConvertName;
-  if (o.C == 1) cmd.AddItem("-o");
-  if (o.N > 0 || owner_window_ != 0) cmd.AddItem("--i");
-  if (o.X == 0) cmd.AddItem("-j");
-  cmd.AddItem(o.UserOptions);
-  cmd.AddArchiveAndFolder(CommandArchiveName(archive), "");
-  cmd.AddFiles(o, false, {member});
-  last_command_line_ = cmd.Text;
+  last_command_line_ = BuildExtract("", o, archive, "", {member}, false);
   auto entry = Entry<ArcExtractMemFunc>("UnZipExtractMem", kCheckOrder);
   return entry(window, last_command_line_.c_str(), static_cast<unsigned char*>(buffer), size,
                nullptr, nullptr, &written);
@@ -264,10 +244,7 @@ bool TZip32::Probe(const std::string& file_name) {
     Lmzip32().TryLoad();
     auto open = Entry<ArcOpenArchiveFunc>("UnZipOpenArchive", kListingOrder);
     auto close = Entry<ArcCloseArchiveFunc>("UnZipCloseArchive", kListingOrder);
-    const ArcHandle handle = open(0, ExpandFileName(file_name).c_str(), kArcProbeOpenMode);
-    if (handle == 0) return false;
-    close(handle);
-    return true;
+    return OpensForProbe(open, close, file_name);
   } catch (...) {
     return false;
   }

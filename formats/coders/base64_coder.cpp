@@ -81,36 +81,10 @@ void TEncBase64Decoder::ProcessBuffer(std::string_view buffer) {
     }
     Feed(buffer[i++]);
   }
-  if (!out_.empty()) {
-    QueueData(out_);
-    out_.clear();
-  }
+  QueueDecoded();
 }
 
-void TEncBase64Decoder::ProcessRemainder(std::string_view remainder) {
-  for (char c : remainder) Feed(c);
-  EndOfInput();
-  if (!out_.empty()) {
-    QueueData(out_);
-    out_.clear();
-  }
-}
-
-void TEncBase64Decoder::Reset() {
-  TEnc3To4Coder::Reset();
-  out_.clear();
-}
-
-void TEncBase64Decoder::Feed(char c) {
-  if (c == '\n' && after_cr_) {
-    after_cr_ = false;
-    return;
-  }
-  after_cr_ = c == '\r';
-  if (c == '\r' || c == '\n') {
-    EndLine();
-    return;
-  }
+void TEncBase64Decoder::TakeChar(char c) {
   if (state_ == State::kEnded) return;
   switch (line_) {
     case Line::kStart:
@@ -156,11 +130,7 @@ void TEncBase64Decoder::EndLine() {
     std::string line = TrimRight(held_);
     if (state_ == State::kPreamble) {
       if (IsHeaderLine(line, kHeaderKeyword)) {
-        CoderHeader header = ParseHeaderLine(line, kHeaderKeyword);
-        permission_ = header.permission;
-        SetFileName(header.name);
-        QueueNotification(kItemPermission, header.permission);
-        QueueNotification(kItemFileName, header.name);
+        TakeHeader(ParseHeaderLine(line, kHeaderKeyword));
         state_ = State::kHeaderData;
       } else if (!line.empty() && Find(line[0]) >= 0 &&
                  line.find_first_not_of(std::string(CodingTable()) + "=") == std::string::npos) {

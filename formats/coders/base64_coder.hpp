@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "formats/coders/enc_ascii_coder.hpp"
+#include "formats/coders/line_decoder.hpp"
 
 namespace quarno {
 
@@ -31,39 +32,31 @@ class TEncBase64Encoder : public TEnc3To4Coder {
 // data that are not Base64 (mail headers, notes) are passed over. Blanks and
 // tabs inside data are ignored; any other character outside the alphabet
 // raises EIdTableNotFound. Lines may be of any length.
-class TEncBase64Decoder : public TEnc3To4Coder {
+class TEncBase64Decoder : public TEncLineDecoder {
  public:
-  bool TakesInputAtOnce() const override { return true; }
   TEncBase64Decoder();
   void ProcessBuffer(std::string_view buffer) override;
-  void ProcessRemainder(std::string_view remainder) override;
-  void Reset() override;
 
-  // The permission digits of the header ("" without one).
-  const std::string& Permission() const { return permission_; }
   bool HeaderFound() const { return state_ != State::kPreamble && state_ != State::kPlainData; }
 
  private:
   enum class State { kPreamble, kPlainData, kHeaderData, kEnded };
   enum class Line { kStart, kHeld, kData, kSkip };
 
-  void Feed(char c);
-  void EndLine();
+  void TakeChar(char c) override;
+  void EndLine() override;
+  void EndOfInput() override;
   void DecodeChar(char c);
   void FlushGroup();
-  void EndOfInput();
   bool IsDataChar(char c) const;
 
   State state_ = State::kPreamble;
   Line line_ = Line::kStart;
   std::string held_;  // the start of a line whose kind is not known yet
   bool held_all_data_ = true;
-  bool after_cr_ = false;
   int group_[4] = {};
   int group_size_ = 0;
   int padding_ = 0;
-  std::string out_;
-  std::string permission_;
 };
 
 }  // namespace quarno

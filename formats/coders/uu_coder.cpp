@@ -52,22 +52,20 @@ void TEncUUEncoder::EncodeLines(std::string_view bytes, std::string& out) const 
   }
 }
 
+std::string TEncUUEncoder::PendingHeader() {
+  if (header_written_) return {};
+  header_written_ = true;
+  return HeaderText();
+}
+
 void TEncUUEncoder::ProcessBuffer(std::string_view buffer) {
-  std::string out;
-  if (!header_written_) {
-    out = HeaderText();
-    header_written_ = true;
-  }
+  std::string out = PendingHeader();
   EncodeLines(buffer, out);
   QueueData(out);
 }
 
 void TEncUUEncoder::ProcessRemainder(std::string_view remainder) {
-  std::string out;
-  if (!header_written_) {
-    out = HeaderText();
-    header_written_ = true;
-  }
+  std::string out = PendingHeader();
   EncodeLines(remainder, out);
   out += CodingTable()[0];
   out += LineEnd();
@@ -108,36 +106,10 @@ void TEncUUDecoder::ProcessBuffer(std::string_view buffer) {
     }
     i = end;
   }
-  if (!out_.empty()) {
-    QueueData(out_);
-    out_.clear();
-  }
+  QueueDecoded();
 }
 
-void TEncUUDecoder::ProcessRemainder(std::string_view remainder) {
-  for (char c : remainder) Feed(c);
-  EndOfInput();
-  if (!out_.empty()) {
-    QueueData(out_);
-    out_.clear();
-  }
-}
-
-void TEncUUDecoder::Reset() {
-  TEnc3To4Coder::Reset();
-  out_.clear();
-}
-
-void TEncUUDecoder::Feed(char c) {
-  if (c == '\n' && after_cr_) {
-    after_cr_ = false;
-    return;
-  }
-  after_cr_ = c == '\r';
-  if (c == '\r' || c == '\n') {
-    EndLine();
-    return;
-  }
+void TEncUUDecoder::TakeChar(char c) {
   if (state_ == State::kDone) return;
   if (line_.size() < kMaxLine)
     line_ += c;
@@ -199,11 +171,7 @@ void TEncUUDecoder::EndLine() {
 }
 
 void TEncUUDecoder::ParseHeader(std::string_view line) {
-  CoderHeader header = ParseHeaderLine(line, kBegin);
-  permission_ = header.permission;
-  SetFileName(header.name);
-  QueueNotification(kItemPermission, header.permission);
-  QueueNotification(kItemFileName, header.name);
+  TakeHeader(ParseHeaderLine(line, kBegin));
   state_ = State::kData;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/coders/enc_ascii_coder.hpp"
+#include "formats/coders/line_decoder.hpp"
 
 namespace quarno {
 
@@ -35,6 +36,8 @@ class TEncUUEncoder : public TEnc3To4Coder {
   bool WriteTable = false;
 
  private:
+  // The header before the first line, "" after it.
+  std::string PendingHeader();
   void EncodeLines(std::string_view bytes, std::string& out) const;
   std::string LineEnd() const { return AddLineEnd ? "\r\n" : "\n"; }
 
@@ -52,20 +55,16 @@ class TEncXXEncoder : public TEncUUEncoder {
 // decoded and cut to that count; a line too short for its count is an error,
 // characters beyond it are ignored. A count-0 line and "end" finish. Line
 // ends may be "\r", "\n" or "\r\n"; lines may be of any length.
-class TEncUUDecoder : public TEnc3To4Coder {
+class TEncUUDecoder : public TEncLineDecoder {
  public:
-  bool TakesInputAtOnce() const override { return true; }
   static constexpr int kDefaultBufferSize = 8;
 
   TEncUUDecoder();
   void ProcessBuffer(std::string_view buffer) override;
-  void ProcessRemainder(std::string_view remainder) override;
-  void Reset() override;
   void SetCodingTable(std::string_view table) override;
   // Reads a "begin" line: reports the permission and the file name.
   virtual void ParseHeader(std::string_view line);
 
-  const std::string& Permission() const { return permission_; }
   bool HeaderFound() const { return state_ != State::kSearching && state_ != State::kTable; }
 
  protected:
@@ -75,18 +74,15 @@ class TEncUUDecoder : public TEnc3To4Coder {
  private:
   enum class State { kSearching, kTable, kData, kEnded, kDone };
 
-  void Feed(char c);
-  void EndLine();
+  void TakeChar(char c) override;
+  void EndLine() override;
+  void EndOfInput() override;
   void DecodeLine(std::string_view line);
-  void EndOfInput();
 
   State state_ = State::kSearching;
   std::string line_;
   bool line_too_long_ = false;
-  bool after_cr_ = false;
   std::string table_text_;
-  std::string out_;
-  std::string permission_;
 };
 
 class TEncXXDecoder : public TEncUUDecoder {

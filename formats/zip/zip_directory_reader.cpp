@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "formats/zip/zip_messages.hpp"
+#include "formats/zip/zip_rewrite_support.hpp"
 #include "platform/base/code_pages.hpp"
 
 namespace quarno {
@@ -27,13 +28,9 @@ constexpr int64_t kZip64EndSize = 56;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr uint16_t kUtf8NameFlag = 0x0800;
 
-uint16_t Get16(const char* p) {
-  auto b = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-uint32_t Get32(const char* p) {
-  return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
-}
+using zipio::Get16;
+using zipio::Get32;
+
 uint64_t Get64(const char* p) {
   return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32);
 }

@@ -15,6 +15,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/temp_folder.hpp"
 #include "platform/base/strings.hpp"
+#include "platform/base/trash.hpp"
 
 namespace quarno {
 
@@ -31,6 +32,16 @@ void CopyText(char* area, size_t area_size, const std::string& text) {
   size_t n = std::min(text.size(), area_size - 1);
   std::memcpy(area, text.data(), n);
   area[n] = '\0';
+}
+
+// The answer a password question's button stands for.
+TPasswordButton PasswordButtonOf(TModalResult result) {
+  switch (result) {
+    case mrOk: return pwbOk;
+    case mrNoToAll: return pwbCancelAll;
+    case mrAbort: return pwbAbort;
+    default: return pwbCancel;
+  }
 }
 
 // An exception a handler raised inside a callback waits here until the library
@@ -738,12 +749,20 @@ TPasswordButton TZipKit::AskPassword(bool zip_action, std::string& answer) {
     ReportMessage(zip_action ? ZM_NoAddPassword : ZM_NoExtractPassword);
     return pwbCancel;
   }
+  // Adding offers OK and Cancel, extracting Cancel all as well; the password
+  // only counts when the question is closed with OK.
   const std::string caption = ZipMessageText(ZM_PasswordCaption);
+  const TMsgDlgButtons buttons =
+      zip_action ? TMsgDlgButtons{mbOK, mbCancel} : TMsgDlgButtons{mbOK, mbCancel, mbNoToAll};
   std::string first;
-  if (!InputQuery(caption, ZipMessageText(ZM_EnterPassword), first)) return pwbCancel;
+  const TModalResult result =
+      PasswordQuery(caption, ZipMessageText(ZM_EnterPassword), first, buttons);
+  if (result != mrOk) return PasswordButtonOf(result);
   if (zip_action && !first.empty()) {
     std::string second;
-    if (!InputQuery(caption, ZipMessageText(ZM_ConfirmPassword), second)) return pwbCancel;
+    const TModalResult confirmed =
+        PasswordQuery(caption, ZipMessageText(ZM_ConfirmPassword), second, buttons);
+    if (confirmed != mrOk) return PasswordButtonOf(confirmed);
     if (first != second) {
       ReportMessage(ZM_PasswordsDiffer);
       return pwbOk;
@@ -751,6 +770,16 @@ TPasswordButton TZipKit::AskPassword(bool zip_action, std::string& answer) {
   }
   answer = first;
   return pwbOk;
+}
+
+int TZipKit::EraseFile(const std::string& file_name) {
+  if (file_name.empty()) return -1;
+  const std::string path = ExpandFileName(file_name);
+  std::error_code error;
+  const auto status = std::filesystem::symlink_status(path, error);
+  if (error || !std::filesystem::exists(status)) return -1;
+  if (HowToDelete == htdAllowUndo && MoveToTrash(path)) return 0;
+  return DeleteFile(path) ? 0 : -2;
 }
 
 }  // namespace quarno

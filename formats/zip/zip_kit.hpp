@@ -221,6 +221,14 @@ class TZipKit {
   int GetZipDllVersion();
   int GetUnzDllVersion();
 
+  // Erases a file as the component erases files: with htdAllowUndo it goes to the
+  // user's trash, and is deleted outright when the trash cannot take it (another
+  // file system, no trash to be made), as the platform's undo-able delete does
+  // where there is no recycle bin; with htdFinal it is deleted outright. A name
+  // without folder is taken in the current folder. 0 when erased, -1 when there is
+  // no such file, -2 when it could not be removed.
+  int EraseFile(const std::string& file_name);
+
   // Reports a numbered message (the text of `id` followed by `extra`): it becomes the
   // last message, shows in a message box unless Unattended, and reaches OnMessage.
   void ReportMessage(int id, const std::string& extra = {});
@@ -252,8 +260,8 @@ class TZipKit {
                      const std::string& span_temp = {});
   void ReportException(const EZipKit& e);
   std::string StoreSuffixText() const;
-  // Asks for a password without a handler (a message box seam's input); returns
-  // the button the answer came with.
+  // Asks for a password without a handler (the message box seam's password
+  // question); returns the button the answer came with.
   TPasswordButton AskPassword(bool zip_action, std::string& answer);
   void AnswerPassword(ZipCallbackRecord& record);
   void ClearDirectory();
@@ -264,6 +272,9 @@ class TZipKit {
   // record. 0 on success, else a negative number.
   int WriteNewArchiveSfx();
   uint8_t SfxOptionBits() const;
+  // An output of MakeSfx / SfxToZip that exists already is erased first: with
+  // htdAllowUndo it goes to the trash; otherwise the new file replaces it.
+  void KeepReplacedOutput(const std::string& out_name);
   // False (and 10801 reported) when a settings text is longer than 255 characters.
   bool SfxTextsFit();
   void ApplySfxSettings(const SfxSettings& settings, bool is_mpu);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <new>
 
 #include "formats/zip/zip_kit.hpp"
 #include "formats/zip/zip_messages.hpp"
@@ -69,12 +68,7 @@ int TZipKit::Rename(const std::vector<ZipRenameRec>& list, uint32_t date_time) {
   const std::string archive = zip_file_name_;
   try {
     if (archive.empty() || !FileExists(archive)) throw EZipKit(ZM_InputMissing);
-    std::unique_ptr<TFileStream> in;
-    try {
-      in = std::make_unique<TFileStream>(archive, fmOpenRead | fmShareDenyWrite);
-    } catch (const EStreamError&) {
-      throw EZipKit(ZM_InputMissing);
-    }
+    std::unique_ptr<TFileStream> in = zipio::OpenInput(archive);
     ZipEndInfo end;
     ReadZipEndRecord(*in, end, true, {});
     if (end.Record.ThisDisk != 0) throw EZipKit(ZM_RenameSpanned);
@@ -160,15 +154,11 @@ int TZipKit::Rename(const std::vector<ZipRenameRec>& list, uint32_t date_time) {
                      ZM_ReadingArchiveComment);
     in.reset();
     if (!out.Commit(FileAge(archive))) throw EZipKit(ZM_OutputNotCreated);
-  } catch (const EZipKit& e) {
-    ReportException(e);
-    result = -7;
-  } catch (const std::bad_alloc&) {
-    ReportMessage(ZM_OutOfMemory);
-    result = -8;
-  } catch (const std::exception& e) {
-    ReportMessage(ZM_SpanUnknownError, e.what());
-    result = -9;
+  } catch (...) {
+    result = zipio::RewriteFailure([this](const EZipKit& e) { ReportException(e); },
+                                   [this](int id, const std::string& extra) {
+                                     ReportMessage(id, extra);
+                                   });
   }
   zip_busy_ = false;
   if (result == 0) List();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 #include "formats/zip/zip_messages.hpp"
 #include "platform/base/files.hpp"
@@ -79,17 +80,28 @@ void CopyBytes(TStream& in, TStream& out, int64_t count, int read_error, int wri
   }
 }
 
-std::vector<RawCentralEntry> ReadRawCentralDirectory(TStream& in, uint64_t count) {
-  std::vector<RawCentralEntry> entries;
-  for (uint64_t i = 0; i < count; ++i) {
-    RawCentralEntry e;
-    e.Header = ReadExact(in, kCentralHeaderSize, ZM_ReadingCentralHeader);
-    if (Get32(e.Header.data()) != kCentralSignature) throw EZipKit(ZM_CentralSignature);
-    e.Name = ReadExact(in, Get16(e.Header.data() + 28), ZM_ReadingCentralName);
-    e.Extra = ReadExact(in, Get16(e.Header.data() + 30), ZM_ReadingCentralExtra);
-    e.Comment = ReadExact(in, Get16(e.Header.data() + 32), ZM_ReadingFileComment);
-    entries.push_back(std::move(e));
+std::unique_ptr<TFileStream> OpenInput(const std::string& name) {
+  try {
+    return std::make_unique<TFileStream>(name, fmOpenRead | fmShareDenyWrite);
+  } catch (const EStreamError&) {
+    throw EZipKit(ZM_InputMissing);
   }
+}
+
+RawCentralEntry ReadRawCentralEntry(const ZipByteSource& read) {
+  RawCentralEntry e;
+  e.Header = read(kCentralHeaderSize, ZM_ReadingCentralHeader);
+  if (Get32(e.Header.data()) != kCentralSignature) throw EZipKit(ZM_CentralSignature);
+  e.Name = read(Get16(e.Header.data() + 28), ZM_ReadingCentralName);
+  e.Extra = read(Get16(e.Header.data() + 30), ZM_ReadingCentralExtra);
+  e.Comment = read(Get16(e.Header.data() + 32), ZM_ReadingFileComment);
+  return e;
+}
+
+std::vector<RawCentralEntry> ReadRawCentralDirectory(TStream& in, uint64_t count) {
+  const ZipByteSource read = [&in](int64_t n, int error_id) { return ReadExact(in, n, error_id); };
+  std::vector<RawCentralEntry> entries;
+  for (uint64_t i = 0; i < count; ++i) entries.push_back(ReadRawCentralEntry(read));
   return entries;
 }
 
@@ -189,6 +201,22 @@ void ReplacementFile::Discard() {
   stream_.reset();
   done_ = true;
   DeleteFile(temp_name_);
+}
+
+int RewriteFailure(const std::function<void(const EZipKit&)>& report_exception,
+                   const std::function<void(int id, const std::string& extra)>& report_message) {
+  try {
+    throw;
+  } catch (const EZipKit& e) {
+    report_exception(e);
+    return -7;
+  } catch (const std::bad_alloc&) {
+    report_message(ZM_OutOfMemory, {});
+    return -8;
+  } catch (const std::exception& e) {
+    report_message(ZM_SpanUnknownError, e.what());
+    return -9;
+  }
 }
 
 bool SameFile(const std::string& a, const std::string& b) {

@@ -15,6 +15,8 @@
 
 namespace quarno {
 
+class EZipKit;
+
 namespace zipio {
 
 inline constexpr uint32_t kLocalSignature = 0x04034B50;
@@ -39,6 +41,9 @@ void SeekTo(TStream& in, int64_t position, int error_id);
 // Copies `count` bytes in pieces of at most kCopyPiece; a short read raises
 // EZipKit(read_error), a failed write EZipKit(write_error).
 void CopyBytes(TStream& in, TStream& out, int64_t count, int read_error, int write_error);
+// Opens `name` for reading (others may read it too); EZipKit(ZM_InputMissing) when
+// it cannot be opened.
+std::unique_ptr<TFileStream> OpenInput(const std::string& name);
 
 // One central header as stored (46 bytes behind nothing: signature included), with
 // its name, extra field and comment, and the values the rewrites work with.
@@ -56,8 +61,13 @@ struct RawCentralEntry {
   std::string Bytes() const { return Header + Name + Extra + Comment; }
 };
 
-// Reads `count` central headers from the stream's position (11013, 11015, 11017,
-// 11019, 11022 on short or wrong data).
+// Gives exactly `count` bytes or raises EZipKit(error_id).
+using ZipByteSource = std::function<std::string(int64_t count, int error_id)>;
+
+// Reads one central header, with its name, extra field and comment, from `read`
+// (11013, 11015, 11017, 11019, 11022 on short or wrong data).
+RawCentralEntry ReadRawCentralEntry(const ZipByteSource& read);
+// Reads `count` central headers from the stream's position (errors as above).
 std::vector<RawCentralEntry> ReadRawCentralDirectory(TStream& in, uint64_t count);
 
 // The whole of a one-file archive as the rewrites see it. Archives that need zip64
@@ -116,6 +126,13 @@ class ReplacementFile {
   std::unique_ptr<TFileStream> stream_;
   bool done_ = false;
 };
+
+// For the catch (...) around a whole rewrite: reports what was thrown and gives the
+// rewrite's result. An EZipKit goes to `report_exception` (-7); running out of memory
+// (-8) and any other std::exception (-9, with its text) go to `report_message` as
+// ZM_OutOfMemory and ZM_SpanUnknownError. Anything else is thrown on.
+int RewriteFailure(const std::function<void(const EZipKit&)>& report_exception,
+                   const std::function<void(int id, const std::string& extra)>& report_message);
 
 // True when the two names are the same file on disk (hard links included).
 bool SameFile(const std::string& a, const std::string& b);

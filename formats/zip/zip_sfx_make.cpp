@@ -11,6 +11,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/special_folders.hpp"
 #include "platform/base/strings.hpp"
+#include "platform/base/trash.hpp"
 
 namespace quarno {
 
@@ -199,6 +200,13 @@ int TZipKit::WriteNewArchiveSfx() {
 
 // ---- making -------------------------------------------------------------------------------
 
+void TZipKit::KeepReplacedOutput(const std::string& out_name) {
+  // Only just before the finished output takes its place, so that a failed make
+  // leaves it where it was. When the trash cannot take it, the output replaces it
+  // as with htdFinal.
+  if (HowToDelete == htdAllowUndo && FileExists(out_name)) MoveToTrash(out_name);
+}
+
 namespace {
 
 // Copies the zip data behind what is already in `out`, with every stored offset
@@ -277,8 +285,9 @@ int TZipKit::MakeSfx() {
     CopyZipData(*in, raw, 0, shift, out.Stream());
     if (out.Stream().Size() != shift + in->Size()) {
       result = sfxSizeCheckFailed;
-    } else if (!out.Commit(-1, 0777)) {  // a program: executable
-      result = sfxOutputNotCreated;
+    } else {
+      KeepReplacedOutput(out_name);
+      if (!out.Commit(-1, 0777)) result = sfxOutputNotCreated;  // a program: executable
     }
   } catch (const EZipKit& e) {
     ReportException(e);
@@ -293,7 +302,7 @@ int TZipKit::MakeSfx() {
     result = sfxWriteFailed;
   }
   if (result != 0) return result;
-  DeleteFile(zip_name);
+  EraseFile(zip_name);
   SetZipFileName(out_name);
   return 0;
 }
@@ -365,8 +374,9 @@ int TZipKit::SfxToZip() {
     CopyZipData(*in, raw, sfx_offset, -sfx_offset, out.Stream());
     if (out.Stream().Size() != in->Size() - sfx_offset) {
       result = sfxSizeCheckFailed;
-    } else if (!out.Commit()) {
-      result = sfxOutputNotCreated;
+    } else {
+      KeepReplacedOutput(out_name);
+      if (!out.Commit()) result = sfxOutputNotCreated;
     }
   } catch (const EZipKit& e) {
     ReportException(e);
@@ -381,7 +391,7 @@ int TZipKit::SfxToZip() {
     result = sfxWriteFailed;
   }
   if (result != 0) return result;
-  DeleteFile(exe_name);
+  EraseFile(exe_name);
   SetZipFileName(out_name);
   return 0;
 }

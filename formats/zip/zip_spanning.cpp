@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <map>
 #include <memory>
-#include <new>
 
 #include "formats/zip/zip_kit.hpp"
 #include "formats/zip/zip_messages.hpp"
@@ -354,12 +353,7 @@ int TZipKit::WriteSpan(const std::string& source, const std::string& target) {
   std::unique_ptr<ZipSpanWriter> writer;
   try {
     if (!FileExists(source)) throw EZipKit(ZM_InputMissing);
-    std::unique_ptr<TFileStream> in;
-    try {
-      in = std::make_unique<TFileStream>(source, fmOpenRead | fmShareDenyWrite);
-    } catch (const EStreamError&) {
-      throw EZipKit(ZM_InputMissing);
-    }
+    std::unique_ptr<TFileStream> in = zipio::OpenInput(source);
     const zipio::RawZip raw = zipio::ReadRawZip(*in);
     const ZipEndRecord& end = raw.Directory.End.Record;
     writer = std::make_unique<ZipSpanWriter>(*this, target, in->Size(), FileAge(source));
@@ -431,15 +425,11 @@ int TZipKit::WriteSpan(const std::string& source, const std::string& target) {
     writer->Write(record + comment, together);
     writer->Finish();
     last_span_volume_ = writer->LastName();
-  } catch (const EZipKit& e) {
-    ReportException(e);
-    result = -7;
-  } catch (const std::bad_alloc&) {
-    ReportMessage(ZM_OutOfMemory);
-    result = -8;
-  } catch (const std::exception& e) {
-    ReportMessage(ZM_SpanUnknownError, e.what());
-    result = -9;
+  } catch (...) {
+    result = zipio::RewriteFailure([this](const EZipKit& e) { ReportException(e); },
+                                   [this](int id, const std::string& extra) {
+                                     ReportMessage(id, extra);
+                                   });
   }
   if (OnProgress) OnProgress(this, EndOfBatch, "", 0);
   if (writer) {
@@ -558,11 +548,7 @@ class ZipSpanReader : public ZipSpanSession {
  private:
   void Open(const std::string& name) {
     in_.reset();
-    try {
-      in_ = std::make_unique<TFileStream>(name, fmOpenRead | fmShareDenyWrite);
-    } catch (const EStreamError&) {
-      throw EZipKit(ZM_InputMissing);
-    }
+    in_ = zipio::OpenInput(name);
   }
 
   std::unique_ptr<TFileStream> in_;
@@ -604,14 +590,12 @@ int TZipKit::ReadSpan(const std::string& last_volume, std::string& output) {
       int64_t new_offset = -1;
     };
     std::vector<Central> central;
+    const zipio::ZipByteSource read = [&reader](int64_t n, int error_id) {
+      return reader.Read(n, error_id);
+    };
     for (uint64_t n = 0; n < r.TotalEntries; ++n) {
       Central c;
-      c.entry.Header = reader.Read(zipio::kCentralHeaderSize, ZM_ReadingCentralHeader);
-      if (Get32(c.entry.Header.data()) != zipio::kCentralSignature)
-        throw EZipKit(ZM_CentralSignature);
-      c.entry.Name = reader.Read(Get16(c.entry.Header.data() + 28), ZM_ReadingCentralName);
-      c.entry.Extra = reader.Read(Get16(c.entry.Header.data() + 30), ZM_ReadingCentralExtra);
-      c.entry.Comment = reader.Read(Get16(c.entry.Header.data() + 32), ZM_ReadingFileComment);
+      c.entry = zipio::ReadRawCentralEntry(read);
       const char* h = c.entry.Header.data();
       if (Get32(h + 20) == 0xFFFFFFFFu || Get32(h + 42) == 0xFFFFFFFFu)
         throw EZipKit(ZM_Zip64NotRewritable);
@@ -685,15 +669,11 @@ int TZipKit::ReadSpan(const std::string& last_volume, std::string& output) {
     zipio::Set16(&record[20], static_cast<uint16_t>(end.Comment.size()));
     zipio::WriteExact(o, record + end.Comment, ZM_ReadingArchiveComment);
     if (!out.Commit(date)) throw EZipKit(ZM_OutputNotCreated);
-  } catch (const EZipKit& e) {
-    ReportException(e);
-    result = -7;
-  } catch (const std::bad_alloc&) {
-    ReportMessage(ZM_OutOfMemory);
-    result = -8;
-  } catch (const std::exception& e) {
-    ReportMessage(ZM_SpanUnknownError, e.what());
-    result = -9;
+  } catch (...) {
+    result = zipio::RewriteFailure([this](const EZipKit& e) { ReportException(e); },
+                                   [this](int id, const std::string& extra) {
+                                     ReportMessage(id, extra);
+                                   });
   }
   if (OnProgress) OnProgress(this, EndOfBatch, "", 0);
   unz_busy_ = was_busy;

@@ -1,5 +1,8 @@
 #include "platform/base/message_box.hpp"
 
+#include <termios.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <iostream>
@@ -70,6 +73,36 @@ std::string Describe(const std::string& caption, const std::string& text) {
   return caption.empty() ? text : caption + ": " + text;
 }
 
+// The result a password question gives when no button is chosen: the
+// dialog's default button when there is one.
+TModalResult PasswordDefaultResult(TMsgDlgButtons buttons) {
+  const std::vector<TMsgDlgBtn> shown = PasswordQueryButtons(buttons);
+  if (shown.empty()) return mrCancel;
+  return ModalResultOf(MessageDlgDefault(buttons));
+}
+
+// Switches terminal echo off for its lifetime.
+class EchoOff {
+ public:
+  explicit EchoOff(int fd) : fd_(fd) {
+    if (::tcgetattr(fd_, &saved_) != 0) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    active_ = ::tcsetattr(fd_, TCSAFLUSH, &quiet) == 0;
+  }
+  ~EchoOff() {
+    if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+  }
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+  bool Active() const { return active_; }
+
+ private:
+  int fd_;
+  termios saved_ {};
+  bool active_ = false;
+};
+
 }  // namespace
 
 std::vector<TMsgDlgBtn> TMsgDlgButtons::InOrder() const {
@@ -133,6 +166,21 @@ TMsgDlgBtn MessageDlgDefault(TMsgDlgButtons buttons) {
   return closing.empty() ? mbHelp : closing.front();
 }
 
+std::vector<TMsgDlgBtn> PasswordQueryButtons(TMsgDlgButtons buttons) {
+  std::vector<TMsgDlgBtn> list;
+  for (TMsgDlgBtn first : {mbOK, mbCancel, mbNoToAll, mbAbort}) {
+    if (buttons.Contains(first)) list.push_back(first);
+  }
+  for (TMsgDlgBtn button : ClosingButtons(buttons)) {
+    if (std::find(list.begin(), list.end(), button) == list.end()) list.push_back(button);
+  }
+  return list;
+}
+
+std::string PasswordQueryButtonName(TMsgDlgBtn button) {
+  return button == mbNoToAll ? "Cancel all" : ButtonName(button);
+}
+
 // ---------------------------------------------------------------------------
 
 int MessageBoxSeam::MessageBox(const std::string& caption, const std::string& text,
@@ -161,6 +209,14 @@ std::string MessageBoxSeam::InputBox(const std::string& caption, const std::stri
                                      const std::string& default_value) {
   std::string value = default_value;
   return InputQuery(caption, prompt, value) ? value : default_value;
+}
+
+TModalResult MessageBoxSeam::PasswordQuery(const std::string& caption, const std::string& prompt,
+                                           std::string& password, TMsgDlgButtons buttons) {
+  std::string answer = password;
+  const TModalResult result = DoPasswordQuery(caption, prompt, answer, buttons);
+  password = result == mrOk ? std::move(answer) : std::string();
+  return result;
 }
 
 // ---------------------------------------------------------------------------
@@ -249,12 +305,60 @@ bool ConsoleMessageBox::DoInputQuery(const std::string& caption, const std::stri
   return true;
 }
 
+bool ConsoleMessageBox::ReadSecretLine(std::string& line) {
+  // Only the standard input is known to be a terminal; another stream is read as
+  // it is (a test's or a pipe's).
+  if (in_ == &std::cin && ::isatty(STDIN_FILENO)) {
+    EchoOff quiet(STDIN_FILENO);
+    const bool read = static_cast<bool>(std::getline(*in_, line));
+    if (quiet.Active()) out_ << '\n';
+    return read;
+  }
+  return static_cast<bool>(std::getline(*in_, line));
+}
+
+TModalResult ConsoleMessageBox::DoPasswordQuery(const std::string& caption,
+                                                const std::string& prompt,
+                                                std::string& password,
+                                                TMsgDlgButtons buttons) {
+  const std::vector<TMsgDlgBtn> shown = PasswordQueryButtons(buttons);
+  std::vector<std::string> names;
+  for (TMsgDlgBtn button : shown) names.push_back(PasswordQueryButtonName(button));
+  const TModalResult fallback = PasswordDefaultResult(buttons);
+  out_ << Describe(caption, prompt);
+  if (in_ == nullptr) {
+    const std::string taken =
+        shown.empty() ? "Cancel" : PasswordQueryButtonName(MessageDlgDefault(buttons));
+    out_ << " -> " << taken << '\n' << std::flush;
+    return fallback;
+  }
+  out_ << "? " << std::flush;
+  std::string line;
+  if (!ReadSecretLine(line)) return fallback;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty() && buttons.Contains(mbOK)) {
+    password = line;
+    return mrOk;
+  }
+  // An empty line: the buttons are offered (OK then keeps the starting text).
+  if (shown.empty()) return mrCancel;
+  const size_t default_index =
+      std::find(shown.begin(), shown.end(), MessageDlgDefault(buttons)) - shown.begin();
+  return ModalResultOf(shown[Choose(names, default_index)]);
+}
+
 // ---------------------------------------------------------------------------
 
-void ScriptedMessageBox::Answer(int result) { answers_.push_back({false, result, {}, true}); }
+void ScriptedMessageBox::Answer(int result) {
+  answers_.push_back({AnswerKind::kButton, result, {}, true});
+}
 
 void ScriptedMessageBox::AnswerInput(std::string text, bool ok) {
-  answers_.push_back({true, mrNone, std::move(text), ok});
+  answers_.push_back({AnswerKind::kInput, mrNone, std::move(text), ok});
+}
+
+void ScriptedMessageBox::AnswerPassword(std::string text, TModalResult button) {
+  answers_.push_back({AnswerKind::kPassword, button, std::move(text), true});
 }
 
 void ScriptedMessageBox::Clear() {
@@ -262,9 +366,9 @@ void ScriptedMessageBox::Clear() {
   questions_.clear();
 }
 
-bool ScriptedMessageBox::TakeAnswer(bool input, Queued& answer) {
+bool ScriptedMessageBox::TakeAnswer(AnswerKind kind, Queued& answer) {
   if (answers_.empty()) return false;
-  if (answers_.front().input != input) {
+  if (answers_.front().kind != kind) {
     const Question& question = questions_.back();
     throw std::logic_error("Scripted answer of the wrong kind for the question \"" +
                            question.text + "\"");
@@ -284,7 +388,7 @@ int ScriptedMessageBox::DoMessageBox(const std::string& caption, const std::stri
   question.flags = flags;
   questions_.push_back(std::move(question));
   Queued answer;
-  if (!TakeAnswer(false, answer)) return MessageBoxDefault(flags);
+  if (!TakeAnswer(AnswerKind::kButton, answer)) return MessageBoxDefault(flags);
   const std::vector<int> offered = MessageBoxButtons(flags);
   if (std::find(offered.begin(), offered.end(), answer.result) == offered.end()) {
     throw std::logic_error("Scripted answer " + std::to_string(answer.result) +
@@ -303,7 +407,7 @@ TModalResult ScriptedMessageBox::DoMessageDlg(const std::string& message, TMsgDl
   question.buttons = buttons;
   questions_.push_back(std::move(question));
   Queued answer;
-  if (!TakeAnswer(false, answer)) {
+  if (!TakeAnswer(AnswerKind::kButton, answer)) {
     return ClosingButtons(buttons).empty() ? mrNone : ModalResultOf(MessageDlgDefault(buttons));
   }
   for (TMsgDlgBtn button : ClosingButtons(buttons)) {
@@ -322,10 +426,33 @@ bool ScriptedMessageBox::DoInputQuery(const std::string& caption, const std::str
   question.default_value = value;
   questions_.push_back(std::move(question));
   Queued answer;
-  if (!TakeAnswer(true, answer)) return true;  // the default text, as if OK was pressed
+  if (!TakeAnswer(AnswerKind::kInput, answer)) return true;  // the default text, as if OK was pressed
   if (!answer.ok) return false;
   value = std::move(answer.text);
   return true;
+}
+
+TModalResult ScriptedMessageBox::DoPasswordQuery(const std::string& caption,
+                                                 const std::string& prompt,
+                                                 std::string& password,
+                                                 TMsgDlgButtons buttons) {
+  Question question;
+  question.kind = Kind::kPassword;
+  question.caption = caption;
+  question.text = prompt;
+  question.buttons = buttons;
+  question.default_value = password;
+  questions_.push_back(std::move(question));
+  Queued answer;
+  if (!TakeAnswer(AnswerKind::kPassword, answer)) return PasswordDefaultResult(buttons);
+  for (TMsgDlgBtn button : PasswordQueryButtons(buttons)) {
+    if (ModalResultOf(button) == answer.result) {
+      password = std::move(answer.text);
+      return answer.result;
+    }
+  }
+  throw std::logic_error("Scripted answer " + std::to_string(answer.result) +
+                         " is not a button of the password question \"" + prompt + "\"");
 }
 
 // ---------------------------------------------------------------------------
@@ -357,6 +484,11 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 std::string InputBox(const std::string& caption, const std::string& prompt,
                      const std::string& default_value) {
   return CurrentMessageBox().InputBox(caption, prompt, default_value);
+}
+
+TModalResult PasswordQuery(const std::string& caption, const std::string& prompt,
+                           std::string& password, TMsgDlgButtons buttons) {
+  return CurrentMessageBox().PasswordQuery(caption, prompt, password, buttons);
 }
 
 }  // namespace quarno

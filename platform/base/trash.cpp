@@ -110,8 +110,8 @@ std::string TrashInfoPathValue(const std::string& absolute_path) {
 bool MoveToTrash(const std::string& path, std::string* reason) {
   if (path.empty()) return Fail(reason, "No file named to move to the trash");
   const std::string source = ExpandFileName(path);
-  std::string name = ExtractFileName(source);
-  if (name.empty() || name == "/") return Fail(reason, "\"" + path + "\" cannot be moved to the trash");
+  const std::string name = ExtractFileName(source);
+  if (name.empty()) return Fail(reason, "\"" + path + "\" cannot be moved to the trash");
   struct stat source_stat {};
   if (::lstat(source.c_str(), &source_stat) != 0)
     return Fail(reason, "\"" + source + "\": " + ErrorText(errno));

@@ -1,9 +1,14 @@
 #include "platform/gui/qt_message_box.hpp"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace quarno {
 
@@ -70,6 +75,10 @@ std::string MessageDlgButtonCaption(TMsgDlgBtn button) {
   return "";
 }
 
+std::string PasswordButtonCaption(TMsgDlgBtn button) {
+  return button == mbNoToAll ? "Cancel all" : MessageDlgButtonCaption(button);
+}
+
 int QtMessageBox::DoMessageBox(const std::string& caption, const std::string& text,
                                unsigned flags) {
   QMessageBox box(IconOfFlags(flags), TitleOr(caption), Text(text), QMessageBox::NoButton,
@@ -124,6 +133,39 @@ bool QtMessageBox::DoInputQuery(const std::string& caption, const std::string& p
   if (!ok) return false;
   value = answer.toStdString();
   return true;
+}
+
+TModalResult QtMessageBox::DoPasswordQuery(const std::string& caption, const std::string& prompt,
+                                           std::string& password, TMsgDlgButtons buttons) {
+  QDialog dialog(DialogParent());
+  dialog.setWindowTitle(TitleOr(caption));
+  auto* layout = new QVBoxLayout(&dialog);
+  auto* label = new QLabel(Text(prompt), &dialog);
+  auto* edit = new QLineEdit(Text(password), &dialog);
+  edit->setEchoMode(QLineEdit::Password);
+  label->setBuddy(edit);
+  layout->addWidget(label);
+  layout->addWidget(edit);
+  auto* row = new QHBoxLayout;
+  layout->addLayout(row);
+
+  const TMsgDlgBtn default_button = MessageDlgDefault(buttons);
+  for (TMsgDlgBtn b : PasswordQueryButtons(buttons)) {
+    auto* button = new QPushButton(Text(PasswordButtonCaption(b)), &dialog);
+    button->setObjectName(QStringLiteral("button%1").arg(static_cast<int>(b)));
+    button->setAutoDefault(false);
+    if (b == default_button) button->setDefault(true);
+    const TModalResult result = ModalResultOf(b);
+    QObject::connect(button, &QPushButton::clicked, &dialog,
+                     [&dialog, result] { dialog.done(result); });
+    row->addWidget(button);
+  }
+  edit->setFocus();
+  // Escape and the window's close box reject the dialog: that counts as Cancel.
+  const int result = dialog.exec();
+  if (result == QDialog::Rejected) return mrCancel;
+  password = edit->text().toStdString();
+  return result;
 }
 
 }  // namespace quarno

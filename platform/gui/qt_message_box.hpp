@@ -14,10 +14,15 @@ class QtMessageBox : public MessageBoxSeam {
                             TMsgDlgButtons buttons) override;
   bool DoInputQuery(const std::string& caption, const std::string& prompt,
                     std::string& value) override;
+  // A dialog of its own: the prompt, a masked edit and one button per kind asked for.
+  TModalResult DoPasswordQuery(const std::string& caption, const std::string& prompt,
+                               std::string& password, TMsgDlgButtons buttons) override;
 };
 
 // The captions of the buttons, as the dialogs show them.
 std::string MessageBoxButtonCaption(int id);
 std::string MessageDlgButtonCaption(TMsgDlgBtn button);
+// In a password question mbNoToAll reads "Cancel all".
+std::string PasswordButtonCaption(TMsgDlgBtn button);
 
 }  // namespace quarno

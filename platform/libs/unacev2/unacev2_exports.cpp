@@ -60,42 +60,39 @@ AceCallbackFileInfo InfoOf(const AceFileHeader& file) {
   return info;
 }
 
-int ArchiveError(int code, const std::string& archive) {
+// A callback record about `archive`, and about one member of it when `info` is
+// given (which must outlive the call the record goes to).
+AceCallbackRecord RecordOf(int kind, int code, const std::string& archive,
+                           const AceCallbackFileInfo* info = nullptr) {
   AceCallbackRecord record{};
-  record.Kind = kAceCallbackArchive;
+  record.Kind = kind;
   record.Code = code;
   record.ArchiveName = archive.c_str();
-  return Call(State().data.ErrorCallbackProc, record);
+  record.File = info;
+  return record;
+}
+
+int ArchiveError(int code, const std::string& archive) {
+  return Call(State().data.ErrorCallbackProc, RecordOf(kAceCallbackArchive, code, archive));
 }
 
 int FileError(int code, const std::string& archive, const AceFileHeader& file) {
   const AceCallbackFileInfo info = InfoOf(file);
-  AceCallbackRecord record{};
-  record.Kind = kAceCallbackArchivedFile;
-  record.Code = code;
-  record.ArchiveName = archive.c_str();
-  record.File = &info;
-  return Call(State().data.ErrorCallbackProc, record);
+  return Call(State().data.ErrorCallbackProc,
+              RecordOf(kAceCallbackArchivedFile, code, archive, &info));
 }
 
 int FileState(int operation, const std::string& archive, const AceFileHeader& file) {
   const AceCallbackFileInfo info = InfoOf(file);
-  AceCallbackRecord record{};
-  record.Kind = kAceCallbackArchivedFile;
-  record.Code = kAceStateStartFile;
+  AceCallbackRecord record =
+      RecordOf(kAceCallbackArchivedFile, kAceStateStartFile, archive, &info);
   record.Operation = operation;
-  record.ArchiveName = archive.c_str();
-  record.File = &info;
   return Call(State().data.StateCallbackProc, record);
 }
 
 int CrcState(bool ok, const std::string& archive, const AceFileHeader& file) {
   const AceCallbackFileInfo info = InfoOf(file);
-  AceCallbackRecord record{};
-  record.Kind = kAceCallbackCrc;
-  record.Code = kAceStateCrc;
-  record.ArchiveName = archive.c_str();
-  record.File = &info;
+  AceCallbackRecord record = RecordOf(kAceCallbackCrc, kAceStateCrc, archive, &info);
   record.CrcOk = ok ? 1 : 0;
   return Call(State().data.StateCallbackProc, record);
 }
@@ -103,11 +100,7 @@ int CrcState(bool ok, const std::string& archive, const AceFileHeader& file) {
 int FileRequest(int code, const std::string& archive, const AceFileHeader& file) {
   LibraryState& state = State();
   const AceCallbackFileInfo info = InfoOf(file);
-  AceCallbackRecord record{};
-  record.Kind = kAceCallbackArchivedFile;
-  record.Code = code;
-  record.ArchiveName = archive.c_str();
-  record.File = &info;
+  AceCallbackRecord record = RecordOf(kAceCallbackArchivedFile, code, archive, &info);
   record.Password = state.data.DecryptPassword;
   record.PasswordSize = sizeof state.data.DecryptPassword;
   const int answer = Call(state.data.RequestCallbackProc, record);
@@ -201,6 +194,15 @@ struct ProgramRun {
   bool started = false;
   ProcessResult result;
 };
+
+// The private folder the program runs in; "" when none could be made.
+std::string NewRunFolder() {
+  try {
+    return CreateUniqueTempFolder("unace");
+  } catch (const Exception&) {
+    return {};
+  }
+}
 
 ProgramRun RunUnace(const std::string& command, const std::string& archive,
                     const std::string& folder) {
@@ -328,12 +330,8 @@ int ACETest(const char* archive_name, AceTestRecord*) {
   for (const AceFileHeader& file : scanned.files) {
     if (FileState(1, archive, file) == 2) return kUnAceUserTerminate;
   }
-  std::string folder;
-  try {
-    folder = CreateUniqueTempFolder("unace");
-  } catch (const Exception&) {
-    return kUnAceWriteError;
-  }
+  const std::string folder = NewRunFolder();
+  if (folder.empty()) return kUnAceWriteError;
   ProgramRun run = RunUnace("t", archive, folder);
   RemoveFolderTree(folder, PrivateTempBase());
   if (!run.started) return kUnAceOtherError;
@@ -378,12 +376,8 @@ int ACEExtract(const char* archive_name, AceExtractRecord* extract) {
     if (wanted[i] && FileState(3, archive, scanned.files[i]) == 2) return kUnAceUserTerminate;
   }
 
-  std::string folder;
-  try {
-    folder = CreateUniqueTempFolder("unace");
-  } catch (const Exception&) {
-    return kUnAceWriteError;
-  }
+  const std::string folder = NewRunFolder();
+  if (folder.empty()) return kUnAceWriteError;
   ProgramRun run = RunUnace("x", archive, folder);
   if (!run.started) {
     RemoveFolderTree(folder, PrivateTempBase());

@@ -245,6 +245,56 @@ TEST_F(WrapperTest, ListingThroughTheComponent) {
   EXPECT_EQ(DosDateTimeToDateTime(0x2821, 0xFFFF), 0);
 }
 
+// The entries every single-library wrapper passes straight through: which library and
+// entry each reaches, the check mode it passes and whether it has owner-window entries.
+TEST_F(WrapperTest, SingleLibraryEntries) {
+  struct Case {
+    TArchiverType type;
+    const char* library;
+    const char* prefix;
+    int check_mode;  // for CheckArchive(mode 2, extra mode 16)
+    bool owner_entries;
+    bool unpacks_to_memory;
+  };
+  const Case cases[] = {
+      {AtLha, "UNLHA32.DLL", "Unlha", 18, true, true},
+      {AtArj, "UNARJ32J.DLL", "Unarj", 18, true, false},
+      {AtTar, "tar32.dll", "Tar", 2, true, true},
+      {AtCab, "CAB32.DLL", "Cab", 2, true, true},
+      {AtRar, "UNRAR32.DLL", "Unrar", 2, true, true},
+      {AtBga, "BGA32.DLL", "Bga", 2, true, false},
+      {AtYz1, "YZ1.DLL", "Yz1", 2, true, false},
+      {AtGCA, "UNGCA32.DLL", "UnGCA", 2, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    std::unique_ptr<TArchiver> archiver = CreateArchiver(c.type);
+    ASSERT_NE(archiver, nullptr);
+    FakeView fake(c.library);
+    archiver->CheckArchive("/a.arc", 2, 16);
+    EXPECT_EQ(fake.Entry(),
+              std::string(c.prefix) + "CheckArchive:" + std::to_string(c.check_mode));
+
+    EXPECT_EQ(archiver->SetOwnerWindow(5, nullptr), c.owner_entries);
+    EXPECT_EQ(archiver->OwnerWindow(), 5u);
+    EXPECT_EQ(fake.Owner(), c.owner_entries ? 5u : 0u);
+    EXPECT_EQ(archiver->KillOwnerWindow(5), c.owner_entries);
+    EXPECT_EQ(archiver->OwnerWindow(), 0u);
+    EXPECT_EQ(fake.Owner(), 0u);
+
+    if (c.unpacks_to_memory) {
+      char buffer[4] = {};
+      std::uint32_t written = 0;
+      EXPECT_EQ(archiver->UnpackToMem(0, "/a.arc", TArchiverOptions(), "m.txt", buffer,
+                                      sizeof buffer, written),
+                0);
+      EXPECT_EQ(fake.Entry(), std::string(c.prefix) + "ExtractMem");
+      EXPECT_EQ(fake.Command(), archiver->LastCommandLine());
+      EXPECT_EQ(std::string(buffer, written), "hi");
+    }
+  }
+}
+
 TEST_F(WrapperTest, PackingBuildsTheListFirst) {
   WriteFile(folder_ + "one.txt", "1");
   WriteFile(folder_ + "two.txt", "2");

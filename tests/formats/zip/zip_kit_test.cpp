@@ -433,11 +433,11 @@ TEST_F(ZipKitTest, PasswordsWithoutAHandlerAreAskedThroughTheSeam) {
   // Attended add: asked twice; a confirmation that differs is refused.
   messages_.clear();
   kit_.Unattended = false;
-  boxes.AnswerInput("first");
-  boxes.AnswerInput("other");
+  boxes.AnswerPassword("first");
+  boxes.AnswerPassword("other");
   boxes.Answer(mrOk);  // the mismatch message
-  boxes.AnswerInput("same");
-  boxes.AnswerInput("same");
+  boxes.AnswerPassword("same");
+  boxes.AnswerPassword("same");
   zip.Script("8|1|1|a.txt\n8|1|1|b.txt\n", 0);
   kit_.FSpecArgs.Add("a.txt");
   kit_.AddFiles();
@@ -445,10 +445,68 @@ TEST_F(ZipKitTest, PasswordsWithoutAHandlerAreAskedThroughTheSeam) {
   EXPECT_NE(log.find("cb 8 ret=0 number=0 second=0 text=a.txt"), std::string::npos) << log;
   EXPECT_NE(log.find("cb 8 ret=0 number=1 second=1 text=same"), std::string::npos) << log;
   EXPECT_EQ(Texts(), std::vector<std::string>{"Error - passwords do NOT match\nPassword ignored"});
-  ASSERT_EQ(boxes.Questions().size(), 5u);  // four inputs and the mismatch message
+  ASSERT_EQ(boxes.Questions().size(), 5u);  // four passwords and the mismatch message
+  EXPECT_EQ(boxes.Questions()[0].kind, ScriptedMessageBox::Kind::kPassword);
   EXPECT_EQ(boxes.Questions()[0].caption, "Password");
   EXPECT_EQ(boxes.Questions()[0].text, "Enter Password ");
+  EXPECT_EQ(boxes.Questions()[0].buttons, mbOKCancel);
   EXPECT_EQ(boxes.Questions()[1].text, "Confirm Password ");
+  EXPECT_EQ(boxes.Questions()[1].buttons, mbOKCancel);
+}
+
+// A seam whose password question is closed with Abort, as a dialog offering that
+// button would be.
+class AbortingBoxes : public ScopedScriptedMessageBox {
+ protected:
+  TModalResult DoPasswordQuery(const std::string&, const std::string&, std::string&,
+                               TMsgDlgButtons) override {
+    return mrAbort;
+  }
+};
+
+TEST_F(ZipKitTest, PasswordQuestionButtonsGiveTheProtocolsAnswers) {
+  FakeLibrary unz("UNZDLL.DLL");
+  FakeLibrary zip("ZIPDLL.DLL");
+  kit_.SetZipFileName(archive_);
+  kit_.Unattended = false;
+  kit_.Password = "given";  // keeps the unattended warning out
+  {
+    ScopedScriptedMessageBox boxes;
+    boxes.AnswerPassword("right");               // OK: the password, count kept (at most 15)
+    boxes.AnswerPassword("typed", mrCancel);     // Cancel: no password
+    boxes.AnswerPassword("typed", mrNoToAll);    // Cancel all: the action code cleared
+    unz.Script("8|0|20|one\n8|0|3|two\n8|0|3|three\n8|0|3|four\n", 1);
+    kit_.ExtractFiles();
+    const std::string log = unz.Log();
+    EXPECT_EQ(log.substr(log.find("cb ")),
+              "cb 8 ret=0 number=1 second=15 text=right\n"
+              "cb 8 ret=0 number=0 second=0 text=two\n"
+              "cb 0 ret=0 number=0 second=0 text=three\n"
+              "cb 8 ret=0 number=0 second=0 text=four\n");  // no answer left: OK, empty
+    ASSERT_EQ(boxes.Questions().size(), 4u);
+    // Extracting offers Cancel all; Abort is not among the dialog's buttons.
+    EXPECT_EQ(boxes.Questions()[0].buttons, (TMsgDlgButtons{mbOK, mbCancel, mbNoToAll}));
+  }
+  {
+    // Cancel on the confirmation of an add gives no password either.
+    ScopedScriptedMessageBox boxes;
+    boxes.AnswerPassword("first");
+    boxes.AnswerPassword("first", mrCancel);
+    zip.Script("8|1|1|a.txt\n", 0);
+    kit_.FSpecArgs.Add("a.txt");
+    kit_.AddFiles();
+    EXPECT_NE(zip.Log().find("cb 8 ret=0 number=0 second=0 text=a.txt"), std::string::npos)
+        << zip.Log();
+  }
+  {
+    // Abort stops the library.
+    AbortingBoxes boxes;
+    unz.Script("8|0|3|five\n8|0|3|six\n", 1);
+    kit_.ExtractFiles();
+    const std::string log = unz.Log();
+    EXPECT_NE(log.find("cb 8 ret=-1 number=0 second=0 text=five"), std::string::npos) << log;
+    EXPECT_EQ(log.find("text=six"), std::string::npos) << log;
+  }
 }
 
 TEST_F(ZipKitTest, OtherCallbacksReachTheirEvents) {

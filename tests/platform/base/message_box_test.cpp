@@ -190,5 +190,94 @@ TEST(ConsoleMessageBox, InteractiveAnswersByNameOrUniquePrefix) {
   EXPECT_EQ(console.InputBox("Rename", "New name:", "old"), "old");
 }
 
+// The password question shared by every seam: the text only comes back with OK.
+TEST(PasswordQuery, ScriptedAnswersCarryTextAndButton) {
+  const TMsgDlgButtons unzip{mbOK, mbCancel, mbNoToAll};
+  ScriptedMessageBox boxes;
+  boxes.AnswerPassword("secret");
+  boxes.AnswerPassword("typed but cancelled", mrCancel);
+  boxes.AnswerPassword("", mrNoToAll);
+  std::string password = "start";
+  EXPECT_EQ(boxes.PasswordQuery("Password", "Enter Password ", password, unzip), mrOk);
+  EXPECT_EQ(password, "secret");
+  EXPECT_EQ(boxes.PasswordQuery("Password", "Enter Password ", password, unzip), mrCancel);
+  EXPECT_EQ(password, "");
+  password = "kept?";
+  EXPECT_EQ(boxes.PasswordQuery("Password", "Enter Password ", password, unzip), mrNoToAll);
+  EXPECT_EQ(password, "");
+  // With the queue empty: the default button, OK, with the starting text.
+  password = "start";
+  EXPECT_EQ(boxes.PasswordQuery("Password", "Again", password, unzip), mrOk);
+  EXPECT_EQ(password, "start");
+
+  ASSERT_EQ(boxes.Questions().size(), 4u);
+  const auto& first = boxes.Questions()[0];
+  EXPECT_EQ(first.kind, Kind::kPassword);
+  EXPECT_EQ(first.caption, "Password");
+  EXPECT_EQ(first.text, "Enter Password ");
+  EXPECT_EQ(first.buttons, unzip);
+  EXPECT_EQ(first.default_value, "start");
+  EXPECT_TRUE(first.answered_from_queue);
+  EXPECT_FALSE(boxes.Questions()[3].answered_from_queue);
+
+  // A button the question does not offer, or an answer of another kind.
+  boxes.Clear();
+  boxes.AnswerPassword("x", mrAbort);
+  EXPECT_THROW(boxes.PasswordQuery("Password", "p", password, mbOKCancel), std::logic_error);
+  boxes.Clear();
+  boxes.AnswerInput("x");
+  EXPECT_THROW(boxes.PasswordQuery("Password", "p", password, mbOKCancel), std::logic_error);
+  boxes.Clear();
+  boxes.AnswerPassword("x");
+  EXPECT_THROW(boxes.InputQuery("Password", "p", password), std::logic_error);
+}
+
+TEST(PasswordQuery, ButtonsShowInTheQuestionsOrder) {
+  EXPECT_EQ(PasswordQueryButtons({mbAbort, mbNoToAll, mbCancel, mbOK, mbHelp}),
+            (std::vector<TMsgDlgBtn>{mbOK, mbCancel, mbNoToAll, mbAbort}));
+  EXPECT_EQ(PasswordQueryButtons({mbIgnore, mbCancel}),
+            (std::vector<TMsgDlgBtn>{mbCancel, mbIgnore}));
+  EXPECT_EQ(PasswordQueryButtonName(mbNoToAll), "Cancel all");
+  EXPECT_EQ(PasswordQueryButtonName(mbAbort), "Abort");
+}
+
+TEST(PasswordQuery, ConsoleReadsALineOnlyWhenInteractive) {
+  const TMsgDlgButtons unzip{mbOK, mbCancel, mbNoToAll};
+  {
+    std::ostringstream out;
+    ConsoleMessageBox console(out);
+    std::string password;
+    EXPECT_EQ(console.PasswordQuery("Password", "Enter Password ", password, unzip), mrOk);
+    EXPECT_EQ(password, "");
+    EXPECT_THAT(out.str(), HasSubstr("Password: Enter Password  -> OK"));
+  }
+  struct Case {
+    std::string typed;
+    TMsgDlgButtons buttons;
+    TModalResult expected;
+    std::string password;
+  };
+  const std::vector<Case> cases = {
+      {"s3cret word\n", unzip, mrOk, "s3cret word"},    // text answers OK
+      {"crlf\r\n", unzip, mrOk, "crlf"},
+      {"\ncancel all\n", unzip, mrNoToAll, ""},         // empty line: the buttons
+      {"\nc\n", mbOKCancel, mrCancel, ""},
+      {"\n\n", unzip, mrOk, "start"},                   // then the default, OK
+      {"", unzip, mrOk, "start"},                       // end of input: the default
+      {"text\nab\n", TMsgDlgButtons{mbCancel, mbAbort}, mrAbort, ""},  // no OK to take it
+  };
+  for (const Case& test : cases) {
+    std::ostringstream out;
+    std::istringstream in(test.typed);
+    ConsoleMessageBox console(out, &in);
+    std::string password = "start";
+    EXPECT_EQ(console.PasswordQuery("Password", "Enter Password ", password, test.buttons),
+              test.expected)
+        << test.typed;
+    EXPECT_EQ(password, test.password) << test.typed;
+    EXPECT_EQ(out.str().find("s3cret"), std::string::npos);  // never written back
+  }
+}
+
 }  // namespace
 }  // namespace quarno

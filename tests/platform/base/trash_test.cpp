@@ -99,7 +99,8 @@ TEST_F(TrashTest, SecondFileOfOneNameGetsItsOwnName) {
   EXPECT_EQ(Contents(Trash() + "files/same.txt"), "first");
   EXPECT_EQ(Contents(Trash() + "files/same.2.txt"), "second");
   EXPECT_EQ(Contents(Trash() + "files/README.2"), "fourth");
-  EXPECT_NE(Contents(Trash() + "info/same.2.txt.trashinfo").find("Path=" + TrashInfoPathValue(second)),
+  EXPECT_NE(Contents(Trash() + "info/same.2.txt.trashinfo")
+                .find("Path=" + TrashInfoPathValue(second)),
             std::string::npos);
   // A file left in files/ without its note does not get overwritten either.
   std::ofstream(Trash() + "files/lost.txt") << "orphan";

@@ -2,7 +2,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -84,6 +86,77 @@ TEST(QtMessageBoxTest, InputQueryGivesTheTypedText) {
   QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
   EXPECT_FALSE(seam.InputQuery("Rename", "New name:", value));
   EXPECT_EQ(value, "new name");
+}
+
+// Types into the next password dialog and presses the button with `caption`
+// (or closes the dialog when it is empty), noting what the dialog showed.
+struct PasswordTyper {
+  QString typed;
+  QString caption_to_press;
+  QStringList seen_buttons;
+  QString seen_title, seen_prompt, seen_start, default_caption;
+  bool masked = false;
+
+  void Arm() {
+    QTimer::singleShot(0, [this] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      seen_title = dialog->windowTitle();
+      if (auto* label = dialog->findChild<QLabel*>()) seen_prompt = label->text();
+      auto* edit = dialog->findChild<QLineEdit*>();
+      ASSERT_NE(edit, nullptr);
+      masked = edit->echoMode() == QLineEdit::Password;
+      seen_start = edit->text();
+      edit->setText(typed);
+      QPushButton* to_press = nullptr;
+      for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+        seen_buttons << b->text();
+        if (b->isDefault()) default_caption = b->text();
+        if (b->text() == caption_to_press) to_press = b;
+      }
+      if (to_press)
+        to_press->click();
+      else
+        dialog->close();
+    });
+  }
+};
+
+TEST(QtMessageBoxTest, PasswordQueryIsMaskedAndOffersTheButtonsAskedFor) {
+  QtMessageBox seam;
+  const TMsgDlgButtons unzip{mbOK, mbCancel, mbNoToAll};
+  PasswordTyper typer{"s3cret", "OK"};
+  typer.Arm();
+  std::string password = "start";
+  EXPECT_EQ(seam.PasswordQuery("Password", "Enter Password ", password, unzip), mrOk);
+  EXPECT_EQ(password, "s3cret");
+  EXPECT_TRUE(typer.masked);
+  EXPECT_EQ(typer.seen_title, "Password");
+  EXPECT_EQ(typer.seen_prompt, "Enter Password ");
+  EXPECT_EQ(typer.seen_start, "start");
+  EXPECT_EQ(typer.seen_buttons, (QStringList{"OK", "Cancel", "Cancel all"}));
+  EXPECT_EQ(typer.default_caption, "OK");
+
+  struct Case {
+    QString press;
+    TMsgDlgButtons buttons;
+    TModalResult expected;
+  };
+  const std::vector<Case> cases = {
+      {"Cancel all", unzip, mrNoToAll},
+      {"&Abort", TMsgDlgButtons{mbOK, mbCancel, mbNoToAll, mbAbort}, mrAbort},
+      {"Cancel", mbOKCancel, mrCancel},
+      {"", mbOKCancel, mrCancel},  // closed without a button
+  };
+  for (const Case& test : cases) {
+    PasswordTyper other{"typed", test.press};
+    other.Arm();
+    password = "start";
+    EXPECT_EQ(seam.PasswordQuery("Password", "Enter Password ", password, test.buttons),
+              test.expected)
+        << test.press.toStdString();
+    EXPECT_EQ(password, "") << test.press.toStdString();  // only OK gives the text
+  }
 }
 
 }  // namespace
