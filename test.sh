@@ -8,20 +8,27 @@ scripts/install-deps.sh
 jobs="$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 
+# Each step returns on failure by itself: a function called with "||" runs with
+# errexit off, and a failed build must never go on to test stale programs.
 run_suite() {
   local preset="$1"
   echo "== $preset build" >&2
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
+  cmake --preset "$preset" >/dev/null || return 1
+  cmake --build --preset "$preset" -j "$jobs" || return 1
   echo "== $preset tests" >&2
-  ctest --preset "$preset" -j "$jobs" --timeout 600
+  ctest --preset "$preset" -j "$jobs" --timeout 600 || return 1
 }
 
-status=0
-run_suite release || status=1
+failed=()
+run_suite release || failed+=(release)
 if [[ "${CI:-}" == "true" || "${QUARNO_SANITIZE:-}" == "1" ]]; then
   echo "== fuzz smoke" >&2
-  scripts/fuzz-smoke.sh || status=1
-  run_suite asan || status=1
+  scripts/fuzz-smoke.sh || failed+=(fuzz)
+  run_suite asan || failed+=(asan)
 fi
-exit $status
+if ((${#failed[@]} == 0)); then
+  echo "test.sh: every suite passed"
+  exit 0
+fi
+echo "test.sh: FAILED: ${failed[*]}" >&2
+exit 1

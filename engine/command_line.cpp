@@ -10,6 +10,7 @@
 #include "engine/ark_ext.hpp"
 #include "engine/install_monitor.hpp"
 #include "engine/mail.hpp"
+#include "engine/open_file.hpp"
 #include "engine/registry_helpers.hpp"
 #include "engine/system_services.hpp"
 #include "platform/base/atomic_file.hpp"
@@ -359,9 +360,13 @@ CommandLineResult Job::OpenMemberJob() {
   if (!engine_.Extract() || !FileExists(target)) {
     return Done(false, "Extracting " + member + " from " + archive);
   }
+  // The job is done only when the member reached its program.
+  if (!OpenFileWithTool(engine_, target, "")) {
+    DeleteFile(target);
+    return Done(false, "Opening " + member);
+  }
   CommandLineResult result = Done(true, "");
   result.keep_temp_files = true;
-  engine_.OpenFile(target, "");
   return result;
 }
 

@@ -101,6 +101,8 @@ bool ConvertArchive(TArkDir& engine, const std::string& source, const std::strin
   worker->OnCMessage = engine.OnCMessage;
   worker->OnCProgress = engine.OnCProgress;
   worker->OnCPassword = engine.OnCPassword;
+  // Enciphered archives (".czip") on either side take their keys from the caller.
+  worker->OnCCrytoEvent = engine.OnCCrytoEvent;
   worker->NestingDepth = engine.NestingDepth;
 
   worker->SetArchiveName(source);

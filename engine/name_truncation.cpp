@@ -215,6 +215,7 @@ void TruncateFileNames(TArkDir& engine, const std::string& archive) {
   worker->OnCMessage = engine.OnCMessage;
   worker->OnCProgress = engine.OnCProgress;
   worker->OnCPassword = engine.OnCPassword;
+  worker->OnCCrytoEvent = engine.OnCCrytoEvent;
   worker->SetArchiveName(archive);
   worker->List(0, 0);
   const SupportType type = worker->ArchiveType();

@@ -531,6 +531,9 @@ bool ProcessScript(TArkDir& engine) {
     TArkDir runner;
     CopyTypeSettings(engine, runner);
     runner.OnCMessage = engine.OnCMessage;
+    // Passwords and cipher keys the script's archives need come from the caller.
+    runner.OnCPassword = engine.OnCPassword;
+    runner.OnCCrytoEvent = engine.OnCCrytoEvent;
     runner.ScriptParams.Assign(engine.ScriptParams);
     runner.ScriptArgument = engine.ScriptArgument;
     RunScript(runner, &lines);

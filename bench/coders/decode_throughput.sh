@@ -12,7 +12,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 size_mb="${1:-64}"
-build="${BUILD_DIR:-$repo/build/bench}"
+# Made absolute: the timing runs in a scratch folder.
+build="$(realpath -m "${BUILD_DIR:-$repo/build/bench}")"
 runs="${RUNS:-5}"
 driver="$build/bin/coders_decode_driver"
 

@@ -83,7 +83,21 @@ void TArkListView::ReloadContents() {
     rows.push_back(row);
   }
   addTopLevelItems(rows);
+  FitShortColumns();
   setUpdatesEnabled(true);
+}
+
+void TArkListView::FitShortColumns() {
+  // The widths were chosen for the narrow font the windows were designed with;
+  // the fonts that stand in for it are wider, and a date or a CRC cut short
+  // says nothing. Those columns grow to their widest text and never shrink, so
+  // a width the user chose stays when it is wide enough. Names and paths keep
+  // their widths and are shortened with an ellipsis.
+  for (int column : {kSizeColumn, kTypeColumn, kModifiedColumn, kCompColumn, kRatioColumn,
+                     kCrcColumn}) {
+    const int wanted = std::max(sizeHintForColumn(column), header()->sectionSizeHint(column));
+    if (wanted > columnWidth(column)) setColumnWidth(column, wanted);
+  }
 }
 
 }  // namespace quarno

@@ -3,6 +3,8 @@
 // Bound to an engine, which it only reads.
 #pragma once
 
+#include <string>
+
 #include <QTreeWidget>
 
 namespace quarno {
@@ -15,6 +17,10 @@ class TArkListView : public QTreeWidget {
  public:
   // More members than this are loaded only when the user agrees.
   static constexpr int kLargeListRows = 500;
+  enum Column {
+    kNameColumn, kSizeColumn, kTypeColumn, kModifiedColumn, kCompColumn, kRatioColumn,
+    kCrcColumn, kPathColumn, kArchiveColumn
+  };
 
   explicit TArkListView(QWidget* parent = nullptr);
 
@@ -29,6 +35,8 @@ class TArkListView : public QTreeWidget {
   int RowCount() const { return topLevelItemCount(); }
 
  private:
+  void FitShortColumns();
+
   TArkDir* ark_dir_ = nullptr;
 };
 

@@ -128,6 +128,7 @@ void TCabAdapter::ChooseMembers(const std::string& archive) {
 bool TCabAdapter::UnpackInto(const std::string& archive, const std::string& temp) {
   current_archive_ = archive;
   temp_folder_ = temp;
+  written_.clear();
   ResetProgressCounter();
   for (int k : wanted_) {
     const std::string folder = engine_.Contents[k].Path;
@@ -164,7 +165,7 @@ bool TCabAdapter::Extract() {
       const ContentType member = engine_.Contents[k];
       const std::string full = member.FullName();
       const std::string unpacked = SafeExtractPath(temp, full);
-      if (!FileExists(unpacked)) continue;
+      if (!written_.count(k) || !FileExists(unpacked)) continue;
       std::string target;
       try {
         target = TArkDir::MemberTargetPath(engine_.ExtractTo(), member, engine_.ExtractUsepath());
@@ -207,13 +208,14 @@ bool TCabAdapter::Test() {
       if (!member.Selected || member.Archive != archive) continue;
       const std::string full = member.FullName();
       bool present = false;
-      if (wanted_.count(k)) present = FileExists(SafeExtractPath(temp, full));
+      if (written_.count(k)) present = FileExists(SafeExtractPath(temp, full));
       engine_.Message(full + (present ? " OK" : " FAIL"));
       ok = ok && present;
     }
     engine_.DeleteFolder(temp);
   }
   wanted_.clear();
+  written_.clear();
   return ok;
 }
 
@@ -329,6 +331,10 @@ void TCabAdapter::CloseCopiedFile(const std::string& name, CabHandle handle, boo
   // does not hold a descriptor for each of them.
   int error = 0;
   if (handler_) handler_->Close(handle, error);
+  if (mode_ == kExtracting) {
+    const int index = engine_.FindMemberIndex(current_archive_, MemberStoredName(name));
+    if (index >= 0 && wanted_.count(index)) written_.insert(index);
+  }
   abort = engine_.Stop();
 }
 

@@ -58,6 +58,9 @@ class TCabAdapter : public TArchiveAdapter {
   std::string temp_folder_;
   // Member list indexes of the members the running extract or test writes.
   std::set<int> wanted_;
+  // Those of them the library wrote whole (their close notification came); a
+  // member cut short by damage leaves a part behind that must not count.
+  std::set<int> written_;
 };
 
 }  // namespace quarno

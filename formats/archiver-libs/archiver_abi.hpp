@@ -57,8 +57,14 @@ struct ArcExtractingInfo {
 #pragma pack(pop)
 
 static_assert(sizeof(ArcMemberRecord) == 558);
+static_assert(offsetof(ArcMemberRecord, CompressedSize) == 4);
+static_assert(offsetof(ArcMemberRecord, Crc) == 8);
+static_assert(offsetof(ArcMemberRecord, Ratio) == 20);
+static_assert(offsetof(ArcMemberRecord, DosDate) == 22);
+static_assert(offsetof(ArcMemberRecord, DosTime) == 24);
 static_assert(offsetof(ArcMemberRecord, FileName) == 26);
 static_assert(offsetof(ArcMemberRecord, Attribute) == 542);
+static_assert(offsetof(ArcMemberRecord, Method) == 550);
 static_assert(sizeof(ArcExtractingInfo) == 1074);
 static_assert(offsetof(ArcExtractingInfo, SourceFileName) == 8);
 

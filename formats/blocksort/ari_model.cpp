@@ -59,13 +59,16 @@ void TGroupAriModel::Update(int index) {
       cum += freq_[i];
     }
   }
-  // The lowest index with the same frequency: frequencies never rise with the
-  // index, so it follows the ones that are higher.
+  // The lowest index with the same frequency, moving down while the one below
+  // is equal. With an increment of 1 the frequencies never rise with the
+  // index, so a long walk can be cut short by halving. The head model's
+  // increment of 32 leaves its counts out of order (a count can jump past the
+  // ones above it), and there only the walk gives the stored streams' answer.
   int y = index;
-  if (index <= kShortModel || freq_[index - kShortModel] != freq_[index]) {
+  if (increment_ != 1 || index <= kShortModel || freq_[index - kShortModel] != freq_[index]) {
     while (freq_[y] == freq_[y - 1]) --y;
   } else {
-    int lo = 1;  // freq_[lo - 1] > f (index 0 holds 0 only when f is 0)
+    int lo = 1;  // index 0 is no symbol
     int hi = index - kShortModel;
     const uint32_t f = freq_[index];
     while (lo < hi) {

@@ -14,8 +14,10 @@ namespace quarno {
 inline constexpr int kEndOfBlockSymbol = 257;
 inline constexpr int kGroupCount = 9;
 
-// One adaptive model over the symbols lo..hi of a group, kept in indices 1..n
-// ordered by falling frequency (index 1 the most frequent). Index n + 1 is a
+// One adaptive model over the symbols lo..hi of a group, kept in indices 1..n;
+// a coded symbol moves to the lowest index of its run of equal counts, so with
+// an increment of 1 the counts fall with the index (index 1 the most
+// frequent). Index n + 1 is a
 // slot that is never coded: it keeps a frequency of 1 and so takes part in
 // every total. Cumulative(i) is the sum of the frequencies above index i, so
 // Cumulative(0) is the total.

@@ -24,9 +24,41 @@ std::mutex g_base_mutex;
 std::string g_base;      // with trailing '/', empty until made
 pid_t g_base_owner = 0;  // only the process that made it removes it
 
+// Removes the folder `name` inside parent_fd when it holds nothing but empty
+// folders (at any depth); never removes a file and never follows a link.
+void PruneEmptyFolders(int parent_fd, const char* name) {
+  int fd = ::openat(parent_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return;
+  }
+  std::vector<std::string> folders;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        S_ISDIR(st.st_mode))
+      folders.emplace_back(entry->d_name);
+  }
+  for (const std::string& child : folders) PruneEmptyFolders(::dirfd(dir), child.c_str());
+  ::closedir(dir);
+  ::unlinkat(parent_fd, name, AT_REMOVEDIR);  // fails, as it should, when files remain
+}
+
+// Engines leave their (empty) working folders behind in the base; a process
+// that never calls RemovePrivateTempBase still leaves nothing empty in /tmp.
+// Files are kept: something left on purpose, or by a crash, stays to be seen.
 void RemoveEmptyBaseAtExit() {
   std::lock_guard<std::mutex> lock(g_base_mutex);
-  if (!g_base.empty() && g_base_owner == ::getpid()) ::rmdir(g_base.c_str());
+  if (g_base.empty() || g_base_owner != ::getpid()) return;
+  const std::string folder = ExcludeTrailingPathDelimiter(g_base);
+  const std::string parent = ExtractFileDir(folder);
+  int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  PruneEmptyFolders(fd, ExtractFileName(folder).c_str());
+  ::close(fd);
 }
 
 std::string WithTemplate(const std::string& folder, const std::string& prefix) {

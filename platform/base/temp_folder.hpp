@@ -11,7 +11,7 @@ namespace quarno {
 // when it cannot be made.
 std::string PrivateTempBase();
 // Removes the base and everything in it (the program calls this on shut-down).
-// An empty base is also removed when the process exits.
+// When the process exits, a base that holds only empty folders is removed too.
 void RemovePrivateTempBase();
 
 // A new, empty folder with a unique name (prefix + random part) inside parent

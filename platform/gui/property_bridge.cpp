@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
+#include <QWidget>
 
 #include "platform/base/strings.hpp"
 #include "platform/gui/font_adaptor.hpp"
@@ -125,6 +126,46 @@ bool ParseSet(const QMetaEnum& meta_enum, std::string_view text, int& value) {
   return true;
 }
 
+// A widget's position and size by the design's names. Qt publishes them
+// read-only ("x", "width"), so they are served through the geometry unless the
+// control declares a writable property of that name itself.
+enum class Geometry { kNone, kLeft, kTop, kWidth, kHeight };
+
+Geometry GeometryOf(const QObject& object, std::string_view name) {
+  if (!object.isWidgetType()) return Geometry::kNone;
+  const int index = FindProperty(object, name);
+  if (index >= 0 && object.metaObject()->property(index).isWritable()) return Geometry::kNone;
+  if (SameText(name, "Left")) return Geometry::kLeft;
+  if (SameText(name, "Top")) return Geometry::kTop;
+  if (SameText(name, "Width")) return Geometry::kWidth;
+  if (SameText(name, "Height")) return Geometry::kHeight;
+  return Geometry::kNone;
+}
+
+int GeometryValue(const QWidget& widget, Geometry which) {
+  switch (which) {
+    case Geometry::kLeft: return widget.x();
+    case Geometry::kTop: return widget.y();
+    case Geometry::kWidth: return widget.width();
+    case Geometry::kHeight: return widget.height();
+    case Geometry::kNone: break;
+  }
+  return 0;
+}
+
+bool SetGeometryValue(QWidget& widget, Geometry which, int value) {
+  // A negative size is no size a window can be given.
+  if ((which == Geometry::kWidth || which == Geometry::kHeight) && value < 0) return false;
+  switch (which) {
+    case Geometry::kLeft: widget.move(value, widget.y()); return true;
+    case Geometry::kTop: widget.move(widget.x(), value); return true;
+    case Geometry::kWidth: widget.resize(value, widget.height()); return true;
+    case Geometry::kHeight: widget.resize(widget.width(), value); return true;
+    case Geometry::kNone: break;
+  }
+  return false;
+}
+
 QObject* RootOf(QObject& object) {
   QObject* root = &object;
   while (root->parent()) root = root->parent();
@@ -187,17 +228,29 @@ bool ParseStoredFloat(std::string_view text, double& value) {
 }
 
 PropertyKind PropertyKindOf(const QObject& object, std::string_view name) {
+  if (GeometryOf(object, name) != Geometry::kNone) return PropertyKind::kInteger;
   const int index = FindProperty(object, name);
   if (index < 0) return PropertyKind::kNone;
   return KindOf(object, object.metaObject()->property(index));
 }
 
 std::string PropertyName(const QObject& object, std::string_view name) {
+  switch (GeometryOf(object, name)) {
+    case Geometry::kLeft: return "Left";
+    case Geometry::kTop: return "Top";
+    case Geometry::kWidth: return "Width";
+    case Geometry::kHeight: return "Height";
+    case Geometry::kNone: break;
+  }
   const int index = FindProperty(object, name);
   return index < 0 ? std::string() : object.metaObject()->property(index).name();
 }
 
 bool GetPropertyText(const QObject& object, std::string_view name, std::string& text) {
+  if (const Geometry which = GeometryOf(object, name); which != Geometry::kNone) {
+    text = IntToStr(GeometryValue(static_cast<const QWidget&>(object), which));
+    return true;
+  }
   const int index = FindProperty(object, name);
   if (index < 0) return false;
   const QMetaProperty property = object.metaObject()->property(index);
@@ -242,6 +295,11 @@ bool GetPropertyText(const QObject& object, std::string_view name, std::string& 
 }
 
 bool SetPropertyText(QObject& object, std::string_view name, const std::string& text) {
+  if (const Geometry which = GeometryOf(object, name); which != Geometry::kNone) {
+    int number = 0;
+    if (!TryStrToInt(Trim(text), number)) return false;
+    return SetGeometryValue(static_cast<QWidget&>(object), which, number);
+  }
   const int index = FindProperty(object, name);
   if (index < 0) return false;
   const QMetaProperty property = object.metaObject()->property(index);

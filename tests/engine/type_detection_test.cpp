@@ -22,6 +22,8 @@ TEST(TypeDetection, DefaultListsFollowTheBlankAndDotRules) {
       // Only the last component counts: a dotted folder does not lend its extension.
       {"/data/x.zip/readme", _Zip}, {"/data/x.rar/notes.txt", _WIT},
       {"C:\\x.cab\\file", _Zip},  {"a.lzh", _Lha},            {"a.bza", _Bza},
+      // ".ZA" is the tail of ".GZA" and ".BZA" but no extension of its own.
+      {"/data/a.za", _WIT},       {"/data/a.tar.bz2", _Bz2},  {"/data/a.z", _Tgz},
   };
   TArkDir engine;
   for (const TypeCase& c : cases) {
@@ -37,6 +39,17 @@ TEST(TypeDetection, ListOrderDecidesBetweenUserLists) {
   EXPECT_EQ(engine.GetArchiveTypeByExt("x.foo"), _Cab);  // Cab is tested before Rar
   engine.TreatAsZip += " .FOO";
   EXPECT_EQ(engine.GetArchiveTypeByExt("x.foo"), _Zip);
+}
+
+TEST(TypeDetection, UserListsMatchWholeExtensionsOnly) {
+  TArkDir engine;
+  engine.TreatAsRar = "";
+  engine.TreatAsTgz = "";
+  engine.TreatAsPak = ".TGZ .r00";  // lower case in a list still counts
+  const TypeCase cases[] = {
+      {"x.tgz", _Pak}, {"x.R00", _Pak}, {"x.gz", _WIT}, {"x.r0", _WIT}, {"x.00", _WIT},
+  };
+  for (const TypeCase& c : cases) EXPECT_EQ(engine.GetArchiveTypeByExt(c.name), c.type) << c.name;
 }
 
 TEST(TypeDetection, ExternalFormatsOnlyForExtensionsNoListHolds) {

@@ -204,6 +204,18 @@ TEST_F(ContextMenuTest, LongPathsAreNotCut) {
             (Texts{FakeProgram(), "/e", Root() + "/in/" + deep + "archive-with-a-long-name/"}));
 }
 
+TEST_F(ContextMenuTest, NamesWithShellCharactersArriveAsTheyAre) {
+  // No shell stands between the handler and the program: nothing here is run.
+  const std::string marker = "quarnocm-shell-ran";
+  const std::string zip =
+      MakeFile("it's a;b | $(touch " + marker + ") `touch " + marker + "` & *.zip", "PK");
+  const ProgramRun run = RunItem({zip}, "Open with Quarno");
+  EXPECT_EQ(run.argv, (Texts{FakeProgram(), zip}));
+  EXPECT_EQ(run.param, zip + "\r\n");
+  EXPECT_FALSE(PathExists(marker));
+  EXPECT_FALSE(PathExists(Root() + "/in/" + marker));
+}
+
 TEST_F(ContextMenuTest, ManyFilesAllReachTheParameterFile) {
   std::vector<std::string> selection;
   std::string param;

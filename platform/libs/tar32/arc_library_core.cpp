@@ -179,15 +179,32 @@ std::string NormalizeMemberName(const std::string& name) {
   return normalized;
 }
 
-bool IsSelected(const std::string& stored_name, const std::vector<std::string>& selection) {
-  if (selection.empty()) return true;
-  const std::string name = NormalizeMemberName(stored_name);
-  for (const std::string& wanted : selection) {
-    const std::string normalized = NormalizeMemberName(wanted);
-    if (normalized == name) return true;
-    if (normalized.find_first_of("*?") != std::string::npos && MatchesMask(name, normalized)) {
-      return true;
+MemberSelection::MemberSelection(const std::vector<std::string>& wanted,
+                                 const std::function<std::vector<std::string>()>& member_names) {
+  std::vector<std::string> present;
+  bool listed = false;
+  for (const std::string& name : wanted) {
+    std::string normalized = NormalizeMemberName(name);
+    if (normalized.find_first_of("*?") == std::string::npos) {
+      exact_.push_back(std::move(normalized));
+      continue;
     }
+    if (!listed) {
+      for (const std::string& member : member_names()) present.push_back(NormalizeMemberName(member));
+      listed = true;
+    }
+    const bool is_member = std::find(present.begin(), present.end(), normalized) != present.end();
+    (is_member ? exact_ : masks_).push_back(std::move(normalized));
+  }
+  std::sort(exact_.begin(), exact_.end());
+}
+
+bool MemberSelection::Selects(const std::string& stored_name) const {
+  if (Empty()) return true;
+  const std::string name = NormalizeMemberName(stored_name);
+  if (std::binary_search(exact_.begin(), exact_.end(), name)) return true;
+  for (const std::string& mask : masks_) {
+    if (MatchesMask(name, mask)) return true;
   }
   return false;
 }

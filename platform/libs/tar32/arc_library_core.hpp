@@ -21,6 +21,7 @@ struct MemberInfo {
   std::uint32_t crc = 0;
   std::uint32_t dos_date_time = 0;  // date in the high word
   bool encrypted = false;
+  bool known_method = true;  // false: stored with a method the reader does not know
   std::string method;
 };
 
@@ -67,8 +68,22 @@ void FillExtractingInfo(ArcExtractingInfo& info, const std::string& source,
 void WriteOutput(const std::string& text, char* buffer, std::uint32_t size);
 // '\' -> '/', leading "./" dropped: the form names are compared in.
 std::string NormalizeMemberName(const std::string& name);
-// Whether a stored name is selected by the names given (all when none).
-bool IsSelected(const std::string& stored_name, const std::vector<std::string>& selection);
+// The names a command selects. A name with "*" or "?" is a mask, unless the archive
+// holds a member of exactly that name (such names are legal here): then it selects
+// that member alone, so extracting or deleting "a?.txt" never touches "ab.txt".
+class MemberSelection {
+ public:
+  // member_names is asked only when a name could be a mask.
+  MemberSelection(const std::vector<std::string>& wanted,
+                  const std::function<std::vector<std::string>()>& member_names);
+  bool Empty() const { return exact_.empty() && masks_.empty(); }
+  // All members when nothing was named.
+  bool Selects(const std::string& stored_name) const;
+
+ private:
+  std::vector<std::string> exact_;  // normalized
+  std::vector<std::string> masks_;  // normalized
+};
 // Writes a file under its final name only once it is complete: a temp file beside it
 // is filled by `write` and renamed over the name. False (and nothing changed) when
 // `write` fails or the file cannot be made.

@@ -214,6 +214,7 @@ bool LinkStaysInside(const std::string& member_name, const std::string& target) 
 
 bool ProgressSays(int state, const std::string& source, const std::string& dest,
                   std::uint64_t size, std::uint64_t written) {
+  if (LibraryOwner().Window() == 0) return false;  // nobody listens
   ArcExtractingInfo info;
   FillExtractingInfo(info, source, dest, size, written);
   return LibraryOwner().Send(state, info);
@@ -225,7 +226,49 @@ void SendEnd() {
   LibraryOwner().Send(kArcStateEnd, info);
 }
 
+// Where members land. Members of one folder come together, so a folder's path is
+// checked through the sanitiser (links included) once and each member's own name is
+// joined to it; the file itself is opened without following a link and an existing
+// one is replaced by rename, never written through.
+class TargetPaths {
+ public:
+  explicit TargetPaths(std::string folder) : folder_(std::move(folder)) {}
+
+  std::string For(const std::string& name, bool use_paths) {
+    if (!use_paths) return SafeExtractName(folder_, name);
+    const std::string relative = SanitizeMemberPath(name);
+    if (relative.empty()) return SafeExtractPath(folder_, name);
+    const size_t slash = relative.rfind(PathDelim);
+    const std::string dir = slash == std::string::npos ? std::string() : relative.substr(0, slash);
+    if (!known_ || dir != dir_) {
+      known_ = false;
+      dir_path_ = SafeExtractPath(folder_, dir);
+      dir_ = dir;
+      known_ = true;
+    }
+    return JoinPath(dir_path_, slash == std::string::npos ? relative : relative.substr(slash + 1));
+  }
+  // After a link was made the folders must be checked again.
+  void Forget() { known_ = false; }
+
+ private:
+  std::string folder_;
+  bool known_ = false;
+  std::string dir_;
+  std::string dir_path_;
+};
+
 }  // namespace
+
+// The stored names of the members, for a selection that may hold masks.
+static std::vector<std::string> MemberNames(ArchiveKind kind, const std::string& path) {
+  Listing listing;
+  std::vector<std::string> names;
+  if (ListArchive(kind, path, listing)) {
+    for (const MemberInfo& member : listing.members) names.push_back(member.name);
+  }
+  return names;
+}
 
 // ---- listing -------------------------------------------------------------------------------
 
@@ -280,7 +323,9 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   auto note = [&result](int code) {
     if (result == 0) result = code;
   };
+  const MemberSelection selected(selection, [&] { return MemberNames(kind, path); });
   std::string last_folder;  // made already: members of one folder come together
+  TargetPaths paths(folder);
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = reader.Next(&entry);
@@ -290,15 +335,21 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       break;
     }
     const std::string name = reader.Name(entry);
-    if (name.empty() || !IsSelected(name, selection)) continue;
+    if (name.empty() || !selected.Selects(name)) continue;
     try {
       if (IsFolderEntry(entry, name)) {
         if (use_paths) ForceDirectories(SafeExtractPath(folder, name));
         continue;
       }
-      const std::string target =
-          use_paths ? SafeExtractPath(folder, name) : SafeExtractName(folder, name);
       const mode_t type = archive_entry_filetype(entry);
+      const char* hardlink = archive_entry_hardlink(entry);
+      const bool plain_file =
+          (type == AE_IFREG || type == 0) && !(hardlink && archive_entry_size(entry) <= 0);
+      // Only plain files are written without following a link (see TargetPaths);
+      // everything else has its whole path checked.
+      const std::string target =
+          plain_file ? paths.For(name, use_paths)
+                     : (use_paths ? SafeExtractPath(folder, name) : SafeExtractName(folder, name));
       if (type == AE_IFLNK) {
         const char* link = archive_entry_symlink(entry);
         // Links that point out of the target are not made; nothing else is written.
@@ -309,9 +360,9 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         ForceDirectories(ExtractFilePath(target));
         unlink(target.c_str());
         if (symlink(link, target.c_str()) != 0) note(kArcErrorCannotWrite);
+        paths.Forget();
         continue;
       }
-      const char* hardlink = archive_entry_hardlink(entry);
       if (hardlink && archive_entry_size(entry) <= 0) {
         const std::string source =
             use_paths ? SafeExtractPath(folder, NormalizeMemberName(hardlink))
@@ -481,6 +532,7 @@ int WriteTar(const TarWriteRequest& request) {
     return kArcErrorArchiveNotFound;
   }
 
+  const MemberSelection removed(request.remove, [&] { return MemberNames(ArchiveKind::kTar, path); });
   std::set<std::string> replaced;
   for (const std::string& file : request.add) replaced.insert(StoredName(file, request.use_paths));
 
@@ -493,14 +545,18 @@ int WriteTar(const TarWriteRequest& request) {
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   }
   if (fd < 0) return kArcErrorTempOpen;
+  Writer writer;
   auto fail = [&](int code) {
+    // The writer goes first: freeing it flushes into the descriptor.
+    writer.reset();
     close(fd);
     unlink(temp.c_str());
     return code;
   };
 
-  Writer writer(archive_write_new());
+  writer.reset(archive_write_new());
   archive* w = writer.get();
+  if (!w) return fail(kArcErrorNotEnoughMemory);
   archive_write_set_format_pax_restricted(w);
   // Names are the file system's bytes; they are stored as they are, whatever the
   // locale of the program.
@@ -529,7 +585,7 @@ int WriteTar(const TarWriteRequest& request) {
       if (r == ARCHIVE_EOF) break;
       if (r < ARCHIVE_WARN) return fail(ErrorCode(old->Get(), kArcErrorHeaderBroken));
       const std::string name = old->Name(entry);
-      if (replaced.count(name) != 0 || (!request.remove.empty() && IsSelected(name, request.remove))) {
+      if (replaced.count(name) != 0 || (!removed.Empty() && removed.Selects(name))) {
         continue;
       }
       if (archive_write_header(w, entry) != ARCHIVE_OK) return fail(kArcErrorCannotWrite);

@@ -18,6 +18,8 @@ constexpr size_t kMaxBasicHeader = 2600;
 constexpr size_t kMinBasicHeader = 30;
 // A self-extracting prefix is searched for the main header this far at most.
 constexpr size_t kMaxPrefix = 1 << 20;
+// Methods 0 (stored) to 4 (fastest) are all there are.
+constexpr unsigned kLastMethod = 4;
 
 std::uint32_t Crc32(const unsigned char* data, size_t size) {
   static const std::array<std::uint32_t, 256> table = [] {
@@ -125,6 +127,7 @@ bool ListArjBytes(const std::string& data, Listing& listing) {
     member.encrypted = (b[4] & 0x01) != 0;
     const unsigned method = b[5];
     member.method = method == 0 ? "Stored" : "Method" + std::to_string(method);
+    member.known_method = method <= kLastMethod;
     // The name runs from the end of the fixed part up to its zero.
     const char* name = reinterpret_cast<const char*>(b + first_size);
     size_t length = 0;

@@ -84,17 +84,24 @@ int Extract(const ParsedCommand& command) {
   } catch (const Exception&) {
     return kArcErrorTempOpen;
   }
+  const MemberSelection selected(command.files, [&] {
+    std::vector<std::string> names;
+    for (const MemberInfo& member : listing.members) names.push_back(member.name);
+    return names;
+  });
+  // What arj says of the whole run is told only when no member has a closer reason.
   const int unpacked = UnpackAll(ExpandFileName(archive), work);
-  if (unpacked != 0) note(unpacked);
   for (const MemberInfo& member : listing.members) {
     if (member.name.back() == '/') continue;
-    if (!IsSelected(member.name, command.files)) continue;
+    if (!selected.Selects(member.name)) continue;
     try {
       const std::string dest = use_paths ? SafeExtractPath(target, member.name)
                                          : SafeExtractName(target, member.name);
       const std::string source = SafeExtractPath(work, member.name);
       if (!IsPlainFile(source)) {
-        note(member.encrypted ? kArcErrorPassword : kArcErrorCrc);
+        note(member.encrypted      ? kArcErrorPassword
+             : !member.known_method ? kArcErrorMethod
+                                    : kArcErrorCrc);
         continue;
       }
       if (SendProgress(kArcStateBegin, member.name, dest, member.size)) {
@@ -121,6 +128,7 @@ int Extract(const ParsedCommand& command) {
       note(kArcErrorCannotWrite);
     }
   }
+  if (unpacked != 0) note(unpacked);
   RemoveFolderTree(work, IncludeTrailingPathDelimiter(target));
   ArcExtractingInfo info;
   FillExtractingInfo(info, "", "", 0, 0);

@@ -9,7 +9,6 @@
 #include "controls/engine_views/ark_tree_view.hpp"
 #include "controls/engine_views/qt_icon_provider.hpp"
 #include "engine/ark_dir.hpp"
-#include "formats/zip/zip_directory_reader.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
@@ -98,6 +97,19 @@ TEST(ArkTreeViewTest, SelectedFolderIsThePathBelowTheTopNode) {
   auto* outside = new QTreeWidgetItem(&tree, QStringList{"elsewhere"});
   tree.setCurrentItem(outside);
   EXPECT_EQ(tree.SelectedFolder(), "");
+}
+
+// More than one colour in the picture: something is drawn there.
+bool ShowsSomething(const QImage& picture) {
+  const QRect r = picture.rect();
+  if (r.isEmpty()) return false;
+  const QRgb first = picture.pixel(r.topLeft());
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    for (int x = r.left(); x <= r.right(); ++x) {
+      if (picture.pixel(x, y) != first) return true;
+    }
+  }
+  return false;
 }
 
 ContentType Member(const std::string& name, int64_t size, int64_t packed) {
@@ -195,41 +207,6 @@ TEST_F(ArkListViewTest, ACountBeyondTheRecordsShowsOnlyTheRecords) {
   EXPECT_EQ(view_.RowCount(), 3);
 }
 
-// Lists a zip archive for the engine the way a back-end does: one record per
-// entry from the archive's central directory, the folders into the folder list.
-class DirectoryZipAdapter : public TArchiveAdapter {
- public:
-  bool Run(TArkDir& engine, OperationType operation) override {
-    if (operation != _List) return false;
-    engine.Contents.clear();
-    engine.FolderList.Clear();
-    for (int a = engine.RangeStart; a <= engine.RangeEnd; ++a) {
-      const std::string archive = engine.Archives[static_cast<size_t>(a)].Name;
-      TFileStream in(archive, fmOpenRead | fmShareDenyNone);
-      ZipDirectory directory;
-      ReadZipDirectory(in, ZipDirectoryOptions{}, directory, [](int, const std::string&) {});
-      for (const ZipDirEntry& entry : directory.Entries) {
-        ContentType m;
-        m.Name = MemberExtractName(entry.FileName);
-        m.Path = MemberExtractPath(entry.FileName);
-        m.Size = static_cast<int64_t>(entry.UncompressedSize);
-        m.PackedSize = static_cast<int64_t>(entry.CompressedSize);
-        m.Ratio = m.Size ? static_cast<int>(100 - m.PackedSize * 100 / m.Size) : 0;
-        m.CRC = IntToHex(entry.CRC32, 8);
-        TryFileDateToDateTime(entry.DosDateTime(), m.DateTime);
-        m.Archive = archive;
-        m.Encrypted = entry.Encrypted;
-        m.IconIndex = engine.GetIconIndex(m.Name);
-        m.TypeName = engine.TypeNames[m.IconIndex];
-        if (!m.Path.empty()) engine.FolderList.Add(m.Path);
-        engine.Contents.push_back(m);
-      }
-    }
-    engine.ContentCount = static_cast<int>(engine.Contents.size());
-    return true;
-  }
-};
-
 TEST(ArkViewsZipTest, ARealZipListedThroughTheEngine) {
   namespace fs = std::filesystem;
   char pattern[] = "/tmp/quarno_views_XXXXXX";
@@ -247,8 +224,6 @@ TEST(ArkViewsZipTest, ARealZipListedThroughTheEngine) {
   }
 
   ScopedGuiServices services;
-  ScopedAdapterRegistration adapter("views-test-zip", {_Zip},
-                                    [](TArkDir&) { return std::make_unique<DirectoryZipAdapter>(); });
   TArkDir engine;
   engine.IconProvider = std::make_shared<QtIconProvider>();
   engine.SetArchiveName(zip);
@@ -281,6 +256,36 @@ TEST(ArkViewsZipTest, ARealZipListedThroughTheEngine) {
   ASSERT_EQ(tree.TopNode()->childCount(), 1);
   EXPECT_EQ(tree.TopNode()->child(0)->text(0), "docs");
   EXPECT_EQ(ChildTexts(tree.TopNode()->child(0)), QStringList{"old"});
+  // As drawn: every row and node shows a picture, and no date, size or CRC is
+  // cut short. With QUARNO_SNAPSHOT_DIR set the pictures are written there.
+  list.resize(900, 160);
+  tree.resize(220, 160);
+  tree.expandAll();
+  tree.setCurrentItem(tree.TopNode()->child(0)->child(0));
+  list.setCurrentItem(list.topLevelItem(notes));
+  const QImage list_picture = list.grab().toImage();
+  const QImage tree_picture = tree.grab().toImage();
+  for (int column : {TArkListView::kSizeColumn, TArkListView::kModifiedColumn,
+                     TArkListView::kCompColumn, TArkListView::kCrcColumn}) {
+    for (int r = 0; r < 3; ++r) {
+      const int text = list.fontMetrics().horizontalAdvance(list.topLevelItem(r)->text(column));
+      EXPECT_GT(list.columnWidth(column), text + 4) << column;
+    }
+  }
+  EXPECT_EQ(list.columnWidth(TArkListView::kNameColumn), 200);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_TRUE(ShowsSomething(list.topLevelItem(r)->icon(0).pixmap(16, 16).toImage())) << r;
+  }
+  for (QTreeWidgetItem* node : {tree.TopNode(), tree.TopNode()->child(0)}) {
+    for (QIcon::Mode mode : {QIcon::Normal, QIcon::Selected}) {
+      EXPECT_TRUE(ShowsSomething(node->icon(0).pixmap(QSize(16, 16), mode).toImage()))
+          << node->text(0).toStdString() << " " << mode;
+    }
+  }
+  if (const char* dir = std::getenv("QUARNO_SNAPSHOT_DIR")) {
+    list_picture.save(QString(dir) + "/ark_list_view.png");
+    tree_picture.save(QString(dir) + "/ark_tree_view.png");
+  }
   fs::remove_all(folder);
 }
 

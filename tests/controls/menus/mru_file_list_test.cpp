@@ -5,10 +5,12 @@
 #include <fstream>
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include "platform/base/ini_file.hpp"
 #include "platform/base/registry.hpp"
+#include "platform/gui/fonts.hpp"
 #include "platform/gui/gui_environment.hpp"
 #include "tests/platform/gui/qt_test_app.hpp"
 
@@ -193,6 +195,44 @@ TEST_F(MruFileListTest, ClickedEntryStaysUsableInsideItsOwnHandler) {
   ASSERT_EQ(list.MenuItems().size(), 1u);
   EXPECT_EQ(list.MenuItems()[0]->Position(), 1);
   list.SetFileMenu(nullptr);
+}
+
+// The menus as they are drawn, with the real menu font: the history sub-menu in
+// list order, long paths shortened to the caption width. With
+// QUARNO_SNAPSHOT_DIR set the pictures are written there to be looked at.
+TEST_F(MruFileListTest, DrawnMenusKeepTheListOrderAndShortCaptions) {
+  ScopedGuiServices real_text(GuiServices{.text = std::make_shared<QtTextMeasurer>()});
+  auto list = History();
+  for (int i = 0; i <= 10; ++i) {
+    list->AddItem("/home/user/projects/archives/deep/folder/" + std::to_string(i) + ".zip");
+  }
+  list->AddItem("/short.zip");
+  QMenu* reopen = file_menu_->actions()[2]->menu();
+  ASSERT_NE(reopen, nullptr);
+  const QStringList texts = Texts(*reopen);
+  ASSERT_EQ(texts.size(), 13);  // ten entries, a separator and the two commands
+  EXPECT_EQ(texts[0], "&1 /short.zip");
+  EXPECT_TRUE(texts[1].startsWith("&2 /")) << texts[1].toStdString();
+  EXPECT_TRUE(texts[1].endsWith("/10.zip")) << texts[1].toStdString();
+  EXPECT_TRUE(texts[9].startsWith("&0 /")) << texts[9].toStdString();
+  EXPECT_TRUE(texts[9].endsWith("/2.zip")) << texts[9].toStdString();
+  const QFontMetrics metrics(ToQFont(MenuFont()));
+  for (int i = 1; i < 10; ++i) {
+    const QString shown = texts[i].mid(3);  // without "&n "
+    EXPECT_TRUE(shown.contains("...")) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), 200) << shown.toStdString();
+  }
+
+  for (QMenu* menu : {file_menu_, reopen}) {
+    menu->ensurePolished();
+    menu->adjustSize();
+    const QImage picture = menu->grab().toImage();
+    EXPECT_GT(picture.width(), 0);
+    if (const char* dir = std::getenv("QUARNO_SNAPSHOT_DIR")) {
+      picture.save(QString(dir) + (menu == reopen ? "/mru_reopen_menu.png" : "/mru_file_menu.png"));
+    }
+  }
+  list->SetFileMenu(nullptr);
 }
 
 TEST_F(MruFileListTest, StoredAsFNumbersInListOrder) {

@@ -137,6 +137,7 @@ TEST_F(FormStorageTest, DamagedValuesKeepTheControlsAsTheyAre) {
   key.WriteString("History_Ratio", "0,5");
   key.WriteInteger("FavoritesFolderEdit_Text", 12);  // a number where text belongs
   key.WriteString("Caption_FontSize", "-3");
+  key.WriteString("Caption_FontName", "Courier New");  // readable: kept beside the damage
   TRegistry list = OpenStoredKey(std::string(kSection) + ".History_Items");
   list.WriteString("Count", "lots");
   list.WriteString("Item0", "ignored");
@@ -156,6 +157,7 @@ TEST_F(FormStorageTest, DamagedValuesKeepTheControlsAsTheyAre) {
   EXPECT_EQ(window.history->item_index, 0);
   EXPECT_EQ(window.history->ratio, 1.5);
   EXPECT_EQ(window.label->font().pointSize(), size);
+  EXPECT_EQ(window.label->font().family(), "Courier New");
   window.storage->SetActive(false);
 }
 

@@ -104,6 +104,14 @@ TEST_F(AceAdapter, TestReportsTheResultAndCrcErrors) {
   EXPECT_TRUE(t.Said("CRC error"));
   ASSERT_FALSE(boxes.Questions().empty());
   EXPECT_EQ(boxes.Questions().back().text, "CRC-check error");
+
+  // A member whose check fails is not put in place.
+  t.messages.clear();
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(scratch / "out");
+  EXPECT_FALSE(t.engine.Extract());
+  EXPECT_TRUE(t.Said("CRC error"));
+  EXPECT_FALSE(FileExists(scratch / "out/bad.txt"));
 }
 
 TEST_F(AceAdapter, EncryptedMembersAskThroughThePasswordEvent) {
@@ -190,6 +198,22 @@ TEST_F(AceAdapter, DamagedArchivesAndLongNamesEndInAMessage) {
                                    std::string(100, 'f')));
   EXPECT_FALSE(t.engine.Extract());
   EXPECT_TRUE(t.Said("is longer than 255 characters"));
+
+  // Names are refused, never cut: one too long to list, one too long to extract.
+  const std::string listed_name = std::string(258, 'l');
+  WriteFile(scratch / "long.ace", Archive({{std::string(300, 'h'), "hidden"},
+                                           {listed_name, "long"},
+                                           {"short.txt", "short"}}));
+  t.messages.clear();
+  t.Open(scratch / "long.ace");
+  EXPECT_EQ(t.Names(), (std::vector<std::string>{listed_name, "short.txt"}));
+  EXPECT_TRUE(t.Said("An entry's name is longer than 259 characters; it is not listed"));
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(scratch / "long");
+  EXPECT_FALSE(t.engine.Extract());
+  EXPECT_TRUE(t.Said(listed_name + " is not extracted: its name is longer than 255 characters"));
+  EXPECT_EQ(ReadFile(scratch / "long/short.txt"), "short");
+  EXPECT_FALSE(FileExists(scratch / ("long/" + listed_name.substr(0, 255))));
 }
 
 TEST_F(AceAdapter, StopCancelsAtTheNextStateCallback) {

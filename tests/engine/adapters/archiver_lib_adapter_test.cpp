@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <random>
 
@@ -471,6 +473,183 @@ TEST(ArchiverAdapterTest, NamesThatTryToLeaveTheTargetAreRefused) {
   for (const auto& [name, content] : ReadTree(folder.Path())) {
     EXPECT_TRUE(name.rfind("deep/target/", 0) == 0 || name == "evil.tar") << name;
   }
+}
+
+TEST(ArchiverAdapterTest, LinksAlreadyInTheTargetAreNotFollowed) {
+  ScratchFolder folder;
+  const std::string target = folder / "target";
+  ForceDirectories(target);
+  ForceDirectories(folder / "outside");
+  WriteFile(folder / "outside-file.txt", "keep me");
+  ASSERT_EQ(symlink((folder / "outside").c_str(), (target + "/outlink").c_str()), 0);
+  ASSERT_EQ(symlink((folder / "outside-file.txt").c_str(), (target + "/victim.txt").c_str()), 0);
+  WriteFile(folder / "l.tar", testing::BuildTar({{"ok/c.txt", "c", '0', ""},
+                                                 {"outlink/a.txt", "a", '0', ""},
+                                                 {"outlink/b.txt", "b", '0', ""},
+                                                 {"victim.txt", "new victim", '0', ""},
+                                                 {"ok/d.txt", "d", '0', ""}}));
+  EngineUnderTest t;
+  t.Open(folder / "l.tar");
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(target);
+  t.engine.SetExtractUsepath(true);
+  t.engine.SetExtractOverwrite(true);
+  EXPECT_FALSE(t.engine.Extract());
+  EXPECT_TRUE(t.Said("Not valid filename"));
+  EXPECT_TRUE(ReadTree(folder / "outside").empty());
+  EXPECT_EQ(ReadFile(folder / "outside-file.txt"), "keep me");
+  // The link at the member's own place is replaced, not written through.
+  EXPECT_EQ(ReadFile(target + "/victim.txt"), "new victim");
+  EXPECT_EQ(ReadFile(target + "/ok/c.txt"), "c");
+  EXPECT_EQ(ReadFile(target + "/ok/d.txt"), "d");
+}
+
+// Names that would read as switches, quotes or a response file, through the whole
+// road: added to a tarball, listed, read back by tar, extracted and deleted.
+TEST(ArchiverAdapterTest, NamesWithDashesQuotesAndAtSignsTravelSafely) {
+  ScratchFolder folder;
+  const std::map<std::string, std::string> tree = {
+      {"-rf", "dash"}, {"say \"hi\".txt", "quoted"}, {"@list", "at"}, {"plain.txt", "plain"}};
+  WriteTree(folder / "src", tree);
+  const std::string archive = folder / "odd.tgz";
+  EngineUnderTest t;
+  t.engine.NewArchive(archive);
+  t.engine.AddFiles().Add(folder / "src/*");
+  EXPECT_TRUE(t.engine.Add()) << (t.messages.empty() ? "" : t.messages.back().second);
+  t.engine.List(0, 0);
+  EXPECT_EQ(Sorted(t.Names()), Sorted({"-rf", "say \"hi\".txt", "@list", "plain.txt"}));
+  ForceDirectories(folder / "by-tar");
+  ASSERT_TRUE(RunTool(folder / "by-tar", "tar", {"-xzf", archive}));
+  EXPECT_TRUE(SameTree(ReadTree(folder / "by-tar"), tree));
+
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "out");
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_TRUE(SameTree(ReadTree(folder / "out"), tree));
+
+  t.engine.SelectByName("-rf", archive);
+  t.engine.SelectByName("say \"hi\".txt", archive);
+  ScopedScriptedMessageBox boxes;
+  boxes.Answer(mrYesToAll);
+  EXPECT_TRUE(t.engine.Delete());
+  t.engine.List(0, 0);
+  EXPECT_EQ(Sorted(t.Names()), Sorted({"@list", "plain.txt"}));
+}
+
+// "?" and "*" are legal in names here: a member so named is taken by its name, not
+// as a mask over its neighbours.
+TEST(ArchiverAdapterTest, MembersNamedLikeMasksAreTakenByName) {
+  ScratchFolder folder;
+  const std::string archive = folder / "m.tar";
+  WriteFile(archive, testing::BuildTar({{"a?.txt", "question", '0', ""},
+                                        {"ab.txt", "ab", '0', ""},
+                                        {"a*", "star", '0', ""}}));
+  EngineUnderTest t;
+  t.Open(archive);
+  auto select_only = [&t](const std::string& name) {
+    for (int i = 0; i < t.engine.ContentCount; ++i) {
+      t.engine.Contents[i].Selected = t.engine.Contents[i].Name == name;
+    }
+  };
+  select_only("a?.txt");
+  t.engine.SetExtractTo(folder / "out");
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_TRUE(SameTree(ReadTree(folder / "out"), {{"a?.txt", "question"}}));
+
+  select_only("a*");
+  ScopedScriptedMessageBox boxes;
+  boxes.Answer(mrYesToAll);
+  EXPECT_TRUE(t.engine.Delete());
+  t.engine.List(0, 0);
+  EXPECT_EQ(Sorted(t.Names()), Sorted({"a?.txt", "ab.txt"}));
+}
+
+namespace {
+
+std::uint32_t Crc32Of(const std::string& bytes, size_t at, size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = at; i < at + size; ++i) {
+    crc ^= static_cast<unsigned char>(bytes[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+std::uint16_t Crc16Of(const std::string& bytes, size_t at, size_t size) {
+  std::uint16_t crc = 0;
+  for (size_t i = at; i < at + size; ++i) {
+    crc ^= static_cast<unsigned char>(bytes[i]);
+    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xA001 ^ (crc >> 1) : crc >> 1;
+  }
+  return crc;
+}
+
+unsigned Le16(const std::string& b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | (static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// Sets the method byte of the named member of an ARJ archive and mends the header CRC.
+std::string WithArjMethod(std::string arj, const std::string& member, char method) {
+  const size_t name_at = arj.find(member);
+  const size_t header = arj.rfind("\x60\xEA", name_at);
+  const size_t basic = Le16(arj, header + 2);
+  arj[header + 4 + 5] = method;
+  const std::uint32_t crc = Crc32Of(arj, header + 4, basic);
+  for (int i = 0; i < 4; ++i) arj[header + 4 + basic + i] = static_cast<char>(crc >> (8 * i));
+  return arj;
+}
+
+// Gives the second member of a level-2 LHA archive an unknown method and mends its CRC.
+std::string WithSecondLhaMethodUnknown(std::string lzh) {
+  const size_t first = Le16(lzh, 0);
+  const size_t packed = static_cast<unsigned char>(lzh[7]) | (Le16(lzh, 8) << 8) |
+                        (static_cast<size_t>(static_cast<unsigned char>(lzh[10])) << 24);
+  const size_t header = first + packed;
+  const size_t size = Le16(lzh, header);
+  lzh.replace(header + 2, 5, "-lh9-");
+  // The header CRC sits in the common extended header (type 0) after the fixed 24 bytes.
+  size_t crc_at = 0;
+  for (size_t at = header + 24; Le16(lzh, at) != 0; at += Le16(lzh, at)) {
+    if (lzh[at + 2] == 0) crc_at = at + 3;
+  }
+  lzh[crc_at] = lzh[crc_at + 1] = 0;
+  const std::uint16_t crc = Crc16Of(lzh, header, size);
+  lzh[crc_at] = static_cast<char>(crc & 0xFF);
+  lzh[crc_at + 1] = static_cast<char>(crc >> 8);
+  return lzh;
+}
+
+}  // namespace
+
+TEST(ArchiverAdapterTest, UnknownMethodsEndInAMessageAndAFalseResult) {
+  ScratchFolder folder;
+  WriteTree(folder / "src", {{"first.txt", std::string(3000, 'f')}, {"second.txt", "second"}});
+  ASSERT_TRUE(RunTool(folder / "src", "arj", {"a", "-y", folder / "ok.arj", "first.txt", "second.txt"}));
+  WriteFile(folder / "m.arj", WithArjMethod(ReadFile(folder / "ok.arj"), "second.txt", 9));
+  EngineUnderTest arj;
+  arj.Open(folder / "m.arj");
+  ASSERT_EQ(arj.engine.ContentCount, 2);
+  arj.engine.SelectAll();
+  arj.engine.SetExtractTo(folder / "arj-out");
+  EXPECT_FALSE(arj.engine.Extract());
+  EXPECT_TRUE(arj.Said("Method not support"));
+  EXPECT_EQ(ReadFile(folder / "arj-out/first.txt"), std::string(3000, 'f'));
+  EXPECT_FALSE(FileExists(folder / "arj-out/second.txt"));
+  EXPECT_FALSE(arj.engine.Test());
+
+  ASSERT_TRUE(RunTool(folder / "src", "jlha", {"a", folder / "ok.lzh", "first.txt", "second.txt"}));
+  WriteFile(folder / "m.lzh", WithSecondLhaMethodUnknown(ReadFile(folder / "ok.lzh")));
+  EngineUnderTest lha;
+  lha.Open(folder / "m.lzh");
+  lha.engine.SelectAll();
+  lha.engine.SetExtractTo(folder / "lha-out");
+  lha.messages.clear();
+  EXPECT_FALSE(lha.engine.Extract());
+  EXPECT_FALSE(lha.messages.empty());
+  EXPECT_FALSE(lha.Said("Operation OK"));
+  EXPECT_EQ(ReadFile(folder / "lha-out/first.txt"), std::string(3000, 'f'));
+  EXPECT_FALSE(FileExists(folder / "lha-out/second.txt"));
+  EXPECT_FALSE(lha.engine.Test());
 }
 
 TEST(ArchiverAdapterTest, MemberRecordRules) {

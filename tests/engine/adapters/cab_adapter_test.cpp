@@ -266,6 +266,33 @@ TEST_F(CabAdapter, DamagedCabinetsEndInAMessageAndAFalseResult) {
   EXPECT_EQ(ReadFile(scratch / "flipped.cab"), bytes);
 }
 
+TEST_F(CabAdapter, AMemberCutShortByDamageIsNeitherMovedNorPassed) {
+  // Stored members: damage near the end hits the last member after some of its
+  // blocks were written, so a part of it lies in the temp folder.
+  const std::map<std::string, std::string> tree = {{"a.bin", std::string(100000, 'a')},
+                                                   {"b.bin", std::string(100000, 'b')}};
+  WriteTree(scratch / "src", tree);
+  ASSERT_TRUE(RunPeer(scratch / "src", "gcab", {"-c", scratch / "s.cab", "a.bin", "b.bin"}));
+  std::string bytes = ReadFile(scratch / "s.cab");
+  bytes[bytes.size() - 1000] ^= 0x01;
+  WriteFile(scratch / "s.cab", bytes);
+
+  t.Open(scratch / "s.cab");
+  ASSERT_EQ(t.engine.ContentCount, 2);
+  EXPECT_FALSE(t.engine.Test());
+  EXPECT_TRUE(t.Said("a.bin OK"));
+  EXPECT_TRUE(t.Said("b.bin FAIL"));
+  EXPECT_FALSE(t.Said("b.bin OK"));
+
+  t.messages.clear();
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(scratch / "out");
+  EXPECT_FALSE(t.engine.Extract());
+  EXPECT_EQ(ReadFile(scratch / "out/a.bin"), tree.at("a.bin"));
+  EXPECT_FALSE(FileExists(scratch / "out/b.bin"));
+  EXPECT_FALSE(t.Said("b.bin is Extracted"));
+}
+
 TEST_F(CabAdapter, MemberNamesThatLeaveTheTargetAreRefused) {
   // A cabinet written here with a hostile stored name.
   TStreamCabinetFileHandler handler;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -386,6 +387,42 @@ TEST(ArcReader, StoredNamesCannotLeaveTheTarget) {
   EXPECT_FALSE(run.ExtractAllTo(folder / "in/out/", true));
   EXPECT_FALSE(FileExists(folder / "in/UP.TXT"));
   EXPECT_EQ(ReadFile(folder / "in/out/OK.TXT"), "ok");
+}
+
+// A link already in the target folder that leads outside is never written
+// through, whether it stands for a folder of the member's path or for the file.
+TEST(Readers, LinksInTheTargetThatLeadOutsideAreNotFollowed) {
+  struct Case {
+    const char* label;
+    const char* archive;
+    std::string bytes;
+    bool use_path;
+  };
+  const std::vector<Case> cases = {
+      {"package, folder link", "x.pak", BuildPack({{"dir/evil.txt", "evil"}}), true},
+      {"package, file link", "x.pak", BuildPack({{"file.txt", "evil"}}), false},
+      {"ARC, file link", "x.arc", BuildArc({{"FILE.TXT", "evil"}}), false},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder folder;
+    WriteFile(folder / "outside/file.txt", "precious");
+    WriteFile(folder / "outside/FILE.TXT", "precious");
+    WriteFile(folder / "out/keep", "");
+    std::filesystem::create_symlink(folder / "outside", folder / "out/dir");
+    std::filesystem::create_symlink(folder / "outside/file.txt", folder / "out/file.txt");
+    std::filesystem::create_symlink(folder / "outside/FILE.TXT", folder / "out/FILE.TXT");
+    WriteFile(folder / c.archive, c.bytes);
+
+    ReaderEngine run;
+    run.overwrite_answer = true;
+    run.Open(folder / c.archive);
+    ASSERT_EQ(run.engine.ContentCount, 1) << c.label;
+    EXPECT_FALSE(run.ExtractAllTo(folder / "out/", c.use_path)) << c.label;
+    EXPECT_FALSE(FileExists(folder / "outside/evil.txt")) << c.label;
+    EXPECT_EQ(ReadFile(folder / "outside/file.txt"), "precious") << c.label;
+    EXPECT_EQ(ReadFile(folder / "outside/FILE.TXT"), "precious") << c.label;
+    EXPECT_TRUE(run.Said("link")) << c.label << ::testing::PrintToString(run.messages);
+  }
 }
 
 TEST(ArcReader, SeveralArchivesListedTogetherKeepAllTheirMembers) {

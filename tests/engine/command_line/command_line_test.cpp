@@ -250,6 +250,14 @@ TEST_F(CommandLine, OpenMemberExtractsItFirst) {
   EXPECT_THAT(err_, HasSubstr("holds no member nothing.txt"));
   EXPECT_EQ(Run({"/r", "..\\..\\escape.txt", work_ + "a.zip"}).exit_code, kExitBadInput);
   EXPECT_EQ(sandbox_.Calls("xdg-open").size(), 1u);
+
+  // A member that never reached its program is a failed job.
+  sandbox_.SetExitStatus("xdg-open", 4);
+  const CommandLineResult failed = Run({"/r", "other.txt", work_ + "a.zip"});
+  EXPECT_EQ(failed.exit_code, kExitJobFailed);
+  EXPECT_FALSE(failed.keep_temp_files);
+  EXPECT_THAT(err_, HasSubstr("xdg-open"));
+  EXPECT_THAT(err_, HasSubstr("quarno: Opening other.txt failed."));
 }
 
 TEST_F(CommandLine, MailAttachesTheFirstFile) {

@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "engine/registry_helpers.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
 #include "tests/engine/registry/desktop_sandbox.hpp"
@@ -18,11 +19,22 @@ class Program : public ::testing::Test {
   void SetUp() override {
     if (!FileExists(program_)) GTEST_SKIP() << "quarno is not built";
   }
+  // The program with no display at all: the variables a window system would be
+  // found by are removed, not only emptied. Its temp files (a member /r hands
+  // over outlives the run) stay inside the sandbox.
   ProcessResult Run(const std::vector<std::string>& arguments) {
+    ForceDirectories(sandbox_.Root() + "tmp");
+    std::vector<std::string> command = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                        "-u", "QT_QPA_PLATFORM", "TMPDIR=" + sandbox_.Root() + "tmp",
+                                        program_};
+    command.insert(command.end(), arguments.begin(), arguments.end());
     ProcessOptions options;
-    options.extra_environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
     options.timeout = std::chrono::seconds(60);
-    return RunProcess(program_, arguments, options);
+    return RunProcess("/usr/bin/env", command, options);
+  }
+  bool ZipLibrariesBuilt() const {
+    return FileExists(std::string(QUARNO_BIN_DIR) + "/zipdll.so") &&
+           FileExists(std::string(QUARNO_BIN_DIR) + "/unzdll.so");
   }
 
   const std::string program_ = std::string(QUARNO_BIN_DIR) + "/quarno";
@@ -47,6 +59,66 @@ TEST_F(Program, BadInputExitsNonZeroWithOneLine) {
   const ProcessResult dialog = Run({"/f"});
   EXPECT_EQ(dialog.exit_code, 3);
   EXPECT_THAT(dialog.standard_error, HasSubstr("not built yet"));
+}
+
+// Every switch once, on a real zip, as a user in a terminal would run them.
+TEST_F(Program, EverySwitchRunsWithoutADisplay) {
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src/docs");
+  WriteFileText(work + "src/README", "no dot");
+  WriteFileText(work + "src/docs/readme.txt", "hello");
+  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddSubDir_Checked");
+  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddUsePath_Checked");
+  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True",
+                 "ExtractUsePath_Checked");
+
+  // /a with the folder handed over through "Param", as the context menu does.
+  WriteFileText(sandbox_.StoreFolder() + "Param", work + "src\\*.*\r\n");
+  ProcessResult result = Run({"/a", work + "a.zip"});
+  ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_TRUE(result.standard_output.empty());
+  EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param"));
+
+  result = Run({"/t", work + "a.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+
+  ForceDirectories(work + "here");
+  ASSERT_TRUE(CopyFile(work + "a.zip", work + "here/a.zip", true));
+  result = Run({"/c", work + "here/a.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(testing::ReadFileText(work + "here/README"), "no dot");
+  EXPECT_EQ(testing::ReadFileText(work + "here/docs/readme.txt"), "hello");
+
+  result = Run({"/e", work + "out", work + "a.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(testing::ReadFileText(work + "out/docs/readme.txt"), "hello");
+
+  result = Run({"/r", "docs\\readme.txt", work + "a.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  const auto opened = sandbox_.Calls("xdg-open");
+  ASSERT_EQ(opened.size(), 2u);  // the /e folder, then the member
+  EXPECT_EQ(testing::ReadFileText(opened[1].at(0)), "hello");
+  DeleteFile(opened[1].at(0));
+
+  result = Run({"/s", work + "a.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_TRUE(FileExists(work + "a.exe"));
+
+  result = Run({"/m", work + "a.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_THAT(sandbox_.Calls("xdg-email").at(0), ::testing::Contains(work + "a.zip"));
+
+  // With no terminal to answer, the monitor's question takes its default at once.
+  result = Run({"/x"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_THAT(result.standard_output, ::testing::StartsWith("Begin Log\n"));
+
+  // A damaged archive: the back-end's message and a failure status.
+  WriteFileText(work + "junk.zip", "not a zip");
+  result = Run({"/t", work + "junk.zip"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing failed."));
 }
 
 }  // namespace

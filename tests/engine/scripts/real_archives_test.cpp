@@ -74,8 +74,11 @@ const Kind kKinds[] = {
     {".zip", _Zip, {"zipdll.so", "unzdll.so"}},
     {".tar.gz", _Tgz, {"tar32.so"}},
     {".tar", _Tar, {"tar32.so"}},
+    {".tar.bz2", _Bz2, {"tar32.so"}},
     {".cab", _Cab, {}},
     {".rs", _Rs, {}, false},
+    // Enciphered zips: the keys come from the engine's key event.
+    {".czip", _Czip, {"zipdll.so", "unzdll.so"}},
 };
 
 std::string BaseName(const std::string& path) {
@@ -98,6 +101,11 @@ class RealScriptTest : public ::testing::Test {
     engine.ScriptShowLoadingLines = false;
     engine.OnCMessage = [this](TObject*, int, const std::string& text) { messages.push_back(text); };
     engine.SetExtractOverwrite(true);
+    engine.OnCCrytoEvent = [](TObject*, int& key1, int& key2, int& key3) {
+      key1 = 0x2468;
+      key2 = 0x0B0D;
+      key3 = 0x1357;
+    };
     WriteTree(folder / "src/", SourceTree());
   }
 
@@ -183,6 +191,64 @@ std::string PairName(const ::testing::TestParamInfo<std::pair<int, int>>& info) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ConversionPairTest, ::testing::ValuesIn(AllPairs()), PairName);
+
+// The archive commands of a script on one real type each: make, open, delete
+// by mask, refresh a member from a newer file, export listings into the
+// archive's folder, extract, and batch-add a file into an archive of its own.
+class ScriptCommandsTest : public RealScriptTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ScriptCommandsTest, RunsTheArchiveCommandsOnARealArchive) {
+  const Kind& kind = kKinds[GetParam()];
+  const std::string missing = Missing(kind);
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  const std::string archive = std::string("job") + kind.extension;
+  const bool can_delete = engine.CanDoOperation(kind.type, _Delete);
+
+  // Made with folders, then the top file is changed a day later than packed.
+  Run(PackScript(archive));
+  WriteWholeFile(folder / "src/top.txt", "changed at the top");
+  FileSetDate(folder / "src/top.txt", FileAge(folder / "src/top.txt") + (1 << 16));
+  WriteWholeFile(folder / "single.txt", "alone");
+  ForceDirectories(folder / "out");
+
+  Run({"OPEN " + Q(archive), "USEADDPATH \"off\"", "SYNC " + Q("src/top.txt"),
+       "SYNC " + Q("single.txt"),  // not in the archive: not queued
+       "DOADD", "CLOSE", "OPEN " + Q(archive),
+       can_delete ? "DEL \"*data.bin\"" : "MSG \"no delete for this type\"",
+       "TXTFLIST \"%ARCHIVE%/list.txt\"", "HTMFLIST \"%ARCHIVE%/list.htm\"",
+       "CSVFLIST \"%ARCHIVE%/list.csv\"", "PDFFLIST \"%ARCHIVE%/list.pdf\"",
+       "USEEXTRPATH \"on\"", "EXTR \"*\" \"%ARCHIVE%/out\"", "CLOSE",
+       std::string("BATCHADD ") + Q("single.txt") + " " + Q(std::string("single") + kind.extension)});
+
+  const Tree got = ReadTree(folder / "out");
+  EXPECT_EQ(got.count("top.txt"), 1u) << ::testing::PrintToString(messages);
+  if (got.count("top.txt")) EXPECT_EQ(got.at("top.txt"), "changed at the top");
+  EXPECT_EQ(got.count("single.txt"), 0u);
+  bool deep_left = false;
+  for (const auto& [path, content] : got) deep_left = deep_left || path.find("data.bin") != std::string::npos;
+  EXPECT_EQ(deep_left, !can_delete) << ::testing::PrintToString(messages);
+
+  EXPECT_THAT(ReadWholeFile(folder / "list.txt"), ::testing::HasSubstr("top.txt"));
+  EXPECT_THAT(ReadWholeFile(folder / "list.htm"), ::testing::HasSubstr("charset=utf-8"));
+  EXPECT_THAT(ReadWholeFile(folder / "list.csv"), ::testing::HasSubstr("\"top.txt\""));
+  EXPECT_FALSE(FileExists(folder / "list.pdf"));
+
+  TArkDir reader;
+  reader.SetArchiveName(folder / (std::string("single") + kind.extension));
+  ASSERT_TRUE(reader.List(0, 0)) << ::testing::PrintToString(messages);
+  ASSERT_EQ(reader.ContentCount, 1);
+  EXPECT_EQ(reader.Contents[0].Name, "single.txt");
+}
+
+// The three types the script commands are checked on: zip, block-sorting, tar.gz.
+INSTANTIATE_TEST_SUITE_P(Types, ScriptCommandsTest, ::testing::Values(0, 5, 1),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           std::string name;
+                           for (const char* p = kKinds[info.param].extension; *p; ++p) {
+                             if (*p != '.') name += *p;
+                           }
+                           return name;
+                         });
 
 class RealZipScriptTest : public RealScriptTest {
  protected:

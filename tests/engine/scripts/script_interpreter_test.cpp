@@ -180,9 +180,12 @@ TEST_F(ScriptTest, ProgramParameterTwoBecomesTheArgument) {
 
 TEST_F(ScriptTest, FolderVariablesAreReplacedAtTheStart) {
   WriteFakeArchive(folder / "a.zip", {{"m", "1"}});
-  Run("OPEN " + Q("a.zip") + "\nMSG \"%ARCHIVE%\\x.txt\"\nMSG \"%temp%/y\"\nMSG \"in %TEMP%\\\"");
+  Run("OPEN " + Q("a.zip") + "\nMSG \"%ARCHIVE%\\x.txt\"\nMSG \"%temp%/y\"\nMSG \"in %TEMP%\\\"" +
+      "\nMSG \"%DESKTOP%\\d.txt\"\nMSG \"%Windows%\\w.ini\"");
   EXPECT_THAT(messages, Contains(folder / "x.txt"));
   EXPECT_THAT(messages, Contains(TArkDir::GetTempFolder() + "y"));
+  EXPECT_THAT(messages, Contains(IncludeTrailingPathDelimiter(TArkDir::GetDesktopFolder()) + "d.txt"));
+  EXPECT_THAT(messages, Contains(IncludeTrailingPathDelimiter(TArkDir::GetWindowsFolder()) + "w.ini"));
   EXPECT_THAT(messages, Contains("in %TEMP%\\"));
 }
 
@@ -311,9 +314,21 @@ TEST_F(ScriptTest, ListingsAndRegistryBackups) {
   RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "C:\\x", "Folder");
   WriteFakeArchive(folder / "a.zip", {{"one.txt", "1"}});
   Run("OPEN " + Q("a.zip") + "\nTXTFLIST " + Q("list.txt") + "\nCSVFLIST " + Q("list.csv") +
-      "\nBACKUPREG \"hkcu\" \"Software\\Quarno\" \"\" " + Q("backup.reg"));
+      "\nHTMFLIST " + Q("list.htm") + "\nPDFFLIST " + Q("list.pdf") + "\nPDF2FLIST " +
+      Q("list2.pdf") + "\nBACKUPREG \"hkcu\" \"Software\\Quarno\" \"\" " + Q("backup.reg"));
   EXPECT_THAT(ReadWholeFile(folder / "list.txt"), HasSubstr("one.txt"));
   EXPECT_THAT(ReadWholeFile(folder / "list.csv"), HasSubstr("one.txt"));
+  EXPECT_THAT(ReadWholeFile(folder / "list.htm"), HasSubstr("one.txt"));
+  // The PDF listings are not made here, and say so instead of "Created".
+  EXPECT_FALSE(FileExists(folder / "list.pdf"));
+  EXPECT_FALSE(FileExists(folder / "list2.pdf"));
+  int pdf_notes = 0;
+  for (const auto& question : boxes.Questions()) {
+    if (question.text.find(".pdf") == std::string::npos) continue;
+    ++pdf_notes;
+    EXPECT_THAT(question.text, HasSubstr("not available"));
+  }
+  EXPECT_EQ(pdf_notes, 2);
   EXPECT_EQ(ReadWholeFile(folder / "backup.reg"),
             "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quarno\\Config]\n\"Folder\"=\"C:\\\\x\"\n\n");
 }

@@ -59,10 +59,12 @@ TEST_P(GoldenBlock, CompressesToTheCommittedRecordAndBack) {
 
 // empty: the end symbol alone. repeated: one literal and one zero run.
 // runs: zero runs of every length from 1 to 40. text, binary: every group and
-// model halvings (the head model's and group 4's among them).
+// model halvings (the head model's and group 4's among them). head_order: the
+// head model's counts out of order, where a coded group must move down only
+// past the equal counts directly below it.
 INSTANTIATE_TEST_SUITE_P(Fixtures, GoldenBlock,
                          ::testing::Values("empty", "one_byte", "repeated", "banana", "runs",
-                                           "text", "binary"));
+                                           "text", "binary", "head_order"));
 
 }  // namespace
 }  // namespace quarno

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "formats/cabinet/cabinet_errors.hpp"
@@ -203,6 +207,48 @@ TEST(CabinetCompression, ValuesMapToTheLibraryType) {
   EXPECT_EQ(CompressionTypeOf(1), 1);
   // Quantum: level 7 in the third byte, memory 21 in the fourth.
   EXPECT_EQ(CompressionTypeOf(2u | (7u << 16) | (21u << 24)), 2 | (7 << 4) | (21 << 8));
+}
+
+// Writes cabinets asked for with LZX and Quantum; exits with the number of
+// times the substitution was said on standard error, or 100 when a folder is
+// not MSZIP.
+[[noreturn]] void WriteSubstitutedCabinetsAndExit() {
+  int said = 0;
+  bool all_mszip = true;
+  {
+    Scratch scratch;
+    const std::string log = scratch / "stderr.txt";
+    if (std::freopen(log.c_str(), "w", stderr) == nullptr) std::_Exit(101);
+    TStreamCabinetFileHandler handler;
+    TCabinetWriter writer;
+    writer.FileHandler = &handler;
+    WriteFile(scratch / "src", SampleData(50000, 4));
+    const std::uint32_t quantum = 2u | (7u << 16) | (21u << 24);
+    int n = 0;
+    for (std::uint32_t compression : {MakeLzxCompression(21), MakeLzxCompression(15), quantum}) {
+      const std::string cabinet = scratch / ("c" + std::to_string(n++) + ".cab");
+      writer.Open(cabinet, "Disk", 0, 900000, 60);
+      writer.AddFile(scratch / "src", "src", compression, false);
+      writer.FlushCabinet(true);
+      writer.Close();
+      // The first folder's compression type follows the 36-byte header.
+      const std::string bytes = ReadFile(cabinet);
+      if (bytes.size() < 44 || (bytes[42] & 0x0F) != kCabCompressMszip) all_mszip = false;
+    }
+    std::fflush(stderr);
+    const std::string text = ReadFile(log);
+    for (size_t at = text.find("MSZIP is used instead"); at != std::string::npos;
+         at = text.find("MSZIP is used instead", at + 1)) {
+      ++said;
+    }
+  }
+  std::_Exit(all_mszip ? said : 100);
+}
+
+TEST(CabinetCompression, LzxAndQuantumAreWrittenAsMszipAndSaidOnce) {
+  // A fresh process, so that no earlier test has said it already.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(WriteSubstitutedCabinetsAndExit(), ::testing::ExitedWithCode(1), "");
 }
 
 TEST(CabinetFileHandler, UnknownHandlesAndFailuresReportErrors) {

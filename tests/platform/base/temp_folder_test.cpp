@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <string>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
@@ -50,6 +53,56 @@ TEST(TempFolderTest, NamesAreUniqueAndCreated) {
   EXPECT_THROW(CreateUniqueTempFolder("a/b"), EInOutError);
   EXPECT_THROW(CreateTempFileName("x", PrivateTempBase() + "missing/"), EInOutError);
   RemovePrivateTempBase();
+}
+
+// A child process makes its base, leaves something in it and exits without
+// removing it; returns the base's name.
+std::string BaseLeftByAChild(bool leave_a_file, const std::string& link_to = {}) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    const std::string base = PrivateTempBase();
+    const std::string work = CreateUniqueTempFolder("work");
+    ::mkdir((base + "QuarnoTemp").c_str(), 0700);
+    ::mkdir((base + "QuarnoTemp/123").c_str(), 0700);
+    if (!link_to.empty()) (void)!::symlink(link_to.c_str(), (work + "link").c_str());
+    if (leave_a_file) std::ofstream(work + "kept") << "x";
+    (void)!::write(pipe_fds[1], base.data(), base.size());
+    ::close(pipe_fds[1]);
+    std::exit(0);  // runs the exit handlers, as a program's normal end does
+  }
+  ::close(pipe_fds[1]);
+  std::string base;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) base.append(buffer, n);
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  return base;
+}
+
+TEST(TempFolderTest, ExitRemovesABaseOfEmptyFoldersButKeepsFiles) {
+  const std::string empty_base = BaseLeftByAChild(false);
+  ASSERT_FALSE(empty_base.empty());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(empty_base)));
+
+  // A link to an empty folder elsewhere is not followed: that folder stays.
+  const std::string outside = CreateUniqueTempFolder("outside");
+  ASSERT_TRUE(CreateDir(outside + "empty"));
+  const std::string kept_base = BaseLeftByAChild(true, outside);
+  ASSERT_FALSE(kept_base.empty());
+  EXPECT_TRUE(fs::exists(kept_base));
+  EXPECT_TRUE(DirectoryExists(outside + "empty"));
+  bool found = false;
+  for (const auto& entry : fs::recursive_directory_iterator(kept_base)) {
+    found = found || entry.path().filename() == "kept";
+  }
+  EXPECT_TRUE(found);
+  fs::remove_all(kept_base);
 }
 
 class RemoveTreeTest : public ::testing::Test {

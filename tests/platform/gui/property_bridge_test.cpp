@@ -211,6 +211,22 @@ TEST_F(PropertyBridgeTest, QtControlsAnswerToTheDesignNames) {
   std::string text;
   EXPECT_TRUE(GetPropertyText(*check, "checked", text));
   EXPECT_EQ(text, "True");
+
+  // Position and size by the design's names, though Qt's own are read-only.
+  auto* panel = new QWidget(&window);
+  panel->setGeometry(5, 6, 70, 80);
+  EXPECT_EQ(PropertyKindOf(*panel, "Width"), PropertyKind::kInteger);
+  EXPECT_TRUE(GetPropertyText(*panel, "width", text));
+  EXPECT_EQ(text, "70");
+  EXPECT_TRUE(SetPropertyText(*panel, "Width", "150"));
+  EXPECT_TRUE(SetPropertyText(*panel, "Height", "40"));
+  EXPECT_TRUE(SetPropertyText(*panel, "Left", "-3"));
+  EXPECT_TRUE(SetPropertyText(*panel, "TOP", "9"));
+  EXPECT_EQ(panel->geometry(), QRect(-3, 9, 150, 40));
+  EXPECT_FALSE(SetPropertyText(*panel, "Width", "wide"));
+  EXPECT_FALSE(SetPropertyText(*panel, "Height", "-20"));
+  EXPECT_EQ(panel->size(), QSize(150, 40));
+  EXPECT_EQ(PropertyKindOf(*sample_, "Width"), PropertyKind::kNone);  // not a widget
 }
 
 TEST_F(PropertyBridgeTest, FontAdaptorShowsAQFontAsTheLibraryFont) {
