@@ -225,11 +225,16 @@ bool TArkExt::BuildCommand(const std::string& script, const std::string& command
   const std::string extension = ExtractFileExt(archive_name);
   for (const Token& token : SplitArguments(text)) {
     std::string argument;
+    // A token made only of the program macro ("%EXEPATH%", quoted or not) names
+    // the program and gives no argument.
+    bool names_program = false;
+    bool other_text = false;
     size_t pos = 0;
     const std::string& t = token.text;
     while (pos < t.size()) {
       size_t open = t.find('%', pos);
       if (open == std::string::npos) {
+        other_text = other_text || pos < t.size();
         argument.append(t, pos, std::string::npos);
         break;
       }
@@ -238,12 +243,18 @@ bool TArkExt::BuildCommand(const std::string& script, const std::string& command
         error = "Error! An unterminated \"%\" in the command template: " + text;
         return false;
       }
+      other_text = other_text || open > pos;
       argument.append(t, pos, open - pos);
       const std::string name = UpperCase(t.substr(open + 1, close - open - 1));
       // Each value goes in as it stands: a "%" inside a file name is not a macro.
       if (name == "EXEPATH" || name == "UNEXEPATH") {
         program = IniString(document, "Paths", name, "");
-      } else if (name == "ARCHIVE-NAME") {
+        names_program = true;
+        pos = close + 1;
+        continue;
+      }
+      other_text = true;
+      if (name == "ARCHIVE-NAME") {
         argument += archive_name.substr(0, archive_name.size() - extension.size());
       } else if (name == "ARCHIVE-EXT") {
         argument += extension;
@@ -258,6 +269,7 @@ bool TArkExt::BuildCommand(const std::string& script, const std::string& command
       }
       pos = close + 1;
     }
+    if (names_program && !other_text) continue;
     if (!argument.empty() || token.quoted) arguments.push_back(argument);
   }
   return true;

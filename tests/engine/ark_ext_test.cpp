@@ -156,6 +156,9 @@ TEST_F(ArkExtTest, MacrosExpandOnceAndNamesStayWholeArguments) {
        {"a"}},
       {"quoted empty argument is kept", "%EXEPATH% \"\" z", "/d/a.zip", {"", "z"}},
       {"a command template used as a macro", "%LIST%", "/d/b.zip", {"l", "/d/b.zip"}},
+      // The program's path between quotes names the program; it is no argument.
+      {"quoted program path", "\"%EXEPATH%\" x \"%ARCHIVE-NAME%%ARCHIVE-EXT%\"",
+       "/d/my file.zip", {"x", "/d/my file.zip"}},
   };
   for (const CommandCase& c : cases) {
     std::string program;
