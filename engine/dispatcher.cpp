@@ -406,9 +406,12 @@ void TArkDir::ExtractNestedArchives() {
       if (!inner) {
         inner = std::make_unique<TArkDir>();
         inner->NestingDepth = NestingDepth + 1;
+        // The same external definitions that judged the member extractable.
+        inner->ArkExt().ScriptDirectory = ArkExt().ScriptDirectory;
       }
       // The inner engine types files as this one does.
       CopyTypeLists(*this, *inner);
+      inner->ExtFormats = ExtFormats;
       inner->SetArchiveName(p);
       inner->List(0, 0);
       inner->SelectAll();

@@ -360,6 +360,27 @@ TEST_F(NestedExtractionTest, OnlyTheSelectedMembersAreUnpacked) {
   EXPECT_EQ(engine.SelectedCount(), 0);  // the marks are cleared afterwards
 }
 
+TEST_F(NestedExtractionTest, MembersOfExternallyDefinedTypesUseTheSameDefinitions) {
+  // A member only an extension script serves is unpacked with that script, as
+  // the outer engine judged it could be.
+  ScopedFakeAdapter external("fake-ext", {_Ext});
+  TestFolder scripts;
+  WriteWholeFile(scripts / "QQ.INI", "[Features]\nLIST=1\nEXTRACT=1\n");
+  engine.SetArkExtScriptPath(scripts.Path());
+  WriteFakeArchive(folder / "holder.zip",
+                   {{"inner.qq", FakeArchiveText({{"from-qq.txt", "qq"}})}});
+  engine.SetArchiveName(folder / "holder.zip");
+  ASSERT_TRUE(engine.List(0, 0));
+  engine.SetExtractTo(folder / "ext-out");
+  engine.SelectAll();
+  FakeCalls().clear();
+  ASSERT_TRUE(engine.Extract());
+  EXPECT_EQ(ReadWholeFile(folder / "ext-out/from-qq.txt"), "qq");
+  bool external_ran = false;
+  for (const auto& call : FakeCalls()) external_ran = external_ran || call.adapter == "fake-ext";
+  EXPECT_TRUE(external_ran);
+}
+
 TEST_F(NestedExtractionTest, StopsAtTheDepthLimitWithAMessage) {
   // Each level holds the next one: deeper than the limit.
   std::string text = FakeArchiveText({{"leaf.txt", "leaf"}});
