@@ -315,10 +315,17 @@ bool TArkDir::Process(OperationType operation) {
       }
       RangeStart = i;
       RangeEnd = j;
+      if (!(i == saved_start && j == saved_end)) split = true;
+      if (operation == _List && split) {
+        // Each run lists afresh: a back-end that fails, or none at all, must not
+        // leave the previous run's members to be collected twice.
+        ContentCount = 0;
+        Contents.assign(1, ContentType{});
+        FolderList.Clear();
+      }
       const bool ok = RunOneGroup(Archives[i].Type, operation, external);
       result = result && ok;
       any_group = true;
-      if (!(i == saved_start && j == saved_end)) split = true;
       if (operation == _List && split) {
         for (int k = 0; k < ContentCount && k < static_cast<int>(Contents.size()); ++k) {
           listed.push_back(Contents[k]);

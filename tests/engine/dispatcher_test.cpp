@@ -167,6 +167,23 @@ TEST_F(DispatcherTest, MixedRangeGoesToEachArchivesOwnBackEnd) {
   EXPECT_TRUE(FileExists(folder / "out/d1"));
 }
 
+TEST_F(DispatcherTest, AnArchiveOfAMixedRangeThatCannotBeListedAddsNoMembers) {
+  ScopedFakeAdapter zip("fake-zip", {_Zip});
+  WriteFakeArchive(folder / "a.zip", {{"a1", "x"}});
+  WriteFakeArchive(folder / "b.lzh", {{"b1", "x"}});  // no back-end for _Lha
+  WriteFakeArchive(folder / "c.zip", {{"c1", "x"}});
+  engine.SetArchiveName(folder / "a.zip");
+  engine.AddArchive(folder / "b.lzh");
+  engine.AddArchive(folder / "c.zip");
+  EXPECT_FALSE(engine.List(0, 2));
+  EXPECT_TRUE(log.Has("No back-end for b.lzh"));
+  // Each member once: the unlisted archive does not repeat its neighbour's.
+  ASSERT_EQ(engine.ContentCount, 2);
+  EXPECT_EQ(engine.Contents[0].Name, "a1");
+  EXPECT_EQ(engine.Contents[1].Name, "c1");
+  EXPECT_EQ(engine.FullContentCount, 2);
+}
+
 TEST_F(DispatcherTest, FailuresAndMissingBackEndsGiveFalseAndAMessage) {
   ScopedFakeAdapter failing("fake-zip", {_Zip}, /*result=*/false);
   WriteFakeArchive(folder / "a.zip", {{"a1", "x"}});
