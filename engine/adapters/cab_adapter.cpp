@@ -48,6 +48,10 @@ void TCabAdapter::MakeObjects() {
   writer_->OnFilePlacedEvent = [this](TCabinetWriter*, const CabinetParameters&,
                                       const std::string& name, std::int64_t size, bool,
                                       bool& abort) { FilePlaced(name, size, abort); };
+  // The library says once per cabinet when it writes MSZIP for the LZX asked.
+  writer_->OnNote = [this](TCabinetWriter*, const std::string& text) {
+    engine_.Message(text);
+  };
   reader_->OnCopyFile = [this](TCabinetReader*, const std::string& name, std::int64_t size,
                                std::uint16_t date, std::uint16_t time, std::uint16_t, int& action,
                                CabHandle&) { CopyFile(name, size, date, time, action); };
@@ -160,6 +164,9 @@ bool TCabAdapter::Extract() {
     }
     const std::string temp = engine_.NewTempFolder();
     if (!UnpackInto(archive, temp)) ok = false;
+    // A stop ends the cabinet after the member being written: the members
+    // written whole are still put in place, but the extract is not complete.
+    if (engine_.Stop()) ok = false;
     mode_ = kExtracting;
     for (int k : wanted_) {
       const ContentType member = engine_.Contents[k];
@@ -202,6 +209,7 @@ bool TCabAdapter::Test() {
     ChooseMembers(archive);
     const std::string temp = engine_.NewTempFolder();
     if (!UnpackInto(archive, temp)) ok = false;
+    if (engine_.Stop()) ok = false;
     mode_ = kExtracting;
     for (int k = 0; k < engine_.ContentCount; ++k) {
       const ContentType& member = engine_.Contents[k];

@@ -73,6 +73,7 @@ void TCabinetWriter::Open(const std::string& cabinet_name, const std::string& di
                        &parameters_, this);
   CheckResult();
   if (!context_) throw ECabinetError(kFciErrorAllocFail, 0);
+  if (OnNote) FCISetNoteCallback(context_, CallNote);
 }
 
 void TCabinetWriter::AddFile(const std::string& source_file, const std::string& name_in_cabinet,
@@ -229,6 +230,15 @@ std::int64_t TCabinetWriter::CallStatus(unsigned type, std::uint32_t value1,
   } catch (...) {
     writer->KeepException(std::current_exception());
     return -1;
+  }
+}
+
+void TCabinetWriter::CallNote(const char* text, void* self) {
+  TCabinetWriter* writer = Self(self);
+  try {
+    if (writer->OnNote) writer->OnNote(writer, text ? text : "");
+  } catch (...) {
+    writer->KeepException(std::current_exception());
   }
 }
 

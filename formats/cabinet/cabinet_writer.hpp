@@ -26,6 +26,9 @@ using TCabinetFilePlacedEvent =
 using TCabinetOpenInfoEvent = std::function<void(
     TCabinetWriter* Sender, const std::string& FileName, std::uint16_t& Date, std::uint16_t& Time,
     std::uint16_t& Attributes, CabHandle& Handle, int& Error)>;
+// Something the library wants said that is no failure (a compression written
+// differently from what was asked); once per cabinet.
+using TCabinetNoteEvent = std::function<void(TCabinetWriter* Sender, const std::string& Text)>;
 using TCabinetTempFileEvent =
     std::function<void(TCabinetWriter* Sender, std::string& TempName, bool& Success)>;
 
@@ -52,6 +55,8 @@ class TCabinetWriter : public TCabinetInterface {
   TCabinetFilePlacedEvent OnFilePlacedEvent;
   TCabinetOpenInfoEvent OnGetOpenInfo;
   TCabinetTempFileEvent OnGetTempFile;
+  // Set before Open; without it the library says its notes on standard error.
+  TCabinetNoteEvent OnNote;
 
   // Starts a cabinet (closing one still open). Names longer than 255
   // characters raise ECabinetError.
@@ -79,6 +84,7 @@ class TCabinetWriter : public TCabinetInterface {
                                  void* self);
   static std::int64_t CallStatus(unsigned type, std::uint32_t value1, std::uint32_t value2,
                                  void* self);
+  static void CallNote(const char* text, void* self);
   static CabHandle CallGetOpenInfo(const char* name, std::uint16_t* date, std::uint16_t* time,
                                    std::uint16_t* attributes, int* error, void* self);
 

@@ -6,7 +6,8 @@
 // Built as a static library of ours (quarno_cabinet_api): writing is done by
 // libgcab, reading by libmspack. libgcab writes stored and MSZIP folders only;
 // a folder asked for with Quantum or LZX is written with MSZIP instead (said
-// once on standard error).
+// once per cabinet to the caller's note callback, or once per run on standard
+// error when the caller gives none).
 #pragma once
 
 #include <cstddef>
@@ -148,6 +149,13 @@ bool FCIAddFile(FciHandle fci, const char* source_file, const char* name_in_cabi
 bool FCIFlushCabinet(FciHandle fci, bool get_next_cabinet, FciGetNextCabinetFn next_cabinet,
                      FciStatusFn status);
 bool FCIDestroy(FciHandle fci);
+
+// Things the caller should know but that are no failure, such as a compression
+// that is written differently from what was asked. Each note is given once per
+// compression context; without a callback it goes to standard error once per
+// run.
+using FciNoteFn = void (*)(const char* text, void* context);
+void FCISetNoteCallback(FciHandle fci, FciNoteFn note);
 
 // ---- decompression interface --------------------------------------------------
 

@@ -31,6 +31,8 @@ struct FciContext {
   std::vector<GCabFolder*> folders;
   int folder_type = -1;
   std::uint64_t folder_bytes = 0;
+  FciNoteFn note = nullptr;
+  bool substitution_said = false;
 };
 
 namespace {
@@ -51,12 +53,22 @@ void ReleaseFolders(FciContext* fci) {
   fci->folder_bytes = 0;
 }
 
-// libgcab writes no Quantum or LZX; said once per run.
-void NoteSubstitutedCompression() {
+constexpr const char* kSubstitutionNote =
+    "Quantum and LZX are not written here; MSZIP is used instead";
+
+// libgcab writes no Quantum or LZX: said once per cabinet to the caller, or
+// once per run on standard error.
+void NoteSubstitutedCompression(FciContext* fci) {
+  if (fci->note) {
+    if (fci->substitution_said) return;
+    fci->substitution_said = true;
+    fci->note(kSubstitutionNote, fci->context);
+    return;
+  }
   static bool said = false;
   if (said) return;
   said = true;
-  std::fputs("cabinet: Quantum and LZX are not written here; MSZIP is used instead\n", stderr);
+  std::fprintf(stderr, "cabinet: %s\n", kSubstitutionNote);
 }
 
 GDateTime* DosDateTime(std::uint16_t date, std::uint16_t time) {
@@ -115,7 +127,7 @@ bool FCIAddFile(FciHandle fci, const char* source_file, const char* name_in_cabi
   int type = compression & kCabCompressTypeMask;
   if (type > kCabCompressLzx) return Fail(fci, kFciErrorBadCompressionType);
   if (type == kCabCompressQuantum || type == kCabCompressLzx) {
-    NoteSubstitutedCompression();
+    NoteSubstitutedCompression(fci);
     type = kCabCompressMszip;
   }
 
@@ -262,6 +274,10 @@ bool FCIFlushCabinet(FciHandle fci, bool, FciGetNextCabinetFn, FciStatusFn statu
   }
   ++fci->parameters.CabinetNumber;
   return true;
+}
+
+void FCISetNoteCallback(FciHandle fci, FciNoteFn note) {
+  if (fci) fci->note = note;
 }
 
 bool FCIDestroy(FciHandle fci) {

@@ -129,6 +129,30 @@ TEST_F(CabAdapter, AnExistingTargetIsKeptAndReportedAsSkipped) {
   EXPECT_FALSE(t.Said("readme.txt is Extracted"));
 }
 
+TEST_F(CabAdapter, StopEndsTheExtractAfterTheMemberBeingWritten) {
+  const std::string cabinet = MakeGcabCabinet(scratch);
+  t.Open(cabinet);
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(scratch / "out");
+  std::string first;
+  t.engine.OnCProgress = [&](TObject*, const std::string& name, std::int64_t size,
+                             std::int64_t) {
+    // The copy notification of the first member; its close asks to abort.
+    if (first.empty() && size > 0) {
+      first = name;
+      t.engine.SetStop(true);
+    }
+  };
+  const bool ok = t.engine.Extract();
+  t.engine.SetStop(false);
+  EXPECT_FALSE(ok);
+  ASSERT_FALSE(first.empty());
+  const auto out = ReadTree(scratch / "out");
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out.begin()->second, kTree.at(out.begin()->first));
+  EXPECT_EQ(CountFiles(scratch / "out"), 1);
+}
+
 TEST_F(CabAdapter, TestReportsEveryMember) {
   const std::string cabinet = MakeGcabCabinet(scratch);
   t.Open(cabinet);
@@ -147,6 +171,16 @@ TEST_F(CabAdapter, CabinetsMadeHerePassCabextractAndListBack) {
   t.engine.SetAddUsePath(false);
   EXPECT_TRUE(t.engine.Add());
   EXPECT_TRUE(boxes.Questions().empty());  // nothing listed, nothing to lose
+  // Every file is asked for with LZX, which is not written here: the folder is
+  // MSZIP (its type follows the 36-byte header) and the log says so once.
+  int notes = 0;
+  for (const auto& message : t.messages) {
+    if (message.second.find("MSZIP is used instead") != std::string::npos) ++notes;
+  }
+  EXPECT_EQ(notes, 1);
+  const std::string made = ReadFile(scratch / "new.cab");
+  ASSERT_GT(made.size(), 44u);
+  EXPECT_EQ(made[42] & 0x0F, 1);
   EXPECT_TRUE(RunPeer(scratch.Path(), "cabextract", {"-t", scratch / "new.cab"}));
   ForceDirectories(scratch / "theirs");
   EXPECT_TRUE(RunPeer(scratch.Path(), "cabextract",

@@ -139,6 +139,47 @@ TEST_F(Cabinets, AbortFromTheCopyEventEndsQuietly) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST_F(Cabinets, NotificationsReachTheEventsAndTheCloseEventEndsEachFile) {
+  Make(scratch / "n.cab", {{"one.txt", "1"}, {"two.txt", "22"}, {"three.txt", "333"}});
+  std::vector<std::string> seen;
+  reader.OnCabinetInfo = [&](TCabinetReader*, const std::string& next, const std::string&,
+                             const std::string& path, int set_id, int number) {
+    seen.push_back("info " + next + "|" + path + "|" + std::to_string(set_id) + "|" +
+                   std::to_string(number));
+  };
+  // The event opens the target itself and gets the same handle back to close.
+  std::map<CabHandle, std::string> opened;
+  reader.OnCopyFile = [&](TCabinetReader*, const std::string& name, std::int64_t,
+                          std::uint16_t, std::uint16_t, std::uint16_t, int& action,
+                          CabHandle& handle) {
+    seen.push_back("copy " + name);
+    int error = 0;
+    handle = handler.Open(scratch / ("mine-" + name), kCabOpenCreate | kCabOpenReadWrite, 0,
+                          error);
+    opened[handle] = name;
+    action = kCopyToHandle;
+  };
+  reader.OnCloseCopiedFile = [&](TCabinetReader*, const std::string& name, CabHandle handle,
+                                 std::uint16_t, std::uint16_t, std::uint16_t, bool& abort) {
+    seen.push_back("close " + name);
+    EXPECT_EQ(opened[handle], name);
+    // The cabinet and this member are open, no earlier member.
+    EXPECT_EQ(handler.OpenCount(), 2);
+    int error = 0;
+    handler.Close(handle, error);
+    abort = name == "two.txt";  // a user abort after the second member
+  };
+  EXPECT_NO_THROW(reader.ExtractCabinet(scratch / "n.cab", scratch / "out", 0));
+  const std::string folder = IncludeTrailingPathDelimiter(scratch.Path());
+  EXPECT_EQ(seen, (std::vector<std::string>{"info |" + folder + "|60|0", "copy one.txt",
+                                            "close one.txt", "copy two.txt",
+                                            "close two.txt"}));
+  EXPECT_EQ(ReadFile(scratch / "mine-one.txt"), "1");
+  EXPECT_EQ(ReadFile(scratch / "mine-two.txt"), "22");
+  EXPECT_FALSE(FileExists(scratch / "mine-three.txt"));
+  EXPECT_EQ(handler.OpenCount(), 0);
+}
+
 TEST_F(Cabinets, MemberNamesThatLeaveTheTargetAreRefused) {
   Make(scratch / "evil.cab", {{"../escaped.txt", "bad"}});
   ForceDirectories(scratch / "inner");
