@@ -393,7 +393,7 @@ void TArkDir::UpdateArchiveSizes() {
 void TArkDir::ExtractNestedArchives() {
   std::unique_ptr<TArkDir> inner;
   bool depth_reported = false;
-  for (int i = 0; i < ContentCount; ++i) {
+  for (int i = 0; i < ContentCount && !stop_; ++i) {
     const ContentType member = Contents[i];
     if (!member.Selected) continue;
     try {

@@ -398,6 +398,25 @@ TEST_F(NestedExtractionTest, MembersOfExternallyDefinedTypesUseTheSameDefinition
   EXPECT_TRUE(external_ran);
 }
 
+TEST_F(NestedExtractionTest, AStopRequestEndsTheUnpackingOfFurtherArchives) {
+  WriteFakeArchive(folder / "two.zip", {{"first.zip", FakeArchiveText({{"f.txt", "1"}})},
+                                        {"second.zip", FakeArchiveText({{"s.txt", "2"}})}});
+  engine.SetArchiveName(folder / "two.zip");
+  ASSERT_TRUE(engine.List(0, 0));
+  engine.SetExtractTo(folder / "two");
+  engine.SelectAll();
+  // The user stops while the first nested archive is being unpacked.
+  int extracting = 0;
+  engine.OnCMessage = [&](TObject*, int, const std::string& text) {
+    if (text == "Extracting archive" && ++extracting == 2) engine.SetStop(true);
+  };
+  engine.Extract();
+  engine.SetStop(false);
+  EXPECT_EQ(ReadWholeFile(folder / "two/f.txt"), "1");
+  EXPECT_FALSE(FileExists(folder / "two/s.txt"));
+  EXPECT_TRUE(FileExists(folder / "two/second.zip"));
+}
+
 TEST_F(NestedExtractionTest, StopsAtTheDepthLimitWithAMessage) {
   // Each level holds the next one: deeper than the limit.
   std::string text = FakeArchiveText({{"leaf.txt", "leaf"}});
