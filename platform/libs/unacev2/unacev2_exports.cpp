@@ -276,6 +276,28 @@ bool MoveFile(const std::string& from, const std::string& to) {
   return true;
 }
 
+// Puts a file in place of an existing one: the new file is first brought
+// beside it, then renamed over it in one step, so a failure on the way leaves
+// the existing file as it was.
+bool ReplaceFile(const std::string& from, const std::string& to) {
+  std::string staged;
+  try {
+    staged = CreateTempFileName(".unace", ExtractFilePath(to));
+  } catch (const Exception&) {
+    return false;
+  }
+  DeleteFile(staged);
+  if (!MoveFile(from, staged)) {
+    DeleteFile(staged);
+    return false;
+  }
+  if (std::rename(staged.c_str(), to.c_str()) != 0) {
+    DeleteFile(staged);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" {
@@ -417,7 +439,11 @@ int ACEExtract(const char* archive_name, AceExtractRecord* extract) {
           result = kUnAceFileExists;
           continue;
         }
-        DeleteFile(target);
+        if (!ReplaceFile(source, target)) {
+          FileError(kAceErrorCreate, archive, file);
+          result = kUnAceWriteError;
+        }
+        continue;
       }
       if (!MoveFile(source, target)) {
         FileError(kAceErrorCreate, archive, file);
