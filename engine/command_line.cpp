@@ -40,6 +40,10 @@ namespace {
 // A "Param" file this large holds no list of selected paths.
 constexpr std::int64_t kMaxParamFileSize = 16 * 1024 * 1024;
 
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 bool IsFolderMask(const std::string& entry) {
   const std::string name = ExtractFileName(entry);
   return name.find_first_of("*?") != std::string::npos;
@@ -116,10 +120,20 @@ std::string Job::CheckBackEnd(const std::string& name, OperationType operation) 
   if (type == _Aks) {
     return name + " is a script; scripts named on the command line are not run.";
   }
+  const std::string ext = ExtractFileExt(name);
+  const std::string kind = ext.empty() ? name : UpperCase(ext) + " archives";
   if (type == _WIT || type == _Ext || !FindAdapter(type)) {
-    const std::string ext = ExtractFileExt(name);
-    return "no back-end for " + (ext.empty() ? name : UpperCase(ext) + " archives") +
-           " is built in.";
+    return "no back-end for " + kind + " is built in.";
+  }
+  // A back-end that drives an archiver library is there only when its library
+  // is installed beside the program. Adding needs it too, unless the type is
+  // written by the program's own code.
+  std::string listed = ",";
+  listed += engine_.ExtensionsOfType(type);
+  const bool readable = Contains(engine_.AvailableExtractTypes(), listed);
+  const bool writable = Contains(engine_.AvailableAddTypes(), listed);
+  if (operation == _Add ? !readable && !writable : !readable) {
+    return "the library that handles " + kind + " is not installed.";
   }
   return {};
 }

@@ -335,7 +335,10 @@ TEST_F(CommandLine, DialogJobsDoTheirWorkWithTheWindowsAnswers) {
 }
 
 TEST_F(CommandLine, BadInputIsOneLineAndChangesNothing) {
+  // A back-end whose archiver library is not installed beside the program.
+  const ScopedTextArchive no_library({_Yz1}, true, "no-library");
   WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
+  WriteTextArchive(work_ + "a.yz1", {{"f", "1"}});
   WriteFileText(work_ + "a.rar", "Rar!");
   WriteFileText(work_ + "plain.txt", "p");
   ForceDirectories(work_ + "folder.zip");
@@ -364,6 +367,9 @@ TEST_F(CommandLine, BadInputIsOneLineAndChangesNothing) {
       {{"/r", "f", work_ + "missing.zip"}, "does not exist"},
       {{"/s"}, "/s needs the archive"},
       {{"/s", work_ + "a.rar"}, "no back-end"},
+      {{"/t", work_ + "a.yz1"}, "the library that handles .YZ1 archives is not installed"},
+      {{"/e", work_ + "out", work_ + "a.yz1"}, "library that handles .YZ1"},
+      {{"/a", work_ + "new.yz1", work_ + "plain.txt"}, "library that handles .YZ1"},
   };
   for (const auto& [arguments, problem] : cases) {
     const CommandLineResult result = Run(arguments);
