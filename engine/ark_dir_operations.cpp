@@ -27,6 +27,10 @@ bool TArkDir::Extract() { return ArchiveCount == 0 ? false : ExtractRange(0, Arc
 
 bool TArkDir::ExtractRange(int first, int last) {
   if (ArchiveCount == 0) return false;
+  if (ExtractTo().empty()) {
+    Message("No folder to extract to is set.");
+    return false;
+  }
   if (!DirectoryExists(ExtractTo()) && !ForceDirectories(ExtractTo())) {
     Message("Cannot create the folder " + ExtractTo());
     return false;

@@ -236,6 +236,17 @@ TEST_F(OperationsTest, EmptyListMakesOperationsDoNothing) {
   EXPECT_TRUE(boxes.Questions().empty());
 }
 
+TEST_F(OperationsTest, ExtractWithoutATargetFolderWritesNothing) {
+  // An unset target must not become "/" or the current folder.
+  OpenArchive("a.zip", {{"one", "1"}});
+  FakeCalls().clear();
+  engine.SetExtractTo("");
+  engine.SelectAll();
+  EXPECT_FALSE(engine.Extract());
+  EXPECT_TRUE(FakeCalls().empty());
+  EXPECT_EQ(messages.back(), "No folder to extract to is set.");
+}
+
 }  // namespace
 }  // namespace quarno
 
