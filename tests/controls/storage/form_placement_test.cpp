@@ -1,9 +1,14 @@
 #include "controls/storage/form_placement.hpp"
 
+#include <cstdlib>
 #include <fstream>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 #include "platform/base/ini_file.hpp"
@@ -150,6 +155,41 @@ TEST_F(FormPlacementTest, ResolutionSpecificPositionWinsAndFixedBordersKeepTheir
   EXPECT_EQ(dialog.form.geometry(), QRect(30, 40, 300, 200));
   EXPECT_EQ(dialog.form.Position(), poDesigned);
   dialog.placement->SetActive(false);
+}
+
+// The stored rectangle reaches the platform window: the window opens where it
+// was left, in its stored size, and draws all of it. With QUARNO_SNAPSHOT_DIR
+// set the window (and, on a display that can be read back, the screen) is
+// written there to be looked at.
+TEST_F(FormPlacementTest, AStoredPlacementOpensTheWindowWhereItWasLeft) {
+  TRegistry key = OpenStoredKey(kSection);
+  key.WriteString("NormPos(1024x768)", "220,130,580,370");
+  key.WriteString("PixelsPerInch", "96");
+  key.WriteString("ShowCmd", "1");
+  Window window;
+  window.form.setStyleSheet("QMainWindow { background: #3060c0; }");
+  window.form.show();
+  ASSERT_EQ(window.form.geometry(), QRect(220, 130, 360, 240));
+  ASSERT_NE(window.form.windowHandle(), nullptr);
+  EXPECT_EQ(window.form.windowHandle()->geometry(), QRect(220, 130, 360, 240));
+  const QImage picture = window.form.grab().toImage();
+  if (const char* dir = std::getenv("QUARNO_SNAPSHOT_DIR")) {
+    picture.save(QString(dir) + "/form_stored_placement.png");
+    window.form.repaint();
+    QCoreApplication::processEvents();
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+      screen->grabWindow(0).save(QString(dir) + "/form_stored_placement_screen.png");
+    }
+  }
+  ASSERT_EQ(picture.size(), QSize(360, 240));
+  const QColor blue(0x30, 0x60, 0xc0);
+  // The far corners and edges are window, not left unpainted.
+  for (const QPoint& p : {QPoint(359, 239), QPoint(359, 100), QPoint(180, 239)}) {
+    EXPECT_EQ(picture.pixelColor(p), blue) << p.x() << "," << p.y();
+  }
+  // The controls stand where they were put.
+  EXPECT_NE(picture.pixelColor(5, 5), blue);
+  window.placement->SetActive(false);
 }
 
 TEST_F(FormPlacementTest, DamagedValuesGiveDefaultsAndTheWindowStillOpens) {
