@@ -1,18 +1,23 @@
 #!/bin/sh
-# Extraction speed of our cabinet reader against cabextract on the same
-# cabinets, in one run: both extract each cabinet into an empty folder, timed
-# with hyperfine (or /usr/bin/time when hyperfine is missing); prints the ratio.
+# Our cabinet reader against cabextract and our cabinet writer against gcab on
+# the same data, in one run: each extracts each cabinet into an empty folder,
+# and each makes an MSZIP cabinet of the sample files; timed with hyperfine (or
+# /usr/bin/time when hyperfine is missing); prints the ratios.
 #
 #   bench/cabinet/run_bench.sh [DRIVER] [MIB]
 # DRIVER defaults to build/bench/bin/cabinet_extract_driver (cmake --preset bench
-# && cmake --build --preset bench --target cabinet_extract_driver); MIB is the
-# size of each of the two sample files (default 2).
-# Needs: gcab (to make the cabinets) and cabextract.
+# && cmake --build --preset bench --target cabinet_extract_driver
+# cabinet_create_driver); the create driver is taken from the same folder. MIB
+# is the size of each of the two sample files (default 2).
+# Needs: gcab and cabextract.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 driver=${1:-$root/build/bench/bin/cabinet_extract_driver}
 mib=${2:-2}
 [ -x "$driver" ] || { echo "driver not built: $driver" >&2; exit 2; }
+driver=$(cd "$(dirname "$driver")" && pwd)/$(basename "$driver")
+creator=$(dirname "$driver")/cabinet_create_driver
+[ -x "$creator" ] || { echo "driver not built: $creator" >&2; exit 2; }
 for tool in gcab cabextract; do
   command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 2; }
 done
@@ -60,3 +65,34 @@ for cabinet in stored mszip; do
   echo "$cabinet: quarno $(speed "$ours_s"), cabextract $(speed "$theirs_s")," \
     "quarno/cabextract throughput ratio $(ratio "$theirs_s" "$ours_s")"
 done
+
+# Making a cabinet: ours (LZX asked, MSZIP written) against gcab -z.
+echo "== create ($((2 * mib)) MiB)"
+ours="$creator $work/ours.cab $work/src/text.txt $work/src/binary.bin"
+theirs="gcab -c -z $work/theirs.cab text.txt binary.bin"
+cd "$work/src"
+if command -v hyperfine >/dev/null; then
+  hyperfine --warmup 2 --runs 10 --style basic \
+    --prepare "rm -f $work/ours.cab $work/theirs.cab" \
+    --export-csv "$work/create.csv" -n quarno "$ours" -n gcab "$theirs"
+  ours_s=$(awk -F, '$1 == "quarno" { print $2 }' "$work/create.csv")
+  theirs_s=$(awk -F, '$1 == "gcab" { print $2 }' "$work/create.csv")
+else
+  rm -f "$work/ours.cab" "$work/theirs.cab"
+  ours_s=$(/usr/bin/time -f %e sh -c "$ours" 2>&1 >/dev/null | tail -1)
+  theirs_s=$(/usr/bin/time -f %e sh -c "$theirs" 2>&1 >/dev/null | tail -1)
+fi
+rm -f "$work/ours.cab" "$work/theirs.cab"
+sh -c "$ours" && sh -c "$theirs"
+# Our cabinet must be sound and give back the same bytes, or the timing means nothing.
+cabextract -q -t "$work/ours.cab"
+rm -rf "$work/check" && mkdir "$work/check"
+cabextract -q -d "$work/check" "$work/ours.cab"
+for f in text.txt binary.bin; do
+  cmp -s "$work/check/$f" "$work/src/$f" || { echo "our cabinet gives other bytes: $f" >&2; exit 1; }
+done
+ours_size=$(wc -c < "$work/ours.cab")
+theirs_size=$(wc -c < "$work/theirs.cab")
+echo "create: quarno $(speed "$ours_s"), gcab $(speed "$theirs_s")," \
+  "quarno/gcab throughput ratio $(ratio "$theirs_s" "$ours_s")," \
+  "size ratio $(ratio "$ours_size" "$theirs_size") ($ours_size / $theirs_size bytes)"
