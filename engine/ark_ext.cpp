@@ -370,17 +370,24 @@ bool TArkExt::ParseListing(const std::string& script, const std::string& archive
     return false;
   }
   // The lines from `first` up to `stop` lines before the end (stop is usually
-  // negative), kept inside the output whatever the script says.
-  const int begin = std::max(first, 0);
-  const int end = std::min(output_lines + stop - 1, output_lines - 1);
-  for (int k = begin; k <= end; ++k) {
-    const std::string& line = Output[k];
+  // negative), kept inside the output whatever the script says. The numbers
+  // come from the script: computed wide so that no value can overflow.
+  const std::int64_t begin = std::max<std::int64_t>(first, 0);
+  const std::int64_t end = std::min<std::int64_t>(
+      static_cast<std::int64_t>(output_lines) + stop - 1, output_lines - 1);
+  // A column range as Copy takes it; a negative width gives nothing.
+  auto columns = [](const std::string& line, int start, int stop_column) {
+    const std::int64_t width = static_cast<std::int64_t>(stop_column) - start;
+    return Copy(line, start, static_cast<int>(std::clamp<std::int64_t>(width, 0, INT_MAX)));
+  };
+  for (std::int64_t k = begin; k <= end; ++k) {
+    const std::string& line = Output[static_cast<int>(k)];
     TExtListEntry entry;
-    entry.Name = Trim(Copy(line, name_start, name_stop - name_start));
+    entry.Name = Trim(columns(line, name_start, name_stop));
     if (entry.Name.empty()) continue;
-    if (size_start != size_stop) entry.Size = DigitsIn(Copy(line, size_start, size_stop - size_start));
+    if (size_start != size_stop) entry.Size = DigitsIn(columns(line, size_start, size_stop));
     if (packed_start != packed_stop) {
-      entry.PackedSize = DigitsIn(Copy(line, packed_start, packed_stop - packed_start));
+      entry.PackedSize = DigitsIn(columns(line, packed_start, packed_stop));
     }
     entry.Ratio = 100;
     if (entry.Size > 0) {

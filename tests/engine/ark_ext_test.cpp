@@ -275,6 +275,30 @@ TEST_F(ArkExtTest, LineWindowOfTheListing) {
   EXPECT_EQ(ext.ListEntries[0].Name, "name3");
   EXPECT_EQ(ext.ListEntries[4].Name, "name7");
   EXPECT_EQ(ext.ListEntries[0].Ratio, 100);  // no sizes: nothing saved
+
+  // Extreme numbers in the script stay inside the output and the lines.
+  struct Window {
+    const char* list_section;
+    int count;
+  };
+  const Window windows[] = {
+      {"LINESTART=0\nLINESTOP=2147483647\nFILENAME-START=-2147483648\n"
+       "FILENAME-STOP=2147483647\nFILESIZE-START=2147483647\nFILESIZE-STOP=-2147483648\n",
+       10},
+      {"LINESTART=-2147483648\nLINESTOP=-2147483648\nFILENAME-START=1\nFILENAME-STOP=9\n", 0},
+      {"LINESTART=2147483647\nLINESTOP=0\nFILENAME-START=1\nFILENAME-STOP=9\n", 0},
+  };
+  for (const Window& w : windows) {
+    WriteWholeFile(scripts / "TEN.INI",
+                   "[Features]\nLIST=1\n[Commands]\nLIST=%EXEPATH%\n[Paths]\nEXEPATH=" + lister +
+                       "\n[List]\n" + w.list_section);
+    ext.Process(data / "a.ten", _List);
+    EXPECT_EQ(ext.ListCount, w.count) << w.list_section;
+    if (w.count > 0) {
+      EXPECT_EQ(ext.ListEntries[9].Name, "name9");
+      EXPECT_EQ(ext.ListEntries[9].Size, 0);
+    }
+  }
 }
 
 TEST_F(ArkExtTest, BatchModeRunsThroughTheCommandInterpreterInsideTheTempFolder) {
