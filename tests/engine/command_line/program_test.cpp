@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "engine/registry_helpers.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
@@ -119,6 +121,58 @@ TEST_F(Program, EverySwitchRunsWithoutADisplay) {
   result = Run({"/t", work + "junk.zip"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing failed."));
+}
+
+// The jobs on archives of the Debian archivers, and what /a makes read back by
+// them: a folder from the context menu ("path\*.*") takes its files with and
+// without a dot, and the folders of peer archives come back.
+TEST_F(Program, JobsAgreeWithTheDebianArchivers) {
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  if (!FileExists(std::string(QUARNO_BIN_DIR) + "/tar32.so")) GTEST_SKIP() << "tar32 is not built";
+  for (const char* peer : {"zip", "unzip", "tar"}) {
+    if (FindProgram(peer).empty()) GTEST_SKIP() << peer << " is not installed";
+  }
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src/docs/deep");
+  WriteFileText(work + "src/Makefile", "no dot");
+  WriteFileText(work + "src/docs/readme.txt", "hello");
+  WriteFileText(work + "src/docs/deep/LICENSE", "deep, no dot");
+  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddSubDir_Checked");
+  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddUsePath_Checked");
+  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True",
+                 "ExtractUsePath_Checked");
+  ProcessOptions in_src;
+  in_src.working_folder = work + "src";
+
+  // /a of a folder handed over through "Param": unzip tests and lists the zip.
+  WriteFileText(sandbox_.StoreFolder() + "Param", work + "src\\*.*\r\n");
+  ProcessResult result = Run({"/a", work + "made.zip"});
+  ASSERT_EQ(result.exit_code, 0) << result.standard_error;
+  ProcessResult peer = RunProcess("unzip", {"-tq", work + "made.zip"});
+  EXPECT_TRUE(peer.Succeeded()) << peer.standard_output;
+  peer = RunProcess("unzip", {"-Z1", work + "made.zip"});
+  std::vector<std::string> names;
+  std::istringstream listing(peer.standard_output);
+  for (std::string line; std::getline(listing, line);) {
+    if (!line.empty() && line.back() != '/') names.push_back(line);
+  }
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("Makefile", "docs/readme.txt",
+                                                      "docs/deep/LICENSE"));
+
+  // Peer archives with their folder entries, extracted by /e and /c.
+  ASSERT_TRUE(RunProcess("zip", {"-qr", work + "peer.zip", "."}, in_src).Succeeded());
+  ASSERT_TRUE(RunProcess("tar", {"-czf", work + "peer.tgz", "."}, in_src).Succeeded());
+  result = Run({"/e", work + "out", work + "peer.zip", work + "peer.tgz"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(testing::ReadFileText(work + "out/Makefile"), "no dot");
+  EXPECT_EQ(testing::ReadFileText(work + "out/docs/deep/LICENSE"), "deep, no dot");
+  ForceDirectories(work + "here");
+  ASSERT_TRUE(CopyFile(work + "peer.tgz", work + "here/peer.tgz", true));
+  result = Run({"/c", work + "here/peer.tgz"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(testing::ReadFileText(work + "here/docs/readme.txt"), "hello");
+  result = Run({"/t", work + "peer.zip", work + "peer.tgz"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
 }
 
 }  // namespace
