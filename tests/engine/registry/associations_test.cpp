@@ -6,6 +6,7 @@
 #include "engine/ark_dir.hpp"
 #include "engine/registry_helpers.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/process.hpp"
 #include "platform/base/registry.hpp"
 #include "platform/base/strings.hpp"
 #include "tests/engine/registry/desktop_sandbox.hpp"
@@ -104,6 +105,35 @@ TEST_F(Associations, DesktopEntryAndDefaultsFollowTheClassKeys) {
   UnassociateExt(engine_, "zip");
   EXPECT_FALSE(FileExists(DesktopEntryPath()));
   EXPECT_THAT(ReadFileText(MimeAppsListPath()), Not(HasSubstr("quarno.desktop")));
+}
+
+// The desktop's own tool reads the default from what was written, and sees it
+// go again when the association is undone.
+TEST_F(Associations, XdgMimeFindsTheProgramAndLosesItWhenUndone) {
+  if (!FileExists("/usr/bin/xdg-mime")) GTEST_SKIP() << "xdg-mime is not installed";
+  auto query = [](const std::string& type) {
+    ProcessOptions options;
+    // The generic desktop: xdg-mime reads the XDG files itself.
+    options.extra_environment = {{"XDG_CURRENT_DESKTOP", ""}, {"DESKTOP_SESSION", ""},
+                                 {"KDE_FULL_SESSION", ""}, {"GNOME_DESKTOP_SESSION_ID", ""},
+                                 {"XDG_CONFIG_DIRS", "/nonexistent"},
+                                 {"XDG_DATA_DIRS", "/nonexistent"}};
+    options.timeout = std::chrono::seconds(30);
+    const ProcessResult result =
+        RunProcess("/usr/bin/xdg-mime", {"query", "default", type}, options);
+    return Trim(result.standard_output);
+  };
+  AssociateExt(engine_, "zip", program_, "ZIP Archive", "");
+  AssociateExt(engine_, "tgz", program_, "TGZ Archive", "");
+  NotifyAssociationChanged(engine_);
+  EXPECT_EQ(query("application/zip"), "quarno.desktop");
+  UnassociateExt(engine_, "zip");
+  EXPECT_EQ(query("application/zip"), "");
+  for (const std::string& type : MimeTypesOfExtension("tgz")) {
+    EXPECT_EQ(query(type), "quarno.desktop") << type;
+  }
+  UnassociateExt(engine_, "tgz");
+  for (const std::string& type : MimeTypesOfExtension("tgz")) EXPECT_EQ(query(type), "") << type;
 }
 
 TEST_F(Associations, OtherApplicationsDefaultsAreKept) {
