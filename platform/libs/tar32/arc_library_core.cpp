@@ -1,16 +1,11 @@
 #include "platform/libs/tar32/arc_library_core.hpp"
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <random>
 
 #include "platform/base/file_masks.hpp"
 
@@ -207,58 +202,6 @@ bool MemberSelection::Selects(const std::string& stored_name) const {
     if (MatchesMask(name, mask)) return true;
   }
   return false;
-}
-
-bool WriteFileAtomically(const std::string& path, unsigned mode, std::int64_t mtime,
-                         const std::function<bool(int fd)>& write, int& error_code) {
-  const size_t slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  static std::mt19937_64 random{std::random_device{}()};
-  std::string temp;
-  // A name that is free is written in place (a failure removes the part written);
-  // an existing file is replaced only by a complete new one, through a temp file.
-  const mode_t final_mode = (mode == 0 ? 0644u : mode) & 0777u & ~0022u;
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, final_mode);
-  const bool in_place = fd >= 0;
-  if (in_place) temp = path;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-    temp = folder + "/.quarno-part-" + suffix;
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) {
-    error_code = kArcErrorCannotWrite;
-    return false;
-  }
-  bool ok = write(fd);
-  if (!ok && error_code == 0) error_code = kArcErrorCannotWrite;
-  // A file made in place got its mode from open (less the umask, as usual).
-  if (ok && !in_place && fchmod(fd, final_mode) != 0) ok = false;
-  if (ok && mtime != 0) {
-    struct timespec times[2];
-    times[0].tv_sec = mtime;
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
-    futimens(fd, times);
-  }
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    error_code = kArcErrorCannotWrite;
-  }
-  if (ok && !in_place) {
-    struct stat existing;
-    if (lstat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-      ok = false;
-      error_code = kArcErrorCannotWrite;
-    } else if (rename(temp.c_str(), path.c_str()) != 0) {
-      ok = false;
-      error_code = kArcErrorCannotWrite;
-    }
-  }
-  if (!ok) unlink(temp.c_str());
-  return ok;
 }
 
 }  // namespace quarno::arclib

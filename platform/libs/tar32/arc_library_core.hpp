@@ -84,10 +84,5 @@ class MemberSelection {
   std::vector<std::string> exact_;  // normalized
   std::vector<std::string> masks_;  // normalized
 };
-// Writes a file under its final name only once it is complete: a temp file beside it
-// is filled by `write` and renamed over the name. False (and nothing changed) when
-// `write` fails or the file cannot be made.
-bool WriteFileAtomically(const std::string& path, unsigned mode, std::int64_t mtime,
-                         const std::function<bool(int fd)>& write, int& error_code);
 
 }  // namespace quarno::arclib

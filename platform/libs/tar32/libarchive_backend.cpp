@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -258,6 +260,110 @@ class TargetPaths {
   std::string dir_path_;
 };
 
+// Writes plain files through libarchive's disk writer with its secure-extraction
+// checks on top of the sanitiser: no ".." and no symlink anywhere on the way (the
+// target folder is resolved to its real path first, so only links inside the target
+// count). A free name is written in place; an existing file is replaced only once its
+// new content is complete, by a temp file beside it renamed over the name.
+class SecureDiskWriter {
+ public:
+  SecureDiskWriter() : disk_(archive_write_disk_new()) {
+    if (disk_) {
+      archive_write_disk_set_options(
+          disk_.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
+                           ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_NO_OVERWRITE);
+    }
+  }
+
+  // Copies the entry's data to target. False with error set when it failed;
+  // stream_broken tells that the archive itself could not be read on.
+  bool Write(archive* reader, archive_entry* entry, const std::string& target,
+             std::uint64_t& written, int& error, bool& stream_broken) {
+    if (!disk_) {
+      error = kArcErrorNotEnoughMemory;
+      return false;
+    }
+    struct stat existing;
+    const bool in_place = lstat(target.c_str(), &existing) != 0;
+    if (!in_place && S_ISDIR(existing.st_mode)) {
+      error = kArcErrorCannotWrite;
+      return false;
+    }
+    std::string path = target;
+    if (!in_place) {
+      static std::mt19937_64 random{std::random_device{}()};
+      char suffix[24];
+      std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+      path = ExtractFileDir(target) + "/.quarno-part-" + suffix;
+    }
+    archive_entry_copy_pathname(entry, path.c_str());
+    // A hard link that carries its data is written as a file of its own.
+    archive_entry_copy_hardlink(entry, nullptr);
+    archive_entry_set_filetype(entry, AE_IFREG);
+    const mode_t perm = archive_entry_perm(entry) & 0777;
+    archive_entry_set_perm(entry, perm == 0 ? 0644 : perm);
+    if (archive_write_header(disk_.get(), entry) < ARCHIVE_WARN) {
+      error = DiskError();
+      return false;
+    }
+    bool ok = true;
+    for (;;) {
+      const void* block = nullptr;
+      size_t size = 0;
+      la_int64_t offset = 0;
+      const int r = archive_read_data_block(reader, &block, &size, &offset);
+      if (r == ARCHIVE_EOF) break;
+      if (r < ARCHIVE_WARN) {
+        error = ErrorCode(reader, kArcErrorCrc);
+        stream_broken = true;
+        ok = false;
+        break;
+      }
+      if (archive_write_data_block(disk_.get(), block, size, offset) < ARCHIVE_WARN) {
+        error = kArcErrorCannotWrite;
+        ok = false;
+        break;
+      }
+      written += size;
+    }
+    if (archive_write_finish_entry(disk_.get()) < ARCHIVE_WARN && ok) {
+      error = kArcErrorCannotWrite;
+      ok = false;
+    }
+    if (ok && !in_place && rename(path.c_str(), target.c_str()) != 0) {
+      error = kArcErrorCannotWrite;
+      ok = false;
+    }
+    // The file made here goes again; an old one under the name is untouched.
+    if (!ok) unlink(path.c_str());
+    return ok;
+  }
+
+ private:
+  int DiskError() const {
+    const char* text = archive_error_string(disk_.get());
+    const std::string message = text ? text : "";
+    return message.find("symlink") != std::string::npos || message.find("..") != std::string::npos
+               ? kArcErrorFileName
+               : kArcErrorCannotWrite;
+  }
+
+  struct DiskDeleter {
+    void operator()(archive* a) const { archive_write_free(a); }
+  };
+  std::unique_ptr<archive, DiskDeleter> disk_;
+};
+
+// The folder with every link in it resolved (the user chose it; links below it are
+// what the checks are about). The folder as given when it cannot be resolved.
+std::string RealFolder(const std::string& folder) {
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (!resolved) return folder;
+  std::string result = resolved;
+  free(resolved);
+  return result;
+}
+
 }  // namespace
 
 // The stored names of the members, for a selection that may hold masks.
@@ -317,8 +423,10 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   if (!FileExists(path)) return kArcErrorArchiveNotFound;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return kArcErrorNotArchive;
-  const std::string folder = folder_in.empty() ? std::string(".") : folder_in;
-  if (!DirectoryExists(folder) && !ForceDirectories(folder)) return kArcErrorMakeDirectory;
+  const std::string given = folder_in.empty() ? std::string(".") : folder_in;
+  if (!DirectoryExists(given) && !ForceDirectories(given)) return kArcErrorMakeDirectory;
+  const std::string folder = RealFolder(given);
+  SecureDiskWriter disk;
   int result = 0;
   auto note = [&result](int code) {
     if (result == 0) result = code;
@@ -392,14 +500,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       std::uint64_t written = 0;
       int error = 0;
       bool stream_broken = false;
-      const bool ok = WriteFileAtomically(
-          target, archive_entry_perm(entry), EntryTime(entry),
-          [&](int fd) {
-            const bool copied = CopyData(reader.Get(), fd, written, error);
-            if (!copied && error != kArcErrorCannotWrite) stream_broken = true;
-            return copied;
-          },
-          error);
+      const bool ok = disk.Write(reader.Get(), entry, target, written, error, stream_broken);
       if (!ok) {
         note(error);
         // After a read error the archive cannot be followed further.

@@ -147,6 +147,7 @@ TEST(ArchiverAdapterTest, ArAndDebianPackagesExtractTheirMembers) {
   t.engine.SetExtractTo(folder / "lib");
   EXPECT_TRUE(t.engine.Extract());
   EXPECT_TRUE(SameTree(ReadTree(folder / "lib"), ReadTree(folder / "src")));
+  EXPECT_TRUE(t.engine.Test());
 
   WriteTree(folder / "pkg", {{"DEBIAN/control",
                               "Package: qtest\nVersion: 1\nArchitecture: all\n"
@@ -162,6 +163,8 @@ TEST(ArchiverAdapterTest, ArAndDebianPackagesExtractTheirMembers) {
   deb.engine.SetExtractTo(folder / "deb-out");
   EXPECT_TRUE(deb.engine.Extract());
   EXPECT_TRUE(SameTree(ReadTree(folder / "deb-out"), ReadTree(folder / "ar-out")));
+  EXPECT_TRUE(deb.engine.Test());
+  EXPECT_TRUE(deb.Said("Operation OK"));
 }
 
 TEST(ArchiverAdapterTest, RpmPayloadExtracts) {
@@ -186,6 +189,7 @@ TEST(ArchiverAdapterTest, RpmPayloadExtracts) {
   t.engine.SetExtractUsepath(true);
   EXPECT_TRUE(t.engine.Extract());
   EXPECT_EQ(ReadFile(folder / "out/opt/q/hello.txt"), "hello from rpm\n");
+  EXPECT_TRUE(t.engine.Test());
 }
 
 TEST(ArchiverAdapterTest, LoneCompressedFilesAreOneMember) {
@@ -293,6 +297,7 @@ TEST(ArchiverAdapterTest, RarAndRar5StoredMembersAndEncryptedOnes) {
   t.engine.SetExtractUsepath(true);
   EXPECT_TRUE(t.engine.Extract());
   EXPECT_EQ(ReadFile(folder / "out/docs/readme.txt"), "rar content");
+  EXPECT_TRUE(t.engine.Test());
 
   WriteFile(folder / "five.rar",
             testing::BuildStoredRar5({{"docs/five.txt", "rar5 content"}, {"top5.bin", "abc"}}));
@@ -314,6 +319,7 @@ TEST(ArchiverAdapterTest, RarAndRar5StoredMembersAndEncryptedOnes) {
   EXPECT_FALSE(locked.engine.Extract());
   EXPECT_TRUE(locked.Said("Wrong password"));
   EXPECT_FALSE(FileExists(folder / "locked/secret.txt"));
+  EXPECT_FALSE(locked.engine.Test());
 }
 
 // ---- writing tarballs ---------------------------------------------------------------
@@ -504,6 +510,25 @@ TEST(ArchiverAdapterTest, LinksAlreadyInTheTargetAreNotFollowed) {
   EXPECT_EQ(ReadFile(target + "/ok/d.txt"), "d");
 }
 
+// A link the archive itself makes may point inside the target, yet nothing is written
+// through it: the member behind it is refused, the others land.
+TEST(ArchiverAdapterTest, NothingIsWrittenThroughALinkTheArchiveMade) {
+  ScratchFolder folder;
+  WriteFile(folder / "l.tar", testing::BuildTar({{"ok/", "", '5', ""},
+                                                 {"link", "", '2', "ok"},
+                                                 {"link/through.txt", "via link", '0', ""},
+                                                 {"ok/plain.txt", "plain", '0', ""}}));
+  EngineUnderTest t;
+  t.Open(folder / "l.tar");
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "target");
+  t.engine.SetExtractUsepath(true);
+  EXPECT_FALSE(t.engine.Extract());
+  EXPECT_TRUE(t.Said("Not valid filename"));
+  EXPECT_FALSE(FileExists(folder / "target/ok/through.txt"));
+  EXPECT_EQ(ReadFile(folder / "target/ok/plain.txt"), "plain");
+}
+
 // Names that would read as switches, quotes or a response file, through the whole
 // road: added to a tarball, listed, read back by tar, extracted and deleted.
 TEST(ArchiverAdapterTest, NamesWithDashesQuotesAndAtSignsTravelSafely) {
@@ -650,6 +675,69 @@ TEST(ArchiverAdapterTest, UnknownMethodsEndInAMessageAndAFalseResult) {
   EXPECT_EQ(ReadFile(folder / "lha-out/first.txt"), std::string(3000, 'f'));
   EXPECT_FALSE(FileExists(folder / "lha-out/second.txt"));
   EXPECT_FALSE(lha.engine.Test());
+}
+
+// Archives of every kind cut short: a false result and a message, never "Operation
+// OK", no half-written files and nothing outside the target.
+TEST(ArchiverAdapterTest, TruncatedArchivesOfEveryKindFailCleanly) {
+  ScratchFolder folder;
+  WriteTree(folder / "src", SampleTree());
+  const std::string src = folder / "src";
+  struct Case {
+    const char* archive;
+    std::function<bool(const std::string&)> make;
+  };
+  const std::vector<Case> cases = {
+      {"t.tbz", [&](const std::string& a) { return RunTool(src, "tar", {"-cjf", a, "."}); }},
+      {"t.tar", [&](const std::string& a) { return RunTool(src, "tar", {"-cf", a, "."}); }},
+      {"c.cpio",
+       [&](const std::string& a) {
+         return RunTool(src, "sh", {"-c", "find . -type f | cpio --quiet -o -H newc > '" + a + "'"});
+       }},
+      {"l.lzh",
+       [&](const std::string& a) {
+         return RunTool(src, "jlha", {"a", a, "readme.txt", "sub/binary.bin", "sub/deeper/large.txt"});
+       }},
+      {"a.arj", [&](const std::string& a) { return RunTool(src, "arj", {"a", "-r", "-y", a, "*"}); }},
+      {"r.rar",
+       [&](const std::string& a) {
+         WriteFile(a, testing::BuildStoredRar({{"one.txt", std::string(4000, '1')},
+                                               {"two.txt", std::string(4000, '2')}}));
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    const std::string whole = folder / (std::string("whole-") + c.archive);
+    ASSERT_TRUE(c.make(whole));
+    const std::string bytes = ReadFile(whole);
+    const std::string cut = folder / (std::string("cut-") + c.archive);
+    WriteFile(cut, bytes.substr(0, bytes.size() * 3 / 5));
+    EngineUnderTest t;
+    t.Open(cut);
+    // The listing already tells of the damage; what it found before is extracted.
+    EXPECT_FALSE(t.messages.empty());
+    EXPECT_FALSE(t.Said("Operation OK"));
+    t.engine.SelectAll();
+    const std::string target = folder / (std::string("out-") + c.archive);
+    t.engine.SetExtractTo(target);
+    t.engine.SetExtractUsepath(true);
+    if (t.engine.ContentCount > 0) {
+      t.messages.clear();
+      EXPECT_FALSE(t.engine.Extract());
+      EXPECT_FALSE(t.messages.empty());
+      EXPECT_FALSE(t.Said("Operation OK"));
+    }
+    t.messages.clear();
+    EXPECT_FALSE(t.engine.Test());
+    EXPECT_FALSE(t.Said("Operation OK"));
+  }
+  for (const auto& [name, content] : ReadTree(folder.Path())) {
+    EXPECT_TRUE(name.find(".quarno") == std::string::npos) << name;
+    EXPECT_TRUE(name.rfind("src/", 0) == 0 || name.rfind("out-", 0) == 0 ||
+                name.rfind("whole-", 0) == 0 || name.rfind("cut-", 0) == 0)
+        << name;
+  }
 }
 
 TEST(ArchiverAdapterTest, MemberRecordRules) {
