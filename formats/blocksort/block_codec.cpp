@@ -11,6 +11,17 @@
 namespace quarno {
 namespace {
 
+// Rows of a block fit in 19 bits.
+constexpr uint32_t kRowMask = 0x7FFFF;
+static_assert(kBlockSize < kRowMask);
+// The inverse transform walks this many stretches of the text at once, from
+// about this many starting rows, writing pages of this size.
+constexpr int kLanes = 12;
+constexpr uint32_t kLaneStarts = 64;
+constexpr uint32_t kPage = 4096;
+// Shorter blocks are walked in one go.
+constexpr uint32_t kLaneWalkMin = 32768;
+
 // Codes move-to-front values as they come: a non-zero value v as symbol
 // v + 1, a run of r zeros as the digits of r + 1 below its leading one, least
 // significant first (symbols 0 and 1), and symbol 257 after the last value.
@@ -144,54 +155,129 @@ bool TExpander::ExpandBlock(const TDataBlockHeader& header, const uint8_t* strea
     next[c] = sum;
     sum += counts[c];
   }
-  // Both directions at once: links_ leads from a row to the row of the next
-  // suffix, back_links_ to the row of the one before. Each entry also carries
-  // the byte of the row it leads to.
+  // links_ leads from a row to the row of the next suffix and carries the
+  // byte its own suffix starts with. Rows that are multiples of the stride
+  // begin lane stretches (row 0, the sentinel alone, ends the text): the
+  // links that lead to them are marked.
+  uint32_t stride_shift = 0;
+  while ((uint64_t{n} + 1) >> stride_shift > kLaneStarts) ++stride_shift;
+  const uint32_t stride_mask = (uint32_t{1} << stride_shift) - 1;
   links_.resize(static_cast<size_t>(n) + 1);
-  back_links_.resize(static_cast<size_t>(n) + 1);
   links_[0] = sentinel_row << 8;
-  back_links_[sentinel_row] = column_[0];
   for (uint32_t i = 0; i <= n; ++i) {
     if (i == sentinel_row) continue;
     const uint8_t c = column_[i];
-    const uint32_t j = next[c]++;
-    links_[j] = (i << 8) | c;
-    back_links_[i] = (j << 8) | column_[j];
+    links_[next[c]++] = (i << 8) | c | static_cast<uint32_t>((i & stride_mask) == 0) << 31;
   }
 
-  // Two walks that do not wait for each other, so their cache misses overlap:
-  // forward from the row of suffix 1, whose last-column byte is the block's
-  // first, and backward from row 0 (the sentinel alone), whose byte is the
-  // block's last. They meet in the middle.
   out.resize(n);
   if (n != 0) {
-    const uint32_t half = n / 2;  // forward writes [0, half), backward [half, n)
-    uint32_t forward_row = header.PrimaryIndex;
-    uint32_t backward_row = 0;
-    uint32_t ahead = 0;           // next index the forward walk writes
-    uint32_t behind = n - 1;      // last index the backward walk wrote
-    if (half != 0) out[ahead++] = column_[forward_row];
-    out[behind] = column_[0];
-    while (ahead < half && behind > half) {
-      const uint32_t link = links_[forward_row];
-      const uint32_t back = back_links_[backward_row];
-      forward_row = link >> 8;
-      backward_row = back >> 8;
-      out[ahead++] = static_cast<uint8_t>(link);
-      out[--behind] = static_cast<uint8_t>(back);
-    }
-    for (; ahead < half; ++ahead) {
-      const uint32_t link = links_[forward_row];
-      forward_row = link >> 8;
-      out[ahead] = static_cast<uint8_t>(link);
-    }
-    while (behind > half) {
-      const uint32_t back = back_links_[backward_row];
-      backward_row = back >> 8;
-      out[--behind] = static_cast<uint8_t>(back);
-    }
+    if (plain_walk_ || n < kLaneWalkMin || !LaneWalk(header.PrimaryIndex, n, stride_shift, out.data()))
+      PlainWalk(header.PrimaryIndex, n, out.data());
   }
   return TCRC32::Of(out.data(), n) == header.Crc;
+}
+
+void TExpander::PlainWalk(uint32_t primary, uint32_t n, uint8_t* out) const {
+  // The row of suffix 1 ends with the block's first byte.
+  uint32_t row = primary;
+  out[0] = column_[row];
+  for (uint32_t k = 1; k < n; ++k) {
+    const uint32_t link = links_[row];
+    out[k] = static_cast<uint8_t>(link);
+    row = (link >> 8) & kRowMask;
+  }
+}
+
+bool TExpander::LaneWalk(uint32_t primary, uint32_t n, uint32_t stride_shift, uint8_t* out) {
+  // Stretch 0 runs from the primary row; stretch k from row k << stride_shift
+  // (k >= 1), except where that row is the primary's or the sentinel's, which
+  // no stretch starts at. A stretch ends at the first marked link and is cut
+  // where its page is full: the rest becomes a stretch of its own.
+  const uint32_t starts = (n >> stride_shift) + 1;
+  const uint32_t capacity = starts + n / kPage + 2;
+  stretches_.assign(capacity, TStretch{});
+  pages_.resize(static_cast<size_t>(capacity) * kPage);
+  pending_.clear();
+  const uint32_t sentinel_row = links_[0] >> 8 & kRowMask;
+  for (uint32_t k = starts - 1; k >= 1; --k) {
+    const uint32_t row = k << stride_shift;
+    stretches_[k].start_row = row;
+    if (row != primary && row != sentinel_row) pending_.push_back(static_cast<int32_t>(k));
+  }
+  uint32_t used = starts;  // stretch numbers handed out
+  uint32_t pages = 0;      // pages handed out
+
+  struct TLane {
+    uint32_t row;
+    uint8_t* at;
+    uint8_t* end;
+    int32_t stretch;  // -1: idle
+  };
+  TLane lanes[kLanes];
+  auto begin = [&](TLane& lane, int32_t number) {
+    TStretch& s = stretches_[static_cast<size_t>(number)];
+    s.page = pages++;
+    s.walked = true;
+    lane.row = s.start_row;
+    lane.at = pages_.data() + static_cast<size_t>(s.page) * kPage;
+    lane.end = lane.at + kPage;
+    lane.stretch = number;
+  };
+  int active = 0;
+  for (TLane& lane : lanes) lane.stretch = -1;
+  stretches_[0].start_row = primary;
+  begin(lanes[0], 0);
+  *lanes[0].at++ = column_[primary];
+  ++active;
+  for (int l = 1; l < kLanes && !pending_.empty(); ++l) {
+    begin(lanes[l], pending_.back());
+    pending_.pop_back();
+    ++active;
+  }
+
+  const uint32_t* links = links_.data();
+  while (active != 0) {
+    for (TLane& lane : lanes) {
+      if (lane.stretch < 0) continue;
+      const uint32_t link = links[lane.row];
+      *lane.at++ = static_cast<uint8_t>(link);
+      lane.row = (link >> 8) & kRowMask;
+      if ((link >> 31) == 0 && lane.at != lane.end) continue;
+
+      // The stretch ends here: at a marked link, or where its page is full.
+      TStretch& s = stretches_[static_cast<size_t>(lane.stretch)];
+      s.length = static_cast<uint32_t>(lane.at - (pages_.data() + static_cast<size_t>(s.page) * kPage));
+      if ((link >> 31) != 0) {
+        s.next = lane.row == 0 ? -1 : static_cast<int32_t>(lane.row >> stride_shift);
+      } else {
+        if (used == capacity) return false;
+        stretches_[used].start_row = lane.row;
+        s.next = static_cast<int32_t>(used);
+        pending_.push_back(static_cast<int32_t>(used++));
+      }
+      if (pending_.empty() || pages == capacity) {
+        lane.stretch = -1;
+        --active;
+      } else {
+        begin(lane, pending_.back());
+        pending_.pop_back();
+      }
+    }
+  }
+  if (!pending_.empty()) return false;
+
+  // The stretches in text order, from the primary's to the one that reaches
+  // the sentinel's row: together exactly the block, each one once.
+  uint32_t at = 0;
+  uint32_t visited = 0;
+  for (int32_t k = 0; k != -1; k = stretches_[static_cast<size_t>(k)].next) {
+    const TStretch& s = stretches_[static_cast<size_t>(k)];
+    if (!s.walked || ++visited > used || s.length > n - at) return false;
+    std::memcpy(out + at, pages_.data() + static_cast<size_t>(s.page) * kPage, s.length);
+    at += s.length;
+  }
+  return at == n;
 }
 
 }  // namespace quarno

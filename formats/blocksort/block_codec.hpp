@@ -49,14 +49,38 @@ class TExpander : public TBWTBase {
   bool ExpandBlock(const TDataBlockHeader& header, const uint8_t* stream,
                    std::vector<uint8_t>& out);
 
+  // One walk from the primary row in place of the interleaved ones, for tests
+  // that hold the two against each other: the output must not change, also
+  // for a damaged block.
+  void UsePlainWalk(bool on) { plain_walk_ = on; }
+
  private:
+  // out[0..n) from the primary row, one link at a time.
+  void PlainWalk(uint32_t primary, uint32_t n, uint8_t* out) const;
+  // The same bytes from many walks at once, each starting at a row of its
+  // own, so that their cache misses overlap. False when the links do not
+  // form one chain through every row (a damaged block): PlainWalk then
+  // gives the bytes.
+  bool LaneWalk(uint32_t primary, uint32_t n, uint32_t stride_shift, uint8_t* out);
+
+  bool plain_walk_ = false;
   // The last column of the sorted rotations, room for a full block.
   std::vector<uint8_t> column_;
-  // Per row: the row that follows it in text order (high 24 bits) and that
-  // row's byte (low 8 bits), so each step of the walk is one memory access.
+  // Per row: the row that holds the next suffix in text order (bits 8..26),
+  // the byte that starts this row's suffix (low 8 bits), and in bit 31
+  // whether that next row begins a lane's stretch of text.
   std::vector<uint32_t> links_;
-  // The same towards the previous row in text order.
-  std::vector<uint32_t> back_links_;
+  // Where the lanes write their stretches, in pages, and what each holds.
+  struct TStretch {
+    uint32_t page = 0;
+    uint32_t length = 0;
+    uint32_t start_row = 0;
+    int32_t next = -1;  // the stretch that follows in the text; -1 at the end
+    bool walked = false;
+  };
+  std::vector<uint8_t> pages_;
+  std::vector<TStretch> stretches_;
+  std::vector<int32_t> pending_;
 };
 
 }  // namespace quarno

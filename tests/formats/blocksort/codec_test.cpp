@@ -250,6 +250,54 @@ TEST(BlockCodecDamage, FlippedBitsNeverEscapeTheBlock) {
   EXPECT_GT(corrupt + crc_failed, 150);
 }
 
+// Large blocks are restored by many walks at once that are pieced together;
+// a damaged block whose links do not form one chain falls back to the single
+// walk. Either way the bytes are those of the single walk from the primary row.
+TEST(BlockCodecDamage, InterleavedWalksGiveTheSingleWalksBytes) {
+  std::mt19937 rng(11);
+  std::vector<std::pair<std::string, Bytes>> blocks;
+  auto make = [&](const std::string& name, size_t n, auto byte_at) {
+    Bytes b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(byte_at(i));
+    blocks.emplace_back(name, std::move(b));
+  };
+  make("random, full block", kBlockSize, [&](size_t) { return rng(); });
+  make("few letters", 200000, [&](size_t) { return 'a' + rng() % 3; });
+  make("period 7", kBlockSize, [](size_t i) { return "quarno!"[i % 7]; });
+  make("zeros", 100000, [](size_t) { return 0; });
+  make("just over the lane minimum", 32769, [&](size_t i) { return i % 100 == 0 ? rng() : 'x'; });
+
+  auto expand = [](const Bytes& record, const TDataBlockHeader& header, bool plain, bool& crc_ok) {
+    TExpander expander;
+    expander.UsePlainWalk(plain);
+    Bytes out;
+    crc_ok = expander.ExpandBlock(header, record.data() + kDataBlockHeaderSize, out);
+    return out;
+  };
+  for (const auto& [name, data] : blocks) {
+    const Bytes record = Compress(data);
+    TDataBlockHeader header;
+    ASSERT_TRUE(header.Load(record.data()));
+    bool crc_ok = false;
+    EXPECT_EQ(expand(record, header, false, crc_ok), data) << name;
+    EXPECT_TRUE(crc_ok) << name;
+
+    // Forged indexes: the links split into several cycles or start elsewhere.
+    const uint32_t n = static_cast<uint32_t>(data.size());
+    for (uint32_t forged : {0u, 1u, n / 3, n / 2 + 1, n}) {
+      for (bool primary : {true, false}) {
+        TDataBlockHeader bad = header;
+        (primary ? bad.PrimaryIndex : bad.VirtualCharIndex) = forged;
+        if (primary ? forged == header.PrimaryIndex : forged == header.VirtualCharIndex) continue;
+        bool lanes_ok = true, plain_ok = true;
+        const Bytes lanes = expand(record, bad, false, lanes_ok);
+        EXPECT_EQ(lanes, expand(record, bad, true, plain_ok)) << name << " forged " << forged;
+        EXPECT_EQ(lanes_ok, plain_ok);
+      }
+    }
+  }
+}
+
 TEST(BlockCodecDamage, ZerosAndOnesAsAStreamAreHandled) {
   for (uint8_t fill : {uint8_t{0x00}, uint8_t{0xFF}, uint8_t{0x55}}) {
     const Bytes stream(5000, fill);
