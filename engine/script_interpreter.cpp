@@ -292,6 +292,9 @@ class ScriptRun {
         }
         break;
       case Command::kExtr:
+        // Marks an earlier command left (one that stopped before its
+        // operation ran) must not add to this mask.
+        e.SelectNone();
         e.SelectByMask(a[0], e.Archives[0].Name);
         e.SetExtractTo(a[1]);
         e.Extract();
@@ -318,6 +321,8 @@ class ScriptRun {
         if (e.AddFiles().Count() > 0) e.Add();
         break;
       case Command::kDel:
+        // Only the members the mask names go.
+        e.SelectNone();
         e.SelectByMask(a[0], e.Archives[0].Name);
         e.Delete();
         break;

@@ -265,6 +265,17 @@ TEST_F(ScriptTest, DelAsksAndDeletesMatchingMembers) {
   EXPECT_EQ(boxes.Questions().size(), 1u);
 }
 
+// An EXTR that never reaches the back-end (no folder to extract to) leaves no
+// marks behind for a later DEL: only the members DEL names go.
+TEST_F(ScriptTest, DelTakesOnlyWhatItsMaskNames) {
+  WriteFakeArchive(folder / "a.zip", {{"keep.txt", "1"}, {"old.bak", "2"}, {"more.txt", "3"}});
+  boxes.Answer(mrYesToAll);
+  Run("OPEN " + Q("a.zip") + "\nEXTR \"*\" \"\"\nDEL \"*.bak\"");
+  EXPECT_THAT(PathArchiveMembers(folder / "a.zip"), ElementsAre("keep.txt=1", "more.txt=3"));
+  ASSERT_EQ(boxes.Questions().size(), 1u);
+  EXPECT_THAT(boxes.Questions()[0].text, HasSubstr("old.bak"));
+}
+
 TEST_F(ScriptTest, RenAndRenDirRenameZipMembers) {
   WriteFakeArchive(folder / "a.zip",
                    {{"old.txt", "1"}, {"taken.txt", "2"}, {"Src\\x.txt", "3"}, {"src\\y.txt", "4"},
