@@ -231,3 +231,48 @@ TEST(PeerSelfExtractor, BackToAZipThatUnzipAccepts) {
 
 }  // namespace
 }  // namespace quarno
+
+namespace quarno {
+namespace {
+
+// PASSWORD on a real zip: unzip opens the members with that password only, and
+// a PASSWORD line without argument makes the next add plain again.
+TEST(PeerPassword, ScriptPasswordEnciphersWhatUnzipOpensWithIt) {
+  for (const char* needed : {"zipdll.so", "unzdll.so"}) {
+    if (!FileExists(kBin + "/" + needed)) GTEST_SKIP() << needed << " is not built";
+  }
+  if (FindProgram("unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  ScopedScriptedMessageBox boxes;
+  TestFolder folder;
+  WriteWholeFile(folder / "secret.txt", "only with the password");
+  WriteWholeFile(folder / "open.txt", "for everyone");
+  std::vector<std::string> messages;
+  TArkDir engine;
+  engine.OnCMessage = [&](TObject*, int, const std::string& text) { messages.push_back(text); };
+  TStringList lines;
+  for (const std::string& line :
+       {"NEW \"" + folder / "a.zip" + "\"", std::string("PASSWORD \"s3cret word\""),
+        "ADD \"" + folder / "secret.txt" + "\"", std::string("DOADD"), std::string("PASSWORD"),
+        "ADD \"" + folder / "open.txt" + "\"", std::string("DOADD")}) {
+    lines.Add(line);
+  }
+  RunScript(engine, &lines);
+  EXPECT_FALSE(engine.AddUseEncrypt());
+
+  const std::string archive = folder / "a.zip";
+  auto unzip = [&](const std::vector<std::string>& arguments) {
+    return Peer(folder.Path(), "unzip", arguments);
+  };
+  ProcessResult result = unzip({"-P", "s3cret word", "-p", archive, "secret.txt"});
+  EXPECT_TRUE(result.Succeeded()) << result.standard_error << ::testing::PrintToString(messages);
+  EXPECT_EQ(result.standard_output, "only with the password");
+  result = unzip({"-P", "wrong", "-p", archive, "secret.txt"});
+  EXPECT_NE(result.standard_output, "only with the password");
+  // The member added after the password was cleared opens without one.
+  result = unzip({"-P", "", "-p", archive, "open.txt"});
+  EXPECT_TRUE(result.Succeeded()) << result.standard_error;
+  EXPECT_EQ(result.standard_output, "for everyone");
+}
+
+}  // namespace
+}  // namespace quarno
