@@ -281,8 +281,11 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
     for (int i = 0; i < expanded.Count(); ++i) command += " " + TCmdOpt::Quote(expanded[i]);
     TCab32 cab;
     std::string output;
-    cab.Execute(0, command, output);
-    return true;
+    // Success stays silent here; a failure is told and is the result.
+    const int code = cab.Execute(0, command, output);
+    if (code == 0) return true;
+    Report(engine, code);
+    return false;
   }
 
   const std::string base = CommonFolder(expanded);

@@ -389,6 +389,21 @@ TEST(ArchiverAdapterTest, AddingToAFileThatIsNoTarballLeavesIt) {
 
 // ---- faults mended ------------------------------------------------------------------
 
+// Packing a cabinet through the library family: the cabinet library here does not
+// pack, and the add says so instead of reporting success.
+TEST(ArchiverAdapterTest, ACabinetAddThatFailsIsNotASuccess) {
+  ScratchFolder folder;
+  WriteFile(folder / "f.txt", "f");
+  EngineUnderTest t;
+  t.engine.NewArchive(folder / "n.cab");
+  t.engine.AddFiles().Add(folder / "f.txt");
+  TArchiverLibAdapter adapter;
+  t.engine.RangeStart = t.engine.RangeEnd = 0;
+  EXPECT_FALSE(adapter.Run(t.engine, _Add));
+  EXPECT_TRUE(t.Said("Wrong command name"));
+  EXPECT_FALSE(FileExists(folder / "n.cab"));
+}
+
 TEST(ArchiverAdapterTest, TestTellsTheTruthBothWays) {
   ScratchFolder folder;
   WriteTree(folder / "src", SampleTree());
