@@ -1,9 +1,12 @@
 #include "platform/gui/canvas.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <QFontMetrics>
+#include <QTextLayout>
+#include <QTextOption>
 
 #include "platform/gui/gui_environment.hpp"
 
@@ -340,7 +343,7 @@ TSize TCanvas::TextExtent(const std::string& text) const {
 }
 
 void TCanvas::DrawTextLine(int x, int y, const std::string& line, int underline_index,
-                           bool opaque) {
+                           bool opaque, bool right_to_left) {
   const int height = TextMeasure().TextHeight(Font);
   if (opaque) {
     painter_->fillRect(QRect(x, y, TextWidth(line), height), ToQColor(Brush.Color));
@@ -349,13 +352,45 @@ void TCanvas::DrawTextLine(int x, int y, const std::string& line, int underline_
   const QFont font = ToQFont(Font);
   painter_->setFont(font);
   painter_->setPen(ToQColor(Font.Color));
-  const int ascent = QFontMetrics(font).ascent();
-  painter_->drawText(QPoint(x, y + ascent), QString::fromStdString(line));
-  if (underline_index >= 0 && static_cast<size_t>(underline_index) < line.size()) {
+  const QFontMetrics metrics(font);
+  const QString text = QString::fromStdString(line);
+  const bool marked = underline_index >= 0 && static_cast<size_t>(underline_index) < line.size();
+  const int base = y + TextMeasure().Ascent(Font) + 1;
+  if (right_to_left) {
+    // Right-to-left reading order: neutral characters such as a closing "!"
+    // move to the left end of the line, which still starts at x. The marked
+    // character is found where the layout put it.
+    QTextLayout layout(text, font);
+    QTextOption option(Qt::AlignLeft | Qt::AlignAbsolute);
+    option.setTextDirection(Qt::RightToLeft);
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine text_line = layout.createLine();
+    text_line.setLineWidth(std::max(TextWidth(line), metrics.horizontalAdvance(text)));
+    text_line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    layout.draw(painter_, QPointF(x, y));
+    if (marked) {
+      // The marked character's own edges: a position between two runs of
+      // different direction has two places on the line.
+      int position = static_cast<int>(
+          QString::fromStdString(line.substr(0, static_cast<size_t>(underline_index))).size());
+      int same = position;
+      const int a = static_cast<int>(std::lround(text_line.cursorToX(&position, QTextLine::Leading)));
+      const int b = static_cast<int>(std::lround(text_line.cursorToX(&same, QTextLine::Trailing)));
+      // As wide as the character measures, like the mark of a left-to-right line.
+      const size_t i = static_cast<size_t>(underline_index);
+      const int width = TextWidth(line.substr(i, NextCodePoint(line, i) - i));
+      if (a != b && width > 0) FillPixels(QRect(x + std::min(a, b), base, width, 1), Font.Color);
+    }
+    return;
+  }
+  painter_->drawText(QPoint(x, y + metrics.ascent()), text);
+  if (marked) {
     const size_t i = static_cast<size_t>(underline_index);
     const int left = x + TextWidth(line.substr(0, i));
     const int width = TextWidth(line.substr(i, NextCodePoint(line, i) - i));
-    const int base = y + TextMeasure().Ascent(Font) + 1;
     if (width > 0) FillPixels(QRect(left, base, width, 1), Font.Color);
   }
 }
@@ -482,7 +517,8 @@ int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
     int x = r.Left;
     if (format & DT_CENTER) x = r.Left + (box_width - width) / 2;
     if (format & DT_RIGHT) x = r.Right - width;
-    DrawTextLine(x, y, line.text, line.underline, BrushVisible());
+    DrawTextLine(x, y, line.text, line.underline, BrushVisible(),
+                 (format & DT_RTLREADING) != 0);
     y += line_height;
   }
   painter_->restore();

@@ -50,6 +50,7 @@ inline constexpr unsigned DT_CALCRECT = 0x400;
 inline constexpr unsigned DT_NOPREFIX = 0x800;
 inline constexpr unsigned DT_PATH_ELLIPSIS = 0x4000;
 inline constexpr unsigned DT_END_ELLIPSIS = 0x8000;
+inline constexpr unsigned DT_RTLREADING = 0x20000;  // right-to-left reading order
 inline constexpr unsigned DT_HIDEPREFIX = 0x100000;
 
 // DrawEdge edges and borders.
@@ -145,7 +146,7 @@ class TCanvas {
   void ResetMode();
   void FillPixels(const QRect& r, TColor color);
   void DrawTextLine(int x, int y, const std::string& line, int underline_index,
-                    bool opaque);
+                    bool opaque, bool right_to_left = false);
 
   QPainter own_painter_;
   QPainter* painter_;

@@ -1,5 +1,7 @@
 #include "platform/gui/canvas.hpp"
 
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "platform/gui/gui_environment.hpp"
@@ -147,8 +149,8 @@ TEST_F(CanvasTest, EllipseStaysInsideItsRectangle) {
     canvas.Ellipse(10, 10, 31, 31);
   }
   // Widest at the middle row, touching columns 10 and 30 but not 31.
-  EXPECT_EQ(RunInRow(20, clRed).first, 10);
-  EXPECT_EQ(RunInRow(20, clRed).second, 30 - 0);
+  EXPECT_EQ(RunInRow(20, clRed), std::make_pair(10, 30));
+  EXPECT_EQ(RunInColumn(20, clRed), std::make_pair(10, 30));
   EXPECT_EQ(At(31, 20), clWhite);
   EXPECT_EQ(At(20, 31), clWhite);
   EXPECT_EQ(At(10, 10), clWhite);  // corners stay clear
@@ -278,6 +280,98 @@ TEST_F(CanvasTest, DrawTextMeasuresWrapsAndShortens) {
   canvas.DrawText("/home/user/docs/file.zip", r,
                   DT_CALCRECT | DT_SINGLELINE | DT_PATH_ELLIPSIS);
   EXPECT_EQ(RectWidth(r), 84);  // "/h.../file.zip"
+}
+
+// "&" marks the next character with a line one pixel below the base line
+// (ascent 11 of the fixed 13-pixel cell: row 12); "&&" is a plain "&".
+TEST_F(CanvasTest, DrawTextPrefixesTabsAndHiddenMarks) {
+  struct Case {
+    const char* text;
+    unsigned format;
+    int underline_from, underline_to;  // -1 when no character is marked
+    int cell_width;
+  };
+  const Case cases[] = {
+      {"a&bc", DT_SINGLELINE, 16, 21, 18},
+      {"&abc", DT_SINGLELINE, 10, 15, 18},
+      {"a&bc", DT_SINGLELINE | DT_HIDEPREFIX, -1, -1, 18},
+      {"a&&bc", DT_SINGLELINE, -1, -1, 24},
+      {"a&bc", DT_SINGLELINE | DT_NOPREFIX, -1, -1, 24},
+      {"a\tb", DT_SINGLELINE | DT_EXPANDTABS, -1, -1, 54},  // tab to column 8
+      {"ab\t&c", DT_SINGLELINE | DT_EXPANDTABS, 58, 63, 54},
+  };
+  for (const Case& c : cases) {
+    image_.fill(Qt::white);
+    TRect measured = Rect(10, 10, 60, 40);
+    {
+      TCanvas canvas(image_);
+      canvas.Brush.Style = bsClear;
+      canvas.Font.Color = clRed;
+      TRect r = measured;
+      canvas.DrawText(c.text, measured, c.format | DT_CALCRECT);
+      canvas.DrawText(c.text, r, c.format | DT_NOCLIP);
+    }
+    EXPECT_EQ(RectWidth(measured), c.cell_width) << c.text << " " << c.format;
+    const std::pair<int, int> line = RunInRow(22, clRed);
+    EXPECT_EQ(line, std::make_pair(c.underline_from, c.underline_to)) << c.text << " " << c.format;
+  }
+}
+
+// Right-to-left reading order moves a closing neutral character to the left
+// end of the line; the glyphs themselves, and the mark under the "&"
+// character, are the same as in that order read left to right.
+TEST_F(CanvasTest, DrawTextReadsRightToLeftWhenAsked) {
+  ScopedGuiServices real_text(GuiServices{.text = std::make_shared<QtTextMeasurer>()});
+  auto render = [](const std::string& text, unsigned format) {
+    QImage image(120, 30, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    TCanvas canvas(image);
+    canvas.Brush.Style = bsClear;
+    canvas.Font.Size = 14;
+    TRect r = Rect(2, 2, 118, 28);
+    canvas.DrawText(text, r, DT_SINGLELINE | format);
+    return image;
+  };
+  const QImage plain = render("ab!", 0);
+  const QImage rtl = render("ab!", DT_RTLREADING);
+  EXPECT_NE(plain, rtl);
+  EXPECT_EQ(rtl, render("!ab", 0));
+  EXPECT_EQ(render("a&b!", DT_RTLREADING), render("!a&b", 0));
+  EXPECT_EQ(render("&ab!", DT_RTLREADING), render("!&ab", 0));
+  EXPECT_EQ(render("ab&!", DT_RTLREADING), render("&!ab", 0));
+  EXPECT_NE(render("a&b!", DT_RTLREADING), render("!ab", 0));  // the mark is drawn
+  EXPECT_EQ(render("abc", DT_RTLREADING), render("abc", 0));  // nothing to reorder
+}
+
+// No drawing blends colours: every pixel is the background, the pen or the
+// brush, even through a painter that had antialiasing switched on.
+TEST_F(CanvasTest, NothingIsAntialiased) {
+  QPainter painter(&image_);
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::TextAntialiasing, true);
+  {
+    TCanvas canvas(painter);
+    canvas.Pen.Color = clRed;
+    canvas.Brush.Color = clYellow;
+    canvas.Ellipse(3, 3, 30, 22);
+    canvas.RoundRect(33, 3, 61, 25, 12, 9);
+    canvas.Polygon({Point(5, 60), Point(20, 28), Point(30, 61)});
+    canvas.Pen.Width = 3;
+    canvas.MoveTo(34, 30);
+    canvas.LineTo(61, 45);
+    canvas.Ellipse(35, 48, 60, 62);
+    canvas.Pen.Width = 1;
+    canvas.Brush.Style = bsClear;
+    canvas.Font.Color = clRed;
+    canvas.Font.Size = 12;
+    canvas.TextOut(2, 24, "Wo");
+  }
+  painter.end();
+  std::set<TColor> colours;
+  for (int y = 0; y < image_.height(); ++y) {
+    for (int x = 0; x < image_.width(); ++x) colours.insert(At(x, y));
+  }
+  EXPECT_EQ(colours, (std::set<TColor>{clWhite, clRed, clYellow}));
 }
 
 TEST_F(CanvasTest, DrawEdgeUsesTheSystemColours) {
