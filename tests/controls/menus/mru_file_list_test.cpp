@@ -299,6 +299,22 @@ TEST_F(MruFileListTest, IniFileStore) {
   list.SetAutoSaveName(QString::fromStdString(ini_name));
   list.Loaded();
   EXPECT_EQ(list.Items(), (std::vector<std::string>{"/two.zip", "/one.zip"}));
+
+  // Eleven entries come back in list order: "F10" is not read after "F1".
+  list.SetMaximum(11);
+  list.SetAddToTop(false);
+  for (int i = 0; i <= 10; ++i) list.AddItem("/arc/" + std::to_string(i) + ".zip");
+  list.SaveToStore();
+  TfxMRUFileList again;
+  again.SetAutoSave(false);
+  again.SetUseRegistry(false);
+  again.SetMaximum(11);
+  again.SetAutoSaveName(QString::fromStdString(ini_name));
+  again.LoadFromStore();
+  ASSERT_EQ(again.Items().size(), 11u);
+  EXPECT_EQ(again.Items()[1], "/arc/1.zip");
+  EXPECT_EQ(again.Items()[2], "/arc/2.zip");
+  EXPECT_EQ(again.Items()[10], "/arc/10.zip");
   list.SetAutoSave(false);
 }
 
