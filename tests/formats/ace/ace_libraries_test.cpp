@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -236,6 +237,13 @@ TEST_F(UnAceV2Library, AnExistingFileIsReplacedOnlyWhenTheAnswerIsYes) {
   EXPECT_EQ(ReadFile(folder / "out/one.txt"), "new\n");
   EXPECT_EQ(std::count(Record().events.begin(), Record().events.end(), "request 832 one.txt"),
             2);
+  // The replacement is brought in beside the old file and renamed over it:
+  // nothing of that step stays behind.
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder / "out")) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"one.txt"});
 }
 
 TEST_F(UnAceV2Library, BadRequestsAreRefusedWithoutCutting) {
