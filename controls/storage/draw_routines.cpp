@@ -44,6 +44,8 @@ namespace {
 // The bitmap with its transparent colour as real transparency.
 QImage Masked(const QImage& bitmap, TColor transparent) {
   QImage masked = bitmap.convertToFormat(QImage::Format_ARGB32);
+  // No transparent colour: every pixel is drawn (clNone is not black).
+  if (transparent == clNone) return masked;
   const QRgb key = ToQColor(transparent).rgb() & 0xFFFFFF;
   for (int y = 0; y < masked.height(); ++y) {
     auto* line = reinterpret_cast<QRgb*>(masked.scanLine(y));

@@ -29,7 +29,7 @@ QImage CopyCell(const QPicture& picture, int width, int height, int columns, int
                 int index);
 
 // Draws `bitmap`'s part `source` into `dest`, stretched, leaving out every pixel
-// of the transparent colour.
+// of the transparent colour (none with clNone).
 void StretchTransparent(TCanvas& canvas, const TRect& dest, const QImage& bitmap,
                         const TRect& source, TColor transparent);
 // The whole bitmap at a point, without its transparent colour.

@@ -54,6 +54,15 @@ TEST(DrawRoutinesTest, TransparentDrawingLeavesTheKeyColourOut) {
   EXPECT_EQ(At(target, 12, 12), clBlue);  // stretched twice: 12..13
   EXPECT_EQ(At(target, 13, 13), clBlue);
   EXPECT_EQ(At(target, 14, 14), clWhite);
+
+  // Without a transparent colour black is drawn like any other.
+  QImage dark(2, 2, QImage::Format_RGB32);
+  dark.fill(Qt::black);
+  {
+    TCanvas canvas(target);
+    DrawTransparentBitmap(canvas, 16, 2, dark, clNone);
+  }
+  EXPECT_EQ(At(target, 17, 3), clBlack);
 }
 
 TEST(DrawRoutinesTest, DisabledImageIsEmbossed) {
