@@ -134,9 +134,17 @@ void TEncBase64Decoder::EndLine() {
         state_ = State::kHeaderData;
       } else if (!line.empty() && Find(line[0]) >= 0 &&
                  line.find_first_not_of(std::string(CodingTable()) + "=") == std::string::npos) {
-        // Base64 without a header, as plain encoders write it.
-        state_ = State::kPlainData;
-        for (char h : line) DecodeChar(h);
+        if (line.size() % 4 == 0 || line.back() == '=') {
+          // Base64 without a header, as plain encoders write it: whole
+          // groups on every line.
+          state_ = State::kPlainData;
+          pending_.clear();
+          for (char h : line) DecodeChar(h);
+        } else {
+          pending_ = line;
+        }
+      } else if (!line.empty()) {
+        pending_.clear();
       }
     } else if (line == "====") {
       state_ = State::kEnded;
@@ -183,6 +191,12 @@ void TEncBase64Decoder::FlushGroup() {
 
 void TEncBase64Decoder::EndOfInput() {
   if (line_ != Line::kStart) EndLine();
+  if (state_ == State::kPreamble && !pending_.empty()) {
+    // The last line of the text was short Base64 without its padding.
+    state_ = State::kPlainData;
+    for (char h : pending_) DecodeChar(h);
+    pending_.clear();
+  }
   if (state_ == State::kEnded) return;
   if (group_size_ > 0) {
     if (group_size_ == 1 && padding_ == 0)

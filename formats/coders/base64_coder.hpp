@@ -53,6 +53,11 @@ class TEncBase64Decoder : public TEncLineDecoder {
   State state_ = State::kPreamble;
   Line line_ = Line::kStart;
   std::string held_;  // the start of a line whose kind is not known yet
+  // A line before any header or data that holds only Base64 characters but
+  // cannot start wrapped data (its length is no multiple of four and it has
+  // no padding): a word of text ("Hello"), or the only line of short data
+  // written without padding. It is decoded only when nothing else follows.
+  std::string pending_;
   bool held_all_data_ = true;
   int group_[4] = {};
   int group_size_ = 0;

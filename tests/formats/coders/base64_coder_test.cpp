@@ -91,6 +91,27 @@ TEST(Base64Decoder, ReadsTheBeginHeaderAndStopsAtTheEndMark) {
   EXPECT_TRUE(decoder.Completed());
 }
 
+TEST(Base64Decoder, AWordOfTextBeforeTheHeaderIsNotTakenForData) {
+  // Lines of letters alone look like Base64; only whole groups or padding
+  // start headerless data, and a short line counts only as the last one.
+  const struct {
+    const char* text;
+    const char* plain;
+    const char* name;
+  } cases[] = {
+      {"Hello\nbegin-base64 644 a.txt\nZm9vYmFy\n====\n", "foobar", "a.txt"},
+      {"Hi\r\n\r\nThanks\r\nbegin-base64 600 b.bin\r\nZm9v\r\n====\r\n", "foo", "b.bin"},
+      {"Hello\nZm9vYmFy\n", "foobar", ""},
+      {"Zm9vYg\n\n", "foob", ""},
+      {"Zm9vYg==\nYmFy\n", "foob", ""},
+  };
+  for (const auto& c : cases) {
+    TEncBase64Decoder decoder;
+    EXPECT_EQ(Code(decoder, c.text), c.plain) << c.text;
+    EXPECT_EQ(decoder.FileName(), c.name) << c.text;
+  }
+}
+
 TEST(Base64Decoder, ReportsAHeaderFileCutBeforeItsEndMark) {
   TEncBase64Decoder decoder;
   EXPECT_EQ(Code(decoder, "begin-base64 644 x\nZm9v\n"), "foo");
