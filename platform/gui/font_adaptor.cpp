@@ -18,6 +18,9 @@ namespace {
 // system colour survives a round trip.
 constexpr const char* kFontColorProperty = "quarnoFontColor";
 constexpr const char* kFontCharsetProperty = "quarnoFontCharset";
+// The largest font the font dialogs offer; a stored size beyond it is damage
+// and would leave a window that cannot be used.
+constexpr int kLargestFontSize = 1638;
 
 }  // namespace
 
@@ -76,8 +79,10 @@ void FontAdaptor::SetHeight(int height) {
   if (height == 0 || ppi <= 0) return;
   // A positive height is the cell height including the internal leading; the
   // class library treats both signs alike for settings.
-  const int pixels = height < 0 ? -height : height;
-  SetSize(static_cast<int>(std::lround(pixels * 72.0 / ppi)));
+  const double pixels = height < 0 ? -static_cast<double>(height) : height;
+  const double size = std::round(pixels * 72.0 / ppi);
+  if (size > kLargestFontSize) return;
+  SetSize(static_cast<int>(size));
 }
 
 QString FontAdaptor::Name() const { return Font().family(); }
@@ -108,7 +113,7 @@ int FontAdaptor::Size() const {
 }
 
 void FontAdaptor::SetSize(int size) {
-  if (size <= 0) return;
+  if (size <= 0 || size > kLargestFontSize) return;
   QFont font = Font();
   font.setPointSize(size);
   Store(font);

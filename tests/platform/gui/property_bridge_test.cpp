@@ -7,6 +7,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <gtest/gtest.h>
 
 #include "platform/base/strings.hpp"
@@ -161,10 +162,15 @@ TEST_F(PropertyBridgeTest, FloatsUseAPointWhateverTheLocale) {
   const char* saved = std::setlocale(LC_NUMERIC, nullptr);
   const std::string keep = saved ? saved : "C";
   const bool german = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+  const QLocale qt_locale;
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
   sample_->scale = 3.75;
   EXPECT_EQ(Text("Scale"), "3.75");
   EXPECT_TRUE(SetPropertyText(*sample_, "Scale", "0.5"));
   EXPECT_EQ(sample_->scale, 0.5);
+  EXPECT_FALSE(SetPropertyText(*sample_, "Scale", "0,25"));  // the locale's comma is no point
+  EXPECT_EQ(sample_->scale, 0.5);
+  QLocale::setDefault(qt_locale);
   std::setlocale(LC_NUMERIC, keep.c_str());
   if (!german) GTEST_LOG_(INFO) << "de_DE locale not installed; checked the C locale only";
 }
@@ -268,6 +274,14 @@ TEST_F(PropertyBridgeTest, FontAdaptorShowsAQFontAsTheLibraryFont) {
     GetPropertyText(adaptor, "Color", text);
     EXPECT_EQ(text, IntToStr(clHighlight));  // the system colour, not its RGB
   });
+  // Sizes no font has leave the font as it is.
+  WithPropertyObject(label, "Font", [&](QObject& adaptor) {
+    for (const char* size : {"0", "-3", "1639", "2147483647"}) SetPropertyText(adaptor, "Size", size);
+    for (const char* height : {"-2147483648", "2147483647", "-99999", "0"}) {
+      SetPropertyText(adaptor, "Height", height);
+    }
+  });
+  EXPECT_EQ(label.font().pointSize(), 12);
   // The design name draws with the DejaVu family that stands in for it.
   EXPECT_TRUE(QFontInfo(label.font()).family().startsWith("DejaVu"));
 }
