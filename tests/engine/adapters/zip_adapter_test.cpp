@@ -339,6 +339,24 @@ TEST_F(ZipAdapterTest, EncryptWritesTheCipherTwin) {
   EXPECT_EQ(ReadFile(folder_ / "back.zip"), ReadFile(zip));
 }
 
+TEST_F(ZipAdapterTest, EncryptWithoutKeysWritesNothing) {
+  // Keys that are all zero (none given, or only multiples of 65536) would
+  // leave the zip readable as it is under the wrapper's name.
+  const std::string zip = MakeZip();
+  for (int key : {0, 0x10000}) {
+    run_.Open(zip);
+    run_.messages.clear();
+    run_.engine.OnCCrytoEvent = [key](TObject*, int& k1, int& k2, int& k3) {
+      k1 = key;
+      k2 = 0;
+      k3 = key;
+    };
+    EXPECT_FALSE(run_.engine.Process(_Encrypt)) << key;
+    EXPECT_FALSE(run_.messages.empty()) << key;
+    EXPECT_FALSE(FileExists(folder_ / "made.czip")) << key;
+  }
+}
+
 TEST_F(ZipAdapterTest, ChangesToAnOpenedWrapperAreWrittenBackThroughTheCipher) {
   const CipherKeys keys{0x4321, 0x00C3, 0x1111};
   const std::string zip = MakeZip("work.zip");
