@@ -153,7 +153,12 @@ int GeometryValue(const QWidget& widget, Geometry which) {
   return 0;
 }
 
+// Window coordinates and sizes are 16-bit on the platform the windows were made
+// for; a stored value beyond that is damage, not a place or a size.
+constexpr int kLargestCoordinate = 32767;
+
 bool SetGeometryValue(QWidget& widget, Geometry which, int value) {
+  if (value < -kLargestCoordinate || value > kLargestCoordinate) return false;
   // A negative size is no size a window can be given.
   if ((which == Geometry::kWidth || which == Geometry::kHeight) && value < 0) return false;
   switch (which) {

@@ -8,7 +8,8 @@
 //   a component by its name ("Owner.Name" when its owner is not the root
 //   window, "(null)" for none).
 // A widget also answers to "Left", "Top", "Width" and "Height" (integers, its
-// geometry) unless it declares writable properties of those names.
+// geometry, refused beyond +-32767 and for negative sizes) unless it declares
+// writable properties of those names.
 // String lists and objects (a font, a nested settings object) have no single
 // text: string lists are read and written as a whole, objects through the
 // object that holds their own published properties (for a QFont, an adaptor).

@@ -231,6 +231,9 @@ TEST_F(PropertyBridgeTest, QtControlsAnswerToTheDesignNames) {
   EXPECT_EQ(panel->geometry(), QRect(-3, 9, 150, 40));
   EXPECT_FALSE(SetPropertyText(*panel, "Width", "wide"));
   EXPECT_FALSE(SetPropertyText(*panel, "Height", "-20"));
+  EXPECT_FALSE(SetPropertyText(*panel, "Width", "2000000000"));
+  EXPECT_FALSE(SetPropertyText(*panel, "Left", "-99999"));
+  EXPECT_EQ(panel->geometry(), QRect(-3, 9, 150, 40));
   EXPECT_EQ(panel->size(), QSize(150, 40));
   EXPECT_EQ(PropertyKindOf(*sample_, "Width"), PropertyKind::kNone);  // not a widget
 }
