@@ -168,8 +168,9 @@ class ZipSpanSession {
 
 class ZipSpanWriter : public ZipSpanSession {
  public:
-  ZipSpanWriter(TZipKit& kit, const std::string& target, int64_t source_size, int32_t date)
-      : ZipSpanSession(kit, target), date_(date) {
+  ZipSpanWriter(TZipKit& kit, const std::string& target, const std::string& source,
+                int64_t source_size, int32_t date)
+      : ZipSpanSession(kit, target), source_(ExpandFileName(source)), date_(date) {
     source_size_ = source_size;
   }
   ~ZipSpanWriter() { Finish(); }
@@ -259,6 +260,10 @@ class ZipSpanWriter : public ZipSpanSession {
       std::string name = Removable() ? target_ : ZipSpanVolumeName(target_, volume_);
       if (name.empty()) throw EZipKit(ZM_WriteOutput);
       name = layer_.Place(name);
+      // The zip being copied may itself carry a volume's name: creating that volume
+      // would cut the source short, and a failure would then delete it.
+      if (ExpandFileName(name) == source_ || zipio::SameFile(name, source_))
+        throw EZipKit(ZM_OutputNotCreated);
       ZipVolumeInfo info;
       layer_.Info(name, info);
 
@@ -337,6 +342,7 @@ class ZipSpanWriter : public ZipSpanSession {
     }
   }
 
+  std::string source_;
   int32_t date_;
   std::unique_ptr<TFileStream> out_;
   std::string out_name_;
@@ -356,7 +362,8 @@ int TZipKit::WriteSpan(const std::string& source, const std::string& target) {
     std::unique_ptr<TFileStream> in = zipio::OpenInput(source);
     const zipio::RawZip raw = zipio::ReadRawZip(*in);
     const ZipEndRecord& end = raw.Directory.End.Record;
-    writer = std::make_unique<ZipSpanWriter>(*this, target, in->Size(), FileAge(source));
+    writer =
+        std::make_unique<ZipSpanWriter>(*this, target, source, in->Size(), FileAge(source));
 
     std::string marker(4, '\0');
     zipio::Set32(&marker[0], zipio::kDescriptorSignature);

@@ -345,6 +345,26 @@ TEST_F(ZipSpanTest, RemovableDisksArePromptedForThroughTheSeam) {
   EXPECT_EQ(kit_.LastMessage(), "Unattended disk spanning not implemented");
 }
 
+// The source is itself one of the volumes the set would be written to: an answer to
+// overwrite it must not truncate it, and the failure must not delete it.
+TEST_F(ZipSpanTest, ASourceThatIsOneOfTheVolumesIsNeverWrittenOver) {
+  const std::string source = Source();
+  kit_.Unattended = false;
+  kit_.MaxVolumeSize = 65536;
+  kit_.OnStatusDisk = [](TZipKit*, int, const std::string&, TZipDiskStatus,
+                         TZipDiskAction& action) { action = zdaOk; };
+  for (const std::string name : {"v001.zip", "v002.zip"}) {
+    SCOPED_TRACE(name);
+    fs::remove_all(dir_ / "set");
+    WriteFile(dir_ / ("set/" + name), source);
+    ScopedScriptedMessageBox boxes;
+    EXPECT_EQ(kit_.WriteSpan(dir_ / ("set/" + name), dir_ / "set/v.zip"), -7);
+    EXPECT_EQ(kit_.LastMessage(), "Creation of output file failed");
+    EXPECT_TRUE(ReadFile(dir_ / ("set/" + name)) == source);
+    EXPECT_EQ(FilesIn(dir_ / "set"), (std::vector<std::string>{name}));
+  }
+}
+
 TEST_F(ZipSpanTest, SpannedAddAndExtractThroughTheLibraries) {
   if (!fs::exists(kBin + "/zipdll.so") || !fs::exists(kBin + "/unzdll.so"))
     GTEST_SKIP() << "the zip libraries are not built";
