@@ -261,10 +261,11 @@ class TargetPaths {
 };
 
 // Writes plain files through libarchive's disk writer with its secure-extraction
-// checks on top of the sanitiser: no ".." and no symlink anywhere on the way (the
-// target folder is resolved to its real path first, so only links inside the target
-// count). A free name is written in place; an existing file is replaced only once its
-// new content is complete, by a temp file beside it renamed over the name.
+// checks on top of the sanitiser: no ".." and no symlink on the way (below the target,
+// see TargetFolderScope; the target itself is resolved to its real path, so that links
+// above it never count). A free name is written in place; an existing file is replaced
+// only once its new content is complete, by a temp file beside it renamed over the
+// name.
 class SecureDiskWriter {
  public:
   SecureDiskWriter() : disk_(archive_write_disk_new()) {
@@ -294,7 +295,9 @@ class SecureDiskWriter {
       static std::mt19937_64 random{std::random_device{}()};
       char suffix[24];
       std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-      path = ExtractFileDir(target) + "/.quarno-part-" + suffix;
+      const size_t slash = target.rfind('/');
+      path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
+             ".quarno-part-" + suffix;
     }
     archive_entry_copy_pathname(entry, path.c_str());
     // A hard link that carries its data is written as a file of its own.
@@ -352,6 +355,41 @@ class SecureDiskWriter {
     void operator()(archive* a) const { archive_write_free(a); }
   };
   std::unique_ptr<archive, DiskDeleter> disk_;
+};
+
+// The target as the current folder for the length of one extraction, so that the
+// disk writer's link checks walk the folders below the target only (as for a tool
+// run inside it), not every folder above it once per file; the folder before is
+// restored afterwards. Paths below the target are then given relative to it.
+class TargetFolderScope {
+ public:
+  explicit TargetFolderScope(const std::string& folder)
+      : prefix_(folder.ends_with('/') ? folder : folder + '/') {
+    saved_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Without a way back the current folder stays as it is.
+    entered_ = saved_ >= 0 && chdir(folder.c_str()) == 0;
+  }
+  ~TargetFolderScope() {
+    if (entered_ && fchdir(saved_) != 0) {
+      // The folder we came from is gone; nothing better can be done.
+    }
+    if (saved_ >= 0) close(saved_);
+  }
+  TargetFolderScope(const TargetFolderScope&) = delete;
+  TargetFolderScope& operator=(const TargetFolderScope&) = delete;
+
+  // The path as the disk writer takes it.
+  std::string ForDisk(const std::string& path) const {
+    if (entered_ && path.size() > prefix_.size() && path.compare(0, prefix_.size(), prefix_) == 0) {
+      return path.substr(prefix_.size());
+    }
+    return path;
+  }
+
+ private:
+  std::string prefix_;
+  int saved_ = -1;
+  bool entered_ = false;
 };
 
 // The folder with every link in it resolved (the user chose it; links below it are
@@ -427,6 +465,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   if (!DirectoryExists(given) && !ForceDirectories(given)) return kArcErrorMakeDirectory;
   const std::string folder = RealFolder(given);
   SecureDiskWriter disk;
+  const TargetFolderScope scope(folder);
   int result = 0;
   auto note = [&result](int code) {
     if (result == 0) result = code;
@@ -500,7 +539,8 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       std::uint64_t written = 0;
       int error = 0;
       bool stream_broken = false;
-      const bool ok = disk.Write(reader.Get(), entry, target, written, error, stream_broken);
+      const bool ok =
+          disk.Write(reader.Get(), entry, scope.ForDisk(target), written, error, stream_broken);
       if (!ok) {
         note(error);
         // After a read error the archive cannot be followed further.

@@ -52,6 +52,13 @@ std::vector<std::string> MemberNames(const std::map<std::string, std::string>& t
   return ::testing::AssertionSuccess();
 }
 
+// The process's current folder: extraction works inside the target for a while and
+// must leave it as it was.
+std::string CurrentFolder() {
+  char buffer[4096];
+  return getcwd(buffer, sizeof buffer) ? buffer : "";
+}
+
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
@@ -119,7 +126,9 @@ TEST_P(PeerArchiveTest, ListsExtractsAndTestsByteExact) {
   t.engine.SelectAll();
   t.engine.SetExtractTo(folder / "out");
   t.engine.SetExtractUsepath(true);
+  const std::string current = CurrentFolder();
   EXPECT_TRUE(t.engine.Extract()) << peer.name;
+  EXPECT_EQ(CurrentFolder(), current);
   EXPECT_TRUE(SameTree(ReadTree(folder / "out"), tree)) << peer.name;
 
   t.messages.clear();
@@ -438,7 +447,9 @@ TEST(ArchiverAdapterTest, AFailedExtractionKeepsTheOldFile) {
   t.engine.SelectAll();
   t.engine.SetExtractTo(folder / "out");
   t.engine.SetExtractOverwrite(true);
+  const std::string current = CurrentFolder();
   EXPECT_FALSE(t.engine.Extract());
+  EXPECT_EQ(CurrentFolder(), current);
   EXPECT_EQ(ReadFile(folder / "out/big.bin"), "precious old content");
   EXPECT_EQ(ReadTree(folder / "out").size(), 1u);  // no half-written leftovers
 
