@@ -237,6 +237,30 @@ TEST_F(FormPlacementTest, AnUnreadableStoreStillOpensTheWindow) {
   EXPECT_TRUE(window.form.close());  // and saving afresh works or fails quietly
 }
 
+// A hand-edited INI file: what reads is used, what does not gives defaults,
+// and saving keeps the sections that belong to others.
+TEST_F(FormPlacementTest, AHandEditedIniFileKeepsWhatReadsAndTheRest) {
+  const std::string ini_name = settings_.File("edited.ini");
+  std::ofstream(ini_name) << "[Other]\nKeep=yes\nthis line is no value\n"
+                          << "[TExtractForm]\nNormPos=50,60,450,360\nShowCmd=what\n"
+                          << "\x01\x02 junk\nPixelsPerInch=96\n=no name\n";
+  {
+    Window window;
+    window.placement->SetUseRegistry(false);
+    window.placement->SetIniFileName(QString::fromStdString(ini_name));
+    window.form.show();
+    EXPECT_TRUE(window.form.isVisible());
+    EXPECT_EQ(window.form.geometry(), QRect(50, 60, 400, 300));
+    EXPECT_EQ(window.form.WindowState(), wsNormal);
+    window.form.setGeometry(70, 80, 400, 300);
+    EXPECT_TRUE(window.form.close());
+  }
+  TIniFile ini(ini_name);
+  EXPECT_EQ(ini.ReadString("Other", "Keep", ""), "yes");
+  EXPECT_EQ(ini.ReadString("TExtractForm", "NormPos", ""), "70,80,470,380");
+  EXPECT_EQ(ini.ReadString("TExtractForm", "ShowCmd", ""), "1");
+}
+
 TEST_F(FormPlacementTest, StateAndActiveControlAreRestored) {
   TRegistry key = OpenStoredKey(kSection);
   key.WriteString("ShowCmd", "3");
