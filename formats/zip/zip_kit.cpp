@@ -398,14 +398,23 @@ void TZipKit::AddFiles() {
     if (Verbose && OnMessage) OnMessage(this, 0, "Temporary zipfile: " + span_temp);
   }
 
-  // A new archive named ".exe" starts as a self-extractor.
-  if (UpperCase(ExtractFileExt(zip_file_name_)) == ".EXE" && !FileExists(zip_file_name_)) {
+  // A new archive named ".exe" starts as a self-extractor. When nothing ends up
+  // added to it, the stub written here is taken away again: a failed add leaves no
+  // file where there was none.
+  const std::string new_sfx =
+      UpperCase(ExtractFileExt(zip_file_name_)) == ".EXE" && !FileExists(zip_file_name_)
+          ? zip_file_name_
+          : std::string();
+  if (!new_sfx.empty()) {
     int result = WriteNewArchiveSfx();
     if (result != 0) return ReportException(EZipKit(ZM_AutoSfxError, result));
   }
 
   bool loaded_here = false;
-  if (!LoadLibrary(Which::Zip, loaded_here)) return;
+  if (!LoadLibrary(Which::Zip, loaded_here)) {
+    if (!new_sfx.empty()) DeleteFile(new_sfx);
+    return;
+  }
   zip_busy_ = true;
   cancel_ = false;
   total_size_ = 0;
@@ -474,6 +483,10 @@ void TZipKit::AddFiles() {
   rec.checkValue = kZipRecordCheck;
 
   RunZipCommand(rec, loaded_here, span_temp);
+  if (!new_sfx.empty() && processed_count_ <= 0) {
+    DeleteFile(new_sfx);
+    List();
+  }
 }
 
 void TZipKit::DeleteFiles() {

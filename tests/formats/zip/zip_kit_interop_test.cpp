@@ -385,6 +385,35 @@ TEST_F(ZipKitInterop, ANewExeArchiveStartsWithTheConfiguredStub) {
   EXPECT_EQ(Tree(target.path()), Expected());
 }
 
+// A new self-extractor that nothing could be added to is not left behind as a bare
+// stub; an existing one that an add fails on stays as it was.
+TEST_F(ZipKitInterop, AFailedAddToANewSelfExtractorLeavesNoFile) {
+  ScratchFolder stubs;
+  WriteFile(stubs / "zipsfx.bin", "#!/bin/sh\nexit 0\n");
+  kit_.SFXPath = stubs / "zipsfx.bin";
+  const std::string archive = out_ / "new.exe";
+  kit_.SetZipFileName(archive);
+  kit_.SetRootDir(src_.path());
+  kit_.FSpecArgs.Add("no such file");
+  kit_.AddFiles();
+  EXPECT_EQ(kit_.ProcessedCount(), 0);
+  EXPECT_FALSE(fs::exists(archive));
+  EXPECT_EQ(kit_.GetCount(), 0);
+
+  kit_.SetZipFileName(archive);
+  kit_.SetRootDir(src_.path());
+  kit_.FSpecArgs.Add("plain.txt");
+  kit_.AddFiles();
+  ASSERT_EQ(kit_.ProcessedCount(), 1) << testing::PrintToString(messages_);
+  const std::string made = ReadFile(archive);
+  kit_.SetRootDir(src_.path());
+  kit_.FSpecArgs.Add("no such file");
+  kit_.AddFiles();
+  EXPECT_EQ(kit_.ProcessedCount(), 0);
+  EXPECT_EQ(ReadFile(archive), made);
+  EXPECT_EQ(kit_.GetCount(), 1);
+}
+
 // The stub is looked for beside the program (where the build puts ours), never in
 // the current folder.
 TEST_F(ZipKitInterop, AStubInTheCurrentFolderIsNotUsed) {
@@ -392,6 +421,7 @@ TEST_F(ZipKitInterop, AStubInTheCurrentFolderIsNotUsed) {
   WriteFile(here / "ZIPSFX.BIN", "stub");
   WriteFile(here / "zipsfx.bin", "stub");
   WriteFile(here / "ZipSFX.bin", "stub");
+  WriteFile(here / "x", "x");
   auto saved = fs::current_path();
   fs::current_path(here.path());
   kit_.SetZipFileName(out_ / "self.exe");
@@ -400,7 +430,8 @@ TEST_F(ZipKitInterop, AStubInTheCurrentFolderIsNotUsed) {
   fs::current_path(saved);
   if (fs::exists(kBin + "/ZIPSFX.BIN")) {
     EXPECT_EQ(kit_.SFXPath, kBin + "/ZIPSFX.BIN");
-    EXPECT_NE(ReadFile(out_ / "self.exe").substr(0, 4), "stub");
+    EXPECT_EQ(kit_.ProcessedCount(), 1) << testing::PrintToString(messages_);
+    EXPECT_EQ(ReadFile(out_ / "self.exe").substr(0, 4), "\x7F" "ELF");
   } else {
     EXPECT_FALSE(fs::exists(out_ / "self.exe"));
     EXPECT_EQ(messages_, (std::vector<std::string>{
