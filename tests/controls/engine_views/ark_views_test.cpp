@@ -175,6 +175,28 @@ TEST_F(ArkListViewTest, RowsShowEveryMemberField) {
   EXPECT_EQ(view_.RowCount(), 1);
 }
 
+// The date column is written in the installed locale's formats.
+TEST_F(ArkListViewTest, DatesFollowTheInstalledLocale) {
+  class DayFirst : public LocaleInfo {
+   public:
+    DayFirst() {
+      format_.DateSeparator = '.';
+      format_.ShortDateFormat = "d.m.yyyy";
+      format_.LongTimeFormat = "hh:nn:ss";
+    }
+    const TFormatSettings& FormatSettings() const override { return format_; }
+
+   private:
+    TFormatSettings format_;
+  };
+  ScopedGuiServices day_first(GuiServices{.locale = std::make_shared<DayFirst>()});
+  engine_.Contents = {Member("readme.txt", 1234, 567)};
+  engine_.ContentCount = 1;
+  view_.SetArkitDir(&engine_);
+  view_.ReloadContents();
+  EXPECT_EQ(view_.CellText(0, TArkListView::kModifiedColumn), "5.3.2024 14:07:09");
+}
+
 TEST_F(ArkListViewTest, LongListsAskFirst) {
   view_.SetArkitDir(&engine_);
   ScopedScriptedMessageBox boxes;
