@@ -144,8 +144,9 @@ TEST_F(Program, JobsAgreeWithTheDebianArchivers) {
   ProcessOptions in_src;
   in_src.working_folder = work + "src";
 
-  // /a of a folder handed over through "Param": unzip tests and lists the zip.
-  WriteFileText(sandbox_.StoreFolder() + "Param", work + "src\\*.*\r\n");
+  // /a of a folder handed over through "Param" as the context-menu library
+  // writes it here ("path/*.*"): unzip tests and lists the zip.
+  WriteFileText(sandbox_.StoreFolder() + "Param", work + "src/*.*\r\n");
   ProcessResult result = Run({"/a", work + "made.zip"});
   ASSERT_EQ(result.exit_code, 0) << result.standard_error;
   ProcessResult peer = RunProcess("unzip", {"-tq", work + "made.zip"});
