@@ -198,6 +198,9 @@ void TEncBase64Decoder::EndOfInput() {
     pending_.clear();
   }
   if (state_ == State::kEnded) return;
+  // A file with a header is complete only with its end mark, however its
+  // last group ends.
+  const bool cut_short = state_ == State::kHeaderData;
   if (group_size_ > 0) {
     if (group_size_ == 1 && padding_ == 0)
       throw EIdException("The Base64 data ends in the middle of a group.");
@@ -207,10 +210,8 @@ void TEncBase64Decoder::EndOfInput() {
       ++padding_;
     }
     FlushGroup();
-    return;
   }
-  if (state_ == State::kHeaderData)
-    QueueNotification(kItemMessage, " Data ended without a \"====\" line");
+  if (cut_short) QueueNotification(kItemMessage, " Data ended without a \"====\" line");
 }
 
 }  // namespace quarno

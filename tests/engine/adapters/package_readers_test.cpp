@@ -6,7 +6,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "engine/adapters/pak_reader.hpp"
 #include "engine/adapters/zoo_reader.hpp"
 #include "engine/ark_dir.hpp"
+#include "formats/coders/text_file_coding.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
@@ -498,6 +502,100 @@ TEST(ZooReader, OnlyListsAndSaysSo) {
   EXPECT_FALSE(run.ExtractAllTo(folder / "out/", false));
   EXPECT_TRUE(run.Said("only be listed"));
   EXPECT_FALSE(FileExists(folder / "out/a.txt"));
+}
+
+// ---- every kind, cut short ------------------------------------------------------
+
+// The text of a coded file holding `data` under `name`, ending right after its
+// last mark (no line end), so that any shorter prefix lacks something.
+std::string CodedText(TextEncoding encoding, const std::string& name, const std::string& data) {
+  std::unique_ptr<TEncCoder> encoder = CreateTextEncoder(encoding);
+  encoder->SetFileName(name);
+  std::string out;
+  // Each call gives one item of coded data, "0;" and the text, or nothing.
+  for (const std::string& item : {encoder->ProcessString(data), encoder->FinishInput()}) {
+    if (item.size() > 2) out += item.substr(2);
+  }
+  if (encoding == TextEncoding::kBase64) out = "begin-base64 644 " + name + "\n" + out + "\n====";
+  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  return out;
+}
+
+TEST(Readers, EveryCutOfAnArchiveFailsCleanlyAndSparesTheNextArchive) {
+  // Data of a length divisible by three: Base64 without padding needs its end mark.
+  const std::string one = "first member, " + std::string(22, '1');
+  const std::string two = "second member " + std::string(19, '2');
+  struct KindCase {
+    const char* extension;
+    std::function<std::string(const std::string& name, const std::string& data)> build;
+    bool extracts;
+  };
+  const std::vector<KindCase> kinds = {
+      {".pak", [](auto& n, auto& d) { return BuildPack({{n, d}, {"e", ""}}); }, true},
+      {".pak", [](auto& n, auto& d) { return BuildPack({{n, d}}, true); }, true},
+      {".wad", [](auto& n, auto& d) { return BuildWad2({{n, d}}); }, true},
+      {".wad", [](auto& n, auto& d) { return BuildIwad({{n, d}}); }, true},
+      {".pak", [](auto& n, auto& d) { return BuildPff({{n, d}}, 40); }, true},
+      {".arc",
+       [](auto& n, auto& d) { return BuildArc({{n, d}, {"X.TXT", "x", 1}}); }, true},
+      {".zoo",
+       [](auto& n, auto& d) {
+         return BuildZoo({{n, static_cast<uint32_t>(d.size()), 7, 0x1234}});
+       },
+       false},
+      {".uue", [](auto& n, auto& d) { return CodedText(TextEncoding::kUU, n, d); }, true},
+      {".xxe", [](auto& n, auto& d) { return CodedText(TextEncoding::kXX, n, d); }, true},
+      {".b64", [](auto& n, auto& d) { return CodedText(TextEncoding::kBase64, n, d); }, true},
+  };
+  for (const KindCase& kind : kinds) {
+    std::string whole = kind.build("one.bin", one);
+    if (std::string(kind.extension) == ".zoo") {
+      // The end entry is read only as far as its next-entry field: what
+      // follows it may be cut without loss.
+      whole.resize(whole.rfind("\xDC\xA7\xC4\xFD") + 10);
+    }
+    const std::string good = kind.build("two.bin", two);
+    for (size_t cut = 0; cut < whole.size(); ++cut) {
+      const std::string label = std::string(kind.extension) + " cut at " + std::to_string(cut);
+      ScratchFolder folder;
+      const std::string damaged = folder / (std::string("a") + kind.extension);
+      const std::string intact = folder / (std::string("b") + kind.extension);
+      WriteFile(damaged, whole.substr(0, cut));
+      WriteFile(intact, good);
+      ReaderEngine run;
+      run.overwrite_answer = true;
+      bool listed = false;
+      bool extracted = true;
+      try {
+        run.engine.SetArchiveName(damaged);
+        run.engine.AddArchive(intact);
+        listed = run.ListAll();
+        if (kind.extracts) extracted = run.ExtractAllTo(folder / "out/", false);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << label << ": " << e.what();
+        continue;
+      }
+      EXPECT_FALSE(listed && extracted) << label;
+      EXPECT_FALSE(run.messages.empty()) << label;
+      // The archive after the damaged one lists and extracts as it is.
+      std::vector<std::string> from_intact;
+      for (int k = 0; k < run.engine.ContentCount; ++k) {
+        if (run.engine.Contents[k].Archive == intact)
+          from_intact.push_back(run.engine.Contents[k].Name);
+      }
+      EXPECT_TRUE(std::find(from_intact.begin(), from_intact.end(), "two.bin") !=
+                  from_intact.end())
+          << label;
+      if (kind.extracts) EXPECT_EQ(ReadFile(folder / "out/two.bin"), two) << label;
+      // Nothing is written beside the archives.
+      std::map<std::string, std::string> tree = ReadTree(folder.Path());
+      for (const auto& [path, content] : tree) {
+        EXPECT_TRUE(path == damaged.substr(folder.Path().size()) ||
+                    path == intact.substr(folder.Path().size()) || path.rfind("out/", 0) == 0)
+            << label << ": " << path;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -113,10 +113,16 @@ TEST(Base64Decoder, AWordOfTextBeforeTheHeaderIsNotTakenForData) {
 }
 
 TEST(Base64Decoder, ReportsAHeaderFileCutBeforeItsEndMark) {
-  TEncBase64Decoder decoder;
-  EXPECT_EQ(Code(decoder, "begin-base64 644 x\nZm9v\n"), "foo");
-  EXPECT_THAT(Notifications(decoder),
-              ::testing::ElementsAre("2;644", "1;x", "3; Data ended without a \"====\" line"));
+  // Cut after a whole group or inside one: the bytes there are, and the note.
+  for (const auto& [text, plain] : {std::pair{"begin-base64 644 x\nZm9v\n", "foo"},
+                                    std::pair{"begin-base64 644 x\nZm9vYg", "foob"},
+                                    std::pair{"begin-base64 644 x\nZm9vYmE\r\n", "fooba"}}) {
+    TEncBase64Decoder decoder;
+    EXPECT_EQ(Code(decoder, text), plain) << text;
+    EXPECT_THAT(Notifications(decoder),
+                ::testing::ElementsAre("2;644", "1;x", "3; Data ended without a \"====\" line"))
+        << text;
+  }
 }
 
 TEST(Base64Decoder, DecodesOneVeryLongLine) {
