@@ -73,6 +73,13 @@ time_t EntryTime(zip_t* archive, zip_uint64_t index, time_t dos_time) {
   return dos_time;
 }
 
+// "/x", "\\x", "C:x" and "C:\\x": names that say where they belong outside any target.
+bool IsAbsoluteMemberName(const std::string& name) {
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return true;
+  return name.size() >= 2 && name[1] == ':' &&
+         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
 class UnzipRun {
  public:
   explicit UnzipRun(const UnzCommandRecord& command)
@@ -233,6 +240,11 @@ UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, const std::string& name)
   const bool with_folders = command_.directories != 0;
   if (is_folder && !with_folders) return Outcome::kSkipped;
 
+  // An absolute name or one with a drive prefix points somewhere else by its own
+  // word: it is refused rather than put below the target under a changed name.
+  if (IsAbsoluteMemberName(name))
+    return Skip(name, usrUnsafeName, zleUnsafeName,
+                "refused: " + name + " is an absolute name (outside the target folder)");
   std::string target;
   try {
     target = with_folders ? SafeExtractPath(target_folder_, name)

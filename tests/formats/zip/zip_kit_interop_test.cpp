@@ -311,7 +311,9 @@ TEST_F(ZipKitInterop, NamesThatWouldLeaveTheTargetAreRefusedAndTheRestExtracted)
   kit_.SetZipFileName(archive);
   ExtractAllTo(target);
   EXPECT_FALSE(fs::exists(parent / "escape.txt"));
+  EXPECT_FALSE(fs::exists(target + "/etc/absolute.txt"));
   EXPECT_EQ(ReadFile(target + "/good.txt"), "good");
+  EXPECT_EQ(kit_.ProcessedCount(), 1);
   EXPECT_FALSE(messages_.empty());
 }
 

@@ -225,6 +225,7 @@ TEST_F(ZipSfxTest, StubRefusesNamesThatLeaveTheTargetAndADamagedProgram) {
   TestArchive a;
   a.entries.push_back(testing_zip::File("../escaped.txt", "bad"));
   a.entries.push_back(testing_zip::File("/abs-escaped.txt", "bad"));
+  a.entries.push_back(testing_zip::File("C:\\drive-escaped.txt", "bad"));
   a.entries.push_back(testing_zip::File("good.txt", "good"));
   WriteFile(dir_ / "evil.zip", a.Build());
   kit_.SetZipFileName(dir_ / "evil.zip");
@@ -239,6 +240,9 @@ TEST_F(ZipSfxTest, StubRefusesNamesThatLeaveTheTargetAndADamagedProgram) {
   EXPECT_FALSE(fs::exists(run / "inner/escaped.txt"));
   EXPECT_FALSE(fs::exists(run / "escaped.txt"));
   EXPECT_FALSE(fs::exists("/abs-escaped.txt"));
+  // Absolute names and drive prefixes are refused, not put below the target.
+  EXPECT_FALSE(fs::exists(run / "inner/t/abs-escaped.txt"));
+  EXPECT_FALSE(fs::exists(run / "inner/t/drive-escaped.txt"));
 
   // Cut short: the size check (on by default) refuses it.
   std::string bytes = ReadFile(kit_.ZipFileName());

@@ -223,14 +223,18 @@ TEST_F(UnzipTest, RefusesNamesThatLeaveTheTargetAndExtractsTheRest) {
                                   SymlinkEntry("inlink", "fine.txt"),
                                   {"link/evil4.txt", "x"},
                                   {"..\\evil5.txt", "x"},
-                                  {"/top.txt", "top"}}));
-  EXPECT_EQ(Extract(archive, out, {}, {}), 4);
+                                  {"/top.txt", "top"},
+                                  {"C:\\drive.txt", "x"},
+                                  {"d:rel.txt", "x"},
+                                  {"\\\\server\\share.txt", "x"}}));
+  EXPECT_EQ(Extract(archive, out, {}, {}), 3);
   EXPECT_TRUE(Tree(outside).empty()) << "nothing was written outside";
   EXPECT_FALSE(Exists(temp_ + "/evil1.txt"));
   EXPECT_FALSE(Exists(temp_ + "/evil2.txt"));
   EXPECT_FALSE(Exists(temp_ + "/evil5.txt"));
   EXPECT_EQ(ReadFile(out + "/fine.txt"), "fine");
-  EXPECT_EQ(ReadFile(out + "/top.txt"), "top") << "a leading separator is dropped";
+  for (const char* name : {"top.txt", "drive.txt", "rel.txt", "share.txt", "server"})
+    EXPECT_FALSE(Exists(out + "/" + name)) << "absolute names are refused, not re-rooted";
   EXPECT_EQ(ReadFile(out + "/link/evil4.txt"), "x") << "the refused link never existed";
   char target[64] = {};
   ASSERT_GT(readlink((out + "/inlink").c_str(), target, sizeof(target) - 1), 0);
@@ -238,7 +242,7 @@ TEST_F(UnzipTest, RefusesNamesThatLeaveTheTargetAndExtractsTheRest) {
   EXPECT_FALSE(Exists(out + "/abslink"));
   int refused = 0;
   for (const auto& call : script_.Of(zcaSkipped)) refused += call.second == usrUnsafeName;
-  EXPECT_EQ(refused, 6);
+  EXPECT_EQ(refused, 10);
   EXPECT_TRUE(script_.HasError(zleUnsafeName));
 }
 
