@@ -346,6 +346,7 @@ TEST_P(TarWriteTest, AddAddMoreDeleteAndPeersReadIt) {
   t.engine.SetAddSubDir(true);
   t.engine.AddFiles().Add(folder / "src/*");
   EXPECT_TRUE(t.engine.Add()) << (t.messages.empty() ? "" : t.messages.back().second);
+  EXPECT_TRUE(t.engine.Test());
 
   // tar and bsdtar read it back byte for byte.
   ForceDirectories(folder / "by-tar");
