@@ -66,9 +66,14 @@ for set in small big; do
   unzip -tq ours.zip >/dev/null || { echo "$set: our archive fails unzip -t" >&2; exit 1; }
 done
 
-mean_seconds() {  # prepare command, command -> mean wall time of $runs runs, in seconds
+# prepare command, command[, "direct"] -> mean wall time of $runs runs, in seconds.
+# "direct" runs the command without a shell: a listing takes a few milliseconds, and
+# hyperfine's subtraction of the shell's own start-up would leave noise or nothing.
+mean_seconds() {
   if command -v hyperfine >/dev/null; then
-    hyperfine --style none --warmup 1 --runs "$runs" --prepare "$1" \
+    local direct=()
+    [[ ${3:-} == direct ]] && direct=(--shell=none)
+    hyperfine --style none --warmup 1 --runs "$runs" --prepare "$1" "${direct[@]}" \
       --export-csv "$work/t.csv" "$2" >/dev/null 2>&1
     awk -F, 'NR == 2 { print $2 }' "$work/t.csv"
   else
@@ -89,16 +94,16 @@ printf '%-26s %10s %10s %8s %6s\n' "case" "ours s" "Info-ZIP s" "ratio" "aim"
 for set in small big; do
   label="$set"
   [[ $set == small ]] && label="$small_files files" || label="$big_mb MB file"
-  # name | aim | prepare | ours | peer
+  # name | aim | prepare | ours | peer | how both run
   cases=(
-    "list|1.2|true|$driver list $set.zip|unzip -l $set.zip"
-    "extract|1.2|rm -rf out; mkdir out|$driver extract $set.zip out|unzip -q -o $set.zip -d out"
-    "add|1.5|rm -f new.zip|$driver add new.zip $set 6|cd $set && zip -q -r -6 ../new.zip . ; cd .."
+    "list|1.2|true|$driver list $set.zip|unzip -l $set.zip|direct"
+    "extract|1.2|sh -c 'rm -rf out; mkdir out'|$driver extract $set.zip out|unzip -q -o $set.zip -d out|direct"
+    "add|1.5|rm -f new.zip|$driver add new.zip $set 6|cd $set && zip -q -r -6 ../new.zip . ; cd ..|shell"
   )
   for entry in "${cases[@]}"; do
-    IFS='|' read -r name aim prepare ours peer <<<"$entry"
-    t_ours=$(mean_seconds "$prepare" "$ours")
-    t_peer=$(mean_seconds "$prepare" "$peer")
+    IFS='|' read -r name aim prepare ours peer how <<<"$entry"
+    t_ours=$(mean_seconds "$prepare" "$ours" "$how")
+    t_peer=$(mean_seconds "$prepare" "$peer" "$how")
     awk -v n="$name, $label" -v a="$t_ours" -v b="$t_peer" -v aim="$aim" 'BEGIN {
       printf "%-26s %10.3f %10.3f %8.2f %6s\n", n, a, b, a / b, aim }'
   done
