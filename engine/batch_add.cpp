@@ -1,6 +1,7 @@
 #include "engine/batch_add.hpp"
 
 #include "engine/ark_dir.hpp"
+#include "engine/conversion.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/strings.hpp"
@@ -19,7 +20,20 @@ int BatchAdd(TArkDir& engine, const TStrings& files, const std::string& extensio
       engine.Message("Skipped " + file + ": the file does not exist.");
       continue;
     }
-    const std::string archive = ChangeFileExt(file, extension);
+    // An archive of that name already there (the user's own, or one this batch
+    // made for another file of the same name) is never added to: the new one
+    // takes the first free numbered name.
+    const std::string wanted = ChangeFileExt(file, extension);
+    const std::string archive = FreeArchiveName(wanted);
+    if (archive.empty()) {
+      engine.Message("Skipped " + file + ": " + ExtractFileName(wanted) +
+                     " and its numbered names are all taken.");
+      continue;
+    }
+    if (archive != wanted) {
+      engine.Message(ExtractFileName(wanted) + " exists already; " + ExtractFileName(file) +
+                     " goes into " + ExtractFileName(archive) + ".");
+    }
     engine.ClearArchiveList();
     engine.NewArchive(archive);
     engine.AddOptions.ArchiveIndex = 0;

@@ -132,6 +132,24 @@ TEST_F(ArchiveToolsTest, BatchAddMakesOneArchivePerFileAndSkipsArchivesOfTheType
   EXPECT_EQ(PathLog().adds, 2);
 }
 
+// An archive of the wanted name is never added to: neither the user's own nor
+// the one made for an earlier file of the same name.
+TEST_F(ArchiveToolsTest, BatchAddLeavesExistingArchivesAlone) {
+  WriteFakeArchive(folder / "d.zip", {{"d.txt", "old"}});
+  WriteWholeFile(folder / "d.txt", "new");
+  WriteWholeFile(folder / "e.txt", "text");
+  WriteWholeFile(folder / "e.dat", "data");
+  TStringList files;
+  files.Add(folder / "d.txt");
+  files.Add(folder / "e.txt");
+  files.Add(folder / "e.dat");
+  EXPECT_EQ(BatchAdd(engine, files, ".zip"), 3);
+  EXPECT_THAT(PathArchiveMembers(folder / "d.zip"), ElementsAre("d.txt=old"));
+  EXPECT_THAT(PathArchiveMembers(folder / "d0.zip"), ElementsAre("d.txt=new"));
+  EXPECT_THAT(PathArchiveMembers(folder / "e.zip"), ElementsAre("e.txt=text"));
+  EXPECT_THAT(PathArchiveMembers(folder / "e0.zip"), ElementsAre("e.dat=data"));
+}
+
 // ---- 8.3 names --------------------------------------------------------------------------
 
 TEST(Truncate83, CutsBaseAndExtension) {
