@@ -216,11 +216,13 @@ class ScriptRun {
     int at = index;
     for (int k = 0; k < engine_.ScriptParams.Count(); ++k) {
       const std::string parameter = engine_.ScriptParams[k];
-      if (parameter.find("%1%") != std::string::npos) {
-        Report(index, "the parameter " + parameter + " is left out: it holds %1% itself.");
+      const std::string copy = ReplaceAll(line, "%1%", parameter);
+      // A copy that still reads "%1%" (the parameter holds it, or makes it
+      // with the text around it) would be repeated without end.
+      if (copy.find("%1%") != std::string::npos) {
+        Report(index, "the parameter " + parameter + " is left out: the line would hold %1% again.");
         continue;
       }
-      const std::string copy = ReplaceAll(line, "%1%", parameter);
       lines_.Insert(++at, copy);
       engine_.Message("added " + copy);
     }

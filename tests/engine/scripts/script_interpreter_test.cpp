@@ -164,6 +164,18 @@ TEST_F(ScriptTest, ScriptParamsRepeatTheLineOncePerEntry) {
   EXPECT_THAT(messages, Contains("end"));
 }
 
+// A copy that reads "%1%" again once its parameter is in (a parameter "%"
+// before "1%") would be repeated for ever: it is left out and reported.
+TEST_F(ScriptTest, ScriptParamsThatRebuildPercentOneAreLeftOut) {
+  engine.ScriptParams.Add("%");
+  engine.ScriptParams.Add("b");
+  Run("MSG \"%1%1%\"\nMSG \"end\"");
+  EXPECT_THAT(LinesNow(), ElementsAre("NOCMD", "MSG \"b1%\"", "MSG \"end\""));
+  EXPECT_THAT(messages, Contains("b1%"));
+  EXPECT_THAT(messages, Contains(HasSubstr("Script line 1: the parameter % is left out")));
+  EXPECT_THAT(messages, Contains("end"));
+}
+
 TEST_F(ScriptTest, ScriptArgumentReplacesEveryOccurrence) {
   engine.ScriptArgument = "ARG";
   Run("MSG \"%1%-middle-%1%\"");
