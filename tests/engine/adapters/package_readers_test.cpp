@@ -546,8 +546,12 @@ TEST(Readers, EveryCutOfAnArchiveFailsCleanlyAndSparesTheNextArchive) {
       {".uue", [](auto& n, auto& d) { return CodedText(TextEncoding::kUU, n, d); }, true},
       {".xxe", [](auto& n, auto& d) { return CodedText(TextEncoding::kXX, n, d); }, true},
       {".b64", [](auto& n, auto& d) { return CodedText(TextEncoding::kBase64, n, d); }, true},
+      {".zip", [](auto& n, auto& d) { return BuildStoredZip({{n, d}}); }, true},
   };
+  const std::string bin = QUARNO_BIN_DIR;
+  const bool have_zip = FileExists(bin + "/zipdll.so") && FileExists(bin + "/unzdll.so");
   for (const KindCase& kind : kinds) {
+    if (std::string(kind.extension) == ".zip" && !have_zip) continue;
     std::string whole = kind.build("one.bin", one);
     if (std::string(kind.extension) == ".zoo") {
       // The end entry is read only as far as its next-entry field: what
