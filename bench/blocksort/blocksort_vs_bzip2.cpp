@@ -268,8 +268,21 @@ int main(int argc, char** argv) {
       {"blocksort", OursCompress, OursExpand}, Bzip2(9), Bzip2(4), Zlib(6)};
   if (!only.empty()) {
     if (inputs.empty()) return 1;
-    const Bytes packed = OursCompress(inputs[0].data);
-    for (int i = 0; i < runs; ++i) OursExpand(packed, inputs[0].data.size());
+    const double mb = static_cast<double>(inputs[0].data.size()) / 1e6;
+    double best_c = 1e9, best_e = 1e9;
+    Bytes packed;
+    for (int i = 0; i < runs; ++i) {
+      const auto t0 = Clock::now();
+      packed = OursCompress(inputs[0].data);
+      best_c = std::min(best_c, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    for (int i = 0; i < runs; ++i) {
+      const auto t0 = Clock::now();
+      OursExpand(packed, inputs[0].data.size());
+      best_e = std::min(best_e, std::chrono::duration<double>(Clock::now() - t0).count());
+    }
+    std::printf("%s: compress %.2f MB/s, expand %.2f MB/s (best of %d)\n", inputs[0].name.c_str(),
+                mb / best_c, mb / best_e, runs);
     return 0;
   }
 
