@@ -257,6 +257,10 @@ class ZipRun {
   int32_t Delete();
   bool Open(bool create);
   bool Commit();
+  // Gives the archive the comment of the command record, keeping the stored bytes
+  // when they already read as that text (a comment in the DOS code page reaches the
+  // component as UTF-8 and comes back so).
+  void SetArchiveComment(zip_t* archive);
   bool GlobalPassword(std::string& password);
   bool CheckPassword(const std::string& password);
 
@@ -328,6 +332,19 @@ bool ZipRun::Open(bool create) {
     return false;
   }
   return true;
+}
+
+void ZipRun::SetArchiveComment(zip_t* archive) {
+  if (command_.archiveComment == nullptr) return;
+  const std::string wanted(command_.archiveComment,
+                           std::min<size_t>(std::strlen(command_.archiveComment), 0xFFFF));
+  int length = 0;
+  const char* stored = zip_get_archive_comment(archive, &length, ZIP_FL_ENC_RAW);
+  if (stored != nullptr && length > 0) {
+    const std::string_view raw(stored, size_t(length));
+    if (raw == wanted || ArchiveNameToUtf8(raw, false) == wanted) return;
+  }
+  zip_set_archive_comment(archive, wanted.data(), zip_uint16_t(wanted.size()));
 }
 
 bool ZipRun::Commit() {
@@ -565,10 +582,7 @@ int32_t ZipRun::Add() {
     channel_.Message("nothing to do: no file is newer than its entry");
     return 0;
   }
-  if (command_.archiveComment != nullptr) {
-    const size_t length = std::min<size_t>(std::strlen(command_.archiveComment), 0xFFFF);
-    zip_set_archive_comment(archive, command_.archiveComment, zip_uint16_t(length));
-  }
+  SetArchiveComment(archive);
   if (!channel_.Send(zcaTotalFiles, 0, int64_t(taken.size()))) return 0;
   if (!channel_.Send(zcaTotalBytes, 0, total_bytes)) return 0;
   if (!Commit()) return 0;

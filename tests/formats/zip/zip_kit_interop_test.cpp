@@ -239,6 +239,25 @@ TEST_F(ZipKitInterop, DeleteRemovesEntriesAndTheArchiveStaysValid) {
   }
 }
 
+// The comment is handed to the library as the directory reader shows it; an add must
+// still leave the stored bytes of a comment in the DOS code page as they were.
+TEST_F(ZipKitInterop, AnAddKeepsTheArchiveCommentBytes) {
+  testing_zip::TestArchive a;
+  a.entries.push_back(testing_zip::File("old.txt", "old"));
+  a.comment = "Gr\x81\xE1" "e";  // code page 437
+  const std::string archive = out_ / "comment.zip";
+  WriteFile(archive, a.Build());
+  kit_.SetZipFileName(archive);
+  ASSERT_EQ(kit_.ZipComment(), "Gr\xC3\xBC\xC3\x9F" "e");
+  kit_.SetRootDir(src_.path());
+  kit_.FSpecArgs.Add("plain.txt");
+  kit_.AddFiles();
+  ASSERT_EQ(kit_.ProcessedCount(), 1) << testing::PrintToString(messages_);
+  const std::string bytes = ReadFile(archive);
+  EXPECT_EQ(bytes.substr(bytes.size() - 7), std::string("\x05\0Gr\x81\xE1" "e", 7));
+  EXPECT_EQ(kit_.ZipComment(), "Gr\xC3\xBC\xC3\x9F" "e");
+}
+
 TEST_F(ZipKitInterop, AFailedAddLeavesTheArchiveAsItWas) {
   const std::string archive = out_ / "keep.zip";
   AddTree(archive);
