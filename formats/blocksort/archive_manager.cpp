@@ -124,8 +124,10 @@ bool TArchiveManager::ExtractFile(TCentralFileHeader& header) {
   std::string target;
   try {
     if (name.empty()) throw EUnsafePath("The member '" + header.FileName + "' names no file.");
+    // Without folders the member is written under the name part the listing
+    // shows (after the last '\', '/' or ':').
     target = UsePaths ? SafeExtractPath(DestFolder, header.FileName)
-                      : SafeExtractName(DestFolder, header.FileName);
+                      : SafeExtractName(DestFolder, name);
   } catch (const EUnsafePath& e) {
     AddLog(e.Message());
     ShowError("Error", e.Message());

@@ -1,6 +1,7 @@
 // Feeds arbitrary "DATA" records to the block expander: the 20-byte header
 // (tag not checked) and then the stream, whatever length the header claims.
-// Only EBlockCorrupt may come out, and never more than one block of bytes.
+// Only EBlockCorrupt may come out, and never more than one block of bytes;
+// the interleaved walks of the inverse transform give the single walk's bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,12 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   header.VirtualCharIndex = GetLE32(data + 16);
   header.CompressedLength = static_cast<uint32_t>(size - kDataBlockHeaderSize);
   static TExpander expander;  // kept between runs, as within a member
-  std::vector<uint8_t> out;
+  static TExpander plain;
+  plain.UsePlainWalk(true);
+  std::vector<uint8_t> out, plain_out;
+  bool crc_ok = false;
   try {
-    expander.ExpandBlock(header, data + kDataBlockHeaderSize, out);
+    crc_ok = expander.ExpandBlock(header, data + kDataBlockHeaderSize, out);
   } catch (const EBlockCorrupt&) {
     return 0;
   }
   if (out.size() > kBlockSize) std::abort();
+  if (plain.ExpandBlock(header, data + kDataBlockHeaderSize, plain_out) != crc_ok ||
+      plain_out != out)
+    std::abort();
   return 0;
 }

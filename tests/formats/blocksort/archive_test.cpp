@@ -299,12 +299,19 @@ TEST_F(ArchiveTest, ExtractionWithFoldersStaysInsideTheTarget) {
   ASSERT_EQ(boxes_.Questions().size(), 1u);
   EXPECT_EQ(boxes_.Questions()[0].caption, "Error");
 
-  // Without folders only the name part counts.
+  // Without folders only the name part counts, the one the listing shows:
+  // after the last '\' or ':'.
+  manager_.CloseArchive();
+  EditDirectory(dir_ + "a.rs", [](TCentralDir& dir) { dir[2].FileName = "C:\\docs\\ab:c.txt"; });
+  manager_.OpenArchive(dir_ + "a.rs", false);
+  ASSERT_EQ((*manager_.CentralDir())[2].Name(), "c.txt");
   manager_.UsePaths = false;
   fs::remove_all(out_);
   ForceDirectories(out_);
   EXPECT_TRUE(ExtractAll(count));
   EXPECT_EQ(ReadFile(out_ + "b.txt"), "B");
+  EXPECT_EQ(ReadFile(out_ + "c.txt"), "C");
+  EXPECT_FALSE(fs::exists(out_ + "ab:c.txt"));
 }
 
 TEST_F(ArchiveTest, CrcMismatchIsWrittenButReportedAsFailed) {
