@@ -108,6 +108,7 @@ void TEncBase64Decoder::TakeChar(char c) {
         held_.clear();
       } else if (held_.size() > kMaxHeldLine) {
         if (held_all_data_ && Find(held_[0]) >= 0) {
+          CommitPending();
           state_ = State::kPlainData;
           line_ = Line::kData;
           for (char h : held_) DecodeChar(h);
@@ -126,25 +127,34 @@ void TEncBase64Decoder::TakeChar(char c) {
 }
 
 void TEncBase64Decoder::EndLine() {
+  if (line_ == Line::kStart && state_ == State::kPreamble && !pending_.empty()) {
+    pending_sealed_ = true;  // an empty line after the one held
+  }
   if (line_ == Line::kHeld && state_ != State::kEnded) {
     std::string line = TrimRight(held_);
     if (state_ == State::kPreamble) {
       if (IsHeaderLine(line, kHeaderKeyword)) {
+        pending_.clear();
         TakeHeader(ParseHeaderLine(line, kHeaderKeyword));
         state_ = State::kHeaderData;
-      } else if (!line.empty() && Find(line[0]) >= 0 &&
+      } else if (line.empty()) {
+        if (!pending_.empty()) pending_sealed_ = true;
+      } else if (Find(line[0]) >= 0 &&
                  line.find_first_not_of(std::string(CodingTable()) + "=") == std::string::npos) {
-        if (line.size() % 4 == 0 || line.back() == '=') {
+        if (pending_sealed_) pending_.clear();  // a word standing alone
+        pending_sealed_ = false;
+        if (!pending_.empty() || line.size() % 4 == 0 || line.back() == '=') {
           // Base64 without a header, as plain encoders write it: whole
-          // groups on every line.
+          // groups on a line, or lines that follow one another.
+          CommitPending();
           state_ = State::kPlainData;
-          pending_.clear();
           for (char h : line) DecodeChar(h);
         } else {
           pending_ = line;
         }
-      } else if (!line.empty()) {
+      } else {
         pending_.clear();
+        pending_sealed_ = false;
       }
     } else if (line == "====") {
       state_ = State::kEnded;
@@ -157,6 +167,15 @@ void TEncBase64Decoder::EndLine() {
   held_.clear();
   held_all_data_ = true;
   ++line_number_;
+}
+
+void TEncBase64Decoder::CommitPending() {
+  pending_sealed_ = false;
+  if (pending_.empty()) return;
+  state_ = State::kPlainData;
+  std::string held;
+  held.swap(pending_);
+  for (char h : held) DecodeChar(h);
 }
 
 void TEncBase64Decoder::DecodeChar(char c) {
@@ -191,12 +210,8 @@ void TEncBase64Decoder::FlushGroup() {
 
 void TEncBase64Decoder::EndOfInput() {
   if (line_ != Line::kStart) EndLine();
-  if (state_ == State::kPreamble && !pending_.empty()) {
-    // The last line of the text was short Base64 without its padding.
-    state_ = State::kPlainData;
-    for (char h : pending_) DecodeChar(h);
-    pending_.clear();
-  }
+  // A line held in doubt with no other text after it was the data.
+  if (state_ == State::kPreamble) CommitPending();
   if (state_ == State::kEnded) return;
   // A file with a header is complete only with its end mark, however its
   // last group ends.

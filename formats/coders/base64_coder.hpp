@@ -47,6 +47,8 @@ class TEncBase64Decoder : public TEncLineDecoder {
   void EndLine() override;
   void EndOfInput() override;
   void DecodeChar(char c);
+  // Decodes the line held in doubt as headerless data.
+  void CommitPending();
   void FlushGroup();
   bool IsDataChar(char c) const;
 
@@ -54,10 +56,13 @@ class TEncBase64Decoder : public TEncLineDecoder {
   Line line_ = Line::kStart;
   std::string held_;  // the start of a line whose kind is not known yet
   // A line before any header or data that holds only Base64 characters but
-  // cannot start wrapped data (its length is no multiple of four and it has
-  // no padding): a word of text ("Hello"), or the only line of short data
-  // written without padding. It is decoded only when nothing else follows.
+  // no whole groups (its length is no multiple of four, and it has no
+  // padding): a word of text ("Hello"), the first line of data wrapped at an
+  // odd width, or short data without padding. It is decoded when another
+  // such line follows it directly or nothing else follows it, and dropped
+  // before a header or other text.
   std::string pending_;
+  bool pending_sealed_ = false;  // an empty line came after it
   bool held_all_data_ = true;
   int group_[4] = {};
   int group_size_ = 0;

@@ -91,23 +91,30 @@ TEST(Base64Decoder, ReadsTheBeginHeaderAndStopsAtTheEndMark) {
   EXPECT_TRUE(decoder.Completed());
 }
 
-TEST(Base64Decoder, AWordOfTextBeforeTheHeaderIsNotTakenForData) {
-  // Lines of letters alone look like Base64; only whole groups or padding
-  // start headerless data, and a short line counts only as the last one.
+TEST(Base64Decoder, WordsOfTextBeforeTheHeaderAreNotTakenForData) {
+  // Lines of letters alone look like Base64; a word that makes no whole
+  // groups is not taken for data when a header or other text follows it.
+  const std::string wrapped = "Zm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFyZm9vYmFyZm9v\nYmFy\n";
+  const std::string plain = "foobarfoobarfoobarfoobarfoobarfoobarfoobar";
   const struct {
-    const char* text;
-    const char* plain;
-    const char* name;
+    std::string text;
+    std::string plain;
+    std::string name;
   } cases[] = {
       {"Hello\nbegin-base64 644 a.txt\nZm9vYmFy\n====\n", "foobar", "a.txt"},
       {"Hi\r\n\r\nThanks\r\nbegin-base64 600 b.bin\r\nZm9v\r\n====\r\n", "foo", "b.bin"},
-      {"Hello\nZm9vYmFy\n", "foobar", ""},
+      {"Hello\nThe file:\nbegin-base64 644 c\nZm9v\n====\n", "foo", "c"},
+      // Headerless data: whole, wrapped at a width that is no multiple of
+      // four, or short and unpadded.
+      {"Zm9vYmFy\n", "foobar", ""},
+      {"Zm9vYmF\nyZm9v\n", "foobarfoo", ""},
+      {wrapped, plain, ""},
       {"Zm9vYg\n\n", "foob", ""},
       {"Zm9vYg==\nYmFy\n", "foob", ""},
   };
   for (const auto& c : cases) {
     TEncBase64Decoder decoder;
-    EXPECT_EQ(Code(decoder, c.text), c.plain) << c.text;
+    EXPECT_EQ(CodeInPieces(decoder, c.text, 3), c.plain) << c.text;
     EXPECT_EQ(decoder.FileName(), c.name) << c.text;
   }
 }
