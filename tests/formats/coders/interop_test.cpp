@@ -90,7 +90,8 @@ TEST_F(InteropTest, PeerPlainBase64DecodesHere) {
   REQUIRE_PEER("base64", "coreutils");
   for (const auto& s : Samples()) {
     Write(s.name, s.data);
-    for (const char* wrap : {"-w76", "-w0"}) {
+    // The default width, one line, and widths that cut groups.
+    for (const char* wrap : {"-w76", "-w0", "-w75", "-w9"}) {
       const std::string coded = Write("peer.b64", Peer("base64", {wrap, s.name}));
       DecodedTextFile d = DecodeTextFile(coded, out_, TextEncoding::kBase64, s.name);
       EXPECT_EQ(Read(d.path), s.data) << "base64 " << wrap << " " << s.name;
