@@ -444,6 +444,29 @@ TEST_F(ArchiveTest, OffsetsPastTheFormatsRangeAreRefused) {
   EXPECT_THROW(dir.Store(stream), EFormatLimit);
 }
 
+// A source past the 2 GB the format's sizes and offsets can hold is refused
+// with a message before any of it is read (a sparse file: no disk is used),
+// and the archive keeps what it had.
+TEST_F(ArchiveTest, SourcesPastTheFormatsRangeAreRefusedWithAMessage) {
+  manager_.OpenArchive(dir_ + "a.rs", false);
+  Add({Source("small.txt", "small")});
+  const std::string huge = src_ + "huge.bin";
+  {
+    std::ofstream(huge, std::ios::binary).put('\0');
+  }
+  fs::resize_file(huge, uint64_t{0x80000000});  // 2 GiB: one byte past the range
+  boxes_.Clear();
+  EXPECT_EQ(Add({"huge.bin"}), 0);
+  ASSERT_EQ(boxes_.Questions().size(), 1u);
+  EXPECT_EQ(boxes_.Questions()[0].caption, " Error");
+  EXPECT_NE(boxes_.Questions()[0].text.find("huge.bin"), std::string::npos);
+  ASSERT_EQ(manager_.CentralDir()->Count(), 1);
+  int count = 0;
+  EXPECT_TRUE(ExtractAll(count));
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(ReadFile(out_ + "small.txt"), "small");
+}
+
 TEST(BlockColumns, TextsAndOrder) {
   TCentralFileHeader a, b;
   a.FileName = "C:\\dir\\alpha.txt";
