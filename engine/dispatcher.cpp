@@ -160,7 +160,7 @@ std::string TArkDir::AvailableAddTypes() const {
   const bool bz2 = LibraryPresent("BZ2LIB.DLL");
   add(_Rs);
   if (LibraryPresent("ZIPDLL.DLL")) add(_Zip);
-  if (LibraryPresent("UNLHA32.DLL")) add(_Lha);
+  // The LHA library here reads only: LHA archives are never written.
   if (bz2) add(_Bz2);
   if (LibraryPresent("BGA32.DLL") && bz2) add(_Bza);
   if (LibraryPresent("TAR32.DLL")) {
@@ -180,7 +180,9 @@ bool TArkDir::CanDoOperation(SupportType type, OperationType operation) {
   // holds, so zip listing and extraction count as available.
   if (operation == _List || operation == _Extract) {
     ok = Pos(DefaultExtension(type), AvailableExtractTypes()) > 0;
-  } else if (operation == _Add) {
+  } else if (operation == _Add || operation == _Delete || operation == _Sfx) {
+    // Deleting and making a self-extractor rewrite the archive: they need the
+    // library that writes it.
     ok = Pos(DefaultExtension(type), AvailableAddTypes()) > 0;
   }
   bool result = ok && operation >= 1 && operation <= 6 && kCapability[type][operation - 1];

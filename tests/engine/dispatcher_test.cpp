@@ -249,6 +249,8 @@ TEST_F(DispatcherTest, CanDoOperationFollowsLibrariesTableAndDefinitions) {
   EXPECT_FALSE(engine.CanDoOperation(_Zip, _Add));  // no zip library
   EXPECT_FALSE(engine.CanDoOperation(_Rs, _Add));   // in the add list, not in the table
   EXPECT_FALSE(engine.CanDoOperation(_Lha, _Add));  // in the table, library missing
+  EXPECT_FALSE(engine.CanDoOperation(_Bza, _Delete));  // rewriting needs the writing library
+  EXPECT_FALSE(engine.CanDoOperation(_Zip, _Delete));
   EXPECT_TRUE(engine.CanDoOperation(_Cab, _Extract));
   EXPECT_TRUE(engine.CanDoOperation(_Zip, _Test));  // only the table counts for test
   EXPECT_FALSE(engine.CanDoOperation(_Rar, _List));
@@ -258,7 +260,11 @@ TEST_F(DispatcherTest, CanDoOperationFollowsLibrariesTableAndDefinitions) {
   WriteWholeFile(libraries / "unrar32.so", "");
   WriteWholeFile(libraries / "zipdll.so", "");
   WriteWholeFile(libraries / "unlha32.so", "");
-  EXPECT_TRUE(engine.CanDoOperation(_Lha, _Add));
+  // The LHA library reads only: LHA archives are listed, never written.
+  EXPECT_TRUE(engine.CanDoOperation(_Lha, _Extract));
+  EXPECT_FALSE(engine.CanDoOperation(_Lha, _Add));
+  EXPECT_FALSE(engine.CanDoOperation(_Lha, _Delete));
+  EXPECT_TRUE(engine.CanDoOperation(_Zip, _Delete));
   EXPECT_TRUE(engine.CanDoOperation(_Rar, _List));
   EXPECT_FALSE(engine.CanDoOperation(_Rar, _Add));
   EXPECT_TRUE(engine.CanDoOperation(_Zip, _Add));
