@@ -15,6 +15,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/streams.hpp"
 #include "platform/base/strings.hpp"
+#include "platform/base/temp_folder.hpp"
 
 namespace quarno {
 
@@ -164,9 +165,18 @@ bool TTextCodingAdapter::Encode(TArkDir& engine) {
     engine.Message("A file cannot be encoded into itself.");
     return false;
   }
-  // Written beside the target and put in its place only when complete, so a
-  // failure leaves an existing file as it was.
-  const std::string part = ExtractFilePath(target) + "." + ExtractFileName(target) + ".part";
+  // Written beside the target under a new name of its own and put in its
+  // place only when complete, so a failure leaves an existing file as it was
+  // and no other file is touched.
+  std::string part;
+  try {
+    const std::string folder = ExtractFileDir(target);
+    part = CreateTempFileName("." + ExtractFileName(target) + ".",
+                              folder.empty() ? std::string(".") : folder);
+  } catch (const Exception& e) {
+    engine.Message("Cannot write " + target + ": " + e.Message());
+    return false;
+  }
   try {
     {
       TFileStream in(source, fmOpenRead | fmShareDenyWrite);
@@ -187,7 +197,16 @@ bool TTextCodingAdapter::Encode(TArkDir& engine) {
       const std::string rest = ItemText(encoder.FinishInput());
       if (!rest.empty()) out.WriteBytes(rest);
     }
+    // The temporary name is private; the coded file is readable as any other,
+    // or keeps the permissions of the file it replaces.
     std::error_code error;
+    std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                  std::filesystem::perms::owner_write |
+                                  std::filesystem::perms::group_read |
+                                  std::filesystem::perms::others_read;
+    if (FileExists(target)) mode = std::filesystem::status(target, error).permissions();
+    std::filesystem::permissions(part, mode, std::filesystem::perm_options::replace, error);
+    error.clear();
     std::filesystem::rename(part, target, error);
     if (error) {
       DeleteFile(part);

@@ -174,6 +174,8 @@ TEST(UUAdapter, AddEncodesTheFirstFileIntoUUText) {
   const std::string source = folder / "src/data.bin";
   WriteFile(source, SampleBytes());
   WriteFile(folder / "made.uue", "an older file that is replaced");
+  // A file of the user's that looks like a working name is left alone.
+  WriteFile(folder / ".made.uue.part", "the user's own");
   CodedEngine run;
   run.engine.NewArchive(folder / "made.uue");
   run.engine.AddFiles().Add(source);
@@ -181,6 +183,8 @@ TEST(UUAdapter, AddEncodesTheFirstFileIntoUUText) {
 
   const std::string text = ReadFile(folder / "made.uue");
   EXPECT_EQ(text.rfind("table\r\n", 0), 0u);
+  EXPECT_EQ(ReadFile(folder / ".made.uue.part"), "the user's own");
+  EXPECT_EQ(ReadTree(folder.Path()).size(), 3u);  // no working copy is left behind
   EXPECT_NE(text.find("begin 644 data.bin\r\n"), std::string::npos);
 
   run.Open(folder / "made.uue");
