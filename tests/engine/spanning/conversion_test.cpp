@@ -204,15 +204,16 @@ TEST_F(ArchiveToolsTest, TruncationRenamesInPlaceToUniqueNames) {
 }
 
 TEST_F(ArchiveToolsTest, TruncationOfOtherTypesAddsBeforeItDeletes) {
-  if (!LibraryPresent("UNLHA32.DLL")) GTEST_SKIP() << "unlha32.so is not built beside the test";
-  RegisterMemberRenamer(_Lha, nullptr);  // this type renames by adding and deleting
-  WriteFakeArchive(folder / "t.lzh", {{"LongDocumentName.html", "1"},
+  if (!LibraryPresent("ZIPDLL.DLL")) GTEST_SKIP() << "zipdll.so is not built beside the test";
+  // Without an in-place renamer a type renames by adding and deleting.
+  RegisterMemberRenamer(_Zip, nullptr);
+  WriteFakeArchive(folder / "t.zip", {{"LongDocumentName.html", "1"},
                                        {"LongDocumentNamf.html", "2"},
                                        {"folder\\LongDocumentName.html", "3"}});
   boxes.Answer(mrYes);  // delete the first old name
   boxes.Answer(mrNo);   // keep the second
-  TruncateFileNames(engine, folder / "t.lzh");
-  EXPECT_THAT(PathArchiveMembers(folder / "t.lzh"),
+  TruncateFileNames(engine, folder / "t.zip");
+  EXPECT_THAT(PathArchiveMembers(folder / "t.zip"),
               ElementsAre("LongDocumentNamf.html=2", "folder\\LongDocumentName.html=3",
                           "longdo~1.htm=1", "longdo~2.htm=2"));
   EXPECT_EQ(boxes.Questions().back().text, "Finished truncated");
