@@ -65,10 +65,10 @@ int Add(const std::string& archive, const std::string& source, int level) {
     std::fprintf(stderr, "%s\n", library.Error().c_str());
     return 1;
   }
-  ZipFileSpec spec{};
-  spec.fileSpec = "*";
-  spec.recurse = kZipTrue16;
-  spec.rootDir = source.c_str();
+  ZipFilePattern pattern{};
+  pattern.filePattern = "*";
+  pattern.recurse = kZipTrue16;
+  pattern.rootDir = source.c_str();
   ZipCommandRecord command{};
   command.version = kZipRecordVersion;
   command.callback = &ReportErrors;
@@ -79,7 +79,7 @@ int Add(const std::string& archive, const std::string& source, int level) {
   command.grow = kZipTrue;
   command.argc = 1;
   command.zipFileName = archive.c_str();
-  command.fileSpecs = &spec;
+  command.filePatterns = &pattern;
   command.checkValue = kZipRecordCheck;
   std::printf("%d added\n", exec(&command));
   return 0;

@@ -35,9 +35,9 @@ bool Excluded(const std::string& file, const TStrings& masks) {
   return false;
 }
 
-// A member as a file specification of the libraries: its full name inside the
+// A member as a file pattern of the libraries: its full name inside the
 // archive, taken literally when it names an entry exactly.
-std::string MemberSpec(const ContentType& member) { return member.Path + member.Name; }
+std::string MemberPattern(const ContentType& member) { return member.Path + member.Name; }
 
 }  // namespace
 
@@ -165,11 +165,11 @@ bool TZipAdapter::Extract() {
   if (engine_.ExtractUsepath()) kit.ExtrOptions.set(ExtrDirNames);
   if (engine_.ExtractOverwrite()) kit.ExtrOptions.set(ExtrOverWrite);
   Engine().overwrite_answer = kOverwriteAsk;
-  return ForEachWithSelected([&](const std::string&, const TStringList& specs) {
+  return ForEachWithSelected([&](const std::string&, const TStringList& patterns) {
     declined_overwrites_ = 0;
     kit.ExtractFiles();
     // Members the user chose not to overwrite are not failures.
-    return kit.ProcessedCount() + declined_overwrites_ >= specs.Count();
+    return kit.ProcessedCount() + declined_overwrites_ >= patterns.Count();
   });
 }
 
@@ -306,9 +306,9 @@ bool TZipAdapter::AddVersions(const TStrings& files) {
 
 bool TZipAdapter::Delete() {
   TZipKit& kit = Kit();
-  return ForEachWithSelected([&](const std::string& archive, const TStringList& specs) {
+  return ForEachWithSelected([&](const std::string& archive, const TStringList& patterns) {
     kit.DeleteFiles();
-    const bool deleted = kit.ProcessedCount() >= specs.Count();
+    const bool deleted = kit.ProcessedCount() >= patterns.Count();
     return WriteBackWrapper(archive) && deleted;
   });
 }
@@ -377,24 +377,24 @@ void TZipAdapter::SetCipherWrapper(const std::string& zip, const std::string& wr
 }
 
 bool TZipAdapter::ForEachWithSelected(
-    const std::function<bool(const std::string& archive, const TStringList& specs)>& run) {
+    const std::function<bool(const std::string& archive, const TStringList& patterns)>& run) {
   TZipKit& kit = Kit();
   bool ok = true;
   for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
     const std::string archive = engine_.Archives[a].Name;
-    TStringList specs;
+    TStringList patterns;
     for (int k = 0; k < engine_.ContentCount; ++k) {
       const ContentType& member = engine_.Contents[k];
-      if (member.Selected && member.Archive == archive) specs.Add(MemberSpec(member));
+      if (member.Selected && member.Archive == archive) patterns.Add(MemberPattern(member));
     }
-    if (specs.Count() == 0) continue;
+    if (patterns.Count() == 0) continue;
     kit.SetZipFileName(archive);
     if (kit.ZipFileName().empty()) {
       ok = false;
       continue;
     }
-    kit.FSpecArgs.Assign(specs);
-    if (!run(archive, specs)) ok = false;
+    kit.FSpecArgs.Assign(patterns);
+    if (!run(archive, patterns)) ok = false;
   }
   return ok;
 }

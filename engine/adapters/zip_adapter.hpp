@@ -63,11 +63,11 @@ class TZipAdapter : public TArchiveAdapter {
   // none or it was written.
   bool WriteBackWrapper(const std::string& zip);
   // Opens the kit on each archive in the engine's range that has selected
-  // members, with those members as the kit's file specs, and hands the archive
-  // and the specs to `run`. False when the kit could not open an archive or
+  // members, with those members as the kit's file patterns, and hands the archive
+  // and the patterns to `run`. False when the kit could not open an archive or
   // `run` failed for one.
   bool ForEachWithSelected(
-      const std::function<bool(const std::string& archive, const TStringList& specs)>& run);
+      const std::function<bool(const std::string& archive, const TStringList& patterns)>& run);
 
   struct Wrapper {
     std::string file;

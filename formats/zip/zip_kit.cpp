@@ -69,16 +69,16 @@ void RethrowPendingCallbackException() {
 }
 
 // One line of FSpecArgs for an add, with its prefix and password taken apart.
-struct AddSpec {
-  std::string spec;
+struct AddPattern {
+  std::string pattern;
   std::string password;
   bool own_password = false;  // the line names its own password (or none with "<")
   int32_t encrypt = 0;
   uint16_t recurse = 0;
 };
 
-AddSpec ParseAddSpec(const std::string& line, bool recurse_default, bool encrypt_default) {
-  AddSpec s;
+AddPattern ParseAddPattern(const std::string& line, bool recurse_default, bool encrypt_default) {
+  AddPattern s;
   std::string rest = line;
   s.recurse = recurse_default ? kZipTrue16 : 0;
   if (!rest.empty() && rest[0] == '>') {
@@ -97,7 +97,7 @@ AddSpec ParseAddSpec(const std::string& line, bool recurse_default, bool encrypt
   } else {
     s.encrypt = encrypt_default ? kZipTrue : kZipFalse;
   }
-  s.spec = rest;
+  s.pattern = rest;
   return s;
 }
 
@@ -368,13 +368,13 @@ void TZipKit::AddFiles() {
   if (Unattended && encrypt && Password.empty())
     return ReportMessage(ZM_UnattendedNoPassword);
 
-  std::vector<AddSpec> specs;
+  std::vector<AddPattern> patterns;
   for (int i = 0; i < FSpecArgs.Count(); ++i)
-    specs.push_back(ParseAddSpec(FSpecArgs[i], AddOptions.test(AddRecurseDirs), encrypt));
+    patterns.push_back(ParseAddPattern(FSpecArgs[i], AddOptions.test(AddRecurseDirs), encrypt));
   // The records carry at most 80 characters of a password; a longer one would be
   // cut without a word, so it is refused.
   bool too_long = encrypt && static_cast<int>(Password.size()) > kZipMaxPasswordLength;
-  for (const AddSpec& s : specs)
+  for (const AddPattern& s : patterns)
     too_long |= static_cast<int>(s.password.size()) > kZipMaxPasswordLength;
   if (too_long) return ReportMessage(ZM_PasswordTooLong);
 
@@ -422,15 +422,15 @@ void TZipKit::AddFiles() {
   const std::string suffixes = StoreSuffixText();
   const bool global_password = !Password.empty() &&
                                static_cast<int>(Password.size()) <= kZipMaxPasswordLength;
-  std::vector<ZipFileSpec> spec_records(specs.size());
-  for (size_t i = 0; i < specs.size(); ++i) {
-    ZipFileSpec& r = spec_records[i];
-    r = ZipFileSpec{};
-    r.fileSpec = specs[i].spec.c_str();
-    r.encrypt = specs[i].encrypt;
-    r.recurse = specs[i].recurse;
-    if (specs[i].own_password)
-      r.password = specs[i].password.empty() ? nullptr : specs[i].password.c_str();
+  std::vector<ZipFilePattern> pattern_records(patterns.size());
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    ZipFilePattern& r = pattern_records[i];
+    r = ZipFilePattern{};
+    r.filePattern = patterns[i].pattern.c_str();
+    r.encrypt = patterns[i].encrypt;
+    r.recurse = patterns[i].recurse;
+    if (patterns[i].own_password)
+      r.password = patterns[i].password.empty() ? nullptr : patterns[i].password.c_str();
     else if (global_password)
       r.password = Password.c_str();
     if (!root_dir_.empty()) r.rootDir = root_dir_.c_str();
@@ -469,15 +469,15 @@ void TZipKit::AddFiles() {
   rec.update = Flag(AddOptions.test(AddUpdate));
   rec.freshen = Flag(AddOptions.test(AddFreshen) && !AddOptions.test(AddUpdate));
   rec.latestTime = Flag(AddOptions.test(AddZipTime));
-  rec.argc = static_cast<int32_t>(spec_records.size());
+  rec.argc = static_cast<int32_t>(pattern_records.size());
   rec.zipFileName = archive.c_str();
   rec.tempDir = temp_dir.empty() ? nullptr : temp_dir.c_str();
   rec.archiveComment = comment.empty() ? nullptr : comment.c_str();
   rec.archiveOnly = AddOptions.test(AddArchiveOnly) ? 1 : 0;
   rec.resetArchive = AddOptions.test(AddResetArchive) ? 1 : 0;
-  rec.fileSpecs = spec_records.data();
+  rec.filePatterns = pattern_records.data();
   rec.excludeCount = static_cast<int32_t>(exclude_texts.size());
-  rec.excludeSpecs = exclude_texts.empty() ? nullptr : exclude_texts.data();
+  rec.excludePatterns = exclude_texts.empty() ? nullptr : exclude_texts.data();
   rec.allowUndo = Flag(HowToDelete == htdAllowUndo);
   rec.codePage = CodePage == cpOEM ? 2 : 0;
   rec.checkValue = kZipRecordCheck;
@@ -504,10 +504,10 @@ void TZipKit::DeleteFiles() {
 
   std::vector<std::string> lines;
   for (int i = 0; i < FSpecArgs.Count(); ++i) lines.push_back(FSpecArgs[i]);
-  std::vector<ZipFileSpec> spec_records(lines.size());
+  std::vector<ZipFilePattern> pattern_records(lines.size());
   for (size_t i = 0; i < lines.size(); ++i) {
-    spec_records[i] = ZipFileSpec{};
-    spec_records[i].fileSpec = lines[i].c_str();
+    pattern_records[i] = ZipFilePattern{};
+    pattern_records[i].filePattern = lines[i].c_str();
   }
   const std::string archive = zip_file_name_;
   const std::string temp_dir = TempDir;
@@ -527,11 +527,11 @@ void TZipKit::DeleteFiles() {
   rec.junkDirNames = Flag(!AddOptions.test(AddDirNames));
   rec.grow = kZipFalse;
   rec.deleteEntries = kZipTrue;
-  rec.argc = static_cast<int32_t>(spec_records.size());
+  rec.argc = static_cast<int32_t>(pattern_records.size());
   rec.zipFileName = archive.c_str();
   rec.tempDir = temp_dir.empty() ? nullptr : temp_dir.c_str();
   rec.archiveComment = comment.empty() ? nullptr : comment.c_str();
-  rec.fileSpecs = spec_records.data();
+  rec.filePatterns = pattern_records.data();
   rec.allowUndo = Flag(HowToDelete == htdAllowUndo);
   rec.codePage = CodePage == cpOEM ? 2 : 0;
   rec.checkValue = kZipRecordCheck;
@@ -568,10 +568,10 @@ void TZipKit::ExtractFiles() {
   if (!spanned_ || !joined.empty()) {
     std::vector<std::string> lines;
     for (int i = 0; i < FSpecArgs.Count(); ++i) lines.push_back(FSpecArgs[i]);
-    std::vector<UnzFileSpec> spec_records(lines.size());
+    std::vector<UnzFilePattern> pattern_records(lines.size());
     for (size_t i = 0; i < lines.size(); ++i) {
-      spec_records[i] = UnzFileSpec{};
-      spec_records[i].fileSpec = lines[i].c_str();
+      pattern_records[i] = UnzFilePattern{};
+      pattern_records[i].filePattern = lines[i].c_str();
     }
     const std::string archive = ExpandFileName(joined.empty() ? zip_file_name_ : joined);
     const std::string password = Password;
@@ -598,9 +598,9 @@ void TZipKit::ExtractFiles() {
       rec.freshen = Flag(ExtrOptions.test(ExtrFreshen) && !ExtrOptions.test(ExtrUpdate));
       rec.directories = Flag(ExtrOptions.test(ExtrDirNames));
       rec.overwrite = Flag(ExtrOptions.test(ExtrOverWrite));
-      rec.argc = static_cast<int32_t>(spec_records.size());
+      rec.argc = static_cast<int32_t>(pattern_records.size());
       rec.zipFileName = archive.c_str();
-      rec.fileSpecs = spec_records.empty() ? nullptr : spec_records.data();
+      rec.filePatterns = pattern_records.empty() ? nullptr : pattern_records.data();
       rec.passwordReqCount = static_cast<int32_t>(password_req_count_);
       rec.currentDir = current_dir;
       rec.checkValue = kZipRecordCheck;

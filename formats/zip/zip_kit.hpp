@@ -142,7 +142,7 @@ class TZipKit {
   // The drives and disks spanning asks about (zip_spanning.hpp); nullptr: every
   // place is a fixed volume. Not owned.
   ZipVolumeLayer* VolumeLayer = nullptr;
-  // File specifications of add, delete and extract, and exclusions of an add.
+  // File patterns of add, delete and extract, and exclusions of an add.
   TStringList FSpecArgs;
   TStringList FSpecArgsExcl;
 

@@ -1,6 +1,6 @@
 // What passes between the zip component and its two libraries, "ZIPDLL.DLL" (add and
 // delete) and "UNZDLL.DLL" (extract and test): the entry points, the command records
-// handed to them, the per-file specification records and the callback record the
+// handed to them, the per-file pattern records and the callback record the
 // libraries fill while they work.
 //
 // The fields, their order and their meaning are the contract. The records use the
@@ -106,7 +106,7 @@ enum ZipLibError : int32_t {
   zleBadRecord = 1,         // no record, or a wrong version or check value
   zleOpenArchive = 2,       // the archive cannot be opened or is not a zip archive
   zleWriteArchive = 3,      // the new archive could not be written (the old one is kept)
-  zleNothingToDo = 4,       // no file or entry matched the specifications
+  zleNothingToDo = 4,       // no file or entry matched the patterns
   zleReadFile = 5,          // a file to add could not be read
   zlePasswordTooLong = 6,   // a password longer than kZipMaxPasswordLength
   zleNoPassword = 7,        // encryption asked for and no password given
@@ -142,15 +142,15 @@ struct ZipCallbackRecord {
 
 // --- zip library (add and delete) ----------------------------------------------------
 
-// One line of the file specifications of an add or delete.
-struct ZipFileSpec {
-  const char* fileSpec;   // the specification (prefix and password suffix removed)
+// One line of the file patterns of an add or delete.
+struct ZipFilePattern {
+  const char* filePattern;  // the pattern (prefix and password suffix removed)
   int32_t reserved1[2];
   const char* password;   // password of this line, or nullptr
   int32_t encrypt;        // encrypt flag of this line
   uint16_t recurse;       // 16-bit recurse flag
   uint8_t reserved2[14];
-  const char* rootDir;    // folder relative specifications are taken from, or nullptr
+  const char* rootDir;    // folder relative patterns are taken from, or nullptr
   uint8_t reserved3[64];
 };
 
@@ -186,7 +186,7 @@ struct ZipCommandRecord {
   int32_t reserved5;
   int32_t latestTime;            // archive gets the time of its latest entry
   int32_t reserved6[2];
-  int32_t argc;                  // number of file specifications
+  int32_t argc;                  // number of file patterns
   const char* zipFileName;       // the archive to write
   // Folder for temporary files, or nullptr. The zip library writes the new archive
   // beside the old one whatever this says, so that it replaces it by one rename.
@@ -194,10 +194,10 @@ struct ZipCommandRecord {
   const char* archiveComment;    // archive comment, or nullptr
   uint16_t archiveOnly;          // 16-bit: 1 = only files with the archive bit
   uint16_t resetArchive;         // 16-bit: 1 = reset the archive bit
-  ZipFileSpec* fileSpecs;        // argc records
+  ZipFilePattern* filePatterns;  // argc records
   int32_t reserved7;
-  int32_t excludeCount;          // number of exclusion specifications
-  const char** excludeSpecs;     // excludeCount texts
+  int32_t excludeCount;          // number of exclusion patterns
+  const char** excludePatterns;  // excludeCount texts
   int32_t streamFields[8];       // 0 in every operation
   int32_t allowUndo;             // deleted files may be recovered
   // 16-bit: 2 = OEM names, else 0. Names are written as UTF-8 with the UTF-8 flag
@@ -209,9 +209,9 @@ struct ZipCommandRecord {
 
 // --- unzip library (extract and test) ------------------------------------------------
 
-// One line of the file specifications of an extract or test.
-struct UnzFileSpec {
-  const char* fileSpec;
+// One line of the file patterns of an extract or test.
+struct UnzFilePattern {
+  const char* filePattern;
   uint8_t reserved[68];
 };
 
@@ -233,9 +233,9 @@ struct UnzCommandRecord {
   int32_t freshen;               // extract only entries whose file exists and is older
   int32_t directories;           // restore folder names
   int32_t overwrite;             // overwrite existing files without asking
-  int32_t argc;                  // number of file specifications
+  int32_t argc;                  // number of file patterns
   const char* zipFileName;       // the archive
-  UnzFileSpec* fileSpecs;        // argc records
+  UnzFilePattern* filePatterns;  // argc records
   int32_t streamFields[7];       // 0 in every operation
   int32_t passwordReqCount;      // how often a password may be asked per entry
   char* currentDir;              // kUnzCurrentDirSize bytes: current folder at the call

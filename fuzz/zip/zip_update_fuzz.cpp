@@ -36,9 +36,9 @@ std::string ReadAll(const std::string& path) {
   return bytes;
 }
 
-int32_t Run(const std::string& archive, const char* spec, bool remove_entries) {
-  quarno::ZipFileSpec file{};
-  file.fileSpec = spec;
+int32_t Run(const std::string& archive, const char* pattern, bool remove_entries) {
+  quarno::ZipFilePattern file{};
+  file.filePattern = pattern;
   const std::string root = g_scratch + "/add";
   file.rootDir = root.c_str();
   quarno::ZipCommandRecord command{};
@@ -50,7 +50,7 @@ int32_t Run(const std::string& archive, const char* spec, bool remove_entries) {
   command.deleteEntries = remove_entries ? quarno::kZipTrue : quarno::kZipFalse;
   command.argc = 1;
   command.zipFileName = archive.c_str();
-  command.fileSpecs = &file;
+  command.filePatterns = &file;
   command.checkValue = quarno::kZipRecordCheck;
   return ZipDllExec(&command);
 }

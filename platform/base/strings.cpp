@@ -571,12 +571,12 @@ std::string Format(std::string_view format, const std::vector<FormatArg>& args) 
       }
     }
     if (i >= format.size()) ThrowBadFormat(format);
-    char spec = format[i++];
+    char conversion = format[i++];
     if (next_arg >= args.size()) ThrowBadFormat(format);
     const FormatArg::Value& arg = args[next_arg++].value();
 
     std::string text;
-    switch (spec) {
+    switch (conversion) {
       case 's':
       case 'S': {
         const auto* s = std::get_if<std::string>(&arg);
@@ -594,11 +594,11 @@ std::string Format(std::string_view format, const std::vector<FormatArg>& args) 
         if (!v) ThrowBadFormat(format);
         bool negative = false;
         std::string digits;
-        if (spec == 'd' || spec == 'D') {
+        if (conversion == 'd' || conversion == 'D') {
           negative = *v < 0;
           uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(*v) : *v;
           digits = std::to_string(magnitude);
-        } else if (spec == 'u' || spec == 'U') {
+        } else if (conversion == 'u' || conversion == 'U') {
           digits = std::to_string(UnsignedView(*v));
         } else {
           // The class library writes hex digits in upper case either way.

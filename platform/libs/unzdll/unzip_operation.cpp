@@ -22,7 +22,7 @@
 #include "platform/libs/unzdll/archive_read_source.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/libs/zipdll/zip_lib_callback.hpp"
-#include "platform/libs/zipdll/zip_spec_match.hpp"
+#include "platform/libs/zipdll/zip_pattern_match.hpp"
 
 namespace quarno::ziplib {
 namespace {
@@ -51,7 +51,7 @@ std::string CurrentFolder() {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-// Member names keep the design's "\" as a separator too; specifications and names are
+// Member names keep the design's "\" as a separator too; patterns and names are
 // compared with "/".
 std::string Slashed(std::string text) {
   for (char& c : text)
@@ -120,7 +120,7 @@ class UnzipRun {
   ArchivePtr archive_;
   ZipLayout layout_;
   std::string target_folder_;
-  std::optional<SpecSet> specs_;
+  std::optional<PatternSet> patterns_;
   std::string password_;
   bool password_requests_cancelled_ = false;
   mode_t umask_ = 022;
@@ -128,7 +128,7 @@ class UnzipRun {
 };
 
 bool UnzipRun::Selected(const std::string& name) const {
-  return !specs_ || specs_->empty() || specs_->Selects(name);
+  return !patterns_ || patterns_->empty() || patterns_->Selects(name);
 }
 
 UnzipRun::Outcome UnzipRun::Skip(const std::string& name, UnzSkipReason reason, int32_t error,
@@ -188,19 +188,19 @@ int32_t UnzipRun::Run() {
   umask_ = umask(0);
   umask(umask_);
   if (command_.password != nullptr) password_ = command_.password;
-  std::vector<std::string> specs;
-  for (int32_t i = 0; i < command_.argc && command_.fileSpecs != nullptr; ++i) {
-    const char* spec = command_.fileSpecs[i].fileSpec;
-    if (spec != nullptr && *spec != '\0') specs.push_back(Slashed(spec));
+  std::vector<std::string> patterns;
+  for (int32_t i = 0; i < command_.argc && command_.filePatterns != nullptr; ++i) {
+    const char* pattern = command_.filePatterns[i].filePattern;
+    if (pattern != nullptr && *pattern != '\0') patterns.push_back(Slashed(pattern));
   }
-  specs_.emplace(specs);
+  patterns_.emplace(patterns);
 
   std::vector<zip_uint64_t> chosen;
   std::vector<std::string> names(layout_.entries.size());
   for (zip_uint64_t i = 0; i < layout_.entries.size(); ++i) {
     const auto& entry = layout_.entries[i];
     names[i] = Slashed(ArchiveNameToUtf8(entry.raw_name, (entry.flags & 0x0800) != 0));
-    specs_->NoteEntry(names[i]);
+    patterns_->NoteEntry(names[i]);
   }
   int64_t total_bytes = 0;
   for (zip_uint64_t i = 0; i < layout_.entries.size(); ++i) {
@@ -213,7 +213,7 @@ int32_t UnzipRun::Run() {
   }
   if (!channel_.Send(zcaTotalFiles, 0, int64_t(chosen.size()))) return 0;
   if (!channel_.Send(zcaTotalBytes, 0, total_bytes)) return 0;
-  if (chosen.empty()) channel_.Message("no entry matched the specifications", zleNothingToDo);
+  if (chosen.empty()) channel_.Message("no entry matched the patterns", zleNothingToDo);
 
   int32_t processed = 0;
   for (zip_uint64_t index : chosen) {

@@ -63,15 +63,15 @@ class Collector {
  public:
   explicit Collector(const ZipAddOptions& options) : options_(options) {}
 
-  void Add(const ZipAddSpec& spec);
+  void Add(const ZipAddPattern& line);
   ZipCollection Take() { return std::move(result_); }
 
  private:
   // Adds one file or folder found; `from_mask` marks those found by a mask or by
   // walking a folder (hidden files are left out of those).
-  bool Take(const ZipAddSpec& spec, const std::string& path, const std::string& base,
+  bool Take(const ZipAddPattern& line, const std::string& path, const std::string& base,
             const struct stat& info, bool from_mask);
-  void Walk(const ZipAddSpec& spec, const std::string& folder, const std::string& base,
+  void Walk(const ZipAddPattern& line, const std::string& folder, const std::string& base,
             const std::string& mask, bool folders_too, bool& matched, int depth);
   bool Excluded(const std::string& stored_name, const std::string& path) const;
 
@@ -89,7 +89,7 @@ bool Collector::Excluded(const std::string& stored_name, const std::string& path
   return false;
 }
 
-bool Collector::Take(const ZipAddSpec& spec, const std::string& path, const std::string& base,
+bool Collector::Take(const ZipAddPattern& line, const std::string& path, const std::string& base,
                      const struct stat& info, bool from_mask) {
   const bool folder = S_ISDIR(info.st_mode);
   if (from_mask && !options_.hidden_files && BaseName(path).starts_with(".")) return false;
@@ -118,14 +118,14 @@ bool Collector::Take(const ZipAddSpec& spec, const std::string& path, const std:
   item.path = path;
   item.stored_name = std::move(stored);
   item.is_folder = folder;
-  item.encrypt = spec.encrypt && !folder;
-  item.password = spec.password;
+  item.encrypt = line.encrypt && !folder;
+  item.password = line.password;
   item.info = info;
   result_.items.push_back(std::move(item));
   return true;
 }
 
-void Collector::Walk(const ZipAddSpec& spec, const std::string& folder, const std::string& base,
+void Collector::Walk(const ZipAddPattern& line, const std::string& folder, const std::string& base,
                      const std::string& mask, bool folders_too, bool& matched, int depth) {
   // Deep enough for any real tree; a deeper one is a loop through bind mounts.
   if (depth > 256) return;
@@ -148,26 +148,26 @@ void Collector::Walk(const ZipAddSpec& spec, const std::string& folder, const st
     if (S_ISLNK(link_info.st_mode) && (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)))
       continue;
     if (S_ISDIR(info.st_mode)) {
-      if (!spec.recurse) continue;
+      if (!line.recurse) continue;
       if (!options_.hidden_files && name.starts_with(".")) continue;
       subfolders.push_back(path);
       continue;
     }
-    if (MatchesMask(name, mask) && Take(spec, path, base, info, true)) matched = true;
+    if (MatchesMask(name, mask) && Take(line, path, base, info, true)) matched = true;
   }
   for (const auto& sub : subfolders) {
     struct stat info {};
     if (stat(sub.c_str(), &info) != 0) continue;
-    if (folders_too && Take(spec, sub, base, info, true)) matched = true;
-    Walk(spec, sub, base, mask, folders_too, matched, depth + 1);
+    if (folders_too && Take(line, sub, base, info, true)) matched = true;
+    Walk(line, sub, base, mask, folders_too, matched, depth + 1);
   }
 }
 
-void Collector::Add(const ZipAddSpec& spec) {
-  std::string base = spec.root.empty() ? CurrentFolder() : spec.root;
+void Collector::Add(const ZipAddPattern& line) {
+  std::string base = line.root.empty() ? CurrentFolder() : line.root;
   while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   if (!base.starts_with("/")) base = CurrentFolder() + "/" + base;
-  std::string pattern = spec.pattern;
+  std::string pattern = line.pattern;
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
   const std::string full = pattern.starts_with("/") ? pattern : base + "/" + pattern;
   bool matched = false;
@@ -178,15 +178,15 @@ void Collector::Add(const ZipAddSpec& spec) {
   if (HasWildcard(last)) {
     // "*" and "*.*" take the folders too, so a tree comes with its empty folders.
     const bool everything = last == "*" || last == "*.*";
-    Walk(spec, folder, base, last, everything, matched, 0);
+    Walk(line, folder, base, last, everything, matched, 0);
   } else {
     struct stat info {};
     if (stat(full.c_str(), &info) == 0) {
-      matched = Take(spec, full, base, info, false);
-      if (S_ISDIR(info.st_mode) && spec.recurse) Walk(spec, full, base, "*", true, matched, 0);
+      matched = Take(line, full, base, info, false);
+      if (S_ISDIR(info.st_mode) && line.recurse) Walk(line, full, base, "*", true, matched, 0);
     }
   }
-  if (!matched) result_.unmatched.push_back(spec.pattern);
+  if (!matched) result_.unmatched.push_back(line.pattern);
 }
 
 }  // namespace
@@ -205,9 +205,9 @@ std::string StoredNameFor(const std::string& path, const std::string& base, bool
   return JoinParts(parts, inside ? base_parts.size() : 0);
 }
 
-ZipCollection CollectFiles(const std::vector<ZipAddSpec>& specs, const ZipAddOptions& options) {
+ZipCollection CollectFiles(const std::vector<ZipAddPattern>& lines, const ZipAddOptions& options) {
   Collector collector(options);
-  for (const auto& spec : specs) collector.Add(spec);
+  for (const auto& line : lines) collector.Add(line);
   return collector.Take();
 }
 

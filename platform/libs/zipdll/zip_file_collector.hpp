@@ -1,4 +1,4 @@
-// Turns the file specifications of an add into the list of files and folders to
+// Turns the file patterns of an add into the list of files and folders to
 // store, with the name each gets inside the archive.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 namespace quarno::ziplib {
 
-struct ZipAddSpec {
+struct ZipAddPattern {
   std::string pattern;  // file, folder or mask ("*", "?"); relative to root
   std::string root;     // folder relative patterns are taken from; empty: current
   bool recurse = false;
@@ -38,11 +38,11 @@ struct ZipAddItem {
 
 struct ZipCollection {
   std::vector<ZipAddItem> items;        // in the order found, each stored name once
-  std::vector<std::string> unmatched;   // specifications that matched nothing
+  std::vector<std::string> unmatched;   // patterns that matched nothing
   std::vector<std::string> unreadable;  // files found that cannot be read
 };
 
-ZipCollection CollectFiles(const std::vector<ZipAddSpec>& specs, const ZipAddOptions& options);
+ZipCollection CollectFiles(const std::vector<ZipAddPattern>& lines, const ZipAddOptions& options);
 
 // The stored name for `path` taken relative to `base`: "." and ".." resolved, none
 // left at the start, no leading "/", folders kept unless `folder_names` is false.

@@ -20,7 +20,7 @@
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/libs/zipdll/zip_file_collector.hpp"
 #include "platform/libs/zipdll/zip_lib_callback.hpp"
-#include "platform/libs/zipdll/zip_spec_match.hpp"
+#include "platform/libs/zipdll/zip_pattern_match.hpp"
 
 namespace quarno::ziplib {
 namespace {
@@ -437,23 +437,23 @@ bool ZipRun::GlobalPassword(std::string& password) {
 }
 
 int32_t ZipRun::Add() {
-  std::vector<ZipAddSpec> specs;
-  for (int32_t i = 0; i < command_.argc && command_.fileSpecs != nullptr; ++i) {
-    const ZipFileSpec& record = command_.fileSpecs[i];
-    if (record.fileSpec == nullptr || *record.fileSpec == '\0') continue;
-    ZipAddSpec spec;
-    spec.pattern = record.fileSpec;
-    if (record.rootDir != nullptr) spec.root = record.rootDir;
-    spec.recurse = record.recurse != 0;
-    spec.encrypt = record.encrypt != 0;
+  std::vector<ZipAddPattern> lines;
+  for (int32_t i = 0; i < command_.argc && command_.filePatterns != nullptr; ++i) {
+    const ZipFilePattern& record = command_.filePatterns[i];
+    if (record.filePattern == nullptr || *record.filePattern == '\0') continue;
+    ZipAddPattern line;
+    line.pattern = record.filePattern;
+    if (record.rootDir != nullptr) line.root = record.rootDir;
+    line.recurse = record.recurse != 0;
+    line.encrypt = record.encrypt != 0;
     if (record.password != nullptr) {
-      spec.password = record.password;
+      line.password = record.password;
       // A password is refused only where it would be used, never cut.
-      if (spec.encrypt && !CheckPassword(spec.password)) return 0;
+      if (line.encrypt && !CheckPassword(line.password)) return 0;
     }
-    specs.push_back(std::move(spec));
+    lines.push_back(std::move(line));
   }
-  if (specs.empty()) {
+  if (lines.empty()) {
     channel_.Message("no files to add", zleNothingToDo);
     return 0;
   }
@@ -462,15 +462,15 @@ int32_t ZipRun::Add() {
   options.folder_names = command_.junkDirNames == 0;
   options.folder_entries = command_.noDirEntries == 0;
   options.hidden_files = command_.systemFiles != 0;
-  for (int32_t i = 0; i < command_.excludeCount && command_.excludeSpecs != nullptr; ++i)
-    if (command_.excludeSpecs[i] != nullptr && *command_.excludeSpecs[i] != '\0')
-      options.excludes.push_back(command_.excludeSpecs[i]);
+  for (int32_t i = 0; i < command_.excludeCount && command_.excludePatterns != nullptr; ++i)
+    if (command_.excludePatterns[i] != nullptr && *command_.excludePatterns[i] != '\0')
+      options.excludes.push_back(command_.excludePatterns[i]);
   struct stat archive_info {};
   if (stat(archive_name_.c_str(), &archive_info) == 0) {
     options.archive_device = archive_info.st_dev;
     options.archive_inode = archive_info.st_ino;
   }
-  ZipCollection found = CollectFiles(specs, options);
+  ZipCollection found = CollectFiles(lines, options);
   for (const auto& name : found.unmatched)
     if (!channel_.Message("name not matched: " + name)) return 0;
   for (const auto& name : found.unreadable)
@@ -623,9 +623,9 @@ int32_t ZipRun::Add() {
 
 int32_t ZipRun::Delete() {
   std::vector<std::string> masks;
-  for (int32_t i = 0; i < command_.argc && command_.fileSpecs != nullptr; ++i) {
-    const char* spec = command_.fileSpecs[i].fileSpec;
-    if (spec != nullptr && *spec != '\0') masks.push_back(Slashed(spec));
+  for (int32_t i = 0; i < command_.argc && command_.filePatterns != nullptr; ++i) {
+    const char* pattern = command_.filePatterns[i].filePattern;
+    if (pattern != nullptr && *pattern != '\0') masks.push_back(Slashed(pattern));
   }
   if (masks.empty()) {
     channel_.Message("no entries to delete", zleNothingToDo);
@@ -635,17 +635,17 @@ int32_t ZipRun::Delete() {
   zip_t* archive = archive_.get();
   const zip_int64_t count = zip_get_num_entries(archive, 0);
   std::vector<std::string> names(size_t(std::max<zip_int64_t>(count, 0)));
-  SpecSet specs(masks);
+  PatternSet patterns(masks);
   for (zip_int64_t i = 0; i < count; ++i) {
     const char* raw = zip_get_name(archive, zip_uint64_t(i), ZIP_FL_ENC_GUESS);
     if (raw == nullptr) continue;
     names[size_t(i)] = Slashed(raw);
-    specs.NoteEntry(names[size_t(i)]);
+    patterns.NoteEntry(names[size_t(i)]);
   }
   int32_t deleted = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     const std::string& name = names[size_t(i)];
-    if (name.empty() || !specs.Selects(name)) continue;
+    if (name.empty() || !patterns.Selects(name)) continue;
     if (!channel_.Send(zcaFileBegins, 0, 0, name)) return 0;
     zip_delete(archive, zip_uint64_t(i));
     ++deleted;

@@ -180,14 +180,14 @@ TEST(ArchiverAdapterTest, RpmPayloadExtracts) {
   if (!testing::HaveProgram("rpmbuild")) GTEST_SKIP() << "rpmbuild is not installed";
   ScratchFolder folder;
   WriteFile(folder / "src/hello.txt", "hello from rpm\n");
-  WriteFile(folder / "q.spec",
+  WriteFile(folder / "q.rpmbuild",
             "Name: qtest\nVersion: 1\nRelease: 1\nSummary: t\nLicense: MIT\nBuildArch: noarch\n"
             "%description\nt\n%install\nmkdir -p %{buildroot}/opt/q\n"
             "cp %{_sourcedir}/hello.txt %{buildroot}/opt/q/\n%files\n/opt/q/hello.txt\n");
   ASSERT_TRUE(RunTool(folder.Path(), "rpmbuild",
                   {"--define", "_topdir " + folder / "top", "--define",
                    "_sourcedir " + folder / "src", "--define", "_rpmdir " + folder / "rpms",
-                   "--define", "_build_id_links none", "-bb", "q.spec"}));
+                   "--define", "_build_id_links none", "-bb", "q.rpmbuild"}));
   const std::string rpm = folder / "rpms/noarch/qtest-1-1.noarch.rpm";
   ASSERT_TRUE(FileExists(rpm));
   EngineUnderTest t;

@@ -90,12 +90,12 @@ int32_t ZipDllExec(ZipCommandRecord* r) {
     << " comment=" << Text(r->archiveComment) << " undo=" << r->allowUndo
     << " codepage=" << r->codePage << "\n";
   for (int i = 0; i < r->argc; ++i) {
-    const ZipFileSpec& s = r->fileSpecs[i];
-    o << "spec " << Text(s.fileSpec) << " password=" << Text(s.password)
+    const ZipFilePattern& s = r->filePatterns[i];
+    o << "pattern " << Text(s.filePattern) << " password=" << Text(s.password)
       << " encrypt=" << s.encrypt << " recurse=" << s.recurse << " root=" << Text(s.rootDir)
       << "\n";
   }
-  for (int i = 0; i < r->excludeCount; ++i) o << "exclude " << Text(r->excludeSpecs[i]) << "\n";
+  for (int i = 0; i < r->excludeCount; ++i) o << "exclude " << Text(r->excludePatterns[i]) << "\n";
   g_log += o.str();
   PlayScript(r->callback, r->caller, true);
   return g_result;
@@ -111,7 +111,7 @@ int32_t UnzDllExec(UnzCommandRecord* r) {
     << " zip=" << Text(r->zipFileName) << " reqcount=" << r->passwordReqCount
     << " currentdir=" << Text(r->currentDir)
     << " cwd=" << Text(getcwd(cwd, sizeof cwd)) << "\n";
-  for (int i = 0; i < r->argc; ++i) o << "spec " << Text(r->fileSpecs[i].fileSpec) << "\n";
+  for (int i = 0; i < r->argc; ++i) o << "pattern " << Text(r->filePatterns[i].filePattern) << "\n";
   g_log += o.str();
   PlayScript(r->callback, r->caller, false);
   return g_result;

@@ -323,7 +323,7 @@ TEST_F(ZipKitTest, MissingEntryPointAndTraceAreReported) {
 
 // ---- what reaches the zip library ------------------------------------------------------------------
 
-TEST_F(ZipKitTest, AddBuildsTheRecordFromOptionsAndSpecificationLines) {
+TEST_F(ZipKitTest, AddBuildsTheRecordFromOptionsAndPatternLines) {
   FakeLibrary zip("ZIPDLL.DLL");
   zip.Script("", 0);
   kit_.SetZipFileName(archive_);
@@ -342,9 +342,9 @@ TEST_F(ZipKitTest, AddBuildsTheRecordFromOptionsAndSpecificationLines) {
             ".gz:.gzip:.jar\" encrypt=-1 hidden=0 nodirs=-1 verbose=0 quiet=-1 level=9 "
             "junk=0 recurse=0 grow=-1 dos=0 move=0 delete=0 update=-1 freshen=0 latest=0 "
             "argc=3 zip=\"" + archive_ + "\" temp=null comment=null undo=-1 codepage=0\n"
-            "spec \"plain.txt\" password=\"global\" encrypt=-1 recurse=0 root=" + root + "\n"
-            "spec \"tree/*\" password=\"own\" encrypt=65535 recurse=65535 root=" + root + "\n"
-            "spec \"flat/*\" password=null encrypt=0 recurse=0 root=" + root + "\n"
+            "pattern \"plain.txt\" password=\"global\" encrypt=-1 recurse=0 root=" + root + "\n"
+            "pattern \"tree/*\" password=\"own\" encrypt=65535 recurse=65535 root=" + root + "\n"
+            "pattern \"flat/*\" password=null encrypt=0 recurse=0 root=" + root + "\n"
             "exclude \"*.bak\"\n");
   EXPECT_EQ(kit_.FSpecArgs.Count(), 0);
   EXPECT_EQ(kit_.FSpecArgsExcl.Count(), 0);
@@ -371,7 +371,7 @@ TEST_F(ZipKitTest, DirectoryIsReadAgainOnlyAfterSomethingWasProcessed) {
   EXPECT_EQ(updates, 2);
   EXPECT_NE(zip.Log().find("grow=0"), std::string::npos);
   EXPECT_NE(zip.Log().find("delete=-1"), std::string::npos);
-  EXPECT_NE(zip.Log().find("spec \"a.txt\" password=null"), std::string::npos);
+  EXPECT_NE(zip.Log().find("pattern \"a.txt\" password=null"), std::string::npos);
 }
 
 // ---- callbacks ----------------------------------------------------------------------------------------
@@ -591,7 +591,7 @@ TEST_F(ZipKitTest, ExtractRunsInTheTargetFolderWithItsFlags) {
   EXPECT_EQ(unz.Log(), "unz version=160 check=7 password=\"\" test=0 quiet=-1 verbose=0 "
                        "update=-1 freshen=0 dirs=-1 overwrite=-1 argc=1 zip=\"" + archive_ +
                        "\" reqcount=0 currentdir=" + folder + " cwd=" + folder +
-                       "\nspec \"docs\\a.txt\"\n");
+                       "\npattern \"docs\\a.txt\"\n");
   // Unattended without a password or handler: warned, and no password is asked.
   EXPECT_EQ(Texts(), std::vector<std::string>{
                          "Warning - Unattended Extract: possible not all files extracted"});

@@ -239,10 +239,10 @@ TEST_F(ZipAddTest, EncryptsPerLineOrWithTheRecordPassword) {
   options.password = "global";
   // ">sub\*.txt<own": recursing, own password; "|*.dat<": not recursing, not encrypted;
   // "a.txt": the record's flag and password.
-  const std::vector<Spec> specs = {
+  const std::vector<Pattern> patterns = {
       {"sub/*.txt", true, true, "own"}, {"*.dat", false, false, ""}, {"a.txt", false, true, ""}};
   options.folder_entries = false;
-  EXPECT_EQ(AddSpecs(temp_ + "/p.zip", specs, options), 4);
+  EXPECT_EQ(AddPatterns(temp_ + "/p.zip", patterns, options), 4);
   const std::string archive = temp_ + "/p.zip";
   EXPECT_EQ(Facts(archive, "sub/deep/d.txt").encryption, ZIP_EM_TRAD_PKWARE);
   EXPECT_EQ(EntryData(archive, "sub/deep/d.txt", "own"), "delta\n");
@@ -266,8 +266,9 @@ TEST_F(ZipAddTest, RefusesPasswordsLongerThanEightyCharactersAndKeepsTheArchive)
   EXPECT_EQ(ReadFile(temp_ + "/p.zip"), before);
   // The same through a line's own password.
   options.password.clear();
-  EXPECT_EQ(
-      AddSpecs(temp_ + "/p.zip", {Spec{"b.dat", false, true, std::string(100, 'x')}}, options), 0);
+  EXPECT_EQ(AddPatterns(temp_ + "/p.zip", {Pattern{"b.dat", false, true, std::string(100, 'x')}},
+                        options),
+            0);
   EXPECT_EQ(ReadFile(temp_ + "/p.zip"), before);
 
   options.encrypt = false;  // a long password that nothing uses is no reason to refuse

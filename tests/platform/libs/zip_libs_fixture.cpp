@@ -198,15 +198,16 @@ std::vector<std::pair<std::string, std::string>> ZipLibrariesTest::Tree(const st
   return out;
 }
 
-int32_t ZipLibrariesTest::AddSpecs(const std::string& archive, const std::vector<Spec>& specs,
-                                   const AddOptions& options) {
-  std::vector<ZipFileSpec> records(specs.size());
-  for (size_t i = 0; i < specs.size(); ++i) {
-    records[i] = ZipFileSpec{};
-    records[i].fileSpec = specs[i].pattern.c_str();
-    records[i].recurse = specs[i].recurse ? kZipTrue16 : 0;
-    records[i].encrypt = specs[i].encrypt ? kZipTrue : kZipFalse;
-    records[i].password = specs[i].password.empty() ? nullptr : specs[i].password.c_str();
+int32_t ZipLibrariesTest::AddPatterns(const std::string& archive,
+                                      const std::vector<Pattern>& patterns,
+                                      const AddOptions& options) {
+  std::vector<ZipFilePattern> records(patterns.size());
+  for (size_t i = 0; i < patterns.size(); ++i) {
+    records[i] = ZipFilePattern{};
+    records[i].filePattern = patterns[i].pattern.c_str();
+    records[i].recurse = patterns[i].recurse ? kZipTrue16 : 0;
+    records[i].encrypt = patterns[i].encrypt ? kZipTrue : kZipFalse;
+    records[i].password = patterns[i].password.empty() ? nullptr : patterns[i].password.c_str();
     records[i].rootDir = options.root.empty() ? nullptr : options.root.c_str();
   }
   std::vector<const char*> excludes;
@@ -232,27 +233,27 @@ int32_t ZipLibrariesTest::AddSpecs(const std::string& archive, const std::vector
   command.forceDos = options.force_dos ? kZipTrue : kZipFalse;
   command.argc = int32_t(records.size());
   command.zipFileName = archive.c_str();
-  command.fileSpecs = records.data();
+  command.filePatterns = records.data();
   command.excludeCount = int32_t(excludes.size());
-  command.excludeSpecs = excludes.data();
+  command.excludePatterns = excludes.data();
   command.checkValue = kZipRecordCheck;
   return zip_exec_(&command);
 }
 
 int32_t ZipLibrariesTest::Add(const std::string& archive, const std::vector<std::string>& patterns,
                               const AddOptions& options) {
-  std::vector<Spec> specs;
+  std::vector<Pattern> lines;
   for (const auto& pattern : patterns)
-    specs.push_back(Spec{pattern, options.recurse, options.encrypt, ""});
-  return AddSpecs(archive, specs, options);
+    lines.push_back(Pattern{pattern, options.recurse, options.encrypt, ""});
+  return AddPatterns(archive, lines, options);
 }
 
 int32_t ZipLibrariesTest::Delete(const std::string& archive,
                                  const std::vector<std::string>& names) {
-  std::vector<ZipFileSpec> records(names.size());
+  std::vector<ZipFilePattern> records(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    records[i] = ZipFileSpec{};
-    records[i].fileSpec = names[i].c_str();
+    records[i] = ZipFilePattern{};
+    records[i].filePattern = names[i].c_str();
   }
   ZipCommandRecord command{};
   command.caller = &script_;
@@ -264,7 +265,7 @@ int32_t ZipLibrariesTest::Delete(const std::string& archive,
   command.deleteEntries = kZipTrue;
   command.argc = int32_t(records.size());
   command.zipFileName = archive.c_str();
-  command.fileSpecs = records.data();
+  command.filePatterns = records.data();
   command.checkValue = kZipRecordCheck;
   return zip_exec_(&command);
 }
@@ -272,10 +273,10 @@ int32_t ZipLibrariesTest::Delete(const std::string& archive,
 int32_t ZipLibrariesTest::Extract(const std::string& archive, const std::string& target,
                                   const std::vector<std::string>& names,
                                   const ExtractOptions& options) {
-  std::vector<UnzFileSpec> records(names.size());
+  std::vector<UnzFilePattern> records(names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    records[i] = UnzFileSpec{};
-    records[i].fileSpec = names[i].c_str();
+    records[i] = UnzFilePattern{};
+    records[i].filePattern = names[i].c_str();
   }
   char current[kUnzCurrentDirSize] = {};
   UnzCommandRecord command{};
@@ -291,7 +292,7 @@ int32_t ZipLibrariesTest::Extract(const std::string& archive, const std::string&
   command.overwrite = options.overwrite ? kZipTrue : kZipFalse;
   command.argc = int32_t(records.size());
   command.zipFileName = archive.c_str();
-  command.fileSpecs = records.data();
+  command.filePatterns = records.data();
   command.passwordReqCount = options.password_requests;
   command.currentDir = current;
   command.checkValue = kZipRecordCheck;

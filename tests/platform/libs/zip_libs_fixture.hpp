@@ -74,15 +74,15 @@ class ZipLibrariesTest : public ::testing::Test {
     std::vector<std::string> excludes;
     const char* store_suffixes = nullptr;
   };
-  // One spec line as the component passes it.
-  struct Spec {
+  // One pattern line as the component passes it.
+  struct Pattern {
     std::string pattern;
     bool recurse = true;
     bool encrypt = false;
     std::string password;  // empty: none of its own
   };
-  int32_t AddSpecs(const std::string& archive, const std::vector<Spec>& specs,
-                   const AddOptions& options);
+  int32_t AddPatterns(const std::string& archive, const std::vector<Pattern>& patterns,
+                      const AddOptions& options);
   int32_t Add(const std::string& archive, const std::vector<std::string>& patterns,
               const AddOptions& options);
   int32_t Delete(const std::string& archive, const std::vector<std::string>& names);

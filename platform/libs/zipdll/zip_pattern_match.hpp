@@ -1,4 +1,4 @@
-// How the libraries pick entries by the component's specifications.
+// How the libraries pick entries by the component's patterns.
 #pragma once
 
 #include <string>
@@ -28,30 +28,31 @@ inline std::string AsciiLower(std::string_view text) {
   return out;
 }
 
-// Whether an entry name is selected by a specification: the name itself (ASCII case
+// Whether an entry name is selected by a pattern: the name itself (ASCII case
 // ignored), a folder ending in "/" that holds it, or, unless `literal`, a mask. A
-// specification that names an entry exactly is taken literally (pass `literal`), so
+// pattern that names an entry exactly is taken literally (pass `literal`), so
 // "photo[1].jpg" never also picks "photo1.jpg". Both use "/" as the separator.
-inline bool SpecSelects(std::string_view spec, std::string_view name, bool literal) {
-  const bool folder = !spec.empty() && spec.back() == '/' && name.size() > spec.size();
-  if (AsciiSameText(name, spec) || (folder && AsciiSameText(name.substr(0, spec.size()), spec)))
+inline bool PatternSelects(std::string_view pattern, std::string_view name, bool literal) {
+  const bool folder = !pattern.empty() && pattern.back() == '/' && name.size() > pattern.size();
+  if (AsciiSameText(name, pattern) ||
+      (folder && AsciiSameText(name.substr(0, pattern.size()), pattern)))
     return true;
   if (literal) return false;
-  return quarno::MatchesMask(name, spec) ||
-         (folder && quarno::MatchesMask(name.substr(0, spec.size()), spec));
+  return quarno::MatchesMask(name, pattern) ||
+         (folder && quarno::MatchesMask(name.substr(0, pattern.size()), pattern));
 }
 
-// A list of specifications, matched quickly however many there are: plain names
+// A list of patterns, matched quickly however many there are: plain names
 // (and folders) by lookup, only those with mask characters one by one.
-class SpecSet {
+class PatternSet {
  public:
-  explicit SpecSet(const std::vector<std::string>& specs) {
-    for (const auto& spec : specs) {
-      if (spec.find_first_of("*?[") == std::string::npos) {
-        plain_.insert(AsciiLower(spec));
+  explicit PatternSet(const std::vector<std::string>& patterns) {
+    for (const auto& pattern : patterns) {
+      if (pattern.find_first_of("*?[") == std::string::npos) {
+        plain_.insert(AsciiLower(pattern));
       } else {
-        mask_by_name_.emplace(AsciiLower(spec), masks_.size());
-        masks_.push_back(spec);
+        mask_by_name_.emplace(AsciiLower(pattern), masks_.size());
+        masks_.push_back(pattern);
       }
     }
     literal_.assign(masks_.size(), false);
@@ -76,7 +77,7 @@ class SpecSet {
         if (plain_.count(lower.substr(0, slash + 1)) != 0) return true;
     }
     for (size_t i = 0; i < masks_.size(); ++i)
-      if (SpecSelects(masks_[i], name, literal_[i])) return true;
+      if (PatternSelects(masks_[i], name, literal_[i])) return true;
     return false;
   }
 
