@@ -283,11 +283,16 @@ int TZipKit::MakeSfx() {
     zipio::WriteExact(out.Stream(), stub, ZM_WriteOutput);
     zipio::WriteExact(out.Stream(), block, ZM_WriteOutput);
     CopyZipData(*in, raw, 0, shift, out.Stream());
+    // Every failure says why: a caller sees only the number otherwise.
     if (out.Stream().Size() != shift + in->Size()) {
+      ReportMessage(ZM_WriteOutput);
       result = sfxSizeCheckFailed;
     } else {
       KeepReplacedOutput(out_name);
-      if (!out.Commit(-1, 0777)) result = sfxOutputNotCreated;  // a program: executable
+      if (!out.Commit(-1, 0777)) {  // a program: executable
+        ReportMessage(ZM_OutputNotCreated);
+        result = sfxOutputNotCreated;
+      }
     }
   } catch (const EZipKit& e) {
     ReportException(e);
@@ -373,10 +378,14 @@ int TZipKit::SfxToZip() {
 
     CopyZipData(*in, raw, sfx_offset, -sfx_offset, out.Stream());
     if (out.Stream().Size() != in->Size() - sfx_offset) {
+      ReportMessage(ZM_WriteOutput);
       result = sfxSizeCheckFailed;
     } else {
       KeepReplacedOutput(out_name);
-      if (!out.Commit()) result = sfxOutputNotCreated;
+      if (!out.Commit()) {
+        ReportMessage(ZM_OutputNotCreated);
+        result = sfxOutputNotCreated;
+      }
     }
   } catch (const EZipKit& e) {
     ReportException(e);
