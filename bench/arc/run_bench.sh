@@ -9,6 +9,7 @@
 # Needs: arc and nomarch (to make and to read the archives).
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/bench/compare_timing.sh"
 driver=${1:-$root/build/bench/bin/arc_extract_driver}
 [ -x "$driver" ] || { echo "driver not built: $driver" >&2; exit 2; }
 for tool in arc nomarch; do
@@ -30,7 +31,6 @@ while [ $i -lt 20 ]; do cat "$driver" /usr/bin/arc /usr/bin/nomarch; i=$((i + 1)
 (cd "$work/src" && arc anw "$work/crunch.arc" TEXT.TXT BINARY.BIN >/dev/null \
   && arc anwq "$work/squash.arc" TEXT.TXT BINARY.BIN >/dev/null)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 # MiB of unpacked output per second.
 speed() { awk -v s="$1" 'BEGIN { printf "%.1f MiB/s", 16 / s }'; }
 
@@ -39,17 +39,8 @@ for archive in crunch squash; do
   echo "== $archive.arc ($(nomarch -lv "$arcfile" | awk '{print $1, $2, $3}' | tr '\n' ' '))"
   ours="$driver $arcfile $work/ours"
   theirs="cd $work/theirs && nomarch $arcfile >/dev/null"
-  if command -v hyperfine >/dev/null; then
-    hyperfine --warmup 2 --runs 10 --style basic \
-      --prepare "rm -rf $work/ours $work/theirs && mkdir $work/ours $work/theirs" \
-      --export-csv "$work/$archive.csv" -n quarno "$ours" -n nomarch "$theirs"
-    ours_s=$(awk -F, '$1 == "quarno" { print $2 }' "$work/$archive.csv")
-    theirs_s=$(awk -F, '$1 == "nomarch" { print $2 }' "$work/$archive.csv")
-  else
-    rm -rf "$work/ours" "$work/theirs" && mkdir "$work/ours" "$work/theirs"
-    ours_s=$(/usr/bin/time -f %e sh -c "$ours" 2>&1 >/dev/null | tail -1)
-    theirs_s=$(/usr/bin/time -f %e sh -c "$theirs" 2>&1 >/dev/null | tail -1)
-  fi
+  time_pair "rm -rf $work/ours $work/theirs && mkdir $work/ours $work/theirs" \
+    "$work/$archive.csv" nomarch "$ours" "$theirs"
   # Same bytes out of both, or the timing means nothing.
   rm -rf "$work/ours" "$work/theirs" && mkdir "$work/ours" "$work/theirs"
   sh -c "$ours" && sh -c "$theirs"

@@ -2,19 +2,13 @@
 // add does (each file asked for with LZX window 21, stored under its bare name),
 // so its speed and size can be set against another cabinet maker.
 //   cabinet_create_driver CABINET FILE...
-#include <cstdio>
-#include <exception>
-
+#include "bench/cabinet/cabinet_driver_main.hpp"
 #include "formats/cabinet/cabinet_writer.hpp"
 #include "platform/base/paths.hpp"
 
 int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: %s CABINET FILE...\n", argv[0]);
-    return 2;
-  }
-  try {
-    quarno::TStreamCabinetFileHandler handler;
+  return RunCabinetDriver(argv, argc >= 3, "CABINET FILE...",
+                          [&](quarno::TStreamCabinetFileHandler& handler) {
     quarno::TCabinetWriter writer;
     writer.FileHandler = &handler;
     writer.OnNote = [](quarno::TCabinetWriter*, const std::string&) {};
@@ -25,9 +19,5 @@ int main(int argc, char** argv) {
     }
     writer.FlushCabinet(true);
     writer.Close();
-    return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+  });
 }

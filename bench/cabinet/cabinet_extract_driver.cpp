@@ -2,21 +2,15 @@
 // extract does (every member written by the reader, each file closed as it is
 // done), so its speed can be timed against another extractor.
 //   cabinet_extract_driver CABINET FOLDER
-#include <cstdio>
-#include <exception>
-
+#include "bench/cabinet/cabinet_driver_main.hpp"
 #include "formats/cabinet/cabinet_reader.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s CABINET FOLDER\n", argv[0]);
-    return 2;
-  }
-  try {
-    quarno::TStreamCabinetFileHandler handler;
+  return RunCabinetDriver(argv, argc == 3, "CABINET FOLDER",
+                          [&](quarno::TStreamCabinetFileHandler& handler) {
     quarno::TCabinetReader reader;
     reader.FileHandler = &handler;
     const std::string folder = argv[2];
@@ -28,9 +22,5 @@ int main(int argc, char** argv) {
       action = quarno::kCopyDefault;
     };
     reader.ExtractCabinet(argv[1], folder, 0);
-    return 0;
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "%s\n", e.what());
-    return 1;
-  }
+  });
 }

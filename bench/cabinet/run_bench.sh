@@ -12,6 +12,7 @@
 # Needs: gcab and cabextract.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$root/bench/compare_timing.sh"
 driver=${1:-$root/build/bench/bin/cabinet_extract_driver}
 mib=${2:-2}
 [ -x "$driver" ] || { echo "driver not built: $driver" >&2; exit 2; }
@@ -37,7 +38,6 @@ while [ $i -lt 20 ]; do cat "$driver" /usr/bin/cabextract /usr/bin/gcab; i=$((i 
 (cd "$work/src" && gcab -c "$work/stored.cab" text.txt binary.bin &&
   gcab -c -z "$work/mszip.cab" text.txt binary.bin)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 speed() { awk -v s="$1" -v m="$mib" 'BEGIN { printf "%.1f MiB/s", 2 * m / s }'; }
 
 for cabinet in stored mszip; do
@@ -45,17 +45,8 @@ for cabinet in stored mszip; do
   echo "== $cabinet.cab ($(wc -c < "$cabfile") bytes for $((2 * mib)) MiB)"
   ours="$driver $cabfile $work/ours"
   theirs="cabextract -q -d $work/theirs $cabfile"
-  if command -v hyperfine >/dev/null; then
-    hyperfine --warmup 2 --runs 10 --style basic \
-      --prepare "rm -rf $work/ours $work/theirs && mkdir $work/ours $work/theirs" \
-      --export-csv "$work/$cabinet.csv" -n quarno "$ours" -n cabextract "$theirs"
-    ours_s=$(awk -F, '$1 == "quarno" { print $2 }' "$work/$cabinet.csv")
-    theirs_s=$(awk -F, '$1 == "cabextract" { print $2 }' "$work/$cabinet.csv")
-  else
-    rm -rf "$work/ours" "$work/theirs" && mkdir "$work/ours" "$work/theirs"
-    ours_s=$(/usr/bin/time -f %e sh -c "$ours" 2>&1 >/dev/null | tail -1)
-    theirs_s=$(/usr/bin/time -f %e sh -c "$theirs" 2>&1 >/dev/null | tail -1)
-  fi
+  time_pair "rm -rf $work/ours $work/theirs && mkdir $work/ours $work/theirs" \
+    "$work/$cabinet.csv" cabextract "$ours" "$theirs"
   # Same bytes out of both, or the timing means nothing.
   rm -rf "$work/ours" "$work/theirs" && mkdir "$work/ours" "$work/theirs"
   sh -c "$ours" && sh -c "$theirs"
@@ -71,17 +62,7 @@ echo "== create ($((2 * mib)) MiB)"
 ours="$creator $work/ours.cab $work/src/text.txt $work/src/binary.bin"
 theirs="gcab -c -z $work/theirs.cab text.txt binary.bin"
 cd "$work/src"
-if command -v hyperfine >/dev/null; then
-  hyperfine --warmup 2 --runs 10 --style basic \
-    --prepare "rm -f $work/ours.cab $work/theirs.cab" \
-    --export-csv "$work/create.csv" -n quarno "$ours" -n gcab "$theirs"
-  ours_s=$(awk -F, '$1 == "quarno" { print $2 }' "$work/create.csv")
-  theirs_s=$(awk -F, '$1 == "gcab" { print $2 }' "$work/create.csv")
-else
-  rm -f "$work/ours.cab" "$work/theirs.cab"
-  ours_s=$(/usr/bin/time -f %e sh -c "$ours" 2>&1 >/dev/null | tail -1)
-  theirs_s=$(/usr/bin/time -f %e sh -c "$theirs" 2>&1 >/dev/null | tail -1)
-fi
+time_pair "rm -f $work/ours.cab $work/theirs.cab" "$work/create.csv" gcab "$ours" "$theirs"
 rm -f "$work/ours.cab" "$work/theirs.cab"
 sh -c "$ours" && sh -c "$theirs"
 # Our cabinet must be sound and give back the same bytes, or the timing means nothing.

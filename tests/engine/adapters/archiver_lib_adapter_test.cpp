@@ -333,6 +333,17 @@ TEST(ArchiverAdapterTest, RarAndRar5StoredMembersAndEncryptedOnes) {
 
 // ---- writing tarballs ---------------------------------------------------------------
 
+// Selects the named members of `archive`, deletes them (every question answered
+// "yes to all"), checks that the delete succeeded and lists the archive again.
+void DeleteMembersAndList(EngineUnderTest& t, const std::string& archive,
+                          const std::vector<std::string>& names) {
+  for (const std::string& name : names) t.engine.SelectByName(name, archive);
+  ScopedScriptedMessageBox boxes;
+  boxes.Answer(mrYesToAll);
+  EXPECT_TRUE(t.engine.Delete());
+  t.engine.List(0, 0);
+}
+
 class TarWriteTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(TarWriteTest, AddAddMoreDeleteAndPeersReadIt) {
@@ -368,12 +379,7 @@ TEST_P(TarWriteTest, AddAddMoreDeleteAndPeersReadIt) {
                                       "sub\\deeper\\large.txt"}));
 
   // Deleting.
-  t.engine.SelectByName("sub\\binary.bin", archive);
-  t.engine.SelectByName("extra.txt", archive);
-  ScopedScriptedMessageBox boxes;
-  boxes.Answer(mrYesToAll);
-  EXPECT_TRUE(t.engine.Delete());
-  t.engine.List(0, 0);
+  DeleteMembersAndList(t, archive, {"sub\\binary.bin", "extra.txt"});
   EXPECT_EQ(Sorted(t.Names()),
             (std::vector<std::string>{"empty.dat", "readme.txt", "sub\\deeper\\large.txt"}));
   ForceDirectories(folder / "after");
@@ -479,6 +485,20 @@ TEST(ArchiverAdapterTest, AnsweringNoKeepsThatFileAndExtractsTheOthers) {
   EXPECT_EQ(ReadFile(folder / "out/b.txt"), "new b");
 }
 
+// Opens `archive`, extracts every member with its folders into `target` (over
+// what is there when `overwrite`) and checks that the extraction fails on a name
+// it refuses.
+void ExtractAllRefusingAName(EngineUnderTest& t, const std::string& archive,
+                             const std::string& target, bool overwrite = false) {
+  t.Open(archive);
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(target);
+  t.engine.SetExtractUsepath(true);
+  if (overwrite) t.engine.SetExtractOverwrite(true);
+  EXPECT_FALSE(t.engine.Extract());
+  EXPECT_TRUE(t.Said("Not valid filename"));
+}
+
 TEST(ArchiverAdapterTest, NamesThatTryToLeaveTheTargetAreRefused) {
   ScratchFolder folder;
   WriteFile(folder / "evil.tar",
@@ -488,14 +508,9 @@ TEST(ArchiverAdapterTest, NamesThatTryToLeaveTheTargetAreRefused) {
                                {"link/through.txt", "via link", '0', ""},
                                {"-rf", "dash", '0', ""},
                                {"good.txt", "fine", '0', ""}}));
-  EngineUnderTest t;
-  t.Open(folder / "evil.tar");
-  t.engine.SelectAll();
   ForceDirectories(folder / "deep/target");
-  t.engine.SetExtractTo(folder / "deep/target");
-  t.engine.SetExtractUsepath(true);
-  EXPECT_FALSE(t.engine.Extract());
-  EXPECT_TRUE(t.Said("Not valid filename"));
+  EngineUnderTest t;
+  ExtractAllRefusingAName(t, folder / "evil.tar", folder / "deep/target");
   EXPECT_EQ(ReadFile(folder / "deep/target/good.txt"), "fine");
   EXPECT_EQ(ReadFile(folder / "deep/target/-rf"), "dash");
   // Only what stays inside was written.
@@ -522,13 +537,7 @@ TEST(ArchiverAdapterTest, LinksAlreadyInTheTargetAreNotFollowed) {
                                                  {"victim.txt", "new victim", '0', ""},
                                                  {"ok/d.txt", "d", '0', ""}}));
   EngineUnderTest t;
-  t.Open(folder / "l.tar");
-  t.engine.SelectAll();
-  t.engine.SetExtractTo(target);
-  t.engine.SetExtractUsepath(true);
-  t.engine.SetExtractOverwrite(true);
-  EXPECT_FALSE(t.engine.Extract());
-  EXPECT_TRUE(t.Said("Not valid filename"));
+  ExtractAllRefusingAName(t, folder / "l.tar", target, true);
   EXPECT_TRUE(ReadTree(folder / "outside").empty());
   EXPECT_EQ(ReadFile(folder / "outside-file.txt"), "keep me");
   // The link at the member's own place is replaced, not written through.
@@ -546,12 +555,7 @@ TEST(ArchiverAdapterTest, NothingIsWrittenThroughALinkTheArchiveMade) {
                                                  {"link/through.txt", "via link", '0', ""},
                                                  {"ok/plain.txt", "plain", '0', ""}}));
   EngineUnderTest t;
-  t.Open(folder / "l.tar");
-  t.engine.SelectAll();
-  t.engine.SetExtractTo(folder / "target");
-  t.engine.SetExtractUsepath(true);
-  EXPECT_FALSE(t.engine.Extract());
-  EXPECT_TRUE(t.Said("Not valid filename"));
+  ExtractAllRefusingAName(t, folder / "l.tar", folder / "target");
   EXPECT_FALSE(FileExists(folder / "target/ok/through.txt"));
   EXPECT_EQ(ReadFile(folder / "target/ok/plain.txt"), "plain");
 }
@@ -579,12 +583,7 @@ TEST(ArchiverAdapterTest, NamesWithDashesQuotesAndAtSignsTravelSafely) {
   EXPECT_TRUE(t.engine.Extract());
   EXPECT_TRUE(SameTree(ReadTree(folder / "out"), tree));
 
-  t.engine.SelectByName("-rf", archive);
-  t.engine.SelectByName("say \"hi\".txt", archive);
-  ScopedScriptedMessageBox boxes;
-  boxes.Answer(mrYesToAll);
-  EXPECT_TRUE(t.engine.Delete());
-  t.engine.List(0, 0);
+  DeleteMembersAndList(t, archive, {"-rf", "say \"hi\".txt"});
   EXPECT_EQ(Sorted(t.Names()), Sorted({"@list", "plain.txt"}));
 }
 

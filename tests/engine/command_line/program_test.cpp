@@ -34,6 +34,14 @@ class Program : public ::testing::Test {
     options.timeout = std::chrono::seconds(60);
     return RunProcess("/usr/bin/env", command, options);
   }
+  // The options a user sets to take whole trees: add goes into subfolders and
+  // keeps paths, extract keeps paths.
+  void KeepFoldersOnAddAndExtract() {
+    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddSubDir_Checked");
+    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddUsePath_Checked");
+    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True",
+                   "ExtractUsePath_Checked");
+  }
   bool ZipLibrariesBuilt() const {
     return FileExists(std::string(QUARNO_BIN_DIR) + "/zipdll.so") &&
            FileExists(std::string(QUARNO_BIN_DIR) + "/unzdll.so");
@@ -70,10 +78,7 @@ TEST_F(Program, EverySwitchRunsWithoutADisplay) {
   ForceDirectories(work + "src/docs");
   WriteFileText(work + "src/README", "no dot");
   WriteFileText(work + "src/docs/readme.txt", "hello");
-  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddSubDir_Checked");
-  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddUsePath_Checked");
-  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True",
-                 "ExtractUsePath_Checked");
+  KeepFoldersOnAddAndExtract();
 
   // /a with the folder handed over through "Param", as the context menu does.
   WriteFileText(sandbox_.StoreFolder() + "Param", work + "src\\*.*\r\n");
@@ -137,10 +142,7 @@ TEST_F(Program, JobsAgreeWithTheDebianArchivers) {
   WriteFileText(work + "src/Makefile", "no dot");
   WriteFileText(work + "src/docs/readme.txt", "hello");
   WriteFileText(work + "src/docs/deep/LICENSE", "deep, no dot");
-  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddSubDir_Checked");
-  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddUsePath_Checked");
-  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True",
-                 "ExtractUsePath_Checked");
+  KeepFoldersOnAddAndExtract();
   ProcessOptions in_src;
   in_src.working_folder = work + "src";
 

@@ -21,36 +21,27 @@
 #include "platform/base/process.hpp"
 #include "platform/base/string_list.hpp"
 #include "tests/engine/fake_archive.hpp"
+#include "tests/engine/scripts/script_trees.hpp"
 
 namespace quarno {
 namespace {
 
+using testing::ReadTree;
 using testing::ReadWholeFile;
 using testing::TestFolder;
+using testing::Tree;
+using testing::WriteTree;
 using testing::WriteWholeFile;
-
-using Tree = std::map<std::string, std::string>;
 
 const std::string kBin = QUARNO_BIN_DIR;
 
+// The scripts' tree and a name without a dot, which the peers must carry too.
 const Tree& SourceTree() {
-  static const Tree tree = {
-      {"top.txt", "at the top"},
-      {"docs/readme.txt", std::string(300, 'r')},
-      {"docs/deep/data.bin", std::string("\x00\x01\x02\xff binary", 11)},
-      {"other/readme.txt", "a second readme in another folder"},
-      {"other/NO_DOT", "a name without a dot"},
-  };
-  return tree;
-}
-
-Tree ReadTree(const std::string& root) {
-  Tree tree;
-  if (!DirectoryExists(root)) return tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    tree[std::filesystem::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
-  }
+  static const Tree tree = [] {
+    Tree with_no_dot = testing::ScriptSourceTree();
+    with_no_dot["other/NO_DOT"] = "a name without a dot";
+    return with_no_dot;
+  }();
   return tree;
 }
 
@@ -111,10 +102,7 @@ class PeerConversionTest : public ::testing::TestWithParam<std::pair<int, int>> 
   PeerConversionTest() {
     engine.ScriptShowLoadingLines = false;
     engine.OnCMessage = [this](TObject*, int, const std::string& text) { messages.push_back(text); };
-    for (const auto& [name, content] : SourceTree()) {
-      ForceDirectories(ExtractFilePath(folder / ("src/" + name)));
-      WriteWholeFile(folder / ("src/" + name), content);
-    }
+    WriteTree(folder / "src/", SourceTree());
   }
 
   void Run(const std::vector<std::string>& script) {
@@ -194,10 +182,7 @@ TEST(PeerSelfExtractor, BackToAZipThatUnzipAccepts) {
   if (FindProgram("unzip").empty()) GTEST_SKIP() << "unzip is not installed";
   ScopedScriptedMessageBox boxes;
   TestFolder folder;
-  for (const auto& [name, content] : SourceTree()) {
-    ForceDirectories(ExtractFilePath(folder / ("src/" + name)));
-    WriteWholeFile(folder / ("src/" + name), content);
-  }
+  WriteTree(folder / "src/", SourceTree());
   ASSERT_TRUE(Peer(folder / "src", "tar", {"-czf", folder / "a.tgz", "."}).Succeeded());
 
   std::vector<std::string> messages;

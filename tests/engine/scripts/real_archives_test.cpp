@@ -24,43 +24,20 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/string_list.hpp"
 #include "tests/engine/fake_archive.hpp"
+#include "tests/engine/scripts/script_trees.hpp"
 
 namespace quarno {
 namespace {
 
+using testing::ReadTree;
 using testing::ReadWholeFile;
+using testing::ScriptSourceTree;
 using testing::TestFolder;
+using testing::Tree;
+using testing::WriteTree;
 using testing::WriteWholeFile;
 
 const std::string kBin = QUARNO_BIN_DIR;
-
-using Tree = std::map<std::string, std::string>;
-
-const Tree& SourceTree() {
-  static const Tree tree = {
-      {"top.txt", "at the top"},
-      {"docs/readme.txt", std::string(300, 'r')},
-      {"docs/deep/data.bin", std::string("\x00\x01\x02\xff binary", 11)},
-      {"other/readme.txt", "a second readme in another folder"},
-  };
-  return tree;
-}
-
-void WriteTree(const std::string& root, const Tree& tree) {
-  for (const auto& [name, content] : tree) {
-    ForceDirectories(ExtractFilePath(root + name));
-    WriteWholeFile(root + name, content);
-  }
-}
-
-Tree ReadTree(const std::string& root) {
-  Tree tree;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file()) continue;
-    tree[std::filesystem::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
-  }
-  return tree;
-}
 
 struct Kind {
   const char* extension;
@@ -106,7 +83,7 @@ class RealScriptTest : public ::testing::Test {
       key2 = 0x0B0D;
       key3 = 0x1357;
     };
-    WriteTree(folder / "src/", SourceTree());
+    WriteTree(folder / "src/", ScriptSourceTree());
   }
 
   void Run(const std::vector<std::string>& script) {
@@ -149,13 +126,14 @@ TEST_P(ConversionPairTest, ScriptConvertsKeepingFoldersAndContents) {
   Run(script);
   ASSERT_TRUE(FileExists(folder / target)) << ::testing::PrintToString(messages);
   if (from.keeps_folders && to.keeps_folders) {
-    EXPECT_EQ(ReadTree(folder / "out"), SourceTree()) << ::testing::PrintToString(messages);
+    EXPECT_EQ(ReadTree(folder / "out"), ScriptSourceTree()) << ::testing::PrintToString(messages);
     return;
   }
   // Through a flat format: every name arrives, each with the content of a source
   // file of that name (two files of one name land on one file).
   std::map<std::string, std::set<std::string>> contents_by_name;
-  for (const auto& [path, content] : SourceTree()) contents_by_name[BaseName(path)].insert(content);
+  for (const auto& [path, content] : ScriptSourceTree())
+    contents_by_name[BaseName(path)].insert(content);
   std::set<std::string> arrived;
   for (const auto& [path, content] : ReadTree(folder / "out")) {
     EXPECT_EQ(path.find('/'), std::string::npos) << path;
@@ -275,7 +253,7 @@ TEST_F(RealZipScriptTest, PacksAndExtractsByMask) {
   EXPECT_EQ(ReadWholeFile(folder / "flat/top.txt"), "at the top");
   EXPECT_TRUE(FileExists(folder / "flat/readme.txt"));
   EXPECT_FALSE(FileExists(folder / "flat/data.bin"));
-  EXPECT_EQ(ReadTree(folder / "tree"), SourceTree()) << ::testing::PrintToString(messages);
+  EXPECT_EQ(ReadTree(folder / "tree"), ScriptSourceTree()) << ::testing::PrintToString(messages);
 }
 
 TEST_F(RealZipScriptTest, RenamesMembersAndFolders) {
@@ -354,7 +332,7 @@ TEST_F(RealZipScriptTest, SpansAZipOverVolumesAndJoinsTheSet) {
     c = static_cast<char>(x >> 16);
   }
   WriteWholeFile(folder / "src/noise.bin", noise);
-  Tree expected = SourceTree();
+  Tree expected = ScriptSourceTree();
   expected["noise.bin"] = noise;
   Run(PackScript("a.zip"));
   ForceDirectories(folder / "volumes");
@@ -427,7 +405,7 @@ TEST_F(RealZipScriptTest, SelfExtractorOfATarKeepsFoldersAndTurnsBackIntoAZip) {
   ASSERT_TRUE(converted) << ::testing::PrintToString(messages);
   EXPECT_TRUE(FileExists(program));
   Run({"OPEN " + Q("a.tar.zip"), "USEEXTRPATH \"on\"", "EXTR \"*\" " + Q("out")});
-  EXPECT_EQ(ReadTree(folder / "out"), SourceTree()) << ::testing::PrintToString(messages);
+  EXPECT_EQ(ReadTree(folder / "out"), ScriptSourceTree()) << ::testing::PrintToString(messages);
 }
 
 }  // namespace

@@ -65,6 +65,14 @@ class ZipKitInterop : public ::testing::Test {
     kit_.AddOptions.reset();
   }
 
+  // Adds the files of the source tree that one pattern names, with the options as
+  // they stand.
+  void AddFromSource(const std::string& pattern) {
+    kit_.SetRootDir(src_.path());
+    kit_.FSpecArgs.Add(pattern);
+    kit_.AddFiles();
+  }
+
   std::map<std::string, std::string> Expected() const {
     return {files_.begin(), files_.end()};
   }
@@ -249,9 +257,7 @@ TEST_F(ZipKitInterop, AnAddKeepsTheArchiveCommentBytes) {
   WriteFile(archive, a.Build());
   kit_.SetZipFileName(archive);
   ASSERT_EQ(kit_.ZipComment(), "Gr\xC3\xBC\xC3\x9F" "e");
-  kit_.SetRootDir(src_.path());
-  kit_.FSpecArgs.Add("plain.txt");
-  kit_.AddFiles();
+  AddFromSource("plain.txt");
   ASSERT_EQ(kit_.ProcessedCount(), 1) << testing::PrintToString(messages_);
   const std::string bytes = ReadFile(archive);
   EXPECT_EQ(bytes.substr(bytes.size() - 7), std::string("\x05\0Gr\x81\xE1" "e", 7));
@@ -262,9 +268,7 @@ TEST_F(ZipKitInterop, AFailedAddLeavesTheArchiveAsItWas) {
   const std::string archive = out_ / "keep.zip";
   AddTree(archive);
   const std::string before = ReadFile(archive);
-  kit_.SetRootDir(src_.path());
-  kit_.FSpecArgs.Add("no such file.txt");
-  kit_.AddFiles();
+  AddFromSource("no such file.txt");
   EXPECT_EQ(kit_.ProcessedCount(), 0);
   EXPECT_EQ(ReadFile(archive), before);
 }
@@ -341,9 +345,7 @@ TEST_F(ZipKitInterop, BadInputEndsInANumberedMessageAndNothingWritten) {
   kit_.Password = "right";
   kit_.AddOptions.set(AddEncrypt);
   kit_.SetZipFileName(archive);
-  kit_.SetRootDir(src_.path());
-  kit_.FSpecArgs.Add("plain.txt");
-  kit_.AddFiles();
+  AddFromSource("plain.txt");
   ASSERT_EQ(kit_.GetCount(), 1);
 
   // A wrong password: the entry is skipped, nothing is extracted. (The traditional
@@ -414,22 +416,16 @@ TEST_F(ZipKitInterop, AFailedAddToANewSelfExtractorLeavesNoFile) {
   kit_.SFXPath = stubs / "zipsfx.bin";
   const std::string archive = out_ / "new.exe";
   kit_.SetZipFileName(archive);
-  kit_.SetRootDir(src_.path());
-  kit_.FSpecArgs.Add("no such file");
-  kit_.AddFiles();
+  AddFromSource("no such file");
   EXPECT_EQ(kit_.ProcessedCount(), 0);
   EXPECT_FALSE(fs::exists(archive));
   EXPECT_EQ(kit_.GetCount(), 0);
 
   kit_.SetZipFileName(archive);
-  kit_.SetRootDir(src_.path());
-  kit_.FSpecArgs.Add("plain.txt");
-  kit_.AddFiles();
+  AddFromSource("plain.txt");
   ASSERT_EQ(kit_.ProcessedCount(), 1) << testing::PrintToString(messages_);
   const std::string made = ReadFile(archive);
-  kit_.SetRootDir(src_.path());
-  kit_.FSpecArgs.Add("no such file");
-  kit_.AddFiles();
+  AddFromSource("no such file");
   EXPECT_EQ(kit_.ProcessedCount(), 0);
   EXPECT_EQ(ReadFile(archive), made);
   EXPECT_EQ(kit_.GetCount(), 1);
