@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <bit>
 #include <vector>
 
@@ -45,15 +46,19 @@ class TBitWriter {
     p_ = out_.data() + start_;
     end_ = out_.data() + out_.size() - 8;
   }
-  // The low `count` bits of `bits` (count <= 32), most significant first.
-  void PutBits(uint32_t bits, int count) {
+  // The low `count` bits of `bits` (1 <= count <= 56), most significant
+  // first. The whole bytes go out in one eight-byte store (the bytes past
+  // them are written again by the next store or by Flush).
+  void PutBits(uint64_t bits, int count) {
     acc_ = (acc_ << count) | bits;
     count_ += count;
-    while (count_ >= 8) {
-      count_ -= 8;
-      if (p_ == end_) Grow();
-      *p_++ = static_cast<uint8_t>(acc_ >> count_);
-    }
+    if (p_ >= end_) [[unlikely]] Grow();
+    const uint64_t aligned = acc_ << (63 - count_) << 1;  // the first bit at the top
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(aligned >> (56 - 8 * i));
+    std::memcpy(p_, bytes, 8);
+    p_ += count_ >> 3;
+    count_ &= 7;
   }
   // `count` copies of one bit.
   void PutRepeated(unsigned bit, uint32_t count) {
@@ -133,8 +138,12 @@ class TStrucAriEncoder {
   void Finish();
 
  private:
+  template <int V>
   void EncodeIndex(TGroupAriModel& model, int index);
   void Renormalize();
+
+  // Pending bits up to this many go out with the settled ones in one word.
+  static constexpr uint32_t kPendingInOne = 40;
 
   TBitWriter bits_;
   THeadAriModel models_;
@@ -151,6 +160,7 @@ class TStrucAriDecoder {
   int DecodeSymbol();
 
  private:
+  template <int V>
   int DecodeIndex(TGroupAriModel& model);
   [[noreturn]] static void ThrowInvalidSymbol();
 
@@ -171,11 +181,20 @@ inline void TStrucAriEncoder::Renormalize() {
   const int settled = ari::SettledBits(low_, high_);
   if (settled != 0) {
     const uint32_t bits = low_ >> (16 - settled);
-    const unsigned first = bits >> (settled - 1);
-    bits_.PutBits(first, 1);
-    bits_.PutRepeated(first ^ 1u, pending_);
+    const uint32_t first = bits >> (settled - 1);
+    if (pending_ <= kPendingInOne) {
+      // The first bit, the pending bits as its opposite and the other settled
+      // bits in one go.
+      const uint64_t opposite = ((uint64_t{1} << pending_) - 1) & (uint64_t{first} - 1);
+      const uint64_t word = ((uint64_t{first} << pending_ | opposite) << (settled - 1)) |
+                            (bits & ((1u << (settled - 1)) - 1));
+      bits_.PutBits(word, static_cast<int>(pending_) + settled);
+    } else {
+      bits_.PutBits(first, 1);
+      bits_.PutRepeated(first ^ 1u, pending_);
+      bits_.PutBits(bits & ((1u << (settled - 1)) - 1), settled - 1);
+    }
     pending_ = 0;
-    bits_.PutBits(bits & ((1u << (settled - 1)) - 1), settled - 1);
     low_ = (low_ << settled) & 0xFFFF;
     high_ = ((high_ << settled) | ((1u << settled) - 1)) & 0xFFFF;
   }
@@ -185,31 +204,41 @@ inline void TStrucAriEncoder::Renormalize() {
   high_ = ((high_ << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
 }
 
+template <int V>
 inline void TStrucAriEncoder::EncodeIndex(TGroupAriModel& model, int index) {
   const uint32_t range = high_ - low_ + 1;
   high_ = low_ + model.Scale(range, index - 1) - 1;
   low_ = low_ + model.Scale(range, index);
   Renormalize();
-  model.Update(index);
+  model.Update<V>(index);
 }
 
 inline void TStrucAriEncoder::EncodeSymbol(int symbol) {
   const int group = THeadAriModel::GroupOf(symbol);
   TGroupAriModel& head = models_.Head();
-  EncodeIndex(head, head.IndexOf(group));
-  if (group >= 2) {
-    TGroupAriModel& model = models_.Group(group);
-    EncodeIndex(model, model.IndexOf(symbol));
+  EncodeIndex<kHeadVectors>(head, head.IndexOf(group));
+  if (group < 2) return;
+  TGroupAriModel& model = models_.Group(group);
+  const int index = model.IndexOf(symbol);
+  switch (group) {
+    case 2: return EncodeIndex<kGroupVectors[2]>(model, index);
+    case 3: return EncodeIndex<kGroupVectors[3]>(model, index);
+    case 4: return EncodeIndex<kGroupVectors[4]>(model, index);
+    case 5: return EncodeIndex<kGroupVectors[5]>(model, index);
+    case 6: return EncodeIndex<kGroupVectors[6]>(model, index);
+    case 7: return EncodeIndex<kGroupVectors[7]>(model, index);
+    default: return EncodeIndex<kGroupVectors[8]>(model, index);
   }
 }
 
+template <int V>
 inline int TStrucAriDecoder::DecodeIndex(TGroupAriModel& model) {
   // low <= value <= high holds for any input bits, so the target lies below
   // the total and the search ends at the never-coded slot at the latest.
   const uint32_t range = high_ - low_ + 1;
   const uint32_t total = model.Total();
   const uint32_t target = ((value_ - low_ + 1) * total - 1) / range;
-  const int index = model.FindIndex(target);
+  const int index = model.FindIndex<V>(target);
   if (index > model.SymbolCount()) ThrowInvalidSymbol();
   high_ = low_ + model.Scale(range, index - 1) - 1;
   low_ = low_ + model.Scale(range, index);
@@ -225,14 +254,24 @@ inline int TStrucAriDecoder::DecodeIndex(TGroupAriModel& model) {
   value_ = (((value_ << straddle) ^ (static_cast<uint32_t>(straddle != 0) << 15)) & 0xFFFF) |
            bits_.GetBits(straddle);
   const int symbol = model.SymbolAt(index);
-  model.Update(index);
+  model.Update<V>(index);
   return symbol;
 }
 
 inline int TStrucAriDecoder::DecodeSymbol() {
-  const int group = DecodeIndex(models_.Head());
-  if (group < 2) return group;
-  return DecodeIndex(models_.Group(group));
+  const int group = DecodeIndex<kHeadVectors>(models_.Head());
+  TGroupAriModel& model = models_.Group(group);
+  switch (group) {
+    case 0:
+    case 1: return group;
+    case 2: return DecodeIndex<kGroupVectors[2]>(model);
+    case 3: return DecodeIndex<kGroupVectors[3]>(model);
+    case 4: return DecodeIndex<kGroupVectors[4]>(model);
+    case 5: return DecodeIndex<kGroupVectors[5]>(model);
+    case 6: return DecodeIndex<kGroupVectors[6]>(model);
+    case 7: return DecodeIndex<kGroupVectors[7]>(model);
+    default: return DecodeIndex<kGroupVectors[8]>(model);
+  }
 }
 
 }  // namespace quarno

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
-
-
+#include <type_traits>
 
 namespace quarno {
 
@@ -28,66 +27,53 @@ const uint64_t* const TGroupAriModel::kReciprocals = kReciprocalTable.v;
 void TGroupAriModel::Init(int lo, int hi, uint32_t increment, uint32_t limit) {
   lo_ = lo;
   n_ = hi - lo + 1;
-  increment_ = increment;
+  vectors_ = (n_ + 2 + kLanes - 1) / kLanes;
+  increment_ = static_cast<uint16_t>(increment);
   limit_ = limit;
   Reset();
 }
 
 void TGroupAriModel::Reset() {
-  std::fill(std::begin(freq_), std::end(freq_), 0u);
-  std::fill(std::begin(cum_), std::end(cum_), 0u);
+  std::fill(std::begin(freq_), std::end(freq_), uint16_t{0});
+  std::fill(std::begin(cum_), std::end(cum_), uint16_t{0});
   for (int i = 0; i < n_; ++i) {
-    symbol_to_index_[i] = static_cast<uint16_t>(i + 1);
-    index_to_symbol_[i + 1] = static_cast<uint16_t>(i);
+    symbol_to_index_[i] = static_cast<uint8_t>(i + 1);
+    index_to_symbol_[i + 1] = static_cast<uint8_t>(i);
   }
   for (int i = 0; i <= n_ + 1; ++i) {
     freq_[i] = 1;
-    cum_[i] = static_cast<uint32_t>(n_ + 1 - i);
+    cum_[i] = static_cast<uint16_t>(n_ + 1 - i);
   }
   freq_[0] = 0;
 }
 
+void TGroupAriModel::Halve() {
+  uint32_t cum = 0;
+  for (int i = n_ + 1; i >= 0; --i) {
+    freq_[i] = static_cast<uint16_t>((freq_[i] + 1) / 2);
+    cum_[i] = static_cast<uint16_t>(cum);
+    cum += freq_[i];
+  }
+}
+
+template <typename F>
+static auto WithVectors(int vectors, F&& f) {
+  switch (vectors) {
+    case 1: return f(std::integral_constant<int, 1>{});
+    case 2: return f(std::integral_constant<int, 2>{});
+    case 3: return f(std::integral_constant<int, 3>{});
+    case 5: return f(std::integral_constant<int, 5>{});
+    case 9: return f(std::integral_constant<int, 9>{});
+    default: return f(std::integral_constant<int, TGroupAriModel::kSlots / TGroupAriModel::kLanes>{});
+  }
+}
+
+int TGroupAriModel::FindIndex(uint32_t target) const {
+  return WithVectors(vectors_, [&](auto v) { return FindIndex<decltype(v)::value>(target); });
+}
+
 void TGroupAriModel::Update(int index) {
-  // "Reaching the limit" means reaching or passing it: the head model grows by
-  // 32 from 10 and never lands on 4,096 exactly, and without halving its total
-  // would outgrow the 16-bit coder.
-  if (cum_[0] >= limit_) {
-    uint32_t cum = 0;
-    for (int i = n_ + 1; i >= 0; --i) {
-      freq_[i] = (freq_[i] + 1) / 2;
-      cum_[i] = cum;
-      cum += freq_[i];
-    }
-  }
-  // The lowest index with the same frequency, moving down while the one below
-  // is equal. With an increment of 1 the frequencies never rise with the
-  // index, so a long walk can be cut short by halving. The head model's
-  // increment of 32 leaves its counts out of order (a count can jump past the
-  // ones above it), and there only the walk gives the stored streams' answer.
-  int y = index;
-  if (increment_ != 1 || index <= kShortModel || freq_[index - kShortModel] != freq_[index]) {
-    while (freq_[y] == freq_[y - 1]) --y;
-  } else {
-    int lo = 1;  // index 0 is no symbol
-    int hi = index - kShortModel;
-    const uint32_t f = freq_[index];
-    while (lo < hi) {
-      const int mid = (lo + hi) / 2;
-      if (freq_[mid] > f) lo = mid + 1;
-      else hi = mid;
-    }
-    y = lo;
-  }
-  if (y < index) {
-    const uint16_t sym_y = index_to_symbol_[y];
-    const uint16_t sym_x = index_to_symbol_[index];
-    index_to_symbol_[y] = sym_x;
-    index_to_symbol_[index] = sym_y;
-    symbol_to_index_[sym_x] = static_cast<uint16_t>(y);
-    symbol_to_index_[sym_y] = static_cast<uint16_t>(index);
-  }
-  freq_[y] += increment_;
-  for (int i = 0; i < y; ++i) cum_[i] += increment_;
+  WithVectors(vectors_, [&](auto v) { Update<decltype(v)::value>(index); });
 }
 
 namespace {

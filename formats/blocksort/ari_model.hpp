@@ -17,15 +17,23 @@ inline constexpr int kGroupCount = 9;
 // One adaptive model over the symbols lo..hi of a group, kept in indices 1..n;
 // a coded symbol moves to the lowest index of its run of equal counts, so with
 // an increment of 1 the counts fall with the index (index 1 the most
-// frequent). Index n + 1 is a
-// slot that is never coded: it keeps a frequency of 1 and so takes part in
-// every total. Cumulative(i) is the sum of the frequencies above index i, so
-// Cumulative(0) is the total.
+// frequent). Index n + 1 is a slot that is never coded: it keeps a frequency
+// of 1 and so takes part in every total. Cumulative(i) is the sum of the
+// frequencies above index i, so Cumulative(0) is the total.
+//
+// Counts are 16 bits (no total passes 8,192 + 32) in tables padded with zeros
+// to whole vectors of eight, so the search for a target, the search for the
+// lowest equal count and the rise of the cumulative counts are each a few
+// vector steps without branches, whatever the index. The coder calls the
+// forms that take the model's number of vectors as a constant, so that these
+// steps carry no loop either.
 class TGroupAriModel {
  public:
   static constexpr int kMaxSymbols = 130;  // group 8: 128..257
-  // Indexes up to this one are searched one at a time, the rest by halving.
-  static constexpr int kShortModel = 8;
+  static constexpr int kLanes = 8;
+  // Vectors that hold indexes 0..n + 1 of a model of n symbols.
+  static constexpr int VectorsFor(int n) { return (n + 2 + kLanes - 1) / kLanes; }
+  static constexpr int kSlots = (kMaxSymbols + 2 + kLanes - 1) / kLanes * kLanes;
 
   void Init(int lo, int hi, uint32_t increment, uint32_t limit);
   // Back to the starting counts (each block starts afresh).
@@ -37,46 +45,117 @@ class TGroupAriModel {
   uint32_t Scale(uint32_t range, int index) const {
     const uint64_t reciprocal = kReciprocals[cum_[0]];
     return static_cast<uint32_t>(
-        (static_cast<unsigned __int128>(reciprocal) * (range * cum_[index])) >> 64);
+        (static_cast<unsigned __int128>(reciprocal) * (range * uint32_t{cum_[index]})) >> 64);
   }
 
   int Lo() const { return lo_; }
   int SymbolCount() const { return n_; }
+  int Vectors() const { return vectors_; }
   uint32_t Total() const { return cum_[0]; }
   uint32_t Cumulative(int index) const { return cum_[index]; }
   int IndexOf(int symbol) const { return symbol_to_index_[symbol - lo_]; }
   int SymbolAt(int index) const { return index_to_symbol_[index] + lo_; }
-  // The index whose range holds `target` (0 <= target < Total()); may be the
-  // never-coded slot n + 1 when the stream is corrupt.
+
+  // The index whose range holds `target` (0 <= target < Total()): the first
+  // from 1 upward whose cumulative count is not above it, which is the number
+  // of cumulative counts above it (they never rise with the index, and the
+  // padding is 0). May be the never-coded slot n + 1 when the stream is
+  // corrupt. V is Vectors().
+  template <int V>
   int FindIndex(uint32_t target) const {
-    // Frequent symbols sit at the low indexes: count the first eight counts
-    // above the target without branching (the counts fall with the index, and
-    // slots past the model are 0), then halve the rest.
-    int above = 0;
-    for (int i = 1; i <= kShortModel; ++i) above += cum_[i] > target;
-    if (above < kShortModel) return above + 1;
-    for (int i = kShortModel + 1; i <= n_ + 1; ++i) above += cum_[i] > target;
-    return above + 1;
+    const int above = CountAbove<V>(cum_, static_cast<int16_t>(target));
+    return above + (above == 0);  // index 0 is no symbol, whatever the target
+  }
+  int FindIndex(uint32_t target) const;
+
+  // After coding `index`: halve at the limit, move the symbol to the lowest
+  // index with its count and add the increment there. V is Vectors().
+  template <int V>
+  void Update(int index) {
+    // "Reaching the limit" means reaching or passing it: the head model grows
+    // by 32 from 10 and never lands on 4,096 exactly, and without halving its
+    // total would outgrow the 16-bit coder.
+    if (cum_[0] >= limit_) [[unlikely]] Halve();
+    // The lowest index with the same frequency, moving down while the one
+    // below is equal. With an increment of 1 the frequencies never rise with
+    // the index (index 0 and the padding hold 0), so that index is one past
+    // the number of frequencies above this one. The head model's increment of
+    // 32 leaves its counts out of order (a count can jump past the ones above
+    // it), and there only the walk gives the stored streams' answer.
+    int y = index;
+    if (increment_ == 1) {
+      y = CountAbove<V>(freq_, static_cast<int16_t>(freq_[index])) + 1;
+    } else {
+      while (freq_[y] == freq_[y - 1]) --y;
+    }
+    if (y < index) {
+      const uint8_t sym_y = index_to_symbol_[y];
+      const uint8_t sym_x = index_to_symbol_[index];
+      index_to_symbol_[y] = sym_x;
+      index_to_symbol_[index] = sym_y;
+      symbol_to_index_[sym_x] = static_cast<uint8_t>(y);
+      symbol_to_index_[sym_y] = static_cast<uint8_t>(index);
+    }
+    freq_[y] = static_cast<uint16_t>(freq_[y] + increment_);
+    // Every cumulative count below y rises by the increment.
+    const Vec increment = Vec{} + static_cast<int16_t>(increment_);
+    const Vec below = Vec{} + static_cast<int16_t>(y);
+    Vec lane = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (int v = 0; v < V; ++v, lane += kLanes) {
+      Vec c;
+      __builtin_memcpy(&c, cum_ + v * kLanes, sizeof c);
+      c += (lane < below) & increment;
+      __builtin_memcpy(cum_ + v * kLanes, &c, sizeof c);
+    }
   }
   void Update(int index);
 
  private:
-  // The largest total any model can have when it codes: group 8's limit.
-  static constexpr uint32_t kMaxTotal = 8192;
+  using Vec = int16_t __attribute__((vector_size(16)));
+
+  // The number of entries of `table` (V vectors) above `value`.
+  template <int V>
+  static int CountAbove(const uint16_t* table, int16_t value) {
+    Vec sum = {};
+    for (int v = 0; v < V; ++v) {
+      Vec x;
+      __builtin_memcpy(&x, table + v * kLanes, sizeof x);
+      sum += x > value;  // -1 per lane above
+    }
+    // Lanes folded in halves: three steps.
+    sum += __builtin_shufflevector(sum, sum, 4, 5, 6, 7, 0, 1, 2, 3);
+    sum += __builtin_shufflevector(sum, sum, 2, 3, 0, 1, 2, 3, 0, 1);
+    sum += __builtin_shufflevector(sum, sum, 1, 0, 1, 0, 1, 0, 1, 0);
+    return -sum[0];
+  }
+  void Halve();
+
   // kReciprocals[t] = 2^64 / t rounded up (for t >= 2).
   static const uint64_t* const kReciprocals;
 
   int lo_ = 0;
   int n_ = 0;
-  uint32_t increment_ = 1;
+  int vectors_ = 1;  // indexes 0..n + 1 in whole vectors
+  uint16_t increment_ = 1;
   uint32_t limit_ = 256;
-  uint16_t symbol_to_index_[kMaxSymbols];
-  uint16_t index_to_symbol_[kMaxSymbols + 2];
-  // Sized so that the first kShortModel + 1 entries always exist.
-  uint32_t freq_[kMaxSymbols + 2];
-  uint32_t cum_[kMaxSymbols + 2];
-  static_assert(kMaxSymbols + 2 > kShortModel);
+  alignas(16) uint16_t freq_[kSlots];
+  alignas(16) uint16_t cum_[kSlots];
+  uint8_t symbol_to_index_[kMaxSymbols];
+  uint8_t index_to_symbol_[kMaxSymbols + 2];
 };
+
+// The models' sizes in vectors, for the coder's calls: the head model (nine
+// groups) and groups 2..8.
+inline constexpr int kHeadVectors = TGroupAriModel::VectorsFor(9);
+inline constexpr int kGroupVectors[] = {0,
+                                        0,
+                                        TGroupAriModel::VectorsFor(2),
+                                        TGroupAriModel::VectorsFor(4),
+                                        TGroupAriModel::VectorsFor(8),
+                                        TGroupAriModel::VectorsFor(16),
+                                        TGroupAriModel::VectorsFor(32),
+                                        TGroupAriModel::VectorsFor(64),
+                                        TGroupAriModel::VectorsFor(130)};
 
 class THeadAriModel {
  public:
