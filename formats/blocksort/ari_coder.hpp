@@ -50,15 +50,19 @@ class TBitWriter {
   // first. The whole bytes go out in one eight-byte store (the bytes past
   // them are written again by the next store or by Flush).
   void PutBits(uint64_t bits, int count) {
-    acc_ = (acc_ << count) | bits;
-    count_ += count;
+    // Locals, so that the byte store (which may alias anything) does not
+    // send the compiler back to memory for them.
+    const uint64_t acc = (acc_ << count) | bits;
+    const int filled = count_ + count;
     if (p_ >= end_) [[unlikely]] Grow();
-    const uint64_t aligned = acc_ << (63 - count_) << 1;  // the first bit at the top
+    uint8_t* const p = p_;
+    const uint64_t aligned = acc << (63 - filled) << 1;  // the first bit at the top
     uint8_t bytes[8];
     for (int i = 0; i < 8; ++i) bytes[i] = static_cast<uint8_t>(aligned >> (56 - 8 * i));
-    std::memcpy(p_, bytes, 8);
-    p_ += count_ >> 3;
-    count_ &= 7;
+    acc_ = acc;
+    count_ = filled & 7;
+    p_ = p + (filled >> 3);
+    std::memcpy(p, bytes, 8);
   }
   // `count` copies of one bit.
   void PutRepeated(unsigned bit, uint32_t count) {
@@ -140,7 +144,7 @@ class TStrucAriEncoder {
  private:
   template <int V>
   void EncodeIndex(TGroupAriModel& model, int index);
-  void Renormalize();
+  [[gnu::always_inline]] void Renormalize();
 
   // Pending bits up to this many go out with the settled ones in one word.
   static constexpr uint32_t kPendingInOne = 40;

@@ -24,20 +24,19 @@ struct NameText {
   int32_t Inner(int32_t i) const { return s[i]; }
 };
 
-// Bucket starts (end = false) or ends (end = true, exclusive) for symbols
-// 0..k: from the symbols' counts when they are kept (the block's 257
-// symbols), else counted afresh (a deeper level's names).
+// The count of each symbol 0..k in s[0..n).
 template <typename TextT>
-void GetBuckets(const TextT& s, int32_t n, const int32_t* counts, int32_t k, int32_t* bkt,
-                bool end) {
-  if (counts == nullptr) {
-    std::fill(bkt, bkt + k + 1, 0);
-    for (int32_t i = 0; i < n; ++i) ++bkt[s[i]];
-  }
-  const int32_t* c = counts ? counts : bkt;
+void CountSymbols(const TextT& s, int32_t n, int32_t k, int32_t* counts) {
+  std::fill(counts, counts + k + 1, 0);
+  for (int32_t i = 0; i < n; ++i) ++counts[s[i]];
+}
+
+// Bucket starts (end = false) or ends (end = true, exclusive) for symbols
+// 0..k from their counts.
+void GetBuckets(const int32_t* counts, int32_t k, int32_t* bkt, bool end) {
   int32_t sum = 0;
   for (int32_t i = 0; i <= k; ++i) {
-    const int32_t count = c[i];
+    const int32_t count = counts[i];
     sum += count;
     bkt[i] = end ? sum : sum - count;
   }
@@ -52,12 +51,12 @@ inline bool IsLms(const uint8_t* t, int32_t i) { return (t[i] & kLms) != 0; }
 template <typename TextT>
 void Induce(const TextT& s, const uint8_t* t, int32_t* sa, int32_t n, int32_t k,
             const int32_t* counts, int32_t* bkt) {
-  GetBuckets(s, n, counts, k, bkt, false);
+  GetBuckets(counts, k, bkt, false);
   for (int32_t i = 0; i < n; ++i) {
     const int32_t j = sa[i] - 1;
     if (j >= 0 && !(t[j] & kSType)) sa[bkt[s.Inner(j)]++] = j;
   }
-  GetBuckets(s, n, counts, k, bkt, true);
+  GetBuckets(counts, k, bkt, true);
   for (int32_t i = n - 1; i >= 0; --i) {
     const int32_t j = sa[i] - 1;
     if (j >= 0 && (t[j] & kSType)) sa[--bkt[s.Inner(j)]] = j;
@@ -68,10 +67,12 @@ void Induce(const TextT& s, const uint8_t* t, int32_t* sa, int32_t n, int32_t k,
 // `t` is a work area of n entries, deeper levels taking theirs from just
 // behind it (2n in all); `bkt` one of k + 1 entries that deeper levels reuse
 // (a level rebuilds its buckets after the one below it), so max(257, n / 2)
-// serve every level. `counts` holds the symbols' counts or is null.
+// serve every level. `counts` (k + 1 entries) receives the symbols' counts;
+// `deeper_counts`, of the size of `bkt`, is what the levels below use for
+// theirs (when it is `counts` itself, the counts are taken again after them).
 template <typename TextT>
 void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t* bkt,
-          int32_t* counts) {
+          int32_t* counts, int32_t* deeper_counts) {
   if (n == 1) {
     sa[0] = 0;
     return;
@@ -84,22 +85,30 @@ void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t
   }
   for (int32_t i = n - 1; i > 0; --i)
     t[i] = static_cast<uint8_t>(t[i] | ((t[i] & ~t[i - 1] & kSType) << 1));
-
-  if (counts != nullptr) {
-    std::fill(counts, counts + k + 1, 0);
-    for (int32_t i = 0; i < n; ++i) ++counts[s[i]];
-  }
+  CountSymbols(s, n, k, counts);
 
   // Stage 1: sort the LMS substrings by inducing from their unsorted places.
-  GetBuckets(s, n, counts, k, bkt, true);
+  // The loops over LMS positions store without branching (the types are too
+  // mixed to predict): a position that is not LMS goes to a slot of its own.
+  GetBuckets(counts, k, bkt, true);
   std::fill(sa, sa + n, -1);
-  for (int32_t i = 1; i < n; ++i)
-    if (IsLms(t, i)) sa[--bkt[s[i]]] = i;
+  int32_t spare = 0;
+  for (int32_t i = 1; i < n; ++i) {
+    const int32_t lms = (t[i] & kLms) >> 1;
+    const int32_t c = s[i];
+    bkt[c] -= lms;
+    *(lms ? sa + bkt[c] : &spare) = i;
+  }
   Induce(s, t, sa, n, k, counts, bkt);
 
+  // The sorted LMS positions to the front, in order (sa[n1] is read before
+  // it is written).
   int32_t n1 = 0;
-  for (int32_t i = 0; i < n; ++i)
-    if (IsLms(t, sa[i])) sa[n1++] = sa[i];
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t pos = sa[i];
+    sa[n1] = pos;
+    n1 += (t[pos] & kLms) >> 1;
+  }
 
   // Name the LMS substrings; equal substrings share a name.
   std::fill(sa + n1, sa + n, -1);
@@ -122,21 +131,31 @@ void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t
     // LMS positions are at least two apart, so pos / 2 is a free slot of its own.
     sa[n1 + pos / 2] = name - 1;
   }
-  for (int32_t i = n - 1, j = n - 1; i >= n1; --i)
-    if (sa[i] >= 0) sa[j--] = sa[i];
+  // The names to the end, in text order (sa[j] is read before it is
+  // written; what is left below the names is scratch).
+  for (int32_t i = n - 1, j = n - 1; i >= n1; --i) {
+    const int32_t v = sa[i];
+    sa[j] = v;
+    j -= v >= 0;
+  }
 
   // Stage 2: sort the reduced text, recursing while names repeat.
   int32_t* s1 = sa + n - n1;
   if (name < n1) {
-    SaIs(NameText{s1}, sa, n1, name - 1, t + n, bkt, nullptr);
+    SaIs(NameText{s1}, sa, n1, name - 1, t + n, bkt, deeper_counts, deeper_counts);
+    if (counts == deeper_counts) CountSymbols(s, n, k, counts);
   } else {
     for (int32_t i = 0; i < n1; ++i) sa[s1[i]] = i;
   }
 
-  // Stage 3: place the sorted LMS suffixes and induce the rest.
-  GetBuckets(s, n, counts, k, bkt, true);
-  for (int32_t i = 1, j = 0; i < n; ++i)
-    if (IsLms(t, i)) s1[j++] = i;
+  // Stage 3: place the sorted LMS suffixes and induce the rest. The last
+  // position (the unique 0) is LMS, so the list of LMS positions is full
+  // exactly at the last step and every store before it falls inside s1.
+  GetBuckets(counts, k, bkt, true);
+  for (int32_t i = 1, j = 0; i < n; ++i) {
+    s1[j] = i;
+    j += (t[i] & kLms) >> 1;
+  }
   for (int32_t i = 0; i < n1; ++i) sa[i] = s1[sa[i]];
   std::fill(sa + n1, sa + n, -1);
   for (int32_t i = n1 - 1; i >= 0; --i) {
@@ -154,8 +173,9 @@ void TFastSorter::Sort(const uint8_t* data, int32_t n, int32_t* sa) {
   if (types_.size() < 2 * total) types_.resize(2 * total);
   const size_t buckets = std::max<size_t>(257, total / 2 + 1);
   if (buckets_.size() < buckets) buckets_.resize(buckets);
+  if (counts_.size() < buckets) counts_.resize(buckets);
   int32_t counts[257];
-  SaIs(ByteText{data, n}, sa, n + 1, 256, types_.data(), buckets_.data(), counts);
+  SaIs(ByteText{data, n}, sa, n + 1, 256, types_.data(), buckets_.data(), counts, counts_.data());
 }
 
 std::vector<int32_t> ReferenceSuffixSort(const uint8_t* data, int32_t n) {

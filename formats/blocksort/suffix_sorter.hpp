@@ -25,6 +25,7 @@ class TFastSorter {
   // the one above it (a level is at most half the size of its parent).
   std::vector<uint8_t> types_;
   std::vector<int32_t> buckets_;
+  std::vector<int32_t> counts_;  // symbol counts of the levels below the first
 };
 
 // Plain comparison sort over whole suffixes: slow on repetitive data, but
