@@ -8,6 +8,9 @@
 
 #include <bit>
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quarno {
 
@@ -63,7 +66,7 @@ class TGroupAriModel {
   // corrupt. V is Vectors().
   template <int V>
   int FindIndex(uint32_t target) const {
-    const int above = CountAbove<V>(cum_, static_cast<int16_t>(target));
+    const int above = LeadingAbove<V>(cum_, static_cast<int16_t>(target));
     return above + (above == 0);  // index 0 is no symbol, whatever the target
   }
   int FindIndex(uint32_t target) const;
@@ -84,7 +87,9 @@ class TGroupAriModel {
     // it), and there only the walk gives the stored streams' answer.
     int y = index;
     if (increment_ == 1) {
-      y = CountAbove<V>(freq_, static_cast<int16_t>(freq_[index])) + 1;
+      y = LeadingAbove<V>(freq_, static_cast<int16_t>(freq_[index]), true);
+    } else if constexpr (V * kLanes <= 16) {
+      y = index - EqualRunBelow<V>(index);
     } else {
       while (freq_[y] == freq_[y - 1]) --y;
     }
@@ -113,21 +118,63 @@ class TGroupAriModel {
  private:
   using Vec = int16_t __attribute__((vector_size(16)));
 
-  // The number of entries of `table` (V vectors) above `value`.
+  // The number of entries of `table` (V vectors) from index 0 up that are
+  // above `value`, where those entries come first (with `skip_first`, from
+  // index 1 up, index 0 counting as one of them).
   template <int V>
-  static int CountAbove(const uint16_t* table, int16_t value) {
+  static int LeadingAbove(const uint16_t* table, int16_t value, bool skip_first = false) {
+#if defined(__SSE2__)
+    // One mask bit per entry, 64 entries to a word; a word that is all above
+    // counts 64 and the words after the first that is not count 0.
+    const __m128i bound = _mm_set1_epi16(value);
+    int count = 0;
+    for (int w = 0; w < (V + 7) / 8; ++w) {
+      uint64_t mask = 0;
+      for (int p = 0; p < 4 && w * 8 + 2 * p < V; ++p) {
+        const int v = w * 8 + 2 * p;
+        const __m128i a = _mm_cmpgt_epi16(Load(table, v), bound);
+        const __m128i b = v + 1 < V ? _mm_cmpgt_epi16(Load(table, v + 1), bound) : _mm_setzero_si128();
+        mask |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)))} << (16 * p);
+      }
+      if (w == 0) mask |= static_cast<uint64_t>(skip_first);
+      count += std::countr_zero(~mask);
+    }
+    return count;
+#else
     Vec sum = {};
     for (int v = 0; v < V; ++v) {
       Vec x;
       __builtin_memcpy(&x, table + v * kLanes, sizeof x);
       sum += x > value;  // -1 per lane above
     }
-    // Lanes folded in halves: three steps.
-    sum += __builtin_shufflevector(sum, sum, 4, 5, 6, 7, 0, 1, 2, 3);
-    sum += __builtin_shufflevector(sum, sum, 2, 3, 0, 1, 2, 3, 0, 1);
-    sum += __builtin_shufflevector(sum, sum, 1, 0, 1, 0, 1, 0, 1, 0);
-    return -sum[0];
+    int count = 0;
+    for (int i = 0; i < kLanes; ++i) count -= sum[i];
+    return count + (skip_first && table[0] <= static_cast<uint16_t>(value));
+#endif
   }
+  // How many indexes directly below `index` have its frequency (the run it
+  // moves down to), without a walk: a mask of the equal ones, cut at the
+  // index, and its leading ones. For a model of at most 16 slots.
+  template <int V>
+  int EqualRunBelow(int index) const {
+    static_assert(V * kLanes <= 16);
+    uint32_t equal = 0;
+#if defined(__SSE2__)
+    const __m128i f = _mm_set1_epi16(static_cast<int16_t>(freq_[index]));
+    const __m128i a = _mm_cmpeq_epi16(Load(freq_, 0), f);
+    const __m128i b = V > 1 ? _mm_cmpeq_epi16(Load(freq_, 1), f) : _mm_setzero_si128();
+    equal = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+#else
+    for (int i = 0; i < V * kLanes; ++i) equal |= static_cast<uint32_t>(freq_[i] == freq_[index]) << i;
+#endif
+    // Bits index-1, index-2, ... at the top; bits from index up shifted out.
+    return std::countl_one(equal << (32 - index));
+  }
+#if defined(__SSE2__)
+  static __m128i Load(const uint16_t* table, int v) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(table + v * kLanes));
+  }
+#endif
   void Halve();
 
   // kReciprocals[t] = 2^64 / t rounded up (for t >= 2).
