@@ -143,7 +143,7 @@ class TStrucAriEncoder {
 
  private:
   template <int V>
-  void EncodeIndex(TGroupAriModel& model, int index);
+  [[gnu::always_inline]] void EncodeIndex(TGroupAriModel& model, int index);
   [[gnu::always_inline]] void Renormalize();
 
   // Pending bits up to this many go out with the settled ones in one word.
@@ -165,7 +165,7 @@ class TStrucAriDecoder {
 
  private:
   template <int V>
-  int DecodeIndex(TGroupAriModel& model);
+  [[gnu::always_inline]] int DecodeIndex(TGroupAriModel& model);
   [[noreturn]] static void ThrowInvalidSymbol();
 
   TBitReader bits_;

@@ -74,7 +74,7 @@ class TGroupAriModel {
   // After coding `index`: halve at the limit, move the symbol to the lowest
   // index with its count and add the increment there. V is Vectors().
   template <int V>
-  void Update(int index) {
+  [[gnu::always_inline]] void Update(int index) {
     // "Reaching the limit" means reaching or passing it: the head model grows
     // by 32 from 10 and never lands on 4,096 exactly, and without halving its
     // total would outgrow the 16-bit coder.

@@ -2,8 +2,12 @@
 // place in a list of the 256 byte values, then moves to the front.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quarno {
 
@@ -18,15 +22,45 @@ class TMTFBase {
  protected:
   // Distances below this are shifted byte by byte, longer ones by one move.
   static constexpr int kChain = 32;
+#if defined(__SSE2__)
+  // The first 16 places as one vector: a byte found there moves to the front
+  // by one shift and one blend, without a loop.
+  static constexpr int kFront = 16;
+  __m128i Front() const { return _mm_load_si128(reinterpret_cast<const __m128i*>(order_)); }
+  // The front with the bytes at places 0..place - 1 moved up one and `byte`
+  // at place 0 (place < kFront).
+  void MoveToFront(__m128i front, int place, uint8_t byte) {
+    const __m128i lanes = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m128i keep = _mm_cmpgt_epi8(lanes, _mm_set1_epi8(static_cast<char>(place)));
+    const __m128i moved = _mm_or_si128(_mm_slli_si128(front, 1), _mm_cvtsi32_si128(byte));
+    front = _mm_or_si128(_mm_and_si128(keep, front), _mm_andnot_si128(keep, moved));
+    _mm_store_si128(reinterpret_cast<__m128i*>(order_), front);
+  }
+#endif
   // order_[place] is the byte at that place.
-  uint8_t order_[256];
+  alignas(16) uint8_t order_[256];
 };
 
 class TMTFEncoder : public TMTFBase {
  public:
   // Near the front: find the byte and shift the ones before it in one pass (a
-  // chain of swaps); farther back: search, then move the block at once.
+  // chain of swaps, or with vectors one compare and one blend); farther back:
+  // search, then move the block at once.
   uint8_t Encode(uint8_t byte) {
+#if defined(__SSE2__)
+    const __m128i front = Front();
+    const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(front, _mm_set1_epi8(static_cast<char>(byte))));
+    if (found != 0) {
+      const int place = std::countr_zero(static_cast<unsigned>(found));
+      MoveToFront(front, place, byte);
+      return static_cast<uint8_t>(place);
+    }
+    const auto* at = static_cast<const uint8_t*>(std::memchr(order_ + kFront, byte, 256 - kFront));
+    const int place = static_cast<int>(at - order_);
+    std::memmove(order_ + 1, order_, static_cast<size_t>(place));
+    order_[0] = byte;
+    return static_cast<uint8_t>(place);
+#else
     uint8_t carried = order_[0];
     if (carried == byte) return 0;
     order_[0] = byte;
@@ -41,6 +75,7 @@ class TMTFEncoder : public TMTFBase {
     std::memmove(order_ + kChain + 1, order_ + kChain, static_cast<size_t>(place - kChain));
     order_[kChain] = carried;
     return static_cast<uint8_t>(place);
+#endif
   }
 };
 
@@ -48,6 +83,12 @@ class TMTFDecoder : public TMTFBase {
  public:
   uint8_t Decode(uint8_t place) {
     const uint8_t byte = order_[place];
+#if defined(__SSE2__)
+    if (place < kFront) {
+      MoveToFront(Front(), place, byte);
+      return byte;
+    }
+#endif
     if (place >= kChain) {
       std::memmove(order_ + 1, order_, place);
       order_[0] = byte;
