@@ -99,7 +99,7 @@ class TBitReader {
   static constexpr size_t kZeroTail = 20;
 
   TBitReader(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  // The next `count` bits (0 <= count <= 16), most significant first.
+  // The next `count` bits (0 <= count <= 31), most significant first.
   uint32_t GetBits(int count) {
     if (count_ < count) Refill(count);
     count_ -= count;
@@ -247,16 +247,19 @@ inline int TStrucAriDecoder::DecodeIndex(TGroupAriModel& model) {
   high_ = low_ + model.Scale(range, index - 1) - 1;
   low_ = low_ + model.Scale(range, index);
   // Without branches: shifting by 0 leaves the registers as they are (the
-  // outcomes are too even to predict).
+  // outcomes are too even to predict). The value takes the bits of both
+  // kinds of step in one read: the settled steps shift it, the straddling
+  // ones shift it too and turn its top bit over (the second quarter taken
+  // out), and the masks to 16 bits commute with both.
   const int settled = ari::SettledBits(low_, high_);
   low_ = (low_ << settled) & 0xFFFF;
   high_ = ((high_ << settled) | ((1u << settled) - 1)) & 0xFFFF;
-  value_ = ((value_ << settled) | bits_.GetBits(settled)) & 0xFFFF;
   const int straddle = ari::StraddleSteps(low_, high_);
   low_ = (low_ << straddle) & 0x7FFF;
   high_ = ((high_ << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
-  value_ = (((value_ << straddle) ^ (static_cast<uint32_t>(straddle != 0) << 15)) & 0xFFFF) |
-           bits_.GetBits(straddle);
+  const int steps = settled + straddle;
+  value_ = (((value_ << steps) | bits_.GetBits(steps)) ^ (static_cast<uint32_t>(straddle != 0) << 15)) &
+           0xFFFF;
   const int symbol = model.SymbolAt(index);
   model.Update<V>(index);
   return symbol;

@@ -1,6 +1,7 @@
 #include "formats/blocksort/suffix_sorter.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace quarno {
@@ -48,6 +49,17 @@ constexpr uint8_t kSType = 1;
 constexpr uint8_t kLms = 2;
 inline bool IsLms(const uint8_t* t, int32_t i) { return (t[i] & kLms) != 0; }
 
+// `slot` when `take` is 1, else `spare`, by masks: compilers turn a plain
+// choice between two stores into a branch, and the choices of the LMS loops
+// follow the suffix types, which are too mixed to predict. (Inducing keeps
+// its branches: there a store that is not taken would still chain the next
+// step to its bucket.)
+inline int32_t* Choose(int32_t take, int32_t* slot, int32_t* spare) {
+  const uintptr_t keep = uintptr_t{0} - static_cast<uintptr_t>(take);
+  return reinterpret_cast<int32_t*>((reinterpret_cast<uintptr_t>(slot) & keep) |
+                                    (reinterpret_cast<uintptr_t>(spare) & ~keep));
+}
+
 template <typename TextT>
 void Induce(const TextT& s, const uint8_t* t, int32_t* sa, int32_t n, int32_t k,
             const int32_t* counts, int32_t* bkt) {
@@ -88,8 +100,8 @@ void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t
   CountSymbols(s, n, k, counts);
 
   // Stage 1: sort the LMS substrings by inducing from their unsorted places.
-  // The loops over LMS positions store without branching (the types are too
-  // mixed to predict): a position that is not LMS goes to a slot of its own.
+  // The loops over LMS positions store without branching: a position that is
+  // not LMS goes to a slot of its own.
   GetBuckets(counts, k, bkt, true);
   std::fill(sa, sa + n, -1);
   int32_t spare = 0;
@@ -97,7 +109,7 @@ void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t
     const int32_t lms = (t[i] & kLms) >> 1;
     const int32_t c = s[i];
     bkt[c] -= lms;
-    *(lms ? sa + bkt[c] : &spare) = i;
+    *Choose(lms, sa + bkt[c], &spare) = i;
   }
   Induce(s, t, sa, n, k, counts, bkt);
 
