@@ -142,9 +142,15 @@ class TStrucAriEncoder {
   void Finish();
 
  private:
+  // The registers, held in locals for the length of a symbol (the stores of
+  // the bit writer could otherwise alias them).
+  struct TRegisters {
+    uint32_t low, high, pending;
+  };
   template <int V>
-  [[gnu::always_inline]] void EncodeIndex(TGroupAriModel& model, int index);
-  [[gnu::always_inline]] void Renormalize();
+  [[gnu::always_inline]] void EncodeIndex(TRegisters& r, TGroupAriModel& model, int index);
+  [[gnu::always_inline]] void Renormalize(TRegisters& r);
+  [[gnu::always_inline]] void EncodeGroup(TRegisters& r, int group, int symbol);
 
   // Pending bits up to this many go out with the settled ones in one word.
   static constexpr uint32_t kPendingInOne = 40;
@@ -181,57 +187,64 @@ class TStrucAriDecoder {
 // The narrowed interval is widened again until it spans more than a quarter:
 // settled top bits go out (the first one followed by the pending bits, as its
 // opposite), then each straddling step around the middle adds a pending bit.
-inline void TStrucAriEncoder::Renormalize() {
-  const int settled = ari::SettledBits(low_, high_);
+inline void TStrucAriEncoder::Renormalize(TRegisters& r) {
+  const int settled = ari::SettledBits(r.low, r.high);
   if (settled != 0) {
-    const uint32_t bits = low_ >> (16 - settled);
+    const uint32_t bits = r.low >> (16 - settled);
     const uint32_t first = bits >> (settled - 1);
-    if (pending_ <= kPendingInOne) {
+    if (r.pending <= kPendingInOne) {
       // The first bit, the pending bits as its opposite and the other settled
       // bits in one go.
-      const uint64_t opposite = ((uint64_t{1} << pending_) - 1) & (uint64_t{first} - 1);
-      const uint64_t word = ((uint64_t{first} << pending_ | opposite) << (settled - 1)) |
+      const uint64_t opposite = ((uint64_t{1} << r.pending) - 1) & (uint64_t{first} - 1);
+      const uint64_t word = ((uint64_t{first} << r.pending | opposite) << (settled - 1)) |
                             (bits & ((1u << (settled - 1)) - 1));
-      bits_.PutBits(word, static_cast<int>(pending_) + settled);
+      bits_.PutBits(word, static_cast<int>(r.pending) + settled);
     } else {
       bits_.PutBits(first, 1);
-      bits_.PutRepeated(first ^ 1u, pending_);
+      bits_.PutRepeated(first ^ 1u, r.pending);
       bits_.PutBits(bits & ((1u << (settled - 1)) - 1), settled - 1);
     }
-    pending_ = 0;
-    low_ = (low_ << settled) & 0xFFFF;
-    high_ = ((high_ << settled) | ((1u << settled) - 1)) & 0xFFFF;
+    r.pending = 0;
+    r.low = (r.low << settled) & 0xFFFF;
+    r.high = ((r.high << settled) | ((1u << settled) - 1)) & 0xFFFF;
   }
-  const int straddle = ari::StraddleSteps(low_, high_);
-  pending_ += static_cast<uint32_t>(straddle);
-  low_ = (low_ << straddle) & 0x7FFF;
-  high_ = ((high_ << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
+  const int straddle = ari::StraddleSteps(r.low, r.high);
+  r.pending += static_cast<uint32_t>(straddle);
+  r.low = (r.low << straddle) & 0x7FFF;
+  r.high = ((r.high << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
 }
 
 template <int V>
-inline void TStrucAriEncoder::EncodeIndex(TGroupAriModel& model, int index) {
-  const uint32_t range = high_ - low_ + 1;
-  high_ = low_ + model.Scale(range, index - 1) - 1;
-  low_ = low_ + model.Scale(range, index);
-  Renormalize();
+inline void TStrucAriEncoder::EncodeIndex(TRegisters& r, TGroupAriModel& model, int index) {
+  const uint32_t range = r.high - r.low + 1;
+  r.high = r.low + model.Scale(range, index - 1) - 1;
+  r.low = r.low + model.Scale(range, index);
+  Renormalize(r);
   model.Update<V>(index);
 }
 
 inline void TStrucAriEncoder::EncodeSymbol(int symbol) {
+  TRegisters r{low_, high_, pending_};
   const int group = THeadAriModel::GroupOf(symbol);
   TGroupAriModel& head = models_.Head();
-  EncodeIndex<kHeadVectors>(head, head.IndexOf(group));
-  if (group < 2) return;
+  EncodeIndex<kHeadVectors>(r, head, head.IndexOf(group));
+  if (group >= 2) EncodeGroup(r, group, symbol);
+  low_ = r.low;
+  high_ = r.high;
+  pending_ = r.pending;
+}
+
+inline void TStrucAriEncoder::EncodeGroup(TRegisters& r, int group, int symbol) {
   TGroupAriModel& model = models_.Group(group);
   const int index = model.IndexOf(symbol);
   switch (group) {
-    case 2: return EncodeIndex<kGroupVectors[2]>(model, index);
-    case 3: return EncodeIndex<kGroupVectors[3]>(model, index);
-    case 4: return EncodeIndex<kGroupVectors[4]>(model, index);
-    case 5: return EncodeIndex<kGroupVectors[5]>(model, index);
-    case 6: return EncodeIndex<kGroupVectors[6]>(model, index);
-    case 7: return EncodeIndex<kGroupVectors[7]>(model, index);
-    default: return EncodeIndex<kGroupVectors[8]>(model, index);
+    case 2: return EncodeIndex<kGroupVectors[2]>(r, model, index);
+    case 3: return EncodeIndex<kGroupVectors[3]>(r, model, index);
+    case 4: return EncodeIndex<kGroupVectors[4]>(r, model, index);
+    case 5: return EncodeIndex<kGroupVectors[5]>(r, model, index);
+    case 6: return EncodeIndex<kGroupVectors[6]>(r, model, index);
+    case 7: return EncodeIndex<kGroupVectors[7]>(r, model, index);
+    default: return EncodeIndex<kGroupVectors[8]>(r, model, index);
   }
 }
 

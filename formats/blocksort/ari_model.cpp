@@ -37,8 +37,8 @@ void TGroupAriModel::Reset() {
   std::fill(std::begin(freq_), std::end(freq_), uint16_t{0});
   std::fill(std::begin(cum_), std::end(cum_), uint16_t{0});
   for (int i = 0; i < n_; ++i) {
-    symbol_to_index_[i] = static_cast<uint8_t>(i + 1);
-    index_to_symbol_[i + 1] = static_cast<uint8_t>(i);
+    symbol_to_index_[i] = static_cast<uint16_t>(i + 1);
+    index_to_symbol_[i + 1] = static_cast<uint16_t>(i);
   }
   for (int i = 0; i <= n_ + 1; ++i) {
     freq_[i] = 1;

@@ -93,14 +93,14 @@ class TGroupAriModel {
     } else {
       while (freq_[y] == freq_[y - 1]) --y;
     }
-    if (y < index) {
-      const uint8_t sym_y = index_to_symbol_[y];
-      const uint8_t sym_x = index_to_symbol_[index];
-      index_to_symbol_[y] = sym_x;
-      index_to_symbol_[index] = sym_y;
-      symbol_to_index_[sym_x] = static_cast<uint8_t>(y);
-      symbol_to_index_[sym_y] = static_cast<uint8_t>(index);
-    }
+    // The symbols at y and the index trade places; when they are the same
+    // place this changes nothing, so there is no branch to mispredict.
+    const uint16_t sym_y = index_to_symbol_[y];
+    const uint16_t sym_x = index_to_symbol_[index];
+    index_to_symbol_[y] = sym_x;
+    index_to_symbol_[index] = sym_y;
+    symbol_to_index_[sym_y] = static_cast<uint16_t>(index);
+    symbol_to_index_[sym_x] = static_cast<uint16_t>(y);
     freq_[y] = static_cast<uint16_t>(freq_[y] + increment_);
     // Every cumulative count below y rises by the increment.
     const Vec increment = Vec{} + static_cast<int16_t>(increment_);
@@ -187,8 +187,10 @@ class TGroupAriModel {
   uint32_t limit_ = 256;
   alignas(16) uint16_t freq_[kSlots];
   alignas(16) uint16_t cum_[kSlots];
-  uint8_t symbol_to_index_[kMaxSymbols];
-  uint8_t index_to_symbol_[kMaxSymbols + 2];
+  // 16 bits, not bytes: a byte store may alias anything, and the coders'
+  // registers would be read back from memory after every swap.
+  uint16_t symbol_to_index_[kMaxSymbols];
+  uint16_t index_to_symbol_[kMaxSymbols + 2];
 };
 
 // The models' sizes in vectors, for the coder's calls: the head model (nine
