@@ -4,10 +4,7 @@
 
 namespace quarno {
 
-uint32_t TBitReader::NextByte() {
-  const size_t pos = pos_++;
-  if (pos < size_) return data_[pos];
-  if (pos < size_ + kZeroTail) return 0;
+void TBitReader::ThrowPastTheEnd() {
   throw EBlockCorrupt("Too many bytes read in bit mode.");
 }
 

@@ -123,7 +123,16 @@ class TBitReader {
       }
     }
   }
-  uint32_t NextByte();
+  // Inline, with the throw apart: nothing here takes the reader's address,
+  // so a decoder that is a local of the expander's loop keeps its registers
+  // out of memory.
+  uint32_t NextByte() {
+    const size_t pos = pos_++;
+    if (pos < size_) return data_[pos];
+    if (pos < size_ + kZeroTail) return 0;
+    ThrowPastTheEnd();
+  }
+  [[noreturn]] static void ThrowPastTheEnd();
 
   const uint8_t* data_;
   size_t size_;
@@ -167,11 +176,15 @@ class TStrucAriDecoder {
   TStrucAriDecoder(const uint8_t* data, size_t size);
   // The next symbol 0..257; EBlockCorrupt when the stream names the
   // never-coded slot of a model or runs out.
-  int DecodeSymbol();
+  [[gnu::always_inline]] int DecodeSymbol();
 
  private:
+  struct TRegisters {
+    uint32_t low, high, value;
+  };
   template <int V>
-  [[gnu::always_inline]] int DecodeIndex(TGroupAriModel& model);
+  [[gnu::always_inline]] int DecodeIndex(TRegisters& r, TGroupAriModel& model);
+  [[gnu::always_inline]] int DecodeGroup(TRegisters& r, int group);
   [[noreturn]] static void ThrowInvalidSymbol();
 
   TBitReader bits_;
@@ -249,29 +262,29 @@ inline void TStrucAriEncoder::EncodeGroup(TRegisters& r, int group, int symbol) 
 }
 
 template <int V>
-inline int TStrucAriDecoder::DecodeIndex(TGroupAriModel& model) {
+inline int TStrucAriDecoder::DecodeIndex(TRegisters& r, TGroupAriModel& model) {
   // low <= value <= high holds for any input bits, so the target lies below
   // the total and the search ends at the never-coded slot at the latest.
-  const uint32_t range = high_ - low_ + 1;
+  const uint32_t range = r.high - r.low + 1;
   const uint32_t total = model.Total();
-  const uint32_t target = ((value_ - low_ + 1) * total - 1) / range;
+  const uint32_t target = ((r.value - r.low + 1) * total - 1) / range;
   const int index = model.FindIndex<V>(target);
   if (index > model.SymbolCount()) ThrowInvalidSymbol();
-  high_ = low_ + model.Scale(range, index - 1) - 1;
-  low_ = low_ + model.Scale(range, index);
+  r.high = r.low + model.Scale(range, index - 1) - 1;
+  r.low = r.low + model.Scale(range, index);
   // Without branches: shifting by 0 leaves the registers as they are (the
   // outcomes are too even to predict). The value takes the bits of both
   // kinds of step in one read: the settled steps shift it, the straddling
   // ones shift it too and turn its top bit over (the second quarter taken
   // out), and the masks to 16 bits commute with both.
-  const int settled = ari::SettledBits(low_, high_);
-  low_ = (low_ << settled) & 0xFFFF;
-  high_ = ((high_ << settled) | ((1u << settled) - 1)) & 0xFFFF;
-  const int straddle = ari::StraddleSteps(low_, high_);
-  low_ = (low_ << straddle) & 0x7FFF;
-  high_ = ((high_ << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
+  const int settled = ari::SettledBits(r.low, r.high);
+  r.low = (r.low << settled) & 0xFFFF;
+  r.high = ((r.high << settled) | ((1u << settled) - 1)) & 0xFFFF;
+  const int straddle = ari::StraddleSteps(r.low, r.high);
+  r.low = (r.low << straddle) & 0x7FFF;
+  r.high = ((r.high << straddle) & 0x7FFF) | 0x8000 | ((1u << straddle) - 1);
   const int steps = settled + straddle;
-  value_ = (((value_ << steps) | bits_.GetBits(steps)) ^ (static_cast<uint32_t>(straddle != 0) << 15)) &
+  r.value = (((r.value << steps) | bits_.GetBits(steps)) ^ (static_cast<uint32_t>(straddle != 0) << 15)) &
            0xFFFF;
   const int symbol = model.SymbolAt(index);
   model.Update<V>(index);
@@ -279,18 +292,25 @@ inline int TStrucAriDecoder::DecodeIndex(TGroupAriModel& model) {
 }
 
 inline int TStrucAriDecoder::DecodeSymbol() {
-  const int group = DecodeIndex<kHeadVectors>(models_.Head());
+  TRegisters r{low_, high_, value_};
+  const int group = DecodeIndex<kHeadVectors>(r, models_.Head());
+  const int symbol = group < 2 ? group : DecodeGroup(r, group);
+  low_ = r.low;
+  high_ = r.high;
+  value_ = r.value;
+  return symbol;
+}
+
+inline int TStrucAriDecoder::DecodeGroup(TRegisters& r, int group) {
   TGroupAriModel& model = models_.Group(group);
   switch (group) {
-    case 0:
-    case 1: return group;
-    case 2: return DecodeIndex<kGroupVectors[2]>(model);
-    case 3: return DecodeIndex<kGroupVectors[3]>(model);
-    case 4: return DecodeIndex<kGroupVectors[4]>(model);
-    case 5: return DecodeIndex<kGroupVectors[5]>(model);
-    case 6: return DecodeIndex<kGroupVectors[6]>(model);
-    case 7: return DecodeIndex<kGroupVectors[7]>(model);
-    default: return DecodeIndex<kGroupVectors[8]>(model);
+    case 2: return DecodeIndex<kGroupVectors[2]>(r, model);
+    case 3: return DecodeIndex<kGroupVectors[3]>(r, model);
+    case 4: return DecodeIndex<kGroupVectors[4]>(r, model);
+    case 5: return DecodeIndex<kGroupVectors[5]>(r, model);
+    case 6: return DecodeIndex<kGroupVectors[6]>(r, model);
+    case 7: return DecodeIndex<kGroupVectors[7]>(r, model);
+    default: return DecodeIndex<kGroupVectors[8]>(r, model);
   }
 }
 
