@@ -4,7 +4,8 @@
 // apart from the others'. Prints size, compress and expand MB/s and peak
 // memory, and the same as ratios to bzip2 -9 (speed ratio above 1: faster
 // than bzip2 -9; size and memory ratio below 1: smaller). Also prints the
-// slowest single block of our codec, compressing and expanding.
+// slowest single block of our codec, compressing and expanding (with
+// --rounds, the least of the rounds).
 #include <bzlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -224,11 +225,13 @@ Result MeasureInChild(const Codec& codec, const Input& input, int runs) {
 int main(int argc, char** argv) {
   size_t mb = 8;
   int runs = 3;
+  int rounds = 1;
   std::string text_file, binary_file, only;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--mb") mb = std::strtoul(argv[i + 1], nullptr, 10);
     else if (opt == "--runs") runs = std::atoi(argv[i + 1]);
+    else if (opt == "--rounds") rounds = std::max(1, std::atoi(argv[i + 1]));
     else if (opt == "--text") text_file = argv[i + 1];
     else if (opt == "--binary") binary_file = argv[i + 1];
     else if (opt == "--only") only = argv[i + 1];  // one input, our codec alone (profiling)
@@ -289,8 +292,24 @@ int main(int argc, char** argv) {
   std::printf("%-9s %-10s %11s %9s %9s %8s | %6s %6s %6s %6s | %s\n", "input", "codec", "size",
               "comp MB/s", "exp MB/s", "peak MB", "size", "comp", "exp", "mem", "slowest block c/e");
   for (const Input& input : inputs) {
-    std::vector<Result> results;
-    for (const Codec& codec : codecs) results.push_back(MeasureInChild(codec, input, runs));
+    // Rounds take turns over the codecs and keep each one's best speeds, so
+    // a spell of load on a shared machine does not fall on one codec alone.
+    std::vector<Result> results(codecs.size());
+    for (int round = 0; round < rounds; ++round) {
+      for (size_t c = 0; c < codecs.size(); ++c) {
+        const Result r = MeasureInChild(codecs[c], input, runs);
+        Result& best = results[c];
+        if (round == 0) {
+          best = r;
+          continue;
+        }
+        best.compress = std::max(best.compress, r.compress);
+        best.expand = std::max(best.expand, r.expand);
+        best.worst_compress_block = std::min(best.worst_compress_block, r.worst_compress_block);
+        best.worst_expand_block = std::min(best.worst_expand_block, r.worst_expand_block);
+        best.ok = best.ok == 1 && r.ok == 1 ? 1 : (best.ok != 1 ? best.ok : r.ok);
+      }
+    }
     const Result& bz9 = results[1];
     for (size_t c = 0; c < codecs.size(); ++c) {
       const Result& r = results[c];
