@@ -48,6 +48,9 @@ class TMTFEncoder : public TMTFBase {
   // search, then move the block at once.
   uint8_t Encode(uint8_t byte) {
 #if defined(__SSE2__)
+    // A repeat leaves the list as it is (and the next step need not wait
+    // for a vector store).
+    if (order_[0] == byte) return 0;
     const __m128i front = Front();
     const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(front, _mm_set1_epi8(static_cast<char>(byte))));
     if (found != 0) {

@@ -49,17 +49,6 @@ constexpr uint8_t kSType = 1;
 constexpr uint8_t kLms = 2;
 inline bool IsLms(const uint8_t* t, int32_t i) { return (t[i] & kLms) != 0; }
 
-// `slot` when `take` is 1, else `spare`, by masks: compilers turn a plain
-// choice between two stores into a branch, and the choices of the LMS loops
-// follow the suffix types, which are too mixed to predict. (Inducing keeps
-// its branches: there a store that is not taken would still chain the next
-// step to its bucket.)
-inline int32_t* Choose(int32_t take, int32_t* slot, int32_t* spare) {
-  const uintptr_t keep = uintptr_t{0} - static_cast<uintptr_t>(take);
-  return reinterpret_cast<int32_t*>((reinterpret_cast<uintptr_t>(slot) & keep) |
-                                    (reinterpret_cast<uintptr_t>(spare) & ~keep));
-}
-
 template <typename TextT>
 void Induce(const TextT& s, const uint8_t* t, int32_t* sa, int32_t n, int32_t k,
             const int32_t* counts, int32_t* bkt) {
@@ -82,9 +71,11 @@ void Induce(const TextT& s, const uint8_t* t, int32_t* sa, int32_t n, int32_t k,
 // serve every level. `counts` (k + 1 entries) receives the symbols' counts;
 // `deeper_counts`, of the size of `bkt`, is what the levels below use for
 // theirs (when it is `counts` itself, the counts are taken again after them).
+// `lms_list`, when not null, is scratch of n / 2 + 1 entries for the first
+// placing of the LMS positions.
 template <typename TextT>
 void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t* bkt,
-          int32_t* counts, int32_t* deeper_counts) {
+          int32_t* counts, int32_t* deeper_counts, int32_t* lms_list) {
   if (n == 1) {
     sa[0] = 0;
     return;
@@ -100,16 +91,27 @@ void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t
   CountSymbols(s, n, k, counts);
 
   // Stage 1: sort the LMS substrings by inducing from their unsorted places.
-  // The loops over LMS positions store without branching: a position that is
-  // not LMS goes to a slot of its own.
+  // The loops over LMS positions store without branching where they can (the
+  // types are too mixed to predict).
   GetBuckets(counts, k, bkt, true);
   std::fill(sa, sa + n, -1);
-  int32_t spare = 0;
-  for (int32_t i = 1; i < n; ++i) {
-    const int32_t lms = (t[i] & kLms) >> 1;
-    const int32_t c = s[i];
-    bkt[c] -= lms;
-    *Choose(lms, sa + bkt[c], &spare) = i;
+  if (lms_list != nullptr) {
+    // Listed first, then placed: a bucket is only touched for an LMS
+    // position (on a run of one byte, touching it at every step would chain
+    // the steps one after another). The last position is LMS, so the list
+    // never outgrows n / 2 entries.
+    int32_t m = 0;
+    for (int32_t i = 1; i < n; ++i) {
+      lms_list[m] = i;
+      m += (t[i] & kLms) >> 1;
+    }
+    for (int32_t x = 0; x < m; ++x) {
+      const int32_t i = lms_list[x];
+      sa[--bkt[s[i]]] = i;
+    }
+  } else {
+    for (int32_t i = 1; i < n; ++i)
+      if (IsLms(t, i)) sa[--bkt[s[i]]] = i;
   }
   Induce(s, t, sa, n, k, counts, bkt);
 
@@ -154,7 +156,7 @@ void SaIs(const TextT& s, int32_t* sa, int32_t n, int32_t k, uint8_t* t, int32_t
   // Stage 2: sort the reduced text, recursing while names repeat.
   int32_t* s1 = sa + n - n1;
   if (name < n1) {
-    SaIs(NameText{s1}, sa, n1, name - 1, t + n, bkt, deeper_counts, deeper_counts);
+    SaIs(NameText{s1}, sa, n1, name - 1, t + n, bkt, deeper_counts, deeper_counts, nullptr);
     if (counts == deeper_counts) CountSymbols(s, n, k, counts);
   } else {
     for (int32_t i = 0; i < n1; ++i) sa[s1[i]] = i;
@@ -187,7 +189,10 @@ void TFastSorter::Sort(const uint8_t* data, int32_t n, int32_t* sa) {
   if (buckets_.size() < buckets) buckets_.resize(buckets);
   if (counts_.size() < buckets) counts_.resize(buckets);
   int32_t counts[257];
-  SaIs(ByteText{data, n}, sa, n + 1, 256, types_.data(), buckets_.data(), counts, counts_.data());
+  // The levels below have not started when the first one lists its LMS
+  // positions, so their counts' area serves as the list.
+  SaIs(ByteText{data, n}, sa, n + 1, 256, types_.data(), buckets_.data(), counts, counts_.data(),
+       counts_.data());
 }
 
 std::vector<int32_t> ReferenceSuffixSort(const uint8_t* data, int32_t n) {
