@@ -178,10 +178,21 @@ class TStrucAriDecoder {
   // never-coded slot of a model or runs out.
   [[gnu::always_inline]] int DecodeSymbol();
 
- private:
+  // The registers, for a loop that holds them in locals over many symbols
+  // (its own stores could otherwise alias them): take them once, decode with
+  // them, and hand them back with SetRegisters before any other call.
   struct TRegisters {
     uint32_t low, high, value;
   };
+  TRegisters Registers() const { return {low_, high_, value_}; }
+  void SetRegisters(const TRegisters& r) {
+    low_ = r.low;
+    high_ = r.high;
+    value_ = r.value;
+  }
+  [[gnu::always_inline]] int DecodeSymbol(TRegisters& r);
+
+ private:
   template <int V>
   [[gnu::always_inline]] int DecodeIndex(TRegisters& r, TGroupAriModel& model);
   [[gnu::always_inline]] int DecodeGroup(TRegisters& r, int group);
@@ -291,13 +302,15 @@ inline int TStrucAriDecoder::DecodeIndex(TRegisters& r, TGroupAriModel& model) {
   return symbol;
 }
 
-inline int TStrucAriDecoder::DecodeSymbol() {
-  TRegisters r{low_, high_, value_};
+inline int TStrucAriDecoder::DecodeSymbol(TRegisters& r) {
   const int group = DecodeIndex<kHeadVectors>(r, models_.Head());
-  const int symbol = group < 2 ? group : DecodeGroup(r, group);
-  low_ = r.low;
-  high_ = r.high;
-  value_ = r.value;
+  return group < 2 ? group : DecodeGroup(r, group);
+}
+
+inline int TStrucAriDecoder::DecodeSymbol() {
+  TRegisters r = Registers();
+  const int symbol = DecodeSymbol(r);
+  SetRegisters(r);
   return symbol;
 }
 

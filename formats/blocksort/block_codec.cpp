@@ -59,6 +59,10 @@ class TValueCoder {
 uint32_t DecodeColumn(const uint8_t* stream, uint32_t length, uint32_t sentinel_row,
                       uint8_t* column, uint32_t* counts) {
   TStrucAriDecoder decoder(stream, length);
+  // The decoder's registers stay in locals for the whole block: the column's
+  // byte stores would otherwise send every symbol back to memory for them.
+  // The decoder is not used after the block, so they are never handed back.
+  TStrucAriDecoder::TRegisters registers = decoder.Registers();
   TMTFDecoder mtf;
   // Value j goes to row j, or j + 1 from the sentinel's row on.
   auto put_run = [&](uint32_t from, uint32_t count, uint8_t byte) {
@@ -72,7 +76,7 @@ uint32_t DecodeColumn(const uint8_t* stream, uint32_t length, uint32_t sentinel_
   uint32_t run = 0;
   uint32_t weight = 1;
   for (;;) {
-    const int symbol = decoder.DecodeSymbol();
+    const int symbol = decoder.DecodeSymbol(registers);
     if (symbol <= 1) {
       // Digit k of a run adds 1 x 2^k for symbol 0, 2 x 2^k for symbol 1.
       run += weight << symbol;
