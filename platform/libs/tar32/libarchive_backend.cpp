@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
@@ -68,6 +70,56 @@ std::string RawMemberName(const std::string& path) {
   return name.empty() ? "data" : name;
 }
 
+// The longest member name a cpio header may announce here. The reader asks for the
+// whole announced name in one piece before it knows whether the file holds it, so a
+// forged size would make it reserve gigabytes; no real name comes near this.
+constexpr unsigned long kLongestCpioName = 1 << 20;
+
+bool IsHexDigits(const char* p, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    if (!std::isxdigit(static_cast<unsigned char>(p[i]))) return false;
+  }
+  return true;
+}
+
+// Whether a plain (uncompressed) file holds a "newc" cpio header that announces a
+// name longer than kLongestCpioName. Every place the header could be read from is
+// looked at, as the reader also searches forward for headers past damaged data.
+bool HasForgedCpioNameSize(const std::string& path) {
+  constexpr size_t kHeader = 110;      // magic, thirteen 8-digit hex fields
+  constexpr size_t kNameSizeAt = 94;   // the name length field
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  char magic[6];
+  const bool is_cpio = std::fread(magic, 1, sizeof magic, file) == sizeof magic &&
+                       std::memcmp(magic, "07070", 5) == 0;
+  if (!is_cpio) {
+    std::fclose(file);
+    return false;
+  }
+  std::rewind(file);
+  std::vector<char> buffer(kBlockSize + kHeader);
+  size_t kept = 0;  // bytes carried over from the last piece
+  bool forged = false;
+  for (;;) {
+    const size_t got = std::fread(buffer.data() + kept, 1, kBlockSize, file);
+    const size_t size = kept + got;
+    size_t at = 0;
+    for (; at + kHeader <= size && !forged; ++at) {
+      const char* h = buffer.data() + at;
+      if (h[0] != '0' || std::memcmp(h, "07070", 5) != 0 || (h[5] != '1' && h[5] != '2')) continue;
+      if (!IsHexDigits(h + 6, kHeader - 6)) continue;
+      const std::string field(h + kNameSizeAt, 8);
+      forged = std::strtoul(field.c_str(), nullptr, 16) > kLongestCpioName;
+    }
+    if (forged || got == 0) break;
+    kept = size - at;
+    std::memmove(buffer.data(), buffer.data() + at, kept);
+  }
+  std::fclose(file);
+  return forged;
+}
+
 // An open reader positioned before its first header. For the tar library a lone
 // gzip, bzip2 or compress file is read as one member.
 class ArchiveReader {
@@ -76,6 +128,7 @@ class ArchiveReader {
 
   // False when the file is not an archive of the kind.
   bool Open() {
+    if (kind_ == ArchiveKind::kTar && HasForgedCpioNameSize(path_)) return false;
     // Without a format that knows the data, opening fails already.
     if (!OpenWith(false)) return kind_ == ArchiveKind::kTar && OpenRaw();
     first_result_ = archive_read_next_header(reader_.get(), &first_);

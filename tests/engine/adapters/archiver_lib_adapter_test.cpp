@@ -766,6 +766,35 @@ TEST(ArchiverAdapterTest, TruncatedArchivesOfEveryKindFailCleanly) {
   }
 }
 
+// A cpio header that announces a name of gigabytes is refused before it is read:
+// whichever header carries it, listing ends with a message and a false result.
+TEST(ArchiverAdapterTest, CpioNamesOfForgedLengthAreRefused) {
+  ScratchFolder folder;
+  WriteTree(folder / "src", SampleTree());
+  const std::string whole = folder / "whole.cpio";
+  ASSERT_TRUE(RunTool(folder / "src", "sh",
+                      {"-c", "find . -type f | cpio --quiet -o -H newc > '" + whole + "'"}));
+  const std::string bytes = ReadFile(whole);
+  const size_t first = bytes.find("070701");
+  const size_t second = bytes.find("070701", first + 1);
+  ASSERT_EQ(first, 0u);
+  ASSERT_NE(second, std::string::npos);
+  for (const size_t header : {first, second}) {
+    SCOPED_TRACE(header);
+    std::string forged = bytes;
+    forged.replace(header + 94, 8, "FFFFFFFF");
+    const std::string path = folder / "forged.cpio";
+    WriteFile(path, forged);
+    EngineUnderTest t;
+    t.Open(path);
+    EXPECT_EQ(t.engine.ContentCount, 0);
+    EXPECT_FALSE(t.messages.empty());
+  }
+  EngineUnderTest t;
+  t.Open(whole);
+  EXPECT_GT(t.engine.ContentCount, 0);
+}
+
 TEST(ArchiverAdapterTest, MemberRecordRules) {
   ScratchFolder folder;
   WriteTree(folder / "src", {{"empty.dat", ""}, {"dir/x.txt", "x"}});
