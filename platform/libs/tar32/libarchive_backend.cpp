@@ -70,6 +70,15 @@ std::string RawMemberName(const std::string& path) {
   return name.empty() ? "data" : name;
 }
 
+// 16 random hex digits for the name of a file made beside a target; the name is
+// taken only if it is free (the file is created exclusively).
+std::string RandomSuffix() {
+  static std::mt19937_64 random{std::random_device{}()};
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
+  return suffix;
+}
+
 // The longest member name a cpio header may announce here. The reader asks for the
 // whole announced name in one piece before it knows whether the file holds it, so a
 // forged size would make it reserve gigabytes; no real name comes near this.
@@ -345,12 +354,9 @@ class SecureDiskWriter {
     }
     std::string path = target;
     if (!in_place) {
-      static std::mt19937_64 random{std::random_device{}()};
-      char suffix[24];
-      std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
       const size_t slash = target.rfind('/');
       path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-             ".quarno-part-" + suffix;
+             ".quarno-part-" + RandomSuffix();
     }
     archive_entry_copy_pathname(entry, path.c_str());
     // A hard link that carries its data is written as a file of its own.
@@ -731,11 +737,10 @@ int WriteTar(const TarWriteRequest& request) {
   for (const std::string& file : request.add) replaced.insert(StoredName(file, request.use_paths));
 
   const std::string folder = ExtractFileDir(ExpandFileName(path));
-  static std::mt19937_64 random{std::random_device{}()};
   std::string temp;
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "/.quarno-tar-" + std::to_string(random());
+    temp = folder + "/.quarno-tar-" + RandomSuffix();
     fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   }
   if (fd < 0) return kArcErrorTempOpen;
