@@ -45,6 +45,7 @@ function(quarno_library name)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${Q_PUBLIC_DEPS} PRIVATE ${Q_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QUARNO_LIBRARIES ${name})
 endfunction()
 
 # quarno_test_suite(NAME LIBS lib... [SOURCES ...])
