@@ -131,6 +131,30 @@ bool TArchiverLibAdapter::Report(TArkDir& engine, int code) {
   return code == 0;
 }
 
+bool TArchiverLibAdapter::ReportExtraction(TArkDir& engine, const std::string& archive,
+                                           int code) {
+  if (code == 0) return Report(engine, code);
+  // The library names each member it could not write whole, one "<code> <name>" line
+  // each: every one is told with the archive it came from.
+  bool named = false;
+  TStringList lines;
+  lines.SetText(ArchiveFile(engine).Output());
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string& line = lines[i];
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos || blank == 0 || blank + 1 >= line.size()) continue;
+    const std::string number = line.substr(0, blank);
+    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int member_code = StrToIntDef(number, 0);
+    std::string reason = ArchiverReturnCodeText(member_code);
+    if (reason.empty()) reason = "Failed";
+    engine.Message(reason + ": " + line.substr(blank + 1) + " in " + archive, member_code);
+    named = true;
+  }
+  if (!named) Report(engine, code);
+  return false;
+}
+
 bool TArchiverLibAdapter::Run(TArkDir& engine, OperationType operation) {
   TArchiveFile& file = ArchiveFile(engine);
   file.Options().N = -1;
@@ -226,8 +250,9 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
     if (names.empty()) continue;
     TStringList list;
     for (const std::string& name : names) list.Add(name);
-    ok = Report(engine, file.UnpackFiles(0, nullptr, engine.ExtractTo(),
-                                         {static_cast<const TStrings*>(&list)})) &&
+    ok = ReportExtraction(engine, archive,
+                          file.UnpackFiles(0, nullptr, engine.ExtractTo(),
+                                           {static_cast<const TStrings*>(&list)})) &&
          ok;
   }
   return ok;

@@ -160,6 +160,15 @@ void FillExtractingInfo(ArcExtractingInfo& info, const std::string& source,
 
 // ---- helpers ---------------------------------------------------------------------------------
 
+std::string FailureOutput(int result, const std::vector<MemberFailure>& failures) {
+  if (result == 0) return {};
+  std::string text;
+  for (const MemberFailure& failure : failures) {
+    text += std::to_string(failure.code) + ' ' + failure.name + '\n';
+  }
+  return text.empty() ? "error " + std::to_string(result) + "\n" : text;
+}
+
 void WriteOutput(const std::string& text, char* buffer, std::uint32_t size) {
   if (!buffer || size == 0) return;
   const size_t n = std::min<size_t>(text.size(), size - 1);

@@ -37,6 +37,15 @@ struct Listing {
 // Lists a file: false when it is not an archive of the kind at all.
 using ListFunction = std::function<bool(const std::string& path, Listing& listing)>;
 
+// A member an extraction could not write whole, and why (a library return code).
+struct MemberFailure {
+  std::string name;
+  int code = 0;
+};
+// The output an extraction hands back: one line "<code> <member>" per failed member,
+// so that the caller can name each; a failure of the whole run as "error <code>".
+std::string FailureOutput(int result, const std::vector<MemberFailure>& failures);
+
 // ---- listing handles -----------------------------------------------------------------
 ArcHandle OpenListing(const ListFunction& list, const char* path);
 int FindFirstMember(ArcHandle handle, const char* wildcard, ArcMemberRecord* record);

@@ -229,7 +229,8 @@ bool CopyData(archive* a, int fd, std::uint64_t& written, int& error_code) {
   for (;;) {
     const int r = archive_read_data_block(a, &block, &size, &offset);
     if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) {
+    // A warning on data is a failed check value (the lha reader's CRC): not whole.
+    if (r != ARCHIVE_OK) {
       error_code = ErrorCode(a, kArcErrorCrc);
       return false;
     }
@@ -375,6 +376,13 @@ class SecureDiskWriter {
       la_int64_t offset = 0;
       const int r = archive_read_data_block(reader, &block, &size, &offset);
       if (r == ARCHIVE_EOF) break;
+      // A warning here is a failed check value: the file is not kept, and an old
+      // file under the name stays as it was. The archive can still be read on.
+      if (r == ARCHIVE_WARN) {
+        error = ErrorCode(reader, kArcErrorCrc);
+        ok = false;
+        break;
+      }
       if (r < ARCHIVE_WARN) {
         error = ErrorCode(reader, kArcErrorCrc);
         stream_broken = true;
@@ -516,7 +524,8 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
 // ---- extraction --------------------------------------------------------------------------------
 
 int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string& folder_in,
-                   bool use_paths, const std::vector<std::string>& selection) {
+                   bool use_paths, const std::vector<std::string>& selection,
+                   std::vector<MemberFailure>* failures) {
   if (!FileExists(path)) return kArcErrorArchiveNotFound;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return kArcErrorNotArchive;
@@ -526,21 +535,24 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   SecureDiskWriter disk;
   const TargetFolderScope scope(folder);
   int result = 0;
-  auto note = [&result](int code) {
+  std::string name;  // the member in hand, named when it fails
+  auto note = [&](int code) {
     if (result == 0) result = code;
+    if (failures && !name.empty()) failures->push_back({name, code});
   };
   const MemberSelection selected(selection, [&] { return MemberNames(kind, path); });
   std::string last_folder;  // made already: members of one folder come together
   TargetPaths paths(folder);
   for (;;) {
     archive_entry* entry = nullptr;
+    name.clear();
     const int r = reader.Next(&entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
       note(ErrorCode(reader.Get(), kArcErrorHeaderBroken));
       break;
     }
-    const std::string name = reader.Name(entry);
+    name = reader.Name(entry);
     if (name.empty() || !selected.Selects(name)) continue;
     try {
       if (IsFolderEntry(entry, name)) {
