@@ -221,10 +221,14 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
   for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
     const std::string archive = engine.Archives[i].Name;
     std::vector<const ContentType*> selected;
+    bool whole = true;  // every member of the archive is asked for
     for (int k = 0; k < engine.ContentCount; ++k) {
       const ContentType& member = engine.Contents[k];
-      if (member.Selected && member.Archive == archive && !member.Name.empty()) {
+      if (member.Archive != archive || member.Name.empty()) continue;
+      if (member.Selected) {
         selected.push_back(&member);
+      } else {
+        whole = false;
       }
     }
     if (selected.empty()) continue;
@@ -243,13 +247,20 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
       } catch (const EUnsafePath&) {
         // Left in the list: the library refuses it and says so, the others go on.
       }
-      if (!target.empty() && FileExists(target) && !engine.OverwriteQuery(target)) continue;
+      if (!target.empty() && FileExists(target) && !engine.OverwriteQuery(target)) {
+        whole = false;
+        continue;
+      }
       names.insert(names.begin(), member.FullName());
     }
     // An empty list would mean every member to the library.
     if (names.empty()) continue;
+    // The whole archive goes as an empty list, so that the folders it stores (the
+    // empty ones are not in the member list) are made as well.
     TStringList list;
-    for (const std::string& name : names) list.Add(name);
+    if (!whole) {
+      for (const std::string& name : names) list.Add(name);
+    }
     ok = ReportExtraction(engine, archive,
                           file.UnpackFiles(0, nullptr, engine.ExtractTo(),
                                            {static_cast<const TStrings*>(&list)})) &&

@@ -628,6 +628,14 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       note(kArcErrorCannotWrite);
     }
   }
+  // A member asked for by name and never met was not extracted: that is no success,
+  // whether it is missing or the archive broke off before it.
+  if (result != kArcErrorUserCancel) {
+    for (const std::string& missing : selected.NotFound()) {
+      name = missing;
+      note(kArcErrorFileNotExist);
+    }
+  }
   SendEnd();
   return result;
 }
