@@ -185,7 +185,9 @@ bool TArchiverLibAdapter::List(TArkDir& engine) {
     SelectArchive(engine, archive);
     TArchiveFile& file = ArchiveFile(engine);
     if (file.OpenArchive(0, 0)) {
-      ok = Report(engine, kArcErrorNotArchive) && ok;
+      engine.Message(ArchiverReturnCodeText(kArcErrorNotArchive) + ": " + archive,
+                     kArcErrorNotArchive);
+      ok = false;
       continue;
     }
     ArcMemberRecord record;

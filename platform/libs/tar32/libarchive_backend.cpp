@@ -70,6 +70,18 @@ std::string RawMemberName(const std::string& path) {
   return name.empty() ? "data" : name;
 }
 
+// Whether the file's name says it is a compressed tarball (".tgz", ".tar.bz2", ...):
+// such a file whose stream holds no tarball is damaged, not a lone compressed file.
+bool NamesATarball(const std::string& path) {
+  std::string name = ExtractFileName(path);
+  std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+  for (const char* ext : {".tgz", ".taz", ".tz", ".tbz", ".tb2", ".tbz2", ".tar"}) {
+    if (name.ends_with(ext)) return true;
+  }
+  const std::string stem = ChangeFileExt(name, "");
+  return stem.ends_with(".tar");
+}
+
 // 16 random hex digits for the name of a file made beside a target; the name is
 // taken only if it is free (the file is created exclusively).
 std::string RandomSuffix() {
@@ -139,10 +151,11 @@ class ArchiveReader {
   bool Open() {
     if (kind_ == ArchiveKind::kTar && HasForgedCpioNameSize(path_)) return false;
     // Without a format that knows the data, opening fails already.
-    if (!OpenWith(false)) return kind_ == ArchiveKind::kTar && OpenRaw();
+    const bool may_be_lone = kind_ == ArchiveKind::kTar && !NamesATarball(path_);
+    if (!OpenWith(false)) return may_be_lone && OpenRaw();
     first_result_ = archive_read_next_header(reader_.get(), &first_);
     if (first_result_ == ARCHIVE_EOF && archive_format(reader_.get()) == 0) return false;
-    if (first_result_ < ARCHIVE_WARN) return kind_ == ArchiveKind::kTar && OpenRaw();
+    if (first_result_ < ARCHIVE_WARN) return may_be_lone && OpenRaw();
     return true;
   }
 
@@ -219,8 +232,38 @@ std::string MethodText(archive* a) {
   return text.substr(0, 7);
 }
 
+// A sparse member's map against the data that comes: the reader keeps map entries the
+// member's own listing drops, so a damaged map shows as blocks past the end or more data
+// than the map holds. Such a member is not whole.
+class SparseCheck {
+ public:
+  explicit SparseCheck(archive_entry* entry) {
+    if (archive_entry_sparse_reset(entry) <= 0) return;
+    sparse_ = true;
+    size_ = archive_entry_size(entry);
+    la_int64_t offset = 0;
+    la_int64_t length = 0;
+    while (archive_entry_sparse_next(entry, &offset, &length) == ARCHIVE_OK) mapped_ += length;
+  }
+  bool Accept(la_int64_t offset, size_t size) {
+    if (!sparse_) return true;
+    seen_ += static_cast<la_int64_t>(size);
+    return offset >= 0 && offset <= size_ && static_cast<la_int64_t>(size) <= size_ - offset &&
+           seen_ <= mapped_;
+  }
+  bool Complete() const { return !sparse_ || seen_ == mapped_; }
+
+ private:
+  bool sparse_ = false;
+  la_int64_t size_ = 0;
+  la_int64_t mapped_ = 0;
+  la_int64_t seen_ = 0;
+};
+
 // Reads an entry's data into a file descriptor (or nowhere).
-bool CopyData(archive* a, int fd, std::uint64_t& written, int& error_code) {
+bool CopyData(archive* a, archive_entry* entry, int fd, std::uint64_t& written,
+              int& error_code) {
+  SparseCheck sparse_map(entry);
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
@@ -232,6 +275,10 @@ bool CopyData(archive* a, int fd, std::uint64_t& written, int& error_code) {
     // A warning on data is a failed check value (the lha reader's CRC): not whole.
     if (r != ARCHIVE_OK) {
       error_code = ErrorCode(a, kArcErrorCrc);
+      return false;
+    }
+    if (!sparse_map.Accept(offset, size)) {
+      error_code = kArcErrorHeaderBroken;
       return false;
     }
     if (fd >= 0) {
@@ -257,6 +304,10 @@ bool CopyData(archive* a, int fd, std::uint64_t& written, int& error_code) {
       position = offset + static_cast<la_int64_t>(size);
     }
     written += size;
+  }
+  if (!sparse_map.Complete()) {
+    error_code = kArcErrorHeaderBroken;
+    return false;
   }
   if (fd >= 0 && sparse && ftruncate(fd, position) != 0) {
     error_code = kArcErrorCannotWrite;
@@ -370,6 +421,7 @@ class SecureDiskWriter {
       return false;
     }
     bool ok = true;
+    SparseCheck sparse_map(entry);
     for (;;) {
       const void* block = nullptr;
       size_t size = 0;
@@ -389,12 +441,21 @@ class SecureDiskWriter {
         ok = false;
         break;
       }
+      if (!sparse_map.Accept(offset, size)) {
+        error = kArcErrorHeaderBroken;
+        ok = false;
+        break;
+      }
       if (archive_write_data_block(disk_.get(), block, size, offset) < ARCHIVE_WARN) {
         error = kArcErrorCannotWrite;
         ok = false;
         break;
       }
       written += size;
+    }
+    if (ok && !sparse_map.Complete()) {
+      error = kArcErrorHeaderBroken;
+      ok = false;
     }
     if (archive_write_finish_entry(disk_.get()) < ARCHIVE_WARN && ok) {
       error = kArcErrorCannotWrite;
@@ -509,7 +570,7 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
       // A lone compressed file tells its size only by being read.
       std::uint64_t size = 0;
       int error = 0;
-      if (!CopyData(reader.Get(), -1, size, error)) {
+      if (!CopyData(reader.Get(), entry, -1, size, error)) {
         listing.error_after = error;
         break;
       }
@@ -542,6 +603,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   };
   const MemberSelection selected(selection, [&] { return MemberNames(kind, path); });
   std::string last_folder;  // made already: members of one folder come together
+  int index = 0;            // the member's place in the archive, from 1
   TargetPaths paths(folder);
   for (;;) {
     archive_entry* entry = nullptr;
@@ -553,7 +615,16 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       break;
     }
     name = reader.Name(entry);
-    if (name.empty() || !selected.Selects(name)) continue;
+    ++index;
+    if (name.empty()) {
+      // Nothing can be written for a member without a name; it is told, by its place.
+      if (selected.Empty()) {
+        name = "(member " + std::to_string(index) + " has no name)";
+        note(kArcErrorFileName);
+      }
+      continue;
+    }
+    if (!selected.Selects(name)) continue;
     try {
       if (IsFolderEntry(entry, name)) {
         if (use_paths) ForceDirectories(SafeExtractPath(folder, name));
@@ -650,9 +721,11 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
     if (r == ARCHIVE_EOF) return 1;
     if (r < ARCHIVE_WARN) return 0;
     if (archive_entry_is_encrypted(entry)) return 0;
+    // A member without a name cannot be extracted: the archive is not sound.
+    if (reader.Name(entry).empty()) return 0;
     std::uint64_t size = 0;
     int error = 0;
-    if (!CopyData(reader.Get(), -1, size, error)) return 0;
+    if (!CopyData(reader.Get(), entry, -1, size, error)) return 0;
     if (archive_entry_size_is_set(entry) && archive_entry_filetype(entry) == AE_IFREG &&
         !archive_entry_hardlink(entry) &&
         static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry))) != size &&
