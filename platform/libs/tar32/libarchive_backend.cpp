@@ -222,6 +222,12 @@ bool IsFolderEntry(archive_entry* entry, const std::string& name) {
   return archive_entry_filetype(entry) == AE_IFDIR || (!name.empty() && name.back() == '/');
 }
 
+// A header that carries no name at all.
+bool Nameless(archive_entry* entry) {
+  const char* name = archive_entry_pathname(entry);
+  return !name || !*name;
+}
+
 std::int64_t EntryTime(archive_entry* entry) {
   return archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
 }
@@ -618,7 +624,8 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
     ++index;
     if (name.empty()) {
       // Nothing can be written for a member without a name; it is told, by its place.
-      if (selected.Empty()) {
+      // ("./", the folder of the archive itself, is no member to write.)
+      if (selected.Empty() && !reader.Raw() && Nameless(entry)) {
         name = "(member " + std::to_string(index) + " has no name)";
         note(kArcErrorFileName);
       }
@@ -722,7 +729,7 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
     if (r < ARCHIVE_WARN) return 0;
     if (archive_entry_is_encrypted(entry)) return 0;
     // A member without a name cannot be extracted: the archive is not sound.
-    if (reader.Name(entry).empty()) return 0;
+    if (!reader.Raw() && Nameless(entry)) return 0;
     std::uint64_t size = 0;
     int error = 0;
     if (!CopyData(reader.Get(), entry, -1, size, error)) return 0;
