@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -26,6 +27,26 @@ namespace quarno::arclib {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 16;
+
+// Member names are handed out as UTF-8 whatever the program's locale: libarchive turns
+// names it reads (UTF-16 in RAR, UTF-8 flags elsewhere) into the current thread's
+// character set, and in the "C" locale a non-ASCII name cannot be turned at all, so the
+// member came out without a name. The thread's locale is switched for one call only.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 != static_cast<locale_t>(0)) previous_ = uselocale(utf8);
+  }
+  ~Utf8Names() {
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(0);
+};
 
 struct ReaderDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -551,6 +572,7 @@ static std::vector<std::string> MemberNames(ArchiveKind kind, const std::string&
 // ---- listing -------------------------------------------------------------------------------
 
 bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
+  const Utf8Names utf8_names;
   if (!FileExists(path)) return false;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return false;
@@ -593,6 +615,7 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
 int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string& folder_in,
                    bool use_paths, const std::vector<std::string>& selection,
                    std::vector<MemberFailure>* failures) {
+  const Utf8Names utf8_names;
   if (!FileExists(path)) return kArcErrorArchiveNotFound;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return kArcErrorNotArchive;
@@ -719,6 +742,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
 }
 
 int CheckArchive(ArchiveKind kind, const std::string& path) {
+  const Utf8Names utf8_names;
   if (!FileExists(path)) return 0;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return 0;
@@ -730,6 +754,11 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
     if (archive_entry_is_encrypted(entry)) return 0;
     // A member without a name cannot be extracted: the archive is not sound.
     if (!reader.Raw() && Nameless(entry)) return 0;
+    // Folders, links and devices carry no data to check (the RAR 5 reader refuses to
+    // be asked for a folder's data).
+    const mode_t type = archive_entry_filetype(entry);
+    if (!reader.Raw() && type != AE_IFREG && type != 0) continue;
+    if (archive_entry_hardlink(entry) && archive_entry_size(entry) <= 0) continue;
     std::uint64_t size = 0;
     int error = 0;
     if (!CopyData(reader.Get(), entry, -1, size, error)) return 0;
@@ -744,6 +773,7 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
 
 int ExtractToMemory(ArchiveKind kind, const std::string& path, const std::string& member,
                     unsigned char* buffer, std::uint32_t size, std::uint32_t* written) {
+  const Utf8Names utf8_names;
   if (written) *written = 0;
   if (!FileExists(path)) return kArcErrorArchiveNotFound;
   ArchiveReader reader(kind, path);
@@ -771,6 +801,7 @@ int ExtractToMemory(ArchiveKind kind, const std::string& path, const std::string
 }
 
 int TarArchiveType(const std::string& path) {
+  const Utf8Names utf8_names;
   if (!FileExists(path)) return 0;
   ArchiveReader reader(ArchiveKind::kTar, path);
   if (!reader.Open()) return 0;
@@ -820,6 +851,7 @@ std::string StoredName(const std::string& file, bool use_paths) {
 }  // namespace
 
 int WriteTar(const TarWriteRequest& request) {
+  const Utf8Names utf8_names;
   const std::string& path = request.archive;
   if (path.empty()) return kArcErrorArchiveNotFound;
   const bool exists = FileExists(path) && FileSize(path) > 0;
