@@ -559,6 +559,32 @@ std::string RealFolder(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// Writes the data of the member `linked` (the one a hard link shares its data with) to
+// target, read from the archive afresh; 0 or an error code.
+int WriteLinkedData(ArchiveKind kind, const std::string& path, const std::string& linked,
+                    const std::string& target, SecureDiskWriter& disk) {
+  ArchiveReader reader(kind, path);
+  if (!reader.Open()) return kArcErrorNotArchive;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = reader.Next(&entry);
+    if (r == ARCHIVE_EOF) return kArcErrorFileNotExist;
+    if (r < ARCHIVE_WARN) return ErrorCode(reader.Get(), kArcErrorHeaderBroken);
+    const mode_t type = archive_entry_filetype(entry);
+    if (reader.Name(entry) != linked || (type != AE_IFREG && type != 0)) continue;
+    if (archive_entry_hardlink(entry) && archive_entry_size(entry) <= 0) continue;
+    if (archive_entry_is_encrypted(entry)) return kArcErrorPassword;
+    std::uint64_t written = 0;
+    int error = 0;
+    bool stream_broken = false;
+    return disk.Write(reader.Get(), entry, target, written, error, stream_broken) ? 0 : error;
+  }
+}
+
+}  // namespace
+
 // The stored names of the members, for a selection that may hold masks.
 static std::vector<std::string> MemberNames(ArchiveKind kind, const std::string& path) {
   Listing listing;
@@ -633,6 +659,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   const MemberSelection selected(selection, [&] { return MemberNames(kind, path); });
   std::string last_folder;  // made already: members of one folder come together
   int index = 0;            // the member's place in the archive, from 1
+  std::set<std::string> written_here;  // files this run wrote, by target path
   TargetPaths paths(folder);
   for (;;) {
     archive_entry* entry = nullptr;
@@ -683,10 +710,24 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         continue;
       }
       if (hardlink && archive_entry_size(entry) <= 0) {
+        // A hard link is written as a copy of the data it shares: from the file this
+        // run wrote for the member it links to, else from that member in the archive.
+        const std::string linked = NormalizeMemberName(hardlink);
         const std::string source =
-            use_paths ? SafeExtractPath(folder, NormalizeMemberName(hardlink))
-                      : SafeExtractName(folder, NormalizeMemberName(hardlink));
-        if (FileExists(source) && source != target) CopyFile(source, target, false);
+            use_paths ? SafeExtractPath(folder, linked) : SafeExtractName(folder, linked);
+        if (source == target) continue;
+        if (!ForceDirectories(ExtractFileDir(target))) {
+          note(kArcErrorMakeDirectory);
+          continue;
+        }
+        const int code = written_here.count(source) != 0
+                             ? (CopyFile(source, target, false) ? 0 : kArcErrorCannotWrite)
+                             : WriteLinkedData(kind, path, linked, scope.ForDisk(target), disk);
+        if (code != 0) {
+          note(code);
+        } else {
+          written_here.insert(target);
+        }
         continue;
       }
       if (type != AE_IFREG && type != 0) continue;
@@ -719,6 +760,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         if (stream_broken) break;
         continue;
       }
+      written_here.insert(target);
       if (ProgressSays(kArcStateProgress, name, target, size, written)) {
         note(kArcErrorUserCancel);
         break;
