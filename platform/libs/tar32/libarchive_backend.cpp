@@ -103,6 +103,45 @@ bool NamesATarball(const std::string& path) {
   return stem.ends_with(".tar");
 }
 
+// The files of a RAR volume set, first volume first: "x.part1.rar", "x.part2.rar", ...
+// (any number of digits, counted from 1) or "x.rar", "x.r00", "x.r01", ... Only the
+// file itself when it is no part of such a set.
+std::vector<std::string> RarVolumes(const std::string& path) {
+  std::string lower = path;
+  std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+  if (!lower.ends_with(".rar")) return {path};
+  const std::string stem = path.substr(0, path.size() - 4);
+  const size_t part = lower.rfind(".part", stem.size());
+  const std::string digits = part == std::string::npos ? std::string() : stem.substr(part + 5);
+  std::vector<std::string> volumes;
+  if (!digits.empty() && digits.size() <= 6 &&
+      digits.find_first_not_of("0123456789") == std::string::npos &&
+      part > ExtractFilePath(path).size()) {
+    const std::string prefix = path.substr(0, part + 5);
+    for (int number = 1;; ++number) {
+      std::string text = std::to_string(number);
+      if (text.size() > digits.size()) break;
+      text.insert(0, digits.size() - text.size(), '0');
+      const std::string volume = prefix + text + path.substr(path.size() - 4);
+      if (!FileExists(volume)) break;
+      volumes.push_back(volume);
+    }
+  } else {
+    volumes.push_back(path);
+    const char r = path[path.size() - 3];  // keeps the name's case: ".R00" beside ".RAR"
+    for (int number = 0; number < 1000; ++number) {
+      char suffix[8];
+      std::snprintf(suffix, sizeof suffix, "%c%02d", r, number);
+      const std::string volume = stem + "." + suffix;
+      if (!FileExists(volume)) break;
+      volumes.push_back(volume);
+    }
+  }
+  // A set that does not hold the file asked for is not its set.
+  if (std::find(volumes.begin(), volumes.end(), path) == volumes.end()) return {path};
+  return volumes;
+}
+
 // 16 random hex digits for the name of a file made beside a target; the name is
 // taken only if it is free (the file is created exclusively).
 std::string RandomSuffix() {
@@ -214,6 +253,14 @@ class ArchiveReader {
     reader_.reset(archive_read_new());
     if (!reader_) return false;
     EnableFormats(kind_, reader_.get(), raw);
+    if (kind_ == ArchiveKind::kRar) {
+      // A member that goes on in the next volume is read through to its end.
+      const std::vector<std::string> volumes = RarVolumes(path_);
+      std::vector<const char*> names;
+      for (const std::string& volume : volumes) names.push_back(volume.c_str());
+      names.push_back(nullptr);
+      return archive_read_open_filenames(reader_.get(), names.data(), kBlockSize) == ARCHIVE_OK;
+    }
     return archive_read_open_filename(reader_.get(), path_.c_str(), kBlockSize) == ARCHIVE_OK;
   }
 
@@ -279,6 +326,7 @@ class SparseCheck {
            seen_ <= mapped_;
   }
   bool Complete() const { return !sparse_ || seen_ == mapped_; }
+  bool Sparse() const { return sparse_; }
 
  private:
   bool sparse_ = false;
@@ -449,6 +497,9 @@ class SecureDiskWriter {
     }
     bool ok = true;
     SparseCheck sparse_map(entry);
+    const la_int64_t expected = archive_entry_size_is_set(entry) && !sparse_map.Sparse()
+                                    ? archive_entry_size(entry)
+                                    : -1;
     for (;;) {
       const void* block = nullptr;
       size_t size = 0;
@@ -482,6 +533,12 @@ class SecureDiskWriter {
     }
     if (ok && !sparse_map.Complete()) {
       error = kArcErrorHeaderBroken;
+      ok = false;
+    }
+    // Data that ends before the size its header gives (a volume set with its last
+    // volumes missing) would be padded with zeros by the disk writer.
+    if (ok && expected >= 0 && written != static_cast<std::uint64_t>(expected)) {
+      error = kArcErrorEndOfFile;
       ok = false;
     }
     if (archive_write_finish_entry(disk_.get()) < ARCHIVE_WARN && ok) {
