@@ -1104,8 +1104,22 @@ int WriteTar(const TarWriteRequest& request) {
   if (!w) return fail(kArcErrorNotEnoughMemory);
   archive_write_set_format_pax_restricted(w);
   // Names are the file system's bytes; they are stored as they are, whatever the
-  // locale of the program.
-  archive_write_set_format_option(w, "pax", "hdrcharset", "BINARY");
+  // locale of the program. The charset record that says so is written only where a
+  // name needs it: other tar programs warn of it, and plain ASCII names never do.
+  bool plain_names = true;
+  auto plain = [](const std::string& name) {
+    return std::all_of(name.begin(), name.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  };
+  for (const std::string& file : request.add) {
+    plain_names = plain_names && plain(StoredName(file, request.use_paths));
+  }
+  if (old) {
+    for (const std::string& name : MemberNames(ArchiveKind::kTar, path)) {
+      plain_names = plain_names && plain(name);
+    }
+  }
+  if (!plain_names) archive_write_set_format_option(w, "pax", "hdrcharset", "BINARY");
   std::string level_option;
   if (request.compression == TarCompression::kGzip) {
     archive_write_add_filter_gzip(w);
