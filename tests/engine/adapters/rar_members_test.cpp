@@ -1,5 +1,5 @@
 // RAR members through the engine and the RAR library: names past ASCII (RAR 5's UTF-8,
-// RAR 4's UTF-16, four-byte characters), folder entries and links. Test
+// RAR 4's UTF-16, four-byte characters), folder entries, links and volume sets. Test
 // and extract must agree: what tests sound extracts whole. The archives come from
 // fixtures/make_rar_ace.py.
 #include <gtest/gtest.h>
@@ -21,6 +21,12 @@ std::string Bravo() {
   std::string text;
   for (int i = 0; i < 8; ++i) text += "bravo: the member the test damages. ";
   return text + "\n";
+}
+
+std::string Split() {
+  std::string text;
+  for (int i = 0; i < 25; ++i) text += "split over two volumes. ";
+  return text;
 }
 
 std::string Fixture(const std::string& name) {
@@ -45,14 +51,21 @@ std::vector<Case> Cases() {
       {"rar5_links.rar",
        {{"target.txt", Bravo()}, {"hard.txt", Bravo()}, {"soft.txt", Bravo()}}, nullptr,
        "hard.txt"},
+      // Opened from its second volume, the whole set is read.
+      {"rar5_volumes.part2.rar", {{"split.txt", Split()}}, nullptr, "split.txt"},
   };
 }
 
 TEST(RarMembers, TestAndExtractAgree) {
   for (const Case& c : Cases()) {
     ScratchFolder folder;
+    // Copied with its volumes, which are found beside the file opened.
     const std::string archive = folder / c.archive;
-    ASSERT_TRUE(CopyFile(Fixture(c.archive), archive, false)) << c.archive;
+    const std::string stem = std::string(c.archive).substr(0, std::string(c.archive).find('.'));
+    for (const std::string& name :
+         {std::string(c.archive), stem + ".part1.rar", stem + ".part2.rar"}) {
+      if (FileExists(Fixture(name))) CopyFile(Fixture(name), folder / name, false);
+    }
 
     EngineUnderTest t;
     t.Open(archive);
@@ -86,6 +99,23 @@ TEST(RarMembers, TestAndExtractAgree) {
               (std::map<std::string, std::string>{{c.one, c.files.at(c.one)}}))
         << c.archive;
   }
+}
+
+// Without its last volume the split member is cut short: test and extract both fail,
+// and nothing of it is written.
+TEST(RarMembers, AVolumeSetWithoutItsLastVolumeFails) {
+  ScratchFolder folder;
+  const std::string archive = folder / "rar5_volumes.part1.rar";
+  ASSERT_TRUE(CopyFile(Fixture("rar5_volumes.part1.rar"), archive, false));
+  EngineUnderTest t;
+  t.Open(archive);
+  EXPECT_FALSE(t.engine.Test());
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "out");
+  t.engine.SetExtractUsepath(true);
+  EXPECT_FALSE(t.engine.Extract());
+  EXPECT_TRUE(t.Said("split.txt"));
+  EXPECT_TRUE(testing::ReadTree(folder / "out").empty());
 }
 
 }  // namespace
