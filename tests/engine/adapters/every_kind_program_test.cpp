@@ -312,7 +312,8 @@ TEST_F(EveryKind, JobsTellTheTruth) {
     if (row.variant == Variant::kUnsafe) {
       EXPECT_EQ(files, (std::set<std::string>{"a.txt"})) << label;
     }
-    if (row.variant == Variant::kDamaged && files.count("sub/b.txt")) {
+    const bool broken = row.variant == Variant::kDamaged || row.variant == Variant::kTruncated;
+    if (broken && files.count("sub/b.txt")) {
       EXPECT_EQ(testing::ReadFile(out + "sub/b.txt"), Bravo()) << label << ": damaged data kept";
     }
     if (row.variant == Variant::kFolder) {
