@@ -266,7 +266,8 @@ class ArchiveReader {
     if (!reader_) return false;
     EnableFormats(kind_, reader_.get(), raw);
     if (kind_ == ArchiveKind::kRar) {
-      // A member that goes on in the next volume is read through to its end.
+      // The whole volume set, so that a member that goes on in the next volume is read
+      // through to its end, from whichever volume the set was opened.
       const std::vector<std::string> volumes = RarVolumes(path_);
       // With the RAR readers alone, the reader loses its place where a volume ends
       // (a header CRC error right after a member split over two volumes); with one
@@ -289,11 +290,8 @@ class ArchiveReader {
   bool raw_ = false;
 };
 
-// Whether a compressed stream reads back whole to its very end. The tar reader stops
-// at the tarball's end marker, before the stream's own check value (the gzip or bzip2
-// CRC) is reached, so damage that the tarball's fields cannot show passed unseen.
-// libarchive's gzip filter does not hold the data against the stream's CRC-32 at all,
-// so gzip streams are read through zlib, which does (member after member).
+// Whether a gzip file reads back whole through zlib, which holds each member's data
+// against its CRC-32 (libarchive's gzip filter does not).
 bool GzipWhole(const std::string& path) {
   gzFile file = gzopen(path.c_str(), "rb");
   if (!file) return false;
@@ -307,6 +305,9 @@ bool GzipWhole(const std::string& path) {
   return n == 0 && error == Z_OK;
 }
 
+// Whether a compressed stream reads back whole to its very end. The tar reader stops
+// at the tarball's end marker, before the stream's own check value (the gzip or bzip2
+// CRC) is reached, so damage that the tarball's fields cannot show passed unseen.
 bool StreamWhole(const std::string& path, int filter) {
   if (filter == ARCHIVE_FILTER_GZIP) return GzipWhole(path);
   Reader reader(archive_read_new());
