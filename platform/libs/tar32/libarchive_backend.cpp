@@ -269,10 +269,6 @@ class ArchiveReader {
       // The whole volume set, so that a member that goes on in the next volume is read
       // through to its end, from whichever volume the set was opened.
       const std::vector<std::string> volumes = RarVolumes(path_);
-      // With the RAR readers alone, the reader loses its place where a volume ends
-      // (a header CRC error right after a member split over two volumes); with one
-      // more format bidding on the data, it keeps it. Tar never claims RAR data.
-      if (volumes.size() > 1) archive_read_support_format_tar(reader_.get());
       std::vector<const char*> names;
       for (const std::string& volume : volumes) names.push_back(volume.c_str());
       names.push_back(nullptr);
