@@ -1105,20 +1105,16 @@ int WriteTar(const TarWriteRequest& request) {
   if (!w) return fail(kArcErrorNotEnoughMemory);
   archive_write_set_format_pax_restricted(w);
   // Names are the file system's bytes; they are stored as they are, whatever the
-  // locale of the program. The charset record that says so is written only where a
-  // name needs it: other tar programs warn of it, and plain ASCII names never do.
+  // locale of the program. The charset record that says so is left out when every
+  // name is plain ASCII: other tar readers warn about it on every member.
   bool plain_names = true;
-  auto plain = [](const std::string& name) {
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  auto note = [&](const std::string& name) {
+    for (char c : name) plain_names = plain_names && static_cast<unsigned char>(c) < 0x80;
   };
-  for (const std::string& file : request.add) {
-    plain_names = plain_names && plain(StoredName(file, request.use_paths));
-  }
-  if (old) {
-    for (const std::string& name : MemberNames(ArchiveKind::kTar, path)) {
-      plain_names = plain_names && plain(name);
-    }
+  for (const std::string& name : replaced) note(name);
+  for (const std::string& file : request.add) note(file);
+  if (exists) {
+    for (const std::string& name : MemberNames(ArchiveKind::kTar, path)) note(name);
   }
   if (!plain_names) archive_write_set_format_option(w, "pax", "hdrcharset", "BINARY");
   std::string level_option;
