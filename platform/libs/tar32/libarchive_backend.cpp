@@ -1,4 +1,5 @@
 #include "platform/libs/tar32/libarchive_backend.hpp"
+#include "platform/libs/tar32/rar5_check_values.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -23,7 +24,6 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
-#include "platform/libs/tar32/rar5_check_values.hpp"
 
 namespace quarno::arclib {
 
