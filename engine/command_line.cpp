@@ -9,6 +9,7 @@
 #include "engine/ark_dir.hpp"
 #include "engine/ark_ext.hpp"
 #include "engine/install_monitor.hpp"
+#include "engine/kind_limits.hpp"
 #include "engine/mail.hpp"
 #include "engine/open_file.hpp"
 #include "engine/registry_helpers.hpp"
@@ -125,6 +126,8 @@ std::string Job::CheckBackEnd(const std::string& name, OperationType operation) 
   if (type == _WIT || type == _Ext || !FindAdapter(type)) {
     return "no back-end for " + kind + " is built in.";
   }
+  const std::string limit = KindLimit(name, operation);
+  if (!limit.empty()) return limit;
   // A back-end that drives an archiver library is there only when its library
   // is installed beside the program. Adding needs it too, unless the type is
   // written by the program's own code.
@@ -193,7 +196,9 @@ CommandLineResult Job::Run() {
       return MonitorJob();
     default:
       return Fail(kExitBadInput,
-                  "unknown switch " + params_[1] + " (known: /a /c /d /e /f /m /r /s /t /x).");
+                  "unknown switch " + params_[1].substr(0, 2) +
+                      (params_[1].size() > 2 ? " (from " + params_[1] + ")" : std::string()) +
+                      " (known: /a /c /d /e /f /m /r /s /t /x).");
   }
 }
 
@@ -446,7 +451,11 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 }
 
 bool IsCommandLineSwitch(const std::string& parameter) {
-  return parameter.size() == 2 && parameter[0] == '/' && !FileExists(parameter);
+  if (parameter.size() < 2 || parameter[0] != '/') return false;
+  // A second '/' makes it a path, as does anything of that name on disk.
+  if (parameter.find('/', 1) != std::string::npos) return false;
+  struct stat st {};
+  return ::lstat(parameter.c_str(), &st) != 0;
 }
 
 std::string ParamFolder() { return IncludeTrailingPathDelimiter(RegistryStore::DefaultFolder()); }

@@ -66,8 +66,9 @@ struct CommandLineResult {
 // quotes only group and are removed; a quote never closed runs to the end.
 std::vector<std::string> SplitCommandLine(std::string_view line);
 
-// Whether parameter 1 asks for a job: "/" and one character, naming no existing
-// file. Longer texts starting with "/" are paths (of archives to open).
+// Whether parameter 1 asks for a job: "/" and at least one character, with no
+// further "/" and naming nothing on disk; the job is its second character.
+// Texts with a second "/" are paths (of archives to open).
 bool IsCommandLineSwitch(const std::string& parameter);
 
 // The folder of the "Param" file (the registry store's folder), trailing '/'.

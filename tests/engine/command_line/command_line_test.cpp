@@ -90,12 +90,14 @@ TEST(CommandLineSplit, QuotesOnlyGroup) {
   for (const auto& [line, expected] : cases) EXPECT_EQ(SplitCommandLine(line), expected) << line;
 }
 
-TEST_F(CommandLine, OnlyASlashAndOneLetterIsASwitch) {
+TEST_F(CommandLine, ASlashAndALetterNamingNothingIsASwitch) {
   EXPECT_TRUE(IsCommandLineSwitch("/e"));
   EXPECT_TRUE(IsCommandLineSwitch("/q"));
+  EXPECT_TRUE(IsCommandLineSwitch("/zip"));  // the job is the second character
   EXPECT_FALSE(IsCommandLineSwitch("/"));
   EXPECT_FALSE(IsCommandLineSwitch("e"));
   EXPECT_FALSE(IsCommandLineSwitch(work_ + "a.zip"));
+  EXPECT_FALSE(IsCommandLineSwitch("/tmp"));  // a folder of that name
 
   WriteTextArchive(work_ + "a.zip", {{"f.txt", "x"}});
   for (const std::vector<std::string>& arguments :
@@ -345,6 +347,7 @@ TEST_F(CommandLine, BadInputIsOneLineAndChangesNothing) {
   const std::set<std::string> before = Tree(work_);
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"/q"}, "unknown switch /q"},
+      {{"/zip", work_ + "a.zip"}, "unknown switch /z"},
       {{"/A", work_ + "a.zip"}, "unknown switch /A"},
       {{"/a"}, "/a needs an archive name"},
       {{"/a", work_ + "new.zip"}, "no files to add"},

@@ -1,0 +1,104 @@
+// The exit status and messages of the program's jobs tell the truth: 0 only
+// when every member asked for was done whole, 1 naming what was lost, and 2,
+// before anything is touched, for a kind that cannot do the job.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "tests/engine/command_line/program_fixture.hpp"
+
+namespace quarno {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ReadFileText;
+using testing::WriteFileText;
+
+class JobStatus : public testing::ProgramTest {
+ protected:
+  // Runs a peer program in the work folder; false when it failed.
+  bool Peer(const std::string& program, const std::vector<std::string>& arguments) {
+    ProcessOptions options;
+    options.working_folder = sandbox_.Work();
+    return RunProcess(program, arguments, options).Succeeded();
+  }
+};
+
+// Packages and other kinds read here but never written, and kinds with no test:
+// one line, status 2, and the file byte for byte as it was; a new file of a
+// read-only kind is not made either.
+TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
+  const std::string work = sandbox_.Work();
+  WriteFileText(work + "add.txt", "to be added");
+  struct Row {
+    std::string job;
+    std::string archive;
+    std::string line;
+  };
+  const std::vector<Row> rows = {
+      {"/a", "pkg.deb", "DEB archives can be read but not written."},
+      {"/a", "pkg.rpm", "RPM archives can be read but not written."},
+      {"/a", "tree.cpio", "CPIO archives can be read but not written."},
+      {"/a", "old.Z", "Z archives can be read but not written."},
+      {"/a", "old.lzh", "LZH archives can be read but not written."},
+      {"/a", "old.arj", "ARJ archives can be read but not written."},
+      {"/a", "old.rar", "RAR archives can be read but not written."},
+      {"/a", "old.zoo", "ZOO archives can be read but not written."},
+      {"/a", "old.pak", "PAK archives can be read but not written."},
+      {"/a", "locked.czip", "CZIP archives can be read but not written."},
+      {"/t", "block.rs", "RS archives can be read but not tested."},
+      {"/t", "coded.uue", "UUE archives can be read but not tested."},
+      {"/t", "old.zoo", "ZOO archives can be read but not tested."},
+      {"/t", "old.pak", "PAK archives can be read but not tested."},
+      {"/t", "old.ace", "ACE archives can be read but not tested."},
+  };
+  for (const Row& row : rows) {
+    const std::string archive = work + row.archive;
+    const std::string bytes = "stands for a " + row.archive + " archive";
+    WriteFileText(archive, bytes);
+    const std::vector<std::string> arguments =
+        row.job == "/a" ? std::vector<std::string>{row.job, archive, work + "add.txt"}
+                        : std::vector<std::string>{row.job, archive};
+    const ProcessResult result = Run(arguments);
+    EXPECT_EQ(result.exit_code, 2) << row.job << " " << row.archive;
+    EXPECT_EQ(result.standard_error, "quarno: " + row.line + "\n") << row.archive;
+    EXPECT_EQ(ReadFileText(archive), bytes) << row.archive;
+    DeleteFile(archive);
+    if (row.job == "/a") {
+      EXPECT_EQ(Run(arguments).exit_code, 2) << "new " << row.archive;
+      EXPECT_FALSE(FileExists(archive)) << "new " << row.archive;
+    }
+  }
+}
+
+// A real package made by the peers: /a leaves it byte-identical, and it still
+// lists and extracts.
+TEST_F(JobStatus, APackageStaysWholeAfterARefusedAdd) {
+  if (!Built("tar32.so")) GTEST_SKIP() << "tar32 is not built";
+  if (FindProgram("cpio").empty()) GTEST_SKIP() << "cpio is not installed";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "tree");
+  WriteFileText(work + "tree/inside.txt", "packed");
+  ProcessOptions in_work;
+  in_work.working_folder = work;
+  in_work.extra_environment = {{"LC_ALL", "C"}};
+  const ProcessResult made = RunProcess(
+      "/bin/sh", {"-c", "find tree | cpio -o -H newc > tree.cpio 2>/dev/null"}, in_work);
+  ASSERT_TRUE(made.Succeeded());
+  const std::string before = ReadFileText(work + "tree.cpio");
+  WriteFileText(work + "add.txt", "x");
+
+  ProcessResult result = Run({"/a", work + "tree.cpio", work + "add.txt"});
+  EXPECT_EQ(result.exit_code, 2);
+  EXPECT_THAT(result.standard_error, HasSubstr("can be read but not written"));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
+  EXPECT_EQ(ReadFileText(work + "tree.cpio"), before);
+
+  KeepFoldersOnAddAndExtract();
+  result = Run({"/e", work + "out", work + "tree.cpio"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(ReadFileText(work + "out/tree/inside.txt"), "packed");
+}
+
+}  // namespace
+}  // namespace quarno
