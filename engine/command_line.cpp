@@ -85,7 +85,7 @@ class Job {
     CommandLineResult result;
     result.handled = true;
     result.exit_code = ok ? kExitOk : kExitJobFailed;
-    if (!ok) errors_ << "quarno: " << what << " failed.\n";
+    if (!ok && !what.empty()) errors_ << "quarno: " << what << " failed.\n";
     return result;
   }
 
@@ -126,6 +126,8 @@ std::string Job::CheckBackEnd(const std::string& name, OperationType operation) 
   if (type == _WIT || type == _Ext || !FindAdapter(type)) {
     return "no back-end for " + kind + " is built in.";
   }
+  // The cipher's keys are asked for by a window; a job here has none to give.
+  if (type == _Czip) return kind + " need their keys, which a command-line job cannot be given.";
   const std::string limit = KindLimit(name, operation);
   if (!limit.empty()) return limit;
   // A back-end that drives an archiver library is there only when its library
@@ -235,17 +237,23 @@ CommandLineResult Job::ExtractHereJob() {
     const std::string problem = CheckArchive(files_[i], _Extract);
     if (!problem.empty()) return Fail(kExitBadInput, problem);
   }
-  engine_.ClearArchiveList();
-  engine_.SetExtractTo(ExtractFilePath(files_[0]));
+  const std::string folder = ExtractFilePath(files_[0]);
   engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
   engine_.SetExtractOverwrite(true);
-  for (int i = 0; i < files_.Count(); ++i) engine_.AddArchive(files_[i]);
-  bool ok = engine_.List(0, engine_.ArchiveCount - 1);
-  if (ok) {
-    engine_.SelectAll();
-    ok = engine_.Extract();
+  bool ok = true;
+  for (int i = 0; i < files_.Count(); ++i) {
+    engine_.ClearArchiveList();
+    engine_.SetExtractTo(folder);
+    engine_.AddArchive(files_[i]);
+    bool one = engine_.List(0, 0);
+    if (one) {
+      engine_.SelectAll();
+      one = engine_.Extract();
+    }
+    if (!one) errors_ << "quarno: Extracting " << files_[i] << " failed.\n";
+    ok = ok && one;
   }
-  return Done(ok, "Extracting");
+  return Done(ok, "");
 }
 
 CommandLineResult Job::ExtractToFolderJob() {
@@ -408,14 +416,20 @@ CommandLineResult Job::TestJob() {
     const std::string problem = CheckArchive(files_[i], _Test);
     if (!problem.empty()) return Fail(kExitBadInput, problem);
   }
-  engine_.ClearArchiveList();
-  for (int i = 0; i < files_.Count(); ++i) engine_.AddArchive(files_[i]);
-  bool ok = engine_.List(0, engine_.ArchiveCount - 1);
-  if (ok) {
-    engine_.SelectAll();
-    ok = engine_.TestRange(0, engine_.ArchiveCount - 1);
+  // One archive at a time, so the one that failed is named.
+  bool ok = true;
+  for (int i = 0; i < files_.Count(); ++i) {
+    engine_.ClearArchiveList();
+    engine_.AddArchive(files_[i]);
+    bool one = engine_.List(0, 0);
+    if (one) {
+      engine_.SelectAll();
+      one = engine_.TestRange(0, 0);
+    }
+    if (!one) errors_ << "quarno: Testing " << files_[i] << " failed.\n";
+    ok = ok && one;
   }
-  return Done(ok, "Testing");
+  return Done(ok, "");
 }
 
 CommandLineResult Job::MonitorJob() {

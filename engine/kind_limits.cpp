@@ -35,8 +35,7 @@ constexpr std::array<Limit, 11> kLimits = {{
     // or gzip files under the same name.
     {".A .LIB .DEB .RPM .CPIO .Z .TAZ .TZ", false, true},
     {".RS", true, false},
-    // The whole-file cipher needs its keys, which no job here is given.
-    {".CZIP", false, false},
+    {".CZIP", true, false},
     {".UUE .UU .ENC", true, false},
     {".XXE .B64", false, false},
     {".PAK .WAD .ARC", false, false},

@@ -56,6 +56,7 @@ TZipKit& TZipAdapter::Kit() {
   kit.OnProgress = [this](TZipKit*, ProgressType kind, const std::string& file, int64_t size) {
     // The total of a new batch starts the shared counter again.
     if (kind == TotalSize2Process) ResetProgressCounter();
+    if (kind == TotalFiles2Process) files_to_process_ = size;
     if (kind == ProgressUpdate) AddToProgressCounter(size);
     if (engine_.OnCProgress) engine_.OnCProgress(nullptr, file, size, ProgressCounter());
   };
@@ -63,6 +64,10 @@ TZipKit& TZipAdapter::Kit() {
                                   int) {
     overwrite = engine_.OverwriteQuery(file);
     if (!overwrite) ++declined_overwrites_;
+  };
+  kit.OnExtractSkipped = [this](TZipKit*, const std::string& member, UnZipSkipTypes why, int) {
+    // A target kept by the user's choice or by update rules loses nothing.
+    if (why >= stBadPassword) lost_members_.push_back(member);
   };
   kit.OnPasswordError = [this](TZipKit* sender, bool, std::string& new_password,
                                const std::string& file, uint32_t& repeat_count,
@@ -165,11 +170,13 @@ bool TZipAdapter::Extract() {
   if (engine_.ExtractUsepath()) kit.ExtrOptions.set(ExtrDirNames);
   if (engine_.ExtractOverwrite()) kit.ExtrOptions.set(ExtrOverWrite);
   Engine().overwrite_answer = kOverwriteAsk;
-  return ForEachWithSelected([&](const std::string&, const TStringList& patterns) {
+  return ForEachWithSelected([&](const std::string& archive, const TStringList& patterns) {
     declined_overwrites_ = 0;
+    StartRun();
     kit.ExtractFiles();
     // Members the user chose not to overwrite are not failures.
-    return kit.ProcessedCount() + declined_overwrites_ >= patterns.Count();
+    const bool whole = kit.ProcessedCount() + declined_overwrites_ >= patterns.Count();
+    return EndRun(archive, "extracted", whole);
   });
 }
 
@@ -187,9 +194,12 @@ bool TZipAdapter::Test() {
     kit.FSpecArgs.Clear();
     kit.ExtrOptions.reset();
     kit.ExtrOptions.set(ExtrTest);
-    const int entries = kit.GetCount();
+    StartRun();
     kit.ExtractFiles();
-    if (kit.ProcessedCount() < entries) ok = false;
+    // The library counts folder entries among the processed ones: a damaged
+    // file is found by its skip, not by the count.
+    const bool whole = kit.ProcessedCount() >= files_to_process_;
+    if (!EndRun(engine_.Archives[a].Name, "tested", whole)) ok = false;
   }
   return ok;
 }
@@ -374,6 +384,23 @@ bool TZipAdapter::Encrypt() {
 void TZipAdapter::SetCipherWrapper(const std::string& zip, const std::string& wrapper,
                                    const CipherKeys& keys) {
   wrappers_[zip] = Wrapper{wrapper, keys};
+}
+
+void TZipAdapter::StartRun() {
+  lost_members_.clear();
+  files_to_process_ = 0;
+}
+
+bool TZipAdapter::EndRun(const std::string& archive, const std::string& done, bool whole) {
+  if (lost_members_.empty()) {
+    if (whole) return true;
+    engine_.Message("Not every member of " + archive + " was " + done + ".");
+    return false;
+  }
+  for (const std::string& member : lost_members_) {
+    engine_.Message(member + " in " + archive + " was not " + done + ".");
+  }
+  return false;
 }
 
 bool TZipAdapter::ForEachWithSelected(

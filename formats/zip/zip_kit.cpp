@@ -627,7 +627,9 @@ void TZipKit::ExtractFiles() {
 int32_t TZipKit::HandleCallback(ZipCallbackRecord& record) {
   std::string text(record.text, strnlen(record.text, kZipCallbackTextSize));
   text = TrimRight(text);
-  std::replace(text.begin(), text.end(), '/', '\\');
+  // Names of entries are shown with the archive's separator; a message may hold
+  // paths on disk, which stay as the user wrote them.
+  if (record.actionCode != zcaMessage) std::replace(text.begin(), text.end(), '/', '\\');
 
   switch (record.actionCode) {
     case zcaFileBegins:

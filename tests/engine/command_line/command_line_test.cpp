@@ -201,10 +201,13 @@ TEST_F(CommandLine, TestAndSelfExtractor) {
   WriteTextArchive(work_ + "b.zip", {{"g", "2"}});
   WriteParam(work_ + "b.zip\n");
   EXPECT_EQ(Run({"/t", work_ + "a.zip"}).exit_code, kExitOk) << err_;
-  ASSERT_EQ(TextArchiveCalls().size(), 2u);
+  // Each archive, the one from "Param" too, is listed and tested on its own, so
+  // a failure names its archive.
+  ASSERT_EQ(TextArchiveCalls().size(), 4u);
   EXPECT_EQ(TextArchiveCalls()[1].operation, _Test);
-  EXPECT_EQ(TextArchiveCalls()[1].archives,
-            (std::vector<std::string>{work_ + "a.zip", work_ + "b.zip"}));
+  EXPECT_EQ(TextArchiveCalls()[1].archives, (std::vector<std::string>{work_ + "a.zip"}));
+  EXPECT_EQ(TextArchiveCalls()[3].operation, _Test);
+  EXPECT_EQ(TextArchiveCalls()[3].archives, (std::vector<std::string>{work_ + "b.zip"}));
 
   EXPECT_EQ(Run({"/s", work_ + "a.zip"}).exit_code, kExitOk) << err_;
   EXPECT_EQ(ReadFileText(work_ + "a.exe"), "STUBf=1\n");
@@ -216,7 +219,7 @@ TEST_F(CommandLine, FailingBackEndGivesAFailureStatus) {
   const CommandLineResult result = Run({"/t", work_ + "a.zip"});
   EXPECT_TRUE(result.handled);
   EXPECT_EQ(result.exit_code, kExitJobFailed);
-  EXPECT_THAT(err_, HasSubstr("quarno: Testing failed."));
+  EXPECT_THAT(err_, HasSubstr("quarno: Testing " + work_ + "a.zip failed."));
 }
 
 TEST_F(CommandLine, ScriptsNamedOnTheCommandLineAreNotRun) {

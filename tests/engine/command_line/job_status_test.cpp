@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/command_line/program_fixture.hpp"
 
 namespace quarno {
@@ -45,7 +47,8 @@ TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
       {"/a", "old.rar", "RAR archives can be read but not written."},
       {"/a", "old.zoo", "ZOO archives can be read but not written."},
       {"/a", "old.pak", "PAK archives can be read but not written."},
-      {"/a", "locked.czip", "CZIP archives can be read but not written."},
+      {"/a", "locked.czip", "need their keys, which a command-line job cannot be given."},
+      {"/e", "locked.czip", "need their keys, which a command-line job cannot be given."},
       {"/t", "block.rs", "RS archives can be read but not tested."},
       {"/t", "coded.uue", "UUE archives can be read but not tested."},
       {"/t", "old.zoo", "ZOO archives can be read but not tested."},
@@ -56,12 +59,14 @@ TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
     const std::string archive = work + row.archive;
     const std::string bytes = "stands for a " + row.archive + " archive";
     WriteFileText(archive, bytes);
-    const std::vector<std::string> arguments =
-        row.job == "/a" ? std::vector<std::string>{row.job, archive, work + "add.txt"}
-                        : std::vector<std::string>{row.job, archive};
+    std::vector<std::string> arguments = {row.job, archive};
+    if (row.job == "/a") arguments.push_back(work + "add.txt");
+    if (row.job == "/e") arguments.insert(arguments.begin() + 1, work + "out");
     const ProcessResult result = Run(arguments);
     EXPECT_EQ(result.exit_code, 2) << row.job << " " << row.archive;
-    EXPECT_EQ(result.standard_error, "quarno: " + row.line + "\n") << row.archive;
+    EXPECT_THAT(result.standard_error, ::testing::StartsWith("quarno: ")) << row.archive;
+    EXPECT_THAT(result.standard_error, ::testing::EndsWith(row.line + "\n")) << row.archive;
+    EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1);
     EXPECT_EQ(ReadFileText(archive), bytes) << row.archive;
     DeleteFile(archive);
     if (row.job == "/a") {
@@ -98,6 +103,48 @@ TEST_F(JobStatus, APackageStaysWholeAfterARefusedAdd) {
   result = Run({"/e", work + "out", work + "tree.cpio"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_EQ(ReadFileText(work + "out/tree/inside.txt"), "packed");
+}
+
+
+// Flips a byte inside the data of the member whose text starts with `marker`.
+void DamageMember(const std::string& archive, const std::string& marker) {
+  std::string bytes = ReadFileText(archive);
+  const size_t at = bytes.find(marker);
+  ASSERT_NE(at, std::string::npos) << marker;
+  bytes[at + marker.size() / 2] ^= 0x55;
+  WriteFileText(archive, bytes);
+}
+
+// A zip made by the peer with folder entries and a stored member whose data is
+// damaged: test and extract name the member and the archive and end with 1,
+// while the good members are still extracted; a test of several archives names
+// the one that failed.
+TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  if (FindProgram("zip").empty()) GTEST_SKIP() << "zip is not installed";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src/docs/empty");
+  WriteFileText(work + "src/docs/good.txt", "good member");
+  WriteFileText(work + "src/bad.txt", "DAMAGED-MEMBER-DATA");
+  ProcessOptions in_src;
+  in_src.working_folder = work + "src";
+  ASSERT_TRUE(RunProcess("zip", {"-qr0", work + "ok.zip", "."}, in_src).Succeeded());
+  ASSERT_TRUE(CopyFile(work + "ok.zip", work + "bad.zip", true));
+  DamageMember(work + "bad.zip", "DAMAGED-MEMBER-DATA");
+
+  ProcessResult result = Run({"/t", work + "ok.zip", work + "bad.zip"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.standard_error, HasSubstr("bad.txt in " + work + "bad.zip"));
+  EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing " + work + "bad.zip failed."));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr("Testing " + work + "ok.zip failed")));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
+  EXPECT_EQ(Run({"/t", work + "ok.zip"}).exit_code, 0);
+
+  KeepFoldersOnAddAndExtract();
+  result = Run({"/e", work + "out", work + "bad.zip"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.standard_error, HasSubstr("bad.txt in " + work + "bad.zip"));
+  EXPECT_EQ(ReadFileText(work + "out/docs/good.txt"), "good member");
 }
 
 }  // namespace

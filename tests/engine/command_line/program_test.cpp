@@ -91,7 +91,7 @@ TEST_F(Program, EverySwitchRunsWithoutADisplay) {
   WriteFileText(work + "junk.zip", "not a zip");
   result = Run({"/t", work + "junk.zip"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing failed."));
+  EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing " + work + "junk.zip failed."));
 }
 
 // The jobs on archives of the Debian archivers, and what /a makes read back by
