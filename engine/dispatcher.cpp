@@ -289,6 +289,7 @@ bool TArkDir::Process(OperationType operation) {
   const int saved_start = RangeStart;
   const int saved_end = RangeEnd;
 
+  files_left_out_ = 0;
   if (operation == _Add || operation == _Sfx) {
     // These act on one archive (the add or self-extractor target), whatever the
     // range: it alone decides the back-end.
@@ -303,6 +304,8 @@ bool TArkDir::Process(OperationType operation) {
     } else {
       result = RunOneGroup(archive.Type, operation, external);
     }
+    // The other files are in; the ones left out make the add incomplete.
+    if (files_left_out_ > 0) result = false;
   } else {
     // A range may mix types: each run of archives of one type goes to its own
     // back-end. Listing collects the members of every run.

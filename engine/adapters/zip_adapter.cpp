@@ -214,7 +214,9 @@ bool TZipAdapter::Add() {
   const std::string archive = engine_.Archives[index].Name;
 
   // The files: every entry expanded (recursing when asked), less the excluded.
+  // Names that differ only in case are different files here.
   TStringList files;
+  files.SetCaseSensitive(true);
   for (int i = 0; i < options.AddFiles.Count(); ++i) {
     auto found = engine_.FindFiles(options.AddFiles[i], options.AddSubDir);
     for (int j = 0; j < found->Count(); ++j) {
