@@ -311,6 +311,9 @@ EntryPtr UnzipRun::OpenEntry(zip_uint64_t index, const std::string& name, bool e
     return file;
   };
   bool wrong = true;
+  // Whether any password was tried: one typed at the prompt and refused is a
+  // wrong password, not a missing one.
+  bool tried = !password_.empty();
   if (!password_.empty()) {
     EntryPtr file = try_password(password_, wrong);
     if (file || !wrong) return file;
@@ -326,6 +329,7 @@ EntryPtr UnzipRun::OpenEntry(zip_uint64_t index, const std::string& name, bool e
     if (answer.actionCode == zcaNone) password_requests_cancelled_ = true;
     if (answer.number != 1) break;
     const std::string given = channel_.AnswerText();
+    if (!given.empty()) tried = true;
     EntryPtr file = try_password(given, wrong);
     if (file) {
       password_ = given;
@@ -334,7 +338,7 @@ EntryPtr UnzipRun::OpenEntry(zip_uint64_t index, const std::string& name, bool e
     if (!wrong) return nullptr;
   }
   outcome = Skip(name, usrBadPassword, zleBadPassword,
-                 name + ": " + (password_.empty() ? "no password given" : "wrong password"));
+                 name + ": " + (tried ? "wrong password" : "no password given"));
   return nullptr;
 }
 

@@ -1,0 +1,87 @@
+// Zip jobs of the program as a user meets them: self-extractors, passwords,
+// folders stored in the archive.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "tests/engine/command_line/program_fixture.hpp"
+
+namespace quarno {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ReadFileText;
+using testing::WriteFileText;
+
+class ZipJobs : public testing::ProgramTest {
+ protected:
+  void SetUp() override {
+    testing::ProgramTest::SetUp();
+    if (IsSkipped()) return;
+    if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+    for (const char* peer : {"zip", "unzip"}) {
+      if (FindProgram(peer).empty()) GTEST_SKIP() << peer << " is not installed";
+    }
+  }
+  int Mode(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? int(info.st_mode & 0777) : -1;
+  }
+};
+
+// Both ways of making a self-extractor give a program the user can run.
+TEST_F(ZipJobs, SelfExtractorsAreExecutable) {
+  const std::string work = sandbox_.Work();
+  WriteFileText(work + "a.txt", "inside");
+  ASSERT_EQ(Run({"/a", work + "made.exe", work + "a.txt"}).exit_code, 0);
+  ASSERT_EQ(Run({"/a", work + "plain.zip", work + "a.txt"}).exit_code, 0);
+  ASSERT_EQ(Run({"/s", work + "plain.zip"}).exit_code, 0);
+  EXPECT_EQ(Mode(work + "made.exe") & 0111, 0111);
+  EXPECT_EQ(Mode(work + "plain.exe") & 0111, 0111);
+  EXPECT_EQ(Mode(work + "made.exe"), Mode(work + "plain.exe"));
+  EXPECT_TRUE(RunProcess("unzip", {"-tq", work + "made.exe"}).Succeeded());
+}
+
+// What is typed at the password prompt decides the message: a wrong password
+// is called wrong, not missing.
+TEST_F(ZipJobs, APasswordTypedAtThePromptIsJudged) {
+  if (FindProgram("script").empty()) GTEST_SKIP() << "script is not installed";
+  const std::string work = sandbox_.Work();
+  WriteFileText(work + "a.txt", "locked");
+  ProcessOptions in_work;
+  in_work.working_folder = work;
+  ASSERT_TRUE(RunProcess("zip", {"-q", "-P", "secret", "locked.zip", "a.txt"}, in_work).Succeeded());
+  struct Row {
+    std::string typed;  // empty: no terminal to type at
+    int status;
+    std::string said;
+  };
+  const std::vector<Row> rows = {
+      {"wrong", 1, "a.txt: wrong password"},
+      {"", 1, "a.txt: no password given"},
+      {"secret", 0, ""},
+  };
+  for (const Row& row : rows) {
+    ProcessResult result;
+    if (row.typed.empty()) {
+      result = Run({"/t", work + "locked.zip"});
+    } else {
+      // The prompt is answered only on a terminal: script gives the program one.
+      const std::string command = "printf '" + row.typed + "\\n' | script -qec '" + program_ +
+                                  " /t " + work + "locked.zip' /dev/null";
+      ProcessResult raw = RunProcess("/bin/sh", {"-c", command});
+      result.exit_code = raw.exit_code;
+      result.standard_error = raw.standard_output + raw.standard_error;
+    }
+    EXPECT_EQ(result.exit_code, row.status) << row.typed << ": " << result.standard_error;
+    if (!row.said.empty()) {
+      EXPECT_THAT(result.standard_error, HasSubstr(row.said)) << row.typed;
+      EXPECT_THAT(result.standard_error, HasSubstr("a.txt in " + work + "locked.zip")) << row.typed;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarno
