@@ -172,6 +172,11 @@ bool TZipAdapter::Extract() {
   Engine().overwrite_answer = kOverwriteAsk;
   return ForEachWithSelected([&](const std::string& archive, const TStringList& patterns) {
     declined_overwrites_ = 0;
+    // The whole archive with its folders: the folder entries, which are not
+    // members of the list, are made too, so empty folders come back.
+    if (engine_.ExtractUsepath() && patterns.Count() == MemberCount(archive)) {
+      kit.FSpecArgs.Clear();
+    }
     StartRun();
     kit.ExtractFiles();
     // Members the user chose not to overwrite are not failures.
@@ -386,6 +391,14 @@ bool TZipAdapter::Encrypt() {
 void TZipAdapter::SetCipherWrapper(const std::string& zip, const std::string& wrapper,
                                    const CipherKeys& keys) {
   wrappers_[zip] = Wrapper{wrapper, keys};
+}
+
+int TZipAdapter::MemberCount(const std::string& archive) const {
+  int count = 0;
+  for (int k = 0; k < engine_.ContentCount; ++k) {
+    if (engine_.Contents[k].Archive == archive) ++count;
+  }
+  return count;
 }
 
 void TZipAdapter::StartRun() {

@@ -66,6 +66,8 @@ class TZipAdapter : public TArchiveAdapter {
   // Counting the members a run loses; EndRun reports them, naming the archive,
   // and is false when any was lost or the library did not get through.
   void StartRun();
+  // Members of the archive in the engine's list.
+  int MemberCount(const std::string& archive) const;
   bool EndRun(const std::string& archive, const std::string& done, bool whole);
   // Opens the kit on each archive in the engine's range that has selected
   // members, with those members as the kit's file patterns, and hands the archive

@@ -28,6 +28,7 @@ namespace quarno::ziplib {
 namespace {
 
 constexpr size_t kChunk = 1 << 16;
+constexpr uint32_t kDosFolderAttribute = 0x10;
 constexpr uint8_t kHostUnix = 3;
 constexpr uint64_t kMaxLinkTarget = 4096;
 
@@ -236,7 +237,9 @@ UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, const std::string& name)
       (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
   if (command_.testOnly != 0) return TestEntry(index, name, stat, encrypted);
 
-  const bool is_folder = !name.empty() && name.back() == '/';
+  // Some writers mark a folder by its DOS attribute alone, without a final '/'.
+  const bool dos_folder = (entry.external_attributes & kDosFolderAttribute) != 0 && entry.size == 0;
+  const bool is_folder = !name.empty() && (name.back() == '/' || dos_folder);
   const bool with_folders = command_.directories != 0;
   if (is_folder && !with_folders) return Outcome::kSkipped;
 

@@ -83,5 +83,42 @@ TEST_F(ZipJobs, APasswordTypedAtThePromptIsJudged) {
   }
 }
 
+// Folders stored in a zip come back on extraction, empty ones too, and so do
+// folders marked only by their DOS attribute (no final '/'), which an old
+// writer leaves; the latter is made here the way such writers store it.
+TEST_F(ZipJobs, StoredFoldersAreMadeOnExtraction) {
+  if (FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src/empty");
+  ForceDirectories(work + "src/full/deeper/also-empty");
+  WriteFileText(work + "src/full/f.txt", "file");
+  ProcessOptions in_src;
+  in_src.working_folder = work + "src";
+  ASSERT_TRUE(RunProcess("zip", {"-qr", work + "peer.zip", "."}, in_src).Succeeded());
+  const std::string old_writer =
+      "import zipfile, sys\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+      "for name, data, attr in (('dosdir', b'', 0x10), ('dosdir/f.txt', b'file', 0x20),\n"
+      "                         ('lonely', b'', 0x10)):\n"
+      "    info = zipfile.ZipInfo(name); info.create_system = 0; info.external_attr = attr\n"
+      "    z.writestr(info, data)\n"
+      "z.close()\n";
+  ASSERT_TRUE(RunProcess("python3", {"-c", old_writer, work + "dos.zip"}).Succeeded());
+  KeepFoldersOnAddAndExtract();
+
+  ProcessResult result = Run({"/e", work + "out", work + "peer.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_TRUE(DirectoryExists(work + "out/empty"));
+  EXPECT_TRUE(DirectoryExists(work + "out/full/deeper/also-empty"));
+  EXPECT_EQ(ReadFileText(work + "out/full/f.txt"), "file");
+
+  result = Run({"/e", work + "old", work + "dos.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_TRUE(DirectoryExists(work + "old/dosdir"));
+  EXPECT_TRUE(DirectoryExists(work + "old/lonely"));
+  EXPECT_EQ(ReadFileText(work + "old/dosdir/f.txt"), "file");
+  EXPECT_EQ(Run({"/t", work + "dos.zip"}).exit_code, 0);
+}
+
 }  // namespace
 }  // namespace quarno
