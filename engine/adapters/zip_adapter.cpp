@@ -475,7 +475,10 @@ bool TZipAdapter::RenameMember(TArkDir& engine, const std::string& archive_name,
     engine_.Message(ExtractFileName(archive_name) + " is not an open zip archive.");
     return false;
   }
-  if (engine_.FindMemberIndex(archive_name, old_member) < 0) {
+  // A folder ("docs\\") moves every name under it and its own entry, which is
+  // not a member of the list.
+  const bool folder = !old_member.empty() && old_member.back() == '\\';
+  if (!folder && engine_.FindMemberIndex(archive_name, old_member) < 0) {
     engine_.Message(old_member + " is not in " + ExtractFileName(archive_name) + ".");
     return false;
   }
