@@ -14,6 +14,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/strings.hpp"
+#include "platform/base/temp_beside.hpp"
 
 namespace quarno {
 
@@ -290,6 +291,15 @@ bool TArkDir::Process(OperationType operation) {
   const int saved_end = RangeEnd;
 
   files_left_out_ = 0;
+  // A run of ours that was killed while it rewrote an archive left its partial
+  // copy beside it: the next run that writes the archive takes it away.
+  if (operation == _Add || operation == _Delete || operation == _Sfx) {
+    for (int i = RangeStart; i <= RangeEnd; ++i) SweepStaleTempsBeside(Archives[i].Name);
+    const int target = AddOptions.ArchiveIndex;
+    if (operation == _Add && target >= 0 && target < ArchiveCount) {
+      SweepStaleTempsBeside(Archives[target].Name);
+    }
+  }
   if (operation == _Add || operation == _Sfx) {
     // These act on one archive (the add or self-extractor target), whatever the
     // range: it alone decides the back-end.

@@ -20,6 +20,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
+#include "platform/base/temp_beside.hpp"
 
 namespace quarno::arclib {
 
@@ -738,11 +739,7 @@ int WriteTar(const TarWriteRequest& request) {
 
   const std::string folder = ExtractFileDir(ExpandFileName(path));
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "/.quarno-tar-" + RandomSuffix();
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  }
+  const int fd = CreateTempBeside(folder + "/" + ExtractFileName(path), temp, 0644);
   if (fd < 0) return kArcErrorTempOpen;
   Writer writer;
   auto fail = [&](int code) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,6 +203,38 @@ TEST_F(JobStatus, AddKeepsCaseTwinsNamesUnreadableFilesAndSkipsItself) {
   for (std::string line; std::getline(lines, line);) names.push_back(line);
   EXPECT_THAT(names, ::testing::UnorderedElementsAre("x.h", "X.h"));
   RunProcess("rm", {"-rf", work});
+}
+
+// Partial copies that killed runs of ours left beside an archive carry the
+// archive's name and ours; the next add to it sweeps those of dead runs and
+// keeps those of a run that still goes on.
+TEST_F(JobStatus, TheNextAddSweepsTempFilesOfDeadRuns) {
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  const std::string work = sandbox_.Work();
+  char host_name[256] = {};
+  ::gethostname(host_name, sizeof host_name - 1);
+  std::string host = host_name;
+  for (char& c : host) {
+    if (c == '/' || c == '-') c = '_';
+  }
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  ::waitpid(child, nullptr, 0);  // its id now names no process
+  WriteFileText(work + "add.txt", "added");
+  std::vector<std::string> archives = {"a.zip"};
+  if (Built("tar32.so")) archives.push_back("a.tgz");
+  for (const std::string& archive : archives) {
+    const std::string dead = work + archive + ".quarno-" + host + "-" + std::to_string(child) +
+                             "-0badf00d.tmp";
+    const std::string alive = work + archive + ".quarno-" + host + "-" +
+                              std::to_string(::getpid()) + "-0badf00d.tmp";
+    WriteFileText(dead, "partial copy of a killed run");
+    WriteFileText(alive, "partial copy of a run still going");
+    const ProcessResult result = Run({"/a", work + archive, work + "add.txt"});
+    EXPECT_EQ(result.exit_code, 0) << archive << ": " << result.standard_error;
+    EXPECT_FALSE(FileExists(dead)) << archive;
+    EXPECT_TRUE(FileExists(alive)) << archive;
+  }
 }
 
 }  // namespace
