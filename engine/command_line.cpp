@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <iostream>
 
 #include "engine/adapter_registry.hpp"
@@ -172,7 +173,9 @@ CommandLineResult Job::Run() {
   const char letter = params_[1][1];
   for (size_t i = 2; i < params_.size(); ++i) files_.Add(params_[i]);
   std::string error;
-  const bool param_ok = TakeParamFile(ParamFolder(), files_, error);
+  std::string warning;
+  const bool param_ok = TakeParamFile(ParamFolder(), files_, error, warning);
+  if (!warning.empty()) errors_ << "quarno: " << warning << "\n";
   if (!param_ok) return Fail(kExitBadInput, error);
 
   switch (letter) {
@@ -474,22 +477,29 @@ bool IsCommandLineSwitch(const std::string& parameter) {
 
 std::string ParamFolder() { return IncludeTrailingPathDelimiter(RegistryStore::DefaultFolder()); }
 
-bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error) {
+bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error,
+                   std::string& warning) {
   const std::string param = folder + "Param";
   const std::string taken = folder + "Param1";
   struct stat st {};
+  // A "Param1" that is no file (left by an older run) would block every rename.
+  if (::lstat(taken.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) SetAsideDamaged(taken);
   if (::lstat(param.c_str(), &st) != 0) return true;
+  if (!S_ISREG(st.st_mode)) {
+    // Moved out of the way, so it is reported once; the job goes on without it.
+    const std::string aside = SetAsideDamaged(param);
+    warning = param + " is not a plain file and was not read" +
+              (aside.empty() ? std::string(".") : "; it was moved to " + aside + ".");
+    return true;
+  }
   // Renamed first: a new "Param" written for the next start is not ours.
   if (::rename(param.c_str(), taken.c_str()) != 0) {
-    error = "cannot take the file " + param + ".";
+    error = "cannot take the file " + param + ": " + std::strerror(errno) + ".";
     return false;
   }
   std::string text;
   bool ok = true;
-  if (!S_ISREG(st.st_mode)) {
-    error = param + " is not a plain file; it was removed unread.";
-    ok = false;
-  } else if (st.st_size > kMaxParamFileSize) {
+  if (st.st_size > kMaxParamFileSize) {
     error = param + " is too large to be a list of files; it was removed unread.";
     ok = false;
   } else {

@@ -147,7 +147,9 @@ TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
              "not a folder\\*.*");
   TStringList files;
   std::string error;
-  ASSERT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error)) << error;
+  std::string warning;
+  ASSERT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error, warning)) << error;
+  EXPECT_EQ(warning, "");
   std::vector<std::string> lines;
   for (int i = 0; i < files.Count(); ++i) lines.push_back(files[i]);
   EXPECT_EQ(lines, (std::vector<std::string>{
@@ -158,7 +160,7 @@ TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
 
   // A missing file is no error.
   files.Clear();
-  EXPECT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error));
+  EXPECT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error, warning));
   EXPECT_EQ(files.Count(), 0);
 }
 
@@ -170,6 +172,24 @@ TEST_F(CommandLine, ParamThatIsNoPlainFileIsRemovedUnread) {
   EXPECT_THAT(err_, HasSubstr("not a plain file"));
   EXPECT_TRUE(FileExists(work_ + "elsewhere"));
   EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param1"));
+}
+
+// A folder named "Param" (and one named "Param1" left by an older run) is told
+// about once and moved aside; neither this job nor later ones are blocked.
+TEST_F(CommandLine, ParamFolderIsReportedOnceAndBlocksNothing) {
+  WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
+  ForceDirectories(sandbox_.StoreFolder() + "Param/inside");
+  ForceDirectories(sandbox_.StoreFolder() + "Param1/inside");
+  CommandLineResult result = Run({"/t", work_ + "a.zip"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_THAT(err_, HasSubstr("Param is not a plain file and was not read"));
+  EXPECT_TRUE(DirectoryExists(sandbox_.StoreFolder() + "Param.damaged/inside"));
+  err_.clear();
+  WriteParam(work_ + "a.zip\n");
+  result = Run({"/t"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_THAT(err_, ::testing::Not(HasSubstr("Param")));
+  EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param"));
 }
 
 TEST_F(CommandLine, AddFolderFromTheContextMenuTakesFilesWithoutADot) {
