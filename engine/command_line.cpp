@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <iostream>
 
@@ -44,6 +45,18 @@ constexpr std::int64_t kMaxParamFileSize = 16 * 1024 * 1024;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// Why a name that is neither the file nor the folder wanted cannot be used: it
+// is missing only when the system says so; a folder on the way that cannot be
+// entered is told as it is.
+std::string NotFound(const std::string& name, const std::string& what) {
+  struct stat st {};
+  std::string path = ExcludeTrailingPathDelimiter(name);
+  if (path.empty()) path = name;
+  if (::stat(path.c_str(), &st) == 0) return what + name + " is not a plain file.";
+  if (errno == ENOENT || errno == ENOTDIR) return what + name + " does not exist.";
+  return what + name + " cannot be reached: " + std::strerror(errno) + ".";
 }
 
 bool IsFolderMask(const std::string& entry) {
@@ -147,7 +160,7 @@ std::string Job::CheckBackEnd(const std::string& name, OperationType operation) 
 std::string Job::CheckArchive(const std::string& name, OperationType operation) {
   if (name.empty()) return "an archive name is empty.";
   if (DirectoryExists(name)) return name + " is a folder, not an archive.";
-  if (!FileExists(name)) return name + " does not exist.";
+  if (!FileExists(name)) return NotFound(name, "");
   if (::access(name.c_str(), R_OK) != 0) return name + " cannot be read.";
   return CheckBackEnd(name, operation);
 }
@@ -159,11 +172,11 @@ std::string Job::CheckAddFiles(int first) {
     if (entry.empty()) return "an empty file name was given.";
     if (IsFolderMask(entry)) {
       if (!DirectoryExists(ExtractFilePath(entry))) {
-        return "the folder " + ExtractFilePath(entry) + " does not exist.";
+        return NotFound(ExtractFilePath(entry), "the folder ");
       }
       continue;
     }
-    if (!FileExists(entry) && !DirectoryExists(entry)) return entry + " does not exist.";
+    if (!FileExists(entry) && !DirectoryExists(entry)) return NotFound(entry, "");
     if (::access(entry.c_str(), R_OK) != 0) return entry + " cannot be read.";
   }
   return {};
@@ -223,7 +236,7 @@ CommandLineResult Job::AddJob() {
     problem = FileExists(archive) ? CheckArchive(archive, _Add) : CheckBackEnd(archive, _Add);
   }
   if (problem.empty() && !FileExists(archive) && !DirectoryExists(ExtractFilePath(archive))) {
-    problem = "the folder " + ExtractFilePath(archive) + " does not exist.";
+    problem = NotFound(ExtractFilePath(archive), "the folder ");
   }
   if (problem.empty() && DirectoryExists(archive)) problem = archive + " is a folder.";
   if (!problem.empty()) return Fail(kExitBadInput, problem);
@@ -352,7 +365,7 @@ CommandLineResult Job::MailJob() {
   }
   const std::string file = Absolute(files_[0]);
   if (DirectoryExists(file)) return Fail(kExitBadInput, file + " is a folder, not a file.");
-  if (!FileExists(file)) return Fail(kExitBadInput, file + " does not exist.");
+  if (!FileExists(file)) return Fail(kExitBadInput, NotFound(file, ""));
   const int code = SendMail("Send file", "", true, ExtractFileName(file), file, "", "", "", "");
   return Done(code == kMailSuccess, "Sending " + file);
 }

@@ -158,51 +158,29 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
 TEST_F(JobStatus, AddKeepsCaseTwinsNamesUnreadableFilesAndSkipsItself) {
   if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
   if (FindProgram("unzip").empty()) GTEST_SKIP() << "unzip is not installed";
-  // As root every file can be read: the program then runs as "nobody" in a
-  // folder open to it, and a file only root may read stands for an unreadable one.
-  const bool root = ::geteuid() == 0;
-  if (root && FindProgram("setpriv").empty()) GTEST_SKIP() << "setpriv is not installed";
-  char folder_template[] = "/tmp/quarno-add-XXXXXX";
-  ASSERT_NE(::mkdtemp(folder_template), nullptr);
-  const std::string work = std::string(folder_template) + "/";
+  if (!CanRunAsUser()) GTEST_SKIP() << "setpriv is not installed";
+  const std::string work = OpenFolder();
   ForceDirectories(work + "src");
   WriteFileText(work + "src/x.h", "lower");
   WriteFileText(work + "src/X.h", "upper");
   WriteFileText(work + "src/secret.txt", "not for the user");
-  ::chmod((work + "src/secret.txt").c_str(), root ? 0600 : 0000);
-  for (const char* made : {"", "src", "src/x.h", "src/X.h"}) {
-    ::chmod((work + made).c_str(), std::string(made).find('.') == std::string::npos ? 0777 : 0644);
-  }
+  ::chmod((work + "src/secret.txt").c_str(), ::geteuid() == 0 ? 0600 : 0000);
+  ::chmod((work + "src").c_str(), 0777);
   KeepFoldersOnAddAndExtract();
 
-  std::vector<std::string> command = {
-      "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "HOME=" + work, "TMPDIR=" + work,
-      "QUARNO_CONFIG_HOME=" + work + "config", "XDG_CONFIG_HOME=" + work + "config",
-      "XDG_DATA_HOME=" + work + "data", program_, "/a", work + "src/all.zip", work + "src"};
-  if (root) {
-    command.insert(command.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups",
-                                     "/usr/bin/env"});
-  }
-  ProcessOptions options;
-  options.timeout = std::chrono::seconds(60);
-  // The sandbox's choices are copied where the program looks for them.
-  ForceDirectories(work + "config");
-  ASSERT_TRUE(CopyFile(sandbox_.StoreFolder() + "current_user.reg", work + "config/current_user.reg", true));
-  RunProcess("chmod", {"-R", "a+rwX", work + "config"});
-  ProcessResult result = RunProcess(root ? "setpriv" : "/usr/bin/env", command, options);
+  ProcessResult result = RunAsUser({"/a", work + "src/all.zip", work + "src"});
   EXPECT_EQ(result.exit_code, 1) << result.standard_error;
   EXPECT_THAT(result.standard_error, HasSubstr("Cannot read " + work + "src/secret.txt"));
   EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
-
   // Again, now that the archive lies in the folder it is made of.
-  result = RunProcess(root ? "setpriv" : "/usr/bin/env", command, options);
+  result = RunAsUser({"/a", work + "src/all.zip", work + "src"});
   EXPECT_EQ(result.exit_code, 1) << result.standard_error;
+
   const ProcessResult listed = RunProcess("unzip", {"-Z1", work + "src/all.zip"});
   std::vector<std::string> names;
   std::istringstream lines(listed.standard_output);
   for (std::string line; std::getline(lines, line);) names.push_back(line);
   EXPECT_THAT(names, ::testing::UnorderedElementsAre("x.h", "X.h"));
-  RunProcess("rm", {"-rf", work});
 }
 
 // Partial copies that killed runs of ours left beside an archive carry the
