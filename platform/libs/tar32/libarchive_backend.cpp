@@ -755,8 +755,18 @@ int WriteTar(const TarWriteRequest& request) {
   if (!w) return fail(kArcErrorNotEnoughMemory);
   archive_write_set_format_pax_restricted(w);
   // Names are the file system's bytes; they are stored as they are, whatever the
-  // locale of the program.
-  archive_write_set_format_option(w, "pax", "hdrcharset", "BINARY");
+  // locale of the program. The charset record that says so is left out when every
+  // name is plain ASCII: other tar readers warn about it on every member.
+  bool plain_names = true;
+  auto note = [&](const std::string& name) {
+    for (char c : name) plain_names = plain_names && static_cast<unsigned char>(c) < 0x80;
+  };
+  for (const std::string& name : replaced) note(name);
+  for (const std::string& file : request.add) note(file);
+  if (exists) {
+    for (const std::string& name : MemberNames(ArchiveKind::kTar, path)) note(name);
+  }
+  if (!plain_names) archive_write_set_format_option(w, "pax", "hdrcharset", "BINARY");
   std::string level_option;
   if (request.compression == TarCompression::kGzip) {
     archive_write_add_filter_gzip(w);

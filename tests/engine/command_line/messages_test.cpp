@@ -85,5 +85,30 @@ TEST_F(Messages, LibraryMessagesKeepTheUsersPaths) {
   EXPECT_THAT(result.standard_error, Not(HasSubstr("\\tmp\\")));
 }
 
+// GNU tar warns on every member about a charset record it does not know; a
+// tarball whose names are all plain ASCII needs none, and one with other names
+// still reads back under its own names.
+TEST_F(Messages, PlainTarballsMakeGnuTarSayNothing) {
+  if (!Built("tar32.so")) GTEST_SKIP() << "tar32 is not built";
+  if (FindProgram("tar").empty()) GTEST_SKIP() << "tar is not installed";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "plain/sub");
+  WriteFileText(work + "plain/a.txt", "a");
+  WriteFileText(work + "plain/sub/b.txt", "b");
+  ForceDirectories(work + "accents");
+  WriteFileText(work + "accents/caf\xC3\xA9.txt", "c");
+  KeepFoldersOnAddAndExtract();
+  ASSERT_EQ(Run({"/a", work + "plain.tgz", work + "plain"}).exit_code, 0);
+  ASSERT_EQ(Run({"/a", work + "accents.tgz", work + "accents"}).exit_code, 0);
+
+  ProcessResult listed = RunProcess("tar", {"-tzf", work + "plain.tgz"});
+  EXPECT_TRUE(listed.Succeeded());
+  EXPECT_EQ(listed.standard_error, "");
+  EXPECT_THAT(listed.standard_output, HasSubstr("sub/b.txt"));
+  listed = RunProcess("tar", {"-tzf", work + "accents.tgz"});
+  EXPECT_TRUE(listed.Succeeded());
+  EXPECT_THAT(listed.standard_output, HasSubstr("caf\xC3\xA9.txt"));
+}
+
 }  // namespace
 }  // namespace quarno
