@@ -170,6 +170,18 @@ bool TZipAdapter::Extract() {
   if (engine_.ExtractUsepath()) kit.ExtrOptions.set(ExtrDirNames);
   if (engine_.ExtractOverwrite()) kit.ExtrOptions.set(ExtrOverWrite);
   Engine().overwrite_answer = kOverwriteAsk;
+  // An archive of folders alone has no members to select: its folders are made.
+  bool folders_ok = true;
+  for (int a = engine_.RangeStart; a <= engine_.RangeEnd && engine_.ExtractUsepath(); ++a) {
+    const std::string archive = engine_.Archives[a].Name;
+    if (MemberCount(archive) != 0) continue;
+    kit.SetZipFileName(archive);
+    if (kit.ZipFileName().empty() || kit.DirOnlyCount() == 0) continue;
+    kit.FSpecArgs.Clear();
+    StartRun();
+    kit.ExtractFiles();
+    if (!EndRun(archive, "extracted", true)) folders_ok = false;
+  }
   return ForEachWithSelected([&](const std::string& archive, const TStringList& patterns) {
     declined_overwrites_ = 0;
     // The whole archive with its folders: the folder entries, which are not
@@ -182,7 +194,7 @@ bool TZipAdapter::Extract() {
     // Members the user chose not to overwrite are not failures.
     const bool whole = kit.ProcessedCount() + declined_overwrites_ >= patterns.Count();
     return EndRun(archive, "extracted", whole);
-  });
+  }) && folders_ok;
 }
 
 bool TZipAdapter::Test() {

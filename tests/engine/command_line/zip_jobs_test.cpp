@@ -112,6 +112,14 @@ TEST_F(ZipJobs, StoredFoldersAreMadeOnExtraction) {
   EXPECT_TRUE(DirectoryExists(work + "out/full/deeper/also-empty"));
   EXPECT_EQ(ReadFileText(work + "out/full/f.txt"), "file");
 
+  // An archive of empty folders alone.
+  ProcessOptions in_empty;
+  in_empty.working_folder = work + "src/full/deeper";
+  ASSERT_TRUE(RunProcess("zip", {"-qr", work + "folders.zip", "."}, in_empty).Succeeded());
+  result = Run({"/e", work + "only", work + "folders.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_TRUE(DirectoryExists(work + "only/also-empty"));
+
   result = Run({"/e", work + "old", work + "dos.zip"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_TRUE(DirectoryExists(work + "old/dosdir"));
