@@ -145,6 +145,27 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
   EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
   EXPECT_EQ(Run({"/t", work + "ok.zip"}).exit_code, 0);
 
+  // A member stored by a method no reader here knows, beside a folder entry.
+  if (!FindProgram("python3").empty()) {
+    const std::string odd_writer =
+        "import zipfile, sys\n"
+        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+        "z.writestr('docs/', b'')\n"
+        "z.writestr('docs/odd.bin', b'ODD-METHOD-DATA')\n"
+        "z.close()\n"
+        "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "for sig, at in ((b'PK\\x03\\x04', 8), (b'PK\\x01\\x02', 10)):\n"
+        "    i = d.find(sig, d.find(b'docs/odd.bin') - 46)\n"
+        "    while i >= 0:\n"
+        "        if d[i + (30 if at == 8 else 46):].startswith(b'docs/odd.bin'): d[i + at] = 97\n"
+        "        i = d.find(sig, i + 4)\n"
+        "open(sys.argv[1], 'wb').write(d)\n";
+    ASSERT_TRUE(RunProcess("python3", {"-c", odd_writer, work + "odd.zip"}).Succeeded());
+    result = Run({"/t", work + "odd.zip"});
+    EXPECT_EQ(result.exit_code, 1) << result.standard_error;
+    EXPECT_THAT(result.standard_error, HasSubstr("odd.bin in " + work + "odd.zip"));
+  }
+
   KeepFoldersOnAddAndExtract();
   result = Run({"/e", work + "out", work + "bad.zip"});
   EXPECT_EQ(result.exit_code, 1);
