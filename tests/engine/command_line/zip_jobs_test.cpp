@@ -128,5 +128,29 @@ TEST_F(ZipJobs, StoredFoldersAreMadeOnExtraction) {
   EXPECT_EQ(Run({"/t", work + "dos.zip"}).exit_code, 0);
 }
 
+// A member whose name leads out of the target is refused by name, once, with
+// status 1; the good members are still extracted.
+TEST_F(ZipJobs, AnUnsafeNameIsRefusedAndTheRestExtracted) {
+  if (FindProgram("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  const std::string work = sandbox_.Work();
+  const std::string writer =
+      "import zipfile, sys\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+      "z.writestr('good.txt', b'good')\n"
+      "z.writestr('../escape.txt', b'bad')\n"
+      "z.writestr('docs/also-good.txt', b'also good')\n"
+      "z.close()\n";
+  ASSERT_TRUE(RunProcess("python3", {"-c", writer, work + "unsafe.zip"}).Succeeded());
+  KeepFoldersOnAddAndExtract();
+  ForceDirectories(work + "out");
+  const ProcessResult result = Run({"/e", work + "out/in", work + "unsafe.zip"});
+  EXPECT_EQ(result.exit_code, 1) << result.standard_error;
+  EXPECT_THAT(result.standard_error, HasSubstr("escape.txt in " + work + "unsafe.zip"));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
+  EXPECT_FALSE(FileExists(work + "out/escape.txt"));
+  EXPECT_EQ(ReadFileText(work + "out/in/good.txt"), "good");
+  EXPECT_EQ(ReadFileText(work + "out/in/docs/also-good.txt"), "also good");
+}
+
 }  // namespace
 }  // namespace quarno
