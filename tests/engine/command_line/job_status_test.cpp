@@ -59,6 +59,8 @@ TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
       {"/t", "old.zoo", "ZOO archives can be read but not tested."},
       {"/t", "old.pak", "PAK archives can be read but not tested."},
       {"/t", "old.ace", "ACE archives can be read but not tested."},
+      {"/t", "old.arc", "ARC archives can be read but not tested."},
+      {"/e", "old.zoo", "ZOO archives can be listed but not extracted."},
   };
   for (const Row& row : rows) {
     const std::string archive = work + row.archive;
@@ -79,6 +81,7 @@ TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
       EXPECT_FALSE(FileExists(archive)) << "new " << row.archive;
     }
   }
+  EXPECT_FALSE(DirectoryExists(work + "out"));  // the refused /e made no folder
 }
 
 // A real package made by the peers: /a leaves it byte-identical, and it still
