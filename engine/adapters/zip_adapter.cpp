@@ -51,6 +51,7 @@ TZipKit& TZipAdapter::Kit() {
   TZipKit& kit = *kit_;
   kit.Unattended = true;
   kit.OnMessage = [this](TZipKit*, int code, const std::string& text) {
+    if (code != 0) ++error_messages_;
     if (engine_.OnCMessage) engine_.OnCMessage(nullptr, code, text);
   };
   kit.OnProgress = [this](TZipKit*, ProgressType kind, const std::string& file, int64_t size) {
@@ -272,8 +273,11 @@ bool TZipAdapter::Add() {
   kit.FSpecArgs.Clear();
   for (int i = 0; i < files.Count(); ++i) kit.FSpecArgs.Add(RelativeToFolder(files[i], common));
   kit.SetRootDir(common);
+  error_messages_ = 0;
   kit.AddFiles();
-  const bool ok = kit.ProcessedCount() > 0;
+  // A file the library left out (it says so with an error) makes the add
+  // incomplete, though the others are in.
+  const bool ok = kit.ProcessedCount() > 0 && error_messages_ == 0;
   kit.SetRootDir("");
   kit.Password.clear();
   options.AddFiles.Clear();

@@ -89,6 +89,8 @@ class TZipAdapter : public TArchiveAdapter {
   // user chose to keep), and how many entries the library set out to do.
   std::vector<std::string> lost_members_;
   int64_t files_to_process_ = 0;
+  // Messages of the libraries that carry an error code, since the last reset.
+  int error_messages_ = 0;
 };
 
 }  // namespace quarno
