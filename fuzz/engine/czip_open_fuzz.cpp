@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/ark_dir.hpp"
-#include "fuzz/engine/fuzz_folder.hpp"
-#include "fuzz/engine/resident_library.hpp"
+#include "fuzz/support/scratch_folder.hpp"
+#include "fuzz/support/resident_library.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/ark_ext.hpp"
-#include "fuzz/engine/fuzz_folder.hpp"
+#include "fuzz/support/scratch_folder.hpp"
 #include "platform/base/message_box.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

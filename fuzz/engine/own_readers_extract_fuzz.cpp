@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/ark_dir.hpp"
-#include "fuzz/engine/fuzz_folder.hpp"
+#include "fuzz/support/scratch_folder.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
 

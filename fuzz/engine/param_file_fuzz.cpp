@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "engine/command_line.hpp"
-#include "fuzz/engine/fuzz_folder.hpp"
+#include "fuzz/support/scratch_folder.hpp"
 #include "platform/base/string_list.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,7 +9,7 @@
 
 #include "engine/ark_dir.hpp"
 #include "engine/spanning.hpp"
-#include "fuzz/engine/fuzz_folder.hpp"
+#include "fuzz/support/scratch_folder.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/string_list.hpp"
 
