@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+#include "controls/aqua/aqua_button.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
 #include "platform/gui/colors.hpp"
 #include "tests/gallery/gallery.hpp"
@@ -23,6 +24,57 @@ std::unique_ptr<QWidget> Panel(int width, int height) {
   panel->resize(width, height);
   return panel;
 }
+
+void SendMouse(QWidget& widget, QEvent::Type type, QPoint at) {
+  QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)),
+                    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(&widget, &event);
+}
+
+// The states a shot can put a control in.
+enum class Look { kNormal, kHot, kPressed, kDisabled, kFocused };
+
+void Put(QWidget& control, Look look, QPoint inside) {
+  switch (look) {
+    case Look::kHot: SendMouse(control, QEvent::MouseMove, inside); break;
+    case Look::kPressed: SendMouse(control, QEvent::MouseButtonPress, inside); break;
+    case Look::kFocused: control.setFocus(); break;
+    default: break;
+  }
+}
+
+std::unique_ptr<QWidget> AquaButtons(Look look) {
+  auto panel = Panel(270, 41);
+  const char* captions[] = {"Extract", "Add", ""};
+  for (int i = 0; i < 3; ++i) {
+    auto* button = new TQyAqua(panel.get());
+    button->move(8 + i * 85, 8);
+    button->SetCaption(captions[i]);
+    if (i == 1) button->SetCustomColor(aqua::ccNeonGreen);
+    if (i == 2) {
+      button->SetButtonShape(TQyAqua::bsOrb);
+      button->SetCaption("Orb");
+    }
+    button->SetEnabled(look != Look::kDisabled);
+    Put(*button, look, QPoint(37, 12));
+  }
+  return panel;
+}
+
+QUARNO_GALLERY_SHOT("TQyAqua", [] { return AquaButtons(Look::kNormal); });
+QUARNO_GALLERY_SHOT("TQyAqua-hot", [] { return AquaButtons(Look::kHot); });
+QUARNO_GALLERY_SHOT("TQyAqua-pressed", [] { return AquaButtons(Look::kPressed); });
+QUARNO_GALLERY_SHOT("TQyAqua-disabled", [] { return AquaButtons(Look::kDisabled); });
+QUARNO_GALLERY_SHOT("TQyAqua-smallcorners", [] {
+  auto panel = Panel(100, 41);
+  auto* button = new TQyAqua(panel.get());
+  button->move(8, 8);
+  button->SetCaption("OK");
+  button->SetSmallCorners(true);
+  return panel;
+});
 
 QUARNO_GALLERY_SHOT("TFlatProgressBar", [] {
   auto panel = Panel(340, 70);
