@@ -3,10 +3,13 @@
 #include <memory>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QWidget>
 
 #include "controls/aqua/aqua_button.hpp"
+#include "controls/aqua/aqua_check_box.hpp"
+#include "controls/aqua/aqua_radio_button.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
 #include "platform/gui/colors.hpp"
 #include "tests/gallery/gallery.hpp"
@@ -40,7 +43,11 @@ void Put(QWidget& control, Look look, QPoint inside) {
   switch (look) {
     case Look::kHot: SendMouse(control, QEvent::MouseMove, inside); break;
     case Look::kPressed: SendMouse(control, QEvent::MouseButtonPress, inside); break;
-    case Look::kFocused: control.setFocus(); break;
+    case Look::kFocused: {
+      QFocusEvent event(QEvent::FocusIn, Qt::TabFocusReason);
+      QApplication::sendEvent(&control, &event);
+      break;
+    }
     default: break;
   }
 }
@@ -75,6 +82,45 @@ QUARNO_GALLERY_SHOT("TQyAqua-smallcorners", [] {
   button->SetSmallCorners(true);
   return panel;
 });
+
+// A checked and an unchecked control of one kind, both in the given look.
+template <typename Control>
+std::unique_ptr<QWidget> AquaChecks(Look look) {
+  auto panel = Panel(220, 33);
+  for (int i = 0; i < 2; ++i) {
+    auto* control = new Control(panel.get());
+    control->move(8 + i * 105, 8);
+    control->SetCaption(i == 0 ? "Recurse" : "Store paths");
+    control->SetEnabled(look != Look::kDisabled);
+  }
+  auto* first = static_cast<Control*>(panel->children().first());
+  first->SetChecked(true);
+  for (QObject* child : panel->children()) {
+    auto* control = static_cast<Control*>(child);
+    // Only the focused look may take the focus when the window shows.
+    if (look != Look::kFocused) control->SetTabStop(false);
+    if (look != Look::kFocused || control == first) Put(*control, look, QPoint(8, 8));
+  }
+  return panel;
+}
+
+template <typename Control>
+gallery::ShotFactory CheckShot(Look look) {
+  return [look] { return AquaChecks<Control>(look); };
+}
+
+const gallery::ShotRegistrar check_shots[] = {
+    {"TQyAquaCheckBox", CheckShot<TQyAquaCheckBox>(Look::kNormal)},
+    {"TQyAquaCheckBox-hot", CheckShot<TQyAquaCheckBox>(Look::kHot)},
+    {"TQyAquaCheckBox-pressed", CheckShot<TQyAquaCheckBox>(Look::kPressed)},
+    {"TQyAquaCheckBox-disabled", CheckShot<TQyAquaCheckBox>(Look::kDisabled)},
+    {"TQyAquaCheckBox-focused", CheckShot<TQyAquaCheckBox>(Look::kFocused)},
+    {"TQyAquaRadioButton", CheckShot<TQyAquaRadioButton>(Look::kNormal)},
+    {"TQyAquaRadioButton-hot", CheckShot<TQyAquaRadioButton>(Look::kHot)},
+    {"TQyAquaRadioButton-pressed", CheckShot<TQyAquaRadioButton>(Look::kPressed)},
+    {"TQyAquaRadioButton-disabled", CheckShot<TQyAquaRadioButton>(Look::kDisabled)},
+    {"TQyAquaRadioButton-focused", CheckShot<TQyAquaRadioButton>(Look::kFocused)},
+};
 
 QUARNO_GALLERY_SHOT("TFlatProgressBar", [] {
   auto panel = Panel(340, 70);
