@@ -9,6 +9,9 @@
 
 #include "controls/aqua/aqua_button.hpp"
 #include "controls/aqua/aqua_check_box.hpp"
+#include "controls/aqua/aqua_check_list.hpp"
+#include "controls/aqua/aqua_combo_list.hpp"
+#include "controls/aqua/aqua_font_combo.hpp"
 #include "controls/aqua/aqua_radio_button.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
 #include "platform/gui/colors.hpp"
@@ -121,6 +124,34 @@ const gallery::ShotRegistrar check_shots[] = {
     {"TQyAquaRadioButton-disabled", CheckShot<TQyAquaRadioButton>(Look::kDisabled)},
     {"TQyAquaRadioButton-focused", CheckShot<TQyAquaRadioButton>(Look::kFocused)},
 };
+
+std::unique_ptr<QWidget> AquaDropDowns(Look look) {
+  auto panel = Panel(470, 41);
+  auto* combo = new TQyAquaComboList(panel.get());
+  combo->SetItems({"Store", "Fastest", "Normal", "Best"});
+  combo->SetItemIndex(2);
+  auto* checks = new TQyAquaCheckList(panel.get());
+  checks->SetCaption("Styles");
+  auto* fonts = new TQyAquaFontCombo(panel.get());
+  fonts->SetItemIndex(fonts->Items().indexOf("DejaVu Sans"));
+  TQyAquaDropDown* controls[] = {combo, checks, fonts};
+  for (int i = 0; i < 3; ++i) {
+    controls[i]->move(8 + i * 152, 8);
+    controls[i]->SetEnabled(look != Look::kDisabled);
+    Put(*controls[i], look, QPoint(70, 12));
+  }
+  return panel;
+}
+
+QUARNO_GALLERY_SHOT("TQyAquaComboList", [] { return AquaDropDowns(Look::kNormal); });
+QUARNO_GALLERY_SHOT("TQyAquaComboList-hot", [] { return AquaDropDowns(Look::kHot); });
+QUARNO_GALLERY_SHOT("TQyAquaComboList-pressed", [] { return AquaDropDowns(Look::kPressed); });
+QUARNO_GALLERY_SHOT("TQyAquaComboList-disabled", [] { return AquaDropDowns(Look::kDisabled); });
+QUARNO_GALLERY_SHOT("TQyAquaFontList", [] {
+  auto list = std::make_unique<TQyAquaFontList>();
+  list->resize(260, 8 * TQyAquaFontList::kItemHeight + 2);
+  return std::unique_ptr<QWidget>(std::move(list));
+});
 
 QUARNO_GALLERY_SHOT("TFlatProgressBar", [] {
   auto panel = Panel(340, 70);
