@@ -14,6 +14,8 @@
 #include "controls/aqua/aqua_font_combo.hpp"
 #include "controls/aqua/aqua_radio_button.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
+#include "controls/dialog/spin_button.hpp"
+#include "controls/dialog/spin_edit.hpp"
 #include "platform/gui/colors.hpp"
 #include "tests/gallery/gallery.hpp"
 
@@ -151,6 +153,45 @@ QUARNO_GALLERY_SHOT("TQyAquaFontList", [] {
   auto list = std::make_unique<TQyAquaFontList>();
   list->resize(260, 8 * TQyAquaFontList::kItemHeight + 2);
   return std::unique_ptr<QWidget>(std::move(list));
+});
+
+std::unique_ptr<QWidget> SpinEdits(Look look) {
+  auto panel = Panel(300, 40);
+  auto* key = new TVxSpinEdit(panel.get());
+  key->setGeometry(8, 8, 90, 22);
+  key->SetMinValue(1);
+  key->SetMaxValue(65535);
+  key->SetValue(1024);
+  auto* hex = new TVxSpinEdit(panel.get());
+  hex->setGeometry(106, 8, 90, 22);
+  hex->SetValueType(TVxSpinEdit::vtHex);
+  hex->SetValue(255);
+  auto* standard = new TVxSpinEdit(panel.get());
+  standard->setGeometry(204, 8, 90, 22);
+  standard->SetButtonKind(TVxSpinEdit::bkStandard);
+  standard->SetValueType(TVxSpinEdit::vtFloat);
+  standard->SetValue(2.5);
+  for (TVxSpinEdit* edit : {key, hex, standard}) {
+    edit->setEnabled(look != Look::kDisabled);
+    if (look == Look::kPressed && edit->SpinButton()) {
+      Put(*edit->SpinButton(), look, QPoint(4, 4));
+    }
+  }
+  if (look == Look::kFocused) Put(*key, look, QPoint());
+  return panel;
+}
+
+QUARNO_GALLERY_SHOT("TVxSpinEdit", [] { return SpinEdits(Look::kNormal); });
+QUARNO_GALLERY_SHOT("TVxSpinEdit-pressed", [] { return SpinEdits(Look::kPressed); });
+QUARNO_GALLERY_SHOT("TVxSpinEdit-disabled", [] { return SpinEdits(Look::kDisabled); });
+QUARNO_GALLERY_SHOT("TVxSpinButton", [] {
+  auto panel = Panel(80, 36);
+  auto* button = new TVxSpinButton(panel.get());
+  button->move(8, 8);
+  auto* pressed = new TVxSpinButton(panel.get());
+  pressed->move(40, 8);
+  Put(*pressed, Look::kPressed, QPoint(15, 15));
+  return panel;
 });
 
 QUARNO_GALLERY_SHOT("TFlatProgressBar", [] {

@@ -21,6 +21,12 @@ inline void SendMouse(QWidget& widget, QEvent::Type type, QPoint at,
 inline void Press(QWidget& w, QPoint at) { SendMouse(w, QEvent::MouseButtonPress, at); }
 inline void Release(QWidget& w, QPoint at) { SendMouse(w, QEvent::MouseButtonRelease, at); }
 inline void Move(QWidget& w, QPoint at) { SendMouse(w, QEvent::MouseMove, at); }
+// A move with the left button held (delivered also without mouse tracking).
+inline void Drag(QWidget& w, QPoint at) {
+  QMouseEvent event(QEvent::MouseMove, QPointF(at), w.mapToGlobal(QPointF(at)), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &event);
+}
 inline void Click(QWidget& w, QPoint at) {
   Press(w, at);
   Release(w, at);
