@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -13,6 +14,8 @@
 #include "controls/aqua/aqua_combo_list.hpp"
 #include "controls/aqua/aqua_font_combo.hpp"
 #include "controls/aqua/aqua_radio_button.hpp"
+#include "controls/dialog/flat_edit.hpp"
+#include "controls/dialog/flat_edit_label.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
 #include "controls/dialog/spin_button.hpp"
 #include "controls/dialog/spin_edit.hpp"
@@ -191,6 +194,37 @@ QUARNO_GALLERY_SHOT("TVxSpinButton", [] {
   auto* pressed = new TVxSpinButton(panel.get());
   pressed->move(40, 8);
   Put(*pressed, Look::kPressed, QPoint(15, 15));
+  return panel;
+});
+
+std::unique_ptr<QWidget> FlatEditLabel(bool hot) {
+  auto panel = Panel(260, 35);
+  auto* edit = new TFlatEdEditLabel(panel.get());
+  edit->setGeometry(8, 8, 244, 19);
+  edit->SetTextEmpty("/");
+  edit->setText("/home/user/Archives");
+  // The window would give the lone edit the focus, which shows the edge too.
+  if (!hot) edit->setFocusPolicy(Qt::NoFocus);
+  if (hot) {
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+    QApplication::sendEvent(edit, &enter);
+  }
+  return panel;
+}
+
+QUARNO_GALLERY_SHOT("TFlatEdEditLabel", [] { return FlatEditLabel(false); });
+QUARNO_GALLERY_SHOT("TFlatEdEditLabel-hot", [] { return FlatEditLabel(true); });
+QUARNO_GALLERY_SHOT("TFlatEdEdit", [] {
+  auto panel = Panel(260, 60);
+  auto* entered = new TFlatEdEdit(panel.get());
+  entered->setGeometry(8, 8, 244, 21);
+  entered->setText("focused");
+  Put(*entered, Look::kFocused, QPoint());
+  auto* left = new TFlatEdEdit(panel.get());
+  left->setGeometry(8, 33, 244, 21);
+  left->setText("left");
+  QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+  QApplication::sendEvent(left, &out);
   return panel;
 });
 
