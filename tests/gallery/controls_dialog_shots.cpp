@@ -16,7 +16,9 @@
 #include "controls/aqua/aqua_radio_button.hpp"
 #include "controls/dialog/flat_edit.hpp"
 #include "controls/dialog/flat_edit_label.hpp"
+#include "controls/dialog/enhanced_label.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
+#include "controls/dialog/hyper_label.hpp"
 #include "controls/dialog/spin_button.hpp"
 #include "controls/dialog/spin_edit.hpp"
 #include "platform/gui/colors.hpp"
@@ -225,6 +227,40 @@ QUARNO_GALLERY_SHOT("TFlatEdEdit", [] {
   left->setText("left");
   QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
   QApplication::sendEvent(left, &out);
+  return panel;
+});
+
+QUARNO_GALLERY_SHOT("TLabel95", [] {
+  auto panel = Panel(220, 90);
+  auto* plain = new TLabel95(panel.get());
+  plain->move(8, 8);
+  plain->SetCaption("Extract to:");
+  auto* path = new TLabel95(panel.get());
+  path->SetShowEllipses(TLabel95::esPath);
+  path->setGeometry(8, 28, 200, 16);
+  path->SetCaption("/home/user/Documents/archives/2024/december/backup-full.zip");
+  auto* centred = new TLabel95(panel.get());
+  centred->SetAutoSize(false);
+  centred->SetVerticalAlignment(TLabel95::vaCenter);
+  centred->SetColor(clWindow);
+  centred->setGeometry(8, 48, 200, 20);
+  centred->SetCaption("Centred vertically");
+  auto* disabled = new TLabel95(panel.get());
+  disabled->move(8, 72);
+  disabled->SetCaption("Disabled label");
+  disabled->setEnabled(false);
+  return panel;
+});
+QUARNO_GALLERY_SHOT("THyperLabel", [] {
+  auto panel = Panel(220, 46);
+  auto* link = new THyperLabel(panel.get());
+  link->move(8, 8);
+  link->SetCaption("https://quarno.example/");
+  auto* hot = new THyperLabel(panel.get());
+  hot->move(8, 26);
+  hot->SetCaption("team@quarno.example (hot)");
+  QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+  QApplication::sendEvent(hot, &enter);
   return panel;
 });
 
