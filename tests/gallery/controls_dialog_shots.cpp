@@ -16,6 +16,7 @@
 #include "controls/aqua/aqua_radio_button.hpp"
 #include "controls/dialog/flat_edit.hpp"
 #include "controls/dialog/flat_edit_label.hpp"
+#include "controls/dialog/credit_panel.hpp"
 #include "controls/dialog/enhanced_label.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
 #include "controls/dialog/hyper_label.hpp"
@@ -262,6 +263,33 @@ QUARNO_GALLERY_SHOT("THyperLabel", [] {
   QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
   QApplication::sendEvent(hot, &enter);
   return panel;
+});
+
+QUARNO_GALLERY_SHOT("TCRPanel", [] {
+  auto panel = std::make_unique<TCRPanel>();
+  panel->resize(240, 140);
+  panel->SetColor(clWhite);
+  panel->SetStrings({"<c0068FF><b>[ Archiving ]</b></c>", "The Quarno team", "",
+                     "<c0068FF><b>[ Formats ]</b></c>", "<nnavy>zip</n>, <i>cab</i>, <u>lha</u>",
+                     "", "<c0068FF><b>[ Thanks ]</b></c>", "Everyone who tested"});
+  panel->show();  // a resize starts the credits again: take the final size first
+  panel->SetActive(true);
+  panel->Timer().stop();  // a still picture: the frame after 130 beats
+  for (int i = 0; i < 130; ++i) panel->TimerTick();
+  return std::unique_ptr<QWidget>(std::move(panel));
+});
+QUARNO_GALLERY_SHOT("TCRPanel-gradient", [] {
+  auto panel = std::make_unique<TCRPanel>();
+  panel->resize(240, 140);
+  panel->SetUseGradient(true);
+  QStringList lines;
+  for (int i = 1; i <= 9; ++i) lines << QString("<b>Line %1</b> of the credits").arg(i);
+  panel->SetStrings(lines);
+  panel->show();
+  panel->SetActive(true);
+  panel->Timer().stop();
+  for (int i = 0; i < 140; ++i) panel->TimerTick();
+  return std::unique_ptr<QWidget>(std::move(panel));
 });
 
 QUARNO_GALLERY_SHOT("TFlatProgressBar", [] {
