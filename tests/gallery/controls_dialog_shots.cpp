@@ -6,6 +6,7 @@
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QWidget>
 
 #include "controls/aqua/aqua_button.hpp"
@@ -20,6 +21,7 @@
 #include "controls/dialog/enhanced_label.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
 #include "controls/dialog/hyper_label.hpp"
+#include "controls/dialog/outlook_button.hpp"
 #include "controls/dialog/spin_button.hpp"
 #include "controls/dialog/spin_edit.hpp"
 #include "platform/gui/colors.hpp"
@@ -290,6 +292,67 @@ QUARNO_GALLERY_SHOT("TCRPanel-gradient", [] {
   panel->Timer().stop();
   for (int i = 0; i < 140; ++i) panel->TimerTick();
   return std::unique_ptr<QWidget>(std::move(panel));
+});
+
+// A 32 x 32 folder picture on a magenta ground (its transparent colour).
+QImage FolderPicture() {
+  QImage image(32, 32, QImage::Format_RGB32);
+  image.fill(QColor(255, 0, 255));
+  QPainter painter(&image);
+  painter.fillRect(4, 8, 10, 4, QColor(200, 160, 40));
+  painter.fillRect(4, 11, 24, 16, QColor(240, 200, 70));
+  painter.setPen(QColor(150, 110, 20));
+  painter.drawRect(4, 11, 23, 15);
+  return image;
+}
+
+std::unique_ptr<QWidget> OutlookButtons(Look look) {
+  auto panel = Panel(290, 83);
+  QPalette palette = panel->palette();
+  palette.setColor(QPalette::Window, QColor(0x80, 0x80, 0x80));
+  panel->setPalette(palette);
+  const char* captions[] = {"My Documents", "Desktop", "Archives"};
+  for (int i = 0; i < 3; ++i) {
+    auto* button = new TOutlookBtn(panel.get());
+    button->SetFormatStyle(i == 2 ? TOutlookBtn::fsItem : TOutlookBtn::fsDialog);
+    button->SetDown(false);
+    button->move(8 + i * 94, 8);
+    button->SetCaption(captions[i]);
+    button->SetBitmap(FolderPicture());
+    button->setEnabled(look != Look::kDisabled);
+    if (look == Look::kHot || look == Look::kPressed) {
+      QEnterEvent enter(QPointF(40, 30), QPointF(40, 30), QPointF(40, 30));
+      QApplication::sendEvent(button, &enter);
+    }
+    Put(*button, look, QPoint(40, 30));
+  }
+  return panel;
+}
+
+QUARNO_GALLERY_SHOT("TOutlookBtn", [] { return OutlookButtons(Look::kNormal); });
+QUARNO_GALLERY_SHOT("TOutlookBtn-hot", [] { return OutlookButtons(Look::kHot); });
+QUARNO_GALLERY_SHOT("TOutlookBtn-pressed", [] { return OutlookButtons(Look::kPressed); });
+QUARNO_GALLERY_SHOT("TOutlookBtn-styles", [] {
+  auto panel = Panel(290, 70);
+  auto* title = new TOutlookBtn(panel.get());
+  title->SetFormatStyle(TOutlookBtn::fsTitle);
+  title->setGeometry(8, 8, 130, 21);
+  title->SetColor(clGray);
+  title->SetCaption("Folders");
+  auto* group = new TOutlookBtn(panel.get());
+  group->SetFormatStyle(TOutlookBtn::fsItemGroup);
+  group->setGeometry(150, 8, 130, 22);
+  group->SetCaption("Item group");
+  auto* normal = new TOutlookBtn(panel.get());
+  normal->setGeometry(8, 36, 80, 26);
+  normal->SetCaption("Normal");
+  auto* checked = new TOutlookBtn(panel.get());
+  checked->setGeometry(96, 36, 80, 26);
+  checked->SetStyle(TOutlookBtn::btnsMSOffice);
+  checked->SetChecked(true);
+  checked->SetColor(clWindow);
+  checked->SetCaption("Checked");
+  return panel;
 });
 
 QUARNO_GALLERY_SHOT("TFlatProgressBar", [] {
