@@ -20,6 +20,18 @@ QImage BuiltInArrow(bool up) {
   return arrow;
 }
 
+// A disabled button shows its arrows in the grey-text colour.
+QImage Greyed(const QImage& glyph) {
+  QImage grey = glyph.convertToFormat(QImage::Format_ARGB32);
+  const QColor colour = ToQColor(clGrayText);
+  for (int y = 0; y < grey.height(); ++y) {
+    for (int x = 0; x < grey.width(); ++x) {
+      if (grey.pixelColor(x, y).alpha() != 0) grey.setPixelColor(x, y, colour);
+    }
+  }
+  return grey;
+}
+
 }  // namespace
 
 TVxSpinButton::TVxSpinButton(QWidget* parent)
@@ -115,10 +127,10 @@ QImage TVxSpinButton::Paint() const {
     canvas.MoveTo(1, h - 2);
     canvas.LineTo(w - 1, 0);
     const int qw = w / 2, qh = h / 2;
-    canvas.Draw((qw - up_glyph_.width()) / 2 + 1, (qh - up_glyph_.height()) / 2 + 1,
-                up_glyph_);
-    canvas.Draw(qw + (qw - down_glyph_.width()) / 2 - 1, qh + (qh - down_glyph_.height()) / 2 - 1,
-                down_glyph_);
+    const QImage up = isEnabled() ? up_glyph_ : Greyed(up_glyph_);
+    const QImage down = isEnabled() ? down_glyph_ : Greyed(down_glyph_);
+    canvas.Draw((qw - up.width()) / 2 + 1, (qh - up.height()) / 2 + 1, up);
+    canvas.Draw(qw + (qw - down.width()) / 2 - 1, qh + (qh - down.height()) / 2 - 1, down);
   }
   return image;
 }

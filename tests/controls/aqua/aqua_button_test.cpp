@@ -1,5 +1,6 @@
 #include "controls/aqua/aqua_button.hpp"
 
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 #include "platform/gui/gui_environment.hpp"
@@ -172,6 +173,12 @@ TEST_F(AquaButtonTest, PublishedPropertiesThroughTheBridge) {
   EXPECT_TRUE(saw_font);
   EXPECT_EQ(button.Font().pointSize(), 12);
   EXPECT_TRUE(button.Font().bold());
+  // A design font name is kept and drawn with the family that stands in for it.
+  WithPropertyObject(button, "Font", [](QObject& font) {
+    EXPECT_TRUE(SetPropertyText(font, "Name", "Tahoma"));
+  });
+  EXPECT_EQ(button.Font().family(), "Tahoma");
+  EXPECT_EQ(QFontInfo(button.Font()).family(), QString::fromStdString(SubstituteFontName("Tahoma")));
 }
 
 }  // namespace
