@@ -9,6 +9,7 @@
 
 #include "controls/furniture/icon_handles.hpp"
 #include "controls/furniture/icon_stream.hpp"
+#include "tests/controls/furniture/widget_fixture.hpp"
 
 namespace quarno {
 namespace {
@@ -130,8 +131,7 @@ TEST(IconStream, DamagedFilesAreRefusedOrFallBackToTheFirstEntry) {
 }
 
 TEST(IconHandles, HandlesSizesAndTheClipboardFormat) {
-  int argc = 0;
-  QApplication app(argc, nullptr);
+  testing::App();
   const std::string file = IconFile({{0, Image24(0, 128, 0)}});
   const QIcon icon = IconHandleFromPicture(file, 24);
   ASSERT_FALSE(icon.isNull());
