@@ -2,6 +2,7 @@
 // window and the drawn menu, each in a state a user sees.
 #include <memory>
 
+#include "controls/furniture/ext_list_view.hpp"
 #include "controls/furniture/status_bar.hpp"
 #include "tests/gallery/gallery.hpp"
 
@@ -48,6 +49,57 @@ QUARNO_GALLERY_SHOT("TfxStatusBar-busy", [] {
   Panel& text = bar->Panels().Add();
   text.SetText("Testing archive");
   return std::unique_ptr<QWidget>(std::move(bar));
+});
+
+void FillFiles(TfxEnhListView& list) {
+  list.AddColumn("Name", 120);
+  list.AddColumn("Size", 70).Alignment = Qt::AlignRight;
+  list.AddColumn("Modified", 110);
+  list.BeginItemUpdate();
+  for (const auto& row : std::vector<std::vector<std::string>>{
+           {"readme.txt", "9 KB", "2/1/2026 10:00"}, {"setup.exe", "1,204 KB", "12/24/2025 9:30"},
+           {"data.bin", "10 KB", "1/15/2026 18:45"}, {"notes.md", "2 KB", "3/3/2024 8:00"}}) {
+    list.AddItem(TListItem{row[0], {row[1], row[2]}});
+  }
+  list.EndItemUpdate();
+}
+
+QUARNO_GALLERY_SHOT("TfxEnhListView-sorted", [] {
+  auto list = std::make_unique<TfxEnhListView>();
+  list->SetAutoColumnSort(TfxEnhListView::acsSortToggle);
+  list->SetShowSortArrows(true);
+  FillFiles(*list);
+  list->ColumnClicked(1);
+  list->SelectItem(1);
+  list->resize(320, 140);
+  return std::unique_ptr<QWidget>(std::move(list));
+});
+
+QUARNO_GALLERY_SHOT("TfxEnhListView-ownerdraw", [] {
+  auto list = std::make_unique<TfxEnhListView>();
+  list->SetStyle(TfxEnhListView::lvOwnerDrawFixed);
+  list->SetHideSelection(false);
+  FillFiles(*list);
+  list->SelectItem(2);
+  list->resize(320, 140);
+  return std::unique_ptr<QWidget>(std::move(list));
+});
+
+QUARNO_GALLERY_SHOT("TCustomExtListView-ownerdata", [] {
+  auto list = std::make_unique<TCustomExtListView>();
+  list->AddColumn("Name", 120);
+  list->AddColumn("Size", 80);
+  list->AddColumn("Path", 100);
+  list->SetExtendedStyles(TCustomExtListView::lvxGridLines | TCustomExtListView::lvxHeaderDragDrop);
+  list->OnGetItem = [](int index, TListItem& item) {
+    item.Caption = "member" + std::to_string(index) + ".dat";
+    item.SubItems = {std::to_string(index * 512) + " B", "data\\part" + std::to_string(index % 7)};
+  };
+  list->SetOwnerData(true);
+  list->SetItemsCount(100000);
+  list->SetColumnsOrder({0, 2, 1});
+  list->resize(320, 160);
+  return std::unique_ptr<QWidget>(std::move(list));
 });
 
 }  // namespace
