@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "controls/furniture/ext_list_view.hpp"
+#include "controls/furniture/splitter.hpp"
 #include "controls/furniture/status_bar.hpp"
 #include "tests/gallery/gallery.hpp"
 
@@ -101,6 +102,32 @@ QUARNO_GALLERY_SHOT("TCustomExtListView-ownerdata", [] {
   list->resize(320, 160);
   return std::unique_ptr<QWidget>(std::move(list));
 });
+
+// Two panes and a splitter between them, as the main window has them.
+std::unique_ptr<QWidget> SplitPanes(TfxSplitter::TfxButtonStyle style, bool collapsed) {
+  auto window = std::make_unique<QWidget>();
+  window->resize(260, 140);
+  auto* layout = new TAlignLayout(window.get());
+  auto* tree = new QWidget(window.get());
+  tree->setStyleSheet("background: white");
+  tree->resize(90, 10);
+  auto* splitter = new TfxSplitter(window.get());
+  splitter->SetMinSize(1);
+  splitter->SetButtonStyle(style);
+  splitter->resize(style == TfxSplitter::bsWindows ? 14 : 10, 10);
+  auto* list = new QWidget(window.get());
+  list->setStyleSheet("background: #f4f4f4");
+  layout->AddWidget(tree, alLeft);
+  layout->AddWidget(splitter, alLeft);
+  layout->AddWidget(list, alClient);
+  layout->Realign();
+  if (collapsed) splitter->SetMaximized(true);
+  return window;
+}
+
+QUARNO_GALLERY_SHOT("TfxSplitter", [] { return SplitPanes(TfxSplitter::bsNetscape, false); });
+QUARNO_GALLERY_SHOT("TfxSplitter-collapsed", [] { return SplitPanes(TfxSplitter::bsNetscape, true); });
+QUARNO_GALLERY_SHOT("TfxSplitter-windows", [] { return SplitPanes(TfxSplitter::bsWindows, false); });
 
 }  // namespace
 }  // namespace quarno
