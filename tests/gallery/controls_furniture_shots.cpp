@@ -2,9 +2,12 @@
 // window and the drawn menu, each in a state a user sees.
 #include <memory>
 
+#include <QToolButton>
+
 #include "controls/furniture/ext_list_view.hpp"
 #include "controls/furniture/splitter.hpp"
 #include "controls/furniture/status_bar.hpp"
+#include "controls/furniture/tool_bar.hpp"
 #include "tests/gallery/gallery.hpp"
 
 namespace quarno {
@@ -128,6 +131,47 @@ std::unique_ptr<QWidget> SplitPanes(TfxSplitter::TfxButtonStyle style, bool coll
 QUARNO_GALLERY_SHOT("TfxSplitter", [] { return SplitPanes(TfxSplitter::bsNetscape, false); });
 QUARNO_GALLERY_SHOT("TfxSplitter-collapsed", [] { return SplitPanes(TfxSplitter::bsNetscape, true); });
 QUARNO_GALLERY_SHOT("TfxSplitter-windows", [] { return SplitPanes(TfxSplitter::bsWindows, false); });
+
+// The main window's three bars, the middle one collapsed to its tab.
+QUARNO_GALLERY_SHOT("TfxToolBar", [] {
+  auto window = std::make_unique<QWidget>();
+  window->resize(320, 90);
+  auto* layout = new TAlignLayout(window.get());
+  for (const char* caption : {"Main bar", "Additional bar", "View bar"}) {
+    auto* bar = new TfxToolBar(window.get());
+    bar->SetCaption(caption);
+    for (const char* text : {"Open", "New", "Extract", "Test"}) {
+      auto* button = new QToolButton;
+      button->setText(text);
+      button->setAutoRaise(true);
+      bar->AddControl(button);
+    }
+    layout->AddWidget(bar, alTop);
+    if (std::string(caption) == "Additional bar") bar->SetMaximized(false);
+  }
+  layout->AddWidget(new QWidget(window.get()), alClient);
+  layout->Realign();
+  return window;
+});
+
+QUARNO_GALLERY_SHOT("TfxToolBar-vertical", [] {
+  auto window = std::make_unique<QWidget>();
+  window->resize(120, 160);
+  auto* layout = new TAlignLayout(window.get());
+  for (bool expanded : {true, false}) {
+    auto* bar = new TfxToolBar(window.get());
+    bar->SetCaption("View bar");
+    bar->SetEdgeBorders(TfxToolBar::ebLeft);
+    bar->resize(30, 160);
+    layout->AddWidget(bar, alLeft);
+    auto* button = new QToolButton;
+    button->setText("A");
+    bar->AddControl(button);
+    if (!expanded) bar->SetMaximized(false);
+  }
+  layout->Realign();
+  return window;
+});
 
 }  // namespace
 }  // namespace quarno
