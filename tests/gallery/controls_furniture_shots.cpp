@@ -5,6 +5,7 @@
 #include <QToolButton>
 
 #include "controls/furniture/ext_list_view.hpp"
+#include "controls/furniture/flat_hint_window.hpp"
 #include "controls/furniture/splitter.hpp"
 #include "controls/furniture/status_bar.hpp"
 #include "controls/furniture/tool_bar.hpp"
@@ -172,6 +173,16 @@ QUARNO_GALLERY_SHOT("TfxToolBar-vertical", [] {
   layout->Realign();
   return window;
 });
+
+// The hint window as it opens beside a pointer in two corners of the screen.
+std::unique_ptr<QWidget> Hint(QPoint pointer) {
+  auto window = std::make_unique<TFlatHintWindow>();
+  window->setGeometry(window->HintRect("Adds the selected files to the archive that is open", pointer));
+  return window;
+}
+
+QUARNO_GALLERY_SHOT("TFlatHintWindow", [] { return Hint(QPoint(10, 10)); });
+QUARNO_GALLERY_SHOT("TFlatHintWindow-bottomright", [] { return Hint(QPoint(5000, 5000)); });
 
 }  // namespace
 }  // namespace quarno
