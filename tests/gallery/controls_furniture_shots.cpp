@@ -2,12 +2,15 @@
 // window and the drawn menu, each in a state a user sees.
 #include <memory>
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QToolButton>
 
 #include "controls/furniture/ext_list_view.hpp"
 #include "controls/furniture/flat_hint_window.hpp"
 #include "controls/furniture/splitter.hpp"
 #include "controls/furniture/status_bar.hpp"
+#include "controls/menus/flat_main_menu.hpp"
 #include "controls/furniture/tool_bar.hpp"
 #include "tests/gallery/gallery.hpp"
 
@@ -183,6 +186,65 @@ std::unique_ptr<QWidget> Hint(QPoint pointer) {
 
 QUARNO_GALLERY_SHOT("TFlatHintWindow", [] { return Hint(QPoint(10, 10)); });
 QUARNO_GALLERY_SHOT("TFlatHintWindow-bottomright", [] { return Hint(QPoint(5000, 5000)); });
+
+// Small coloured squares standing in for the main window's image list.
+std::vector<QImage> MenuImages() {
+  std::vector<QImage> images;
+  for (QColor color : {QColor(200, 40, 40), QColor(40, 120, 200), QColor(40, 160, 60)}) {
+    QImage image(16, 16, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 2; y < 14; ++y) {
+      for (int x = 2; x < 14; ++x) image.setPixel(x, y, color.rgb());
+    }
+    images.push_back(image);
+  }
+  return images;
+}
+
+// The drop-down of the main window's "File" menu in a selection style.
+std::unique_ptr<QWidget> FileMenu(TFlatMenuStyle style) {
+  auto bar = std::make_unique<QMenuBar>();
+  auto* menu = new TFlatMainMenu(bar.get());
+  QMenu* file = bar->addMenu("&File");
+  QAction* open = file->addAction("&Open archive...");
+  open->setShortcut(QKeySequence("Ctrl+O"));
+  TFlatMainMenu::SetImageIndex(open, 0);
+  QAction* add = file->addAction("&Add files");
+  TFlatMainMenu::SetImageIndex(add, 1);
+  file->addSeparator();
+  QAction* wrap = file->addAction("&Wrap lines");
+  wrap->setCheckable(true);
+  wrap->setChecked(true);
+  QAction* off = file->addAction("&Repair");
+  off->setEnabled(false);
+  file->addAction("E&xit")->setShortcut(QKeySequence("Alt+X"));
+  menu->SetShowCheckMarks(false);
+  menu->SetImages(MenuImages());
+  menu->SetStyle(style);
+  menu->Attach(bar.get());
+  file->setActiveAction(add);
+  file->resize(file->sizeHint());
+  // The menu outlives the gallery's grab only as the bar's child.
+  file->setParent(nullptr, Qt::Widget);
+  QMenuBar* owner = bar.release();
+  owner->setParent(file);
+  owner->hide();
+  return std::unique_ptr<QWidget>(file);
+}
+
+QUARNO_GALLERY_SHOT("TFlatMainMenu-btnlowered", [] { return FileMenu(msBtnLowered); });
+QUARNO_GALLERY_SHOT("TFlatMainMenu-xp", [] { return FileMenu(msXP); });
+QUARNO_GALLERY_SHOT("TFlatMainMenu-btnraised", [] { return FileMenu(msBtnRaised); });
+
+QUARNO_GALLERY_SHOT("TFlatMainMenu-bar", [] {
+  auto bar = std::make_unique<QMenuBar>();
+  auto* menu = new TFlatMainMenu(bar.get());
+  for (const char* title : {"&File", "&Actions", "&Tools", "&View", "&Help"}) bar->addMenu(title);
+  menu->SetImages(MenuImages());
+  menu->Attach(bar.get());
+  bar->resize(420, 22);
+  return std::unique_ptr<QWidget>(std::move(bar));
+});
 
 }  // namespace
 }  // namespace quarno
