@@ -99,7 +99,9 @@ QVariant ShellListModel::headerData(int section, Qt::Orientation orientation, in
 
 Qt::ItemFlags ShellListModel::flags(const QModelIndex& index) const {
   Qt::ItemFlags flags = QAbstractTableModel::flags(index);
-  if (index.column() == 0 && view_->CanEdit(index.row())) flags |= Qt::ItemIsEditable;
+  // Asking the disk here would cost a look-up per row on every layout: the
+  // item's own rights are checked when an edit begins.
+  if (index.column() == 0 && view_->HasOption(tvoAllowRename)) flags |= Qt::ItemIsEditable;
   return flags;
 }
 
@@ -636,6 +638,11 @@ int TShellExplorerListView::FindItemByPIDL(PCItemIDList pidl) const {
     if (ILIsEqual(ItemList.GetItem(i)->AbsolutePIDL.get(), pidl)) return i;
   }
   return -1;
+}
+
+bool TShellExplorerListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+  if (index.isValid() && !CanEdit(index.row())) return false;
+  return TShellCustomListView::edit(index, trigger, event);
 }
 
 void TShellExplorerListView::OpenItem(int row) {

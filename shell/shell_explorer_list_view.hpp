@@ -187,6 +187,8 @@ class TShellExplorerListView : public TShellCustomListView {
   void FileChange(std::uint32_t kinds, PCItemIDList pidl1, PCItemIDList pidl2);
 
   void paintEvent(QPaintEvent* event) override;
+  using TShellCustomListView::edit;
+  bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;

@@ -163,32 +163,12 @@ std::string PIDLToBytes(PCItemIDList pidl) { return ILToBytes(pidl); }
 
 std::string PIDLToText(PCItemIDList pidl) {
   if (IsDesktopPIDL(pidl) || !pidl) return {};
-  std::string text;
-  for (char byte : ILToBytes(pidl)) {
-    text += '#';
-    text += std::to_string(static_cast<unsigned char>(byte));
-  }
-  return text;
+  return ILToText(pidl);
 }
 
 PItemIDList StringToPIDL(const std::string& text) {
   if (text.empty()) return SpecialFolderLocation(kCsidlDesktop);
-  std::string bytes;
-  size_t at = text.find('#');
-  while (at != std::string::npos) {
-    size_t next = text.find('#', at + 1);
-    std::string digits = text.substr(at + 1, next == std::string::npos ? std::string::npos
-                                                                       : next - at - 1);
-    int value = 0;
-    if (digits.empty() || digits.size() > 3 ||
-        digits.find_first_not_of("0123456789") != std::string::npos ||
-        (value = std::stoi(digits)) > 255) {
-      return nullptr;
-    }
-    bytes += static_cast<char>(value);
-    at = next;
-  }
-  return ILFromBytes(bytes);
+  return ILFromText(text);
 }
 
 std::string InsertThousandSeparators(const std::string& digits, char separator) {

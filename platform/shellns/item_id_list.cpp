@@ -118,6 +118,34 @@ bool ILIsWellFormed(const std::uint8_t* bytes, std::size_t size) {
   }
 }
 
+std::string ILToText(PCItemIDList pidl) {
+  std::string text;
+  for (char byte : ILToBytes(pidl)) {
+    text += '#';
+    text += std::to_string(static_cast<unsigned char>(byte));
+  }
+  return text;
+}
+
+PItemIDList ILFromText(std::string_view text) {
+  std::string bytes;
+  size_t at = text.find('#');
+  while (at != std::string_view::npos) {
+    size_t next = text.find('#', at + 1);
+    std::string_view digits = text.substr(at + 1, next == std::string_view::npos ? text.npos : next - at - 1);
+    if (digits.empty() || digits.size() > 3) return nullptr;
+    int value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return nullptr;
+      value = value * 10 + (c - '0');
+    }
+    if (value > 255) return nullptr;
+    bytes += static_cast<char>(value);
+    at = next;
+  }
+  return ILFromBytes(bytes);
+}
+
 static PItemIDList MakeItem(ItemTag tag, std::string_view data) {
   // A count is 16 bits: longer data cannot be one item.
   if (data.size() > 0xFFFF - 3) return nullptr;

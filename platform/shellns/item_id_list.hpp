@@ -60,6 +60,12 @@ std::string ILToBytes(PCItemIDList pidl);
 // terminator inside it. Blocks from outside are checked with this first.
 bool ILIsWellFormed(const std::uint8_t* bytes, std::size_t size);
 
+// The text form: "#" and the decimal value of each byte, terminator
+// included. Reading gives null unless every number is a byte and the bytes
+// are a well-formed list.
+std::string ILToText(PCItemIDList pidl);
+PItemIDList ILFromText(std::string_view text);
+
 // ---- the items this namespace makes ----------------------------------------
 
 enum class ItemTag : std::uint8_t {

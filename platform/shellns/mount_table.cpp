@@ -37,6 +37,17 @@ bool IsPseudo(const std::string& type) {
   return pseudo.count(type) != 0;
 }
 
+// Kernel and run-time places mounted for the system, not for files.
+bool IsSystemPlace(const std::string& path) {
+  for (const char* prefix : {"/proc", "/sys", "/dev", "/run"}) {
+    size_t n = std::string(prefix).size();
+    if (path.compare(0, n, prefix) == 0 && (path.size() == n || path[n] == '/')) {
+      return path.rfind("/run/media/", 0) != 0;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 void SetMountTableFile(std::string path) { TableFile() = std::move(path); }
@@ -65,7 +76,7 @@ std::vector<MountedVolume> MountedVolumes() {
   std::vector<MountedVolume> volumes;
   std::set<std::string> seen;
   for (MountedVolume& volume : ParseMountTable(text.str())) {
-    if (IsPseudo(volume.fs_type)) continue;
+    if (IsPseudo(volume.fs_type) || IsSystemPlace(volume.mount_path)) continue;
     // A path mounted twice is one volume: the later mount hides the earlier.
     if (!seen.insert(volume.mount_path).second) {
       for (MountedVolume& known : volumes) {
