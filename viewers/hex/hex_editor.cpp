@@ -11,7 +11,6 @@
 #include <QScrollBar>
 
 #include "platform/base/code_pages.hpp"
-#include "platform/gui/canvas.hpp"
 
 namespace quarno {
 
@@ -81,14 +80,30 @@ bool THexEditor::LoadFromFile(const std::string& FileName) {
 
 void THexEditor::SetEditorFont(const TFont& font) {
   font_ = font;
-  const QFontMetrics metrics(ToQFont(font_));
+  qfont_ = ToQFont(font_);
+  const QFontMetrics metrics(qfont_);
   char_width_ = std::max(1, metrics.horizontalAdvance(QStringLiteral("w")));
   row_height_ = metrics.boundingRect(QStringLiteral("yY")).height() + 2;
+  ascent_ = metrics.ascent();
+  glyphs_.clear();
+  for (int c = 0; c < 256; ++c) {
+    const char byte = static_cast<char>(c);
+    QStaticText glyph(QString::fromStdString(Cp1252ToUtf8(std::string_view(&byte, 1))));
+    glyph.setTextFormat(Qt::PlainText);
+    glyph.prepare(QTransform(), qfont_);
+    glyphs_.push_back(glyph);
+  }
+  TFont marker;
+  marker.Name = "Arial";
+  marker.Size = std::max(1, font_.Size * 3 / 4);
+  marker_font_ = ToQFont(marker);
   LayOut();
 }
 
 void THexEditor::LayOut() {
   layout_.DataSize = data_.Size();
+  col_x_.assign(static_cast<std::size_t>(layout_.ColCount()) + 1, 0);
+  for (int c = 0; c < layout_.ColCount(); ++c) col_x_[c + 1] = col_x_[c] + ColWidth(c);
   ClampCaret();
   UpdateScrollBars();
   Repaint();
@@ -107,8 +122,7 @@ void THexEditor::UpdateScrollBars() {
     QSignalBlocker block(verticalScrollBar());
     verticalScrollBar()->setValue(static_cast<int>(top_row_));
   }
-  int total = 0;
-  for (int c = 0; c < layout_.ColCount(); ++c) total += ColWidth(c);
+  const int total = col_x_.empty() ? 0 : col_x_.back();
   horizontalScrollBar()->setRange(0, std::max(0, total - viewport()->width()));
   horizontalScrollBar()->setPageStep(viewport()->width());
   left_pixel_ = horizontalScrollBar()->value();
@@ -329,34 +343,31 @@ bool THexEditor::Undo() {
 // --- painting ------------------------------------------------------------------------
 
 TRect THexEditor::CellRect(int col, std::int64_t row) const {
-  int x = 0;
-  for (int c = 0; c < col; ++c) x += ColWidth(c);
+  int x = col >= 0 && static_cast<std::size_t>(col) < col_x_.size() ? col_x_[col] : 0;
   // The offset and marker columns stay put when the grid scrolls sideways.
   if (col >= 2) x -= left_pixel_;
   const int y = static_cast<int>((row - top_row_) * row_height_);
   return Bounds(x, y, ColWidth(col), row_height_);
 }
 
-void THexEditor::PaintCell(TCanvas& canvas, int col, std::int64_t row, const TRect& r, bool focused) {
+void THexEditor::PaintCell(QPainter& painter, int col, std::int64_t row, const TRect& r, bool focused) {
+  // Cells are painted straight through the painter with fonts made once per
+  // layout: a page has thousands of them.
   TColor text_color = font_.Color;
   TColor back = colors_.Background();
-  std::string text;
+  QString text;  // offsets and markers
+  int glyph = -1;  // data cells: the ANSI character shown
   const std::int64_t position = layout_.PositionOf(col, row);
   if (col == 0) {
-    text = layout_.OffsetText(row);
+    text = QString::fromStdString(layout_.OffsetText(row));
     text_color = colors_.Offset();
   } else if (col == 1) {
     for (int k = 0; k < 10; ++k) {
       if (markers_[k] == row) {
-        TFont marker_font;
-        marker_font.Name = "Arial";
-        marker_font.Size = std::max(1, font_.Size * 3 / 4);
-        marker_font.Color = colors_.PositionText();
-        canvas.Font = marker_font;
-        canvas.Brush.Color = colors_.PositionBackground();
-        canvas.Brush.Style = bsSolid;
-        canvas.TextRect(r, r.Left, r.Top, std::to_string(k));
-        return;
+        text = QString::number(k);
+        text_color = colors_.PositionText();
+        back = colors_.PositionBackground();
+        break;
       }
     }
   } else if (position >= 0 && position < data_.Size()) {
@@ -364,10 +375,9 @@ void THexEditor::PaintCell(TCanvas& canvas, int col, std::int64_t row, const TRe
     const bool hex = layout_.IsHexColumn(col);
     if (hex) {
       const int nibble = layout_.NibbleOf(col);
-      text = std::string(1, kHexDigits[nibble == 0 ? b >> 4 : b & 15]);
+      glyph = static_cast<unsigned char>(kHexDigits[nibble == 0 ? b >> 4 : b & 15]);
     } else {
-      const char shown = static_cast<char>(ByteToDisplayChar(b, translation_, mask_white_spaces_, mask_char_));
-      text = Cp1252ToUtf8(std::string_view(&shown, 1));
+      glyph = ByteToDisplayChar(b, translation_, mask_white_spaces_, mask_char_);
     }
     const bool changed = data_.IsChanged(position);
     const int group = hex ? layout_.GroupOf(col) : 0;
@@ -382,24 +392,40 @@ void THexEditor::PaintCell(TCanvas& canvas, int col, std::int64_t row, const TRe
       if (hex && !changed) text_color = group % 2 == 0 ? colors_.OddColumnInverse() : colors_.EvenColumnInverse();
     }
   }
-  TFont cell_font = font_;
-  cell_font.Color = text_color;
-  canvas.Font = cell_font;
-  canvas.Brush.Color = back;
-  canvas.Brush.Style = bsSolid;
-  canvas.TextRect(r, r.Left, r.Top, text);
+  const QRect cell(r.Left, r.Top, RectWidth(r), RectHeight(r));
+  painter.fillRect(cell, PaintColor(back));
+  if (glyph >= 0) {
+    if (pen_color_ != text_color) painter.setPen(PaintColor(text_color));
+    pen_color_ = text_color;
+    painter.drawStaticText(QPoint(r.Left, r.Top), glyphs_[glyph]);
+  } else if (!text.isEmpty()) {
+    const QFont& font = col == 1 ? marker_font_ : qfont_;
+    painter.setClipRect(cell);
+    painter.setFont(font);
+    painter.setPen(PaintColor(text_color));
+    pen_color_ = text_color;
+    painter.drawText(QPoint(r.Left, r.Top + QFontMetrics(font).ascent()), text);
+    painter.setClipping(false);
+    painter.setFont(qfont_);
+  }
 
   // The twin of the caret's cell is framed while the control has focus.
-  if (focused && (col == (layout_.IsCharColumn(col_) ? layout_.HexColumn(CaretPosition(), 0)
-                                                       : layout_.CharColumn(CaretPosition()))) &&
-      row == row_) {
-    const TRect frame = Bounds(r.Left, r.Top, char_width_, row_height_);
-    canvas.Brush.Style = bsClear;
-    canvas.Pen.Color = focus_frame_ ? clBlack : colors_.CursorFrame();
-    canvas.Pen.Style = focus_frame_ ? psDot : psSolid;
-    canvas.Rectangle(frame);
-    canvas.Pen.Style = psSolid;
+  const int twin = layout_.IsCharColumn(col_) ? layout_.HexColumn(CaretPosition(), 0) : layout_.CharColumn(CaretPosition());
+  if (focused && col == twin && row == row_) {
+    QPen pen(PaintColor(focus_frame_ ? clBlack : colors_.CursorFrame()));
+    pen_color_ = clNone;
+    pen.setStyle(focus_frame_ ? Qt::DotLine : Qt::SolidLine);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(r.Left, r.Top, char_width_ - 1, row_height_ - 1));
   }
+}
+
+const QColor& THexEditor::PaintColor(TColor color) {
+  for (const auto& [key, value] : paint_colors_)
+    if (key == color) return value;
+  paint_colors_.emplace_back(color, ToQColor(color));
+  return paint_colors_.back().second;
 }
 
 void THexEditor::PaintCaret(QImage& image, bool focused) {
@@ -417,16 +443,19 @@ void THexEditor::PaintCaret(QImage& image, bool focused) {
 QImage THexEditor::RenderImage(bool focused) {
   const QSize size = viewport()->size().expandedTo(QSize(1, 1));
   QImage image(size, QImage::Format_RGB32);
-  image.fill(ToQColor(colors_.Background()));
+  paint_colors_.clear();  // colours and system colours may have changed
+  pen_color_ = clNone;
+  image.fill(PaintColor(colors_.Background()));
   {
-    TCanvas canvas(image);
+    QPainter painter(&image);
+    painter.setFont(qfont_);
     const std::int64_t last_row = std::min(layout_.RowCount(), top_row_ + VisibleRowCount() + 1);
     for (std::int64_t row = top_row_; row < last_row; ++row) {
       // Scrolling columns first, so the fixed ones cover what slides under them.
       for (int col = layout_.ColCount() - 1; col >= 0; --col) {
         const TRect r = CellRect(col, row);
         if (r.Right <= 0 || r.Left >= size.width() || RectWidth(r) == 0) continue;
-        PaintCell(canvas, col, row, r, focused);
+        PaintCell(painter, col, row, r, focused);
       }
     }
   }

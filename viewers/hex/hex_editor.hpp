@@ -8,9 +8,13 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QAbstractScrollArea>
+#include <QFont>
 #include <QImage>
+#include <QPainter>
+#include <QStaticText>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/gui/fonts.hpp"
@@ -144,8 +148,10 @@ class THexEditor : public QAbstractScrollArea {
   void UpdateScrollBars();
   void PostStateChange();
   void Repaint() { viewport()->update(); }
-  void PaintCell(class TCanvas& canvas, int col, std::int64_t row, const TRect& r, bool focused);
+  void PaintCell(QPainter& painter, int col, std::int64_t row, const TRect& r, bool focused);
   void PaintCaret(QImage& image, bool focused);
+  // The Qt colour of a TColor, looked up once per paint.
+  const QColor& PaintColor(TColor color);
   void HandleKey(QKeyEvent* e);
   void Navigate(int key, Qt::KeyboardModifiers modifiers);
   void TypeCharacter(std::uint8_t c);
@@ -185,6 +191,13 @@ class THexEditor : public QAbstractScrollArea {
   std::int64_t sel_end_ = 0;
   std::int64_t top_row_ = 0;
   int left_pixel_ = 0;
+  std::vector<int> col_x_;  // left edge of each column, before scrolling
+  QFont qfont_;
+  std::vector<QStaticText> glyphs_;  // each ANSI character, laid out once per font
+  QFont marker_font_;
+  std::vector<std::pair<TColor, QColor>> paint_colors_;
+  TColor pen_color_ = clNone;
+  int ascent_ = 12;
   int char_width_ = 8;
   int row_height_ = 16;
 };
