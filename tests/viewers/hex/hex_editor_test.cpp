@@ -247,6 +247,33 @@ TEST_F(HexEditor, StateChangesReachTheOwnerAfterTheInput) {
   EXPECT_GE(fired, 1);
 }
 
+TEST_F(HexEditor, CaretShapeFollowsTheStyleAndOnlyWithFocus) {
+  Load(std::string(40, '\0'));  // zero bytes: "0" glyphs leave the cell corners blank
+  editor_.SetCaretCell(4, 1);
+  const TRect r = editor_.CellRect(4, 1);
+  const int cw = editor_.CharWidth();
+  const struct {
+    TCaretStyle style;
+    QPoint inside, outside;  // a pixel the caret covers, one it does not
+  } cases[] = {
+      {csFull, {r.Left + cw - 1, r.Top}, {r.Left, r.Bottom - 1}},
+      {csLeftLine, {r.Left + 1, r.Top}, {r.Left + 3, r.Top}},
+      {csBottomLine, {r.Left + cw - 1, r.Bottom - 3}, {r.Left + cw - 1, r.Top}},
+  };
+  for (const auto& c : cases) {
+    editor_.SetCaretStyle(c.style);
+    const QImage plain = editor_.RenderImage(false), focused = editor_.RenderImage(true);
+    EXPECT_NE(focused.pixel(c.inside), plain.pixel(c.inside)) << c.style;
+    EXPECT_EQ(focused.pixel(c.outside), plain.pixel(c.outside)) << c.style;
+  }
+  // Insert mode switches the style when the caret follows the mode.
+  editor_.SetAllowInsertMode(true);
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(editor_.CaretStyle(), csLeftLine);
+  Key(Qt::Key_Insert);
+  EXPECT_EQ(editor_.CaretStyle(), csFull);
+}
+
 TEST_F(HexEditor, PageKeysMoveCaretAndTopRow) {
   Load(std::string(16 * 1000, 'a'));
   const int page = editor_.VisibleRowCount() - 1;
