@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QMouseEvent>
@@ -32,6 +33,8 @@ namespace {
 
 // A panel in the button-face colour with room round the control.
 std::unique_ptr<QWidget> Panel(int width, int height) {
+  // The pointer away from the shot, so no control shows its hover look unasked.
+  QCursor::setPos(4000, 4000);
   auto panel = std::make_unique<QWidget>();
   QPalette palette = panel->palette();
   palette.setColor(QPalette::Window, ToQColor(clBtnFace));

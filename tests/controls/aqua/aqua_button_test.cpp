@@ -53,6 +53,13 @@ TEST_F(AquaButtonTest, GelButtonLayersAtSamplePixels) {
       {37, 21, RGB(0, 0, 184), "step 6 below step 7"},
       {37, 3, RGB(115, 115, 234), "step 10 outline: b lighter 45 %"},
       {37, 5, RGB(153, 153, 240), "step 10 fill: b lighter 60 %"},
+      {37, 7, RGB(76, 76, 228), "step 9: b lighter 30 %, a row below step 10"},
+      {37, 8, RGB(38, 38, 223), "step 8: b lighter 15 %, ends at t + 2"},
+      {37, 9, kBlue, "step 7: b between the two glosses"},
+      {37, 10, kBlue, "step 7"},
+      {37, 11, RGB(38, 38, 223), "step 11: b lighter 15 %, from h div 2"},
+      {37, 12, RGB(76, 76, 228), "step 12: b lighter 30 %"},
+      {37, 13, RGB(115, 115, 234), "step 13: b lighter 45 %"},
       {37, 16, RGB(153, 153, 240), "step 14: b lighter 60 %"},
       {37, 19, RGB(115, 115, 234), "step 13: b lighter 45 %"},
   });
@@ -66,6 +73,8 @@ TEST_F(AquaButtonTest, PressedOffsetMovesOnlyTheGloss) {
       {37, 3, RGB(0, 0, 217), "step 7 shows where step 10 began"},
       {37, 5, RGB(115, 115, 234), "step 10 outline, two pixels lower"},
       {37, 6, RGB(115, 115, 234), "step 10 is two rows high now"},
+      {37, 12, kBlue, "step 11 starts two rows lower"},
+      {37, 13, RGB(38, 38, 223), "step 11"},
   });
 }
 

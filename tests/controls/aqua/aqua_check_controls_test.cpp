@@ -57,6 +57,14 @@ TEST_F(AquaCheckTest, SquareTickAndDotAtSamplePixels) {
   EXPECT_EQ(PixelOf(checked, 30, 8), RGB(200, 200, 200));
   EXPECT_NE(PixelOf(checked, 3, 12), clBlack);
 
+  // Focus lights the square as the pointer does: b lighter 60 % first.
+  Focus(box, QEvent::FocusIn);
+  EXPECT_EQ(PixelOf(box.Paint(), 8, 0),
+            Shade(AquaBaseColor(0xFF0000, aqua::ccPaleBlue, true), kDarker60));
+  box.SetEnabled(false);
+  EXPECT_EQ(PixelOf(box.Paint(), 8, 0), Shade(RGB(200, 200, 200), kDarker60))
+      << "disabled: drawn in background shades";
+
   const std::vector<TPoint> points = TQyAquaCheckBox::TickPoints(17);
   const std::vector<TPoint> expected = {{8, 12}, {19, -2}, {19, -4}, {8, 8}, {4, 4}, {4, 6}};
   ASSERT_EQ(points.size(), expected.size());

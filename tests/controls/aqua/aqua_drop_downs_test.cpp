@@ -52,6 +52,13 @@ TEST_F(AquaDropDownTest, ClosedFieldAndArrowStripAtSamplePixels) {
   EXPECT_EQ(PixelOf(image, w - 12, 10), clBlack);
   EXPECT_EQ(PixelOf(image, w - 12, 13), clBlack);
   EXPECT_NE(PixelOf(image, w - 12, 14), clBlack);
+
+  combo.SetEnabled(false);
+  const QImage disabled = combo.Paint();
+  const TColor field = Shade(RGB(200, 200, 200), kLighter30);
+  EXPECT_EQ(PixelOf(disabled, 70, 11), Shade(field, kLighter15)) << "field in bg lighter 30 %";
+  EXPECT_EQ(PixelOf(disabled, w - 17, 11), Shade(RGB(200, 200, 200), kLighter15))
+      << "drop button in bg";
 }
 
 TEST_F(AquaDropDownTest, ComboListOpensAtMostEightRowsAndChooses) {

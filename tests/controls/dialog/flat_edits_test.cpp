@@ -150,6 +150,15 @@ TEST_F(FlatEditsTest, FlatEditColoursAndFocusMoves) {
   EXPECT_FALSE(window.edit->hasFocus());
 }
 
+TEST_F(FlatEditsTest, HeightFollowsTheFont) {
+  TFlatEdEditLabel edit;
+  EXPECT_EQ(edit.height(), 19);
+  QFont bigger = edit.font();
+  bigger.setPointSize(bigger.pointSize() + 6);
+  edit.setFont(bigger);
+  EXPECT_EQ(edit.height(), 13 + 6) << "the line of the fixed measurer and 3 pixels each side";
+}
+
 TEST_F(FlatEditsTest, StoredProperties) {
   TFlatEdEditLabel edit;
   ASSERT_TRUE(SetPropertyText(edit, "CharUpper", "cuAllFirst"));
