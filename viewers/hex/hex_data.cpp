@@ -103,8 +103,8 @@ void THexData::CloseStream() {
   cache_start_ = -1;
 }
 
-void THexData::Notify() {
-  if (OnStateChanged) OnStateChanged();
+void THexData::Notify(bool direct) {
+  if (OnStateChanged) OnStateChanged(direct);
 }
 
 void THexData::FailLoad(const std::string& message) {
@@ -342,7 +342,7 @@ void THexData::ClearJournal() {
   journal_count_ = 0;
   journal_holds_edits_ = false;
   undo_description_ = "No Undo";
-  Notify();
+  Notify(true);
 }
 
 bool THexData::ChangeByte(std::int64_t position, std::uint8_t value, const THexCaretState& caret, bool insert_mode,

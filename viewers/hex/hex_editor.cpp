@@ -46,7 +46,12 @@ THexEditor::THexEditor(QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
   setAttribute(Qt::WA_InputMethodEnabled, false);
-  data_.OnStateChanged = [this] { PostStateChange(); };
+  data_.OnStateChanged = [this](bool direct) {
+    if (!direct)
+      PostStateChange();
+    else if (OnStateChanged)
+      OnStateChanged(*this);
+  };
   data_.NewData("Untitled");
   SetEditorFont(font_);
 }
