@@ -98,6 +98,20 @@ TEST(ImageLibGraphic, AssignCopiesPropertiesOnlyFromOurGraphics) {
   EXPECT_EQ(target.ImageProperties().Version, 42u);
 }
 
+TEST(Bitmap, SavesWhatItLoads) {
+  TTestGraphic source;
+  TStringStream in(std::string("QG\x02\x01\x10\xF0", 6));
+  source.LoadFromStream(in);
+  TStringStream out;
+  source.SaveToStream(out);
+  out.SetPosition(0);
+  TBitmap copy;
+  copy.LoadFromStream(out);
+  ASSERT_EQ(copy.Width(), 2u);
+  EXPECT_EQ(copy.ToQImage().pixel(0, 0), qRgb(0x10, 0x10, 0x10));
+  EXPECT_EQ(copy.ToQImage().pixel(1, 0), qRgb(0xF0, 0xF0, 0xF0));
+}
+
 TEST(ImageLibGraphic, CanLoadByFileNameClosesTheFile) {
   const auto file = std::filesystem::temp_directory_path() / ("quarno-canload-" + std::to_string(getpid()));
   std::ofstream(file) << "BM not ours";
