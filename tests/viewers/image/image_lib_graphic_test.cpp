@@ -162,6 +162,29 @@ TEST(BitmapData, RefusesOverflowingSizesAndCustomFormats) {
   EXPECT_EQ(bitmap.ToQImage().pixel(1, 0), qRgb(1, 2, 3));
 }
 
+TEST(BitmapData, PixelLayoutsShowTheirColours) {
+  const struct {
+    TPixelFormat format;
+    std::vector<std::uint8_t> first_pixel;
+    QRgb shown;
+    bool alpha;
+  } cases[] = {
+      {pf24bit, {0x10, 0x20, 0x30}, qRgb(0x30, 0x20, 0x10), false},         // blue first
+      {pf32bit, {0x10, 0x20, 0x30, 0x80}, qRgba(0x30, 0x20, 0x10, 0x80), true},
+      {pf32bit, {0x10, 0x20, 0x30, 0x00}, qRgb(0x30, 0x20, 0x10), false},  // fourth byte unused
+      {pf15bit, {0x1F, 0x7C}, qRgb(0xFF, 0x00, 0xFF), false},              // 0-RRRRR-GGGGG-BBBBB
+      {pf16bit, {0xE0, 0x07}, qRgb(0x00, 0xFF, 0x00), false},              // RRRRR-GGGGGG-BBBBB
+  };
+  for (const auto& c : cases) {
+    TBitmapData bitmap;
+    bitmap.SetPixelFormat(c.format, "XX");
+    bitmap.SetSize(2, 1, "XX");
+    std::copy(c.first_pixel.begin(), c.first_pixel.end(), bitmap.ScanLine(0));
+    const QImage image = bitmap.ToQImage(c.alpha);
+    EXPECT_EQ(image.pixel(0, 0), c.shown) << c.format;
+  }
+}
+
 TEST(SampleHelpers, SwapsDifferencingAndDoubling) {
   std::uint16_t words[] = {0x1234};
   SwapShort(words);
