@@ -28,6 +28,18 @@ class TStateChangedEvent : public QEvent {
   int wParam = 7;
 };
 
+// The digit of a digit key; with Shift held the keyboard reports the
+// symbol printed above it (on the common layout), which counts the same.
+int DigitOfKey(int key) {
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return key - Qt::Key_0;
+  static const int kShifted[] = {Qt::Key_ParenRight, Qt::Key_Exclam,     Qt::Key_At,       Qt::Key_NumberSign,
+                                 Qt::Key_Dollar,     Qt::Key_Percent,    Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+                                 Qt::Key_Asterisk,   Qt::Key_ParenLeft};
+  for (int d = 0; d < 10; ++d)
+    if (kShifted[d] == key) return d;
+  return -1;
+}
+
 int HexDigitValue(std::uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -519,15 +531,15 @@ void THexEditor::HandleKey(QKeyEvent* e) {
     Repaint();
     return;
   }
-  if (ctrl && key >= Qt::Key_0 && key <= Qt::Key_9) {
-    const int k = key - Qt::Key_0;
+  const int digit = DigitOfKey(key);
+  if (ctrl && digit >= 0) {
     if (shift) {
-      SetMarker(k, row_);
+      SetMarker(digit, row_);
     } else {
       ClearSelection();
-      std::int64_t row = Marker(k);
+      const std::int64_t row = Marker(digit);
       if (row >= layout_.RowCount()) {
-        SetMarker(k, 1);
+        SetMarker(digit, 1);
       } else {
         col_ = 2;
         row_ = row;
@@ -537,11 +549,6 @@ void THexEditor::HandleKey(QKeyEvent* e) {
         PostStateChange();
       }
     }
-    return;
-  }
-  // Shift with a digit row key still reaches here as a symbol on some layouts.
-  if (ctrl && shift && e->nativeVirtualKey() >= '0' && e->nativeVirtualKey() <= '9') {
-    SetMarker(static_cast<int>(e->nativeVirtualKey() - '0'), row_);
     return;
   }
   switch (key) {

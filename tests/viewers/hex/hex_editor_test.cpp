@@ -196,6 +196,9 @@ TEST_F(HexEditor, MarkersFromKeysAndPainting) {
   Key(Qt::Key_Down);
   Key(Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(editor_.Marker(3), 2);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_At, Qt::ControlModifier | Qt::ShiftModifier);  // what Shift+2 reports
+  EXPECT_EQ(editor_.Marker(2), 3);
   EXPECT_EQ(CellBackground(1, 2), clMaroon);
   EXPECT_EQ(CellBackground(1, 1), clWhite);
   Key(Qt::Key_Home, Qt::ControlModifier);
