@@ -208,10 +208,19 @@ TEST(JPEGBinding, DecodesBlueFirstRowsAndRaisesTheLibrarysCode) {
   ASSERT_EQ(jpeg.Width(), 23u);
   ASSERT_EQ(jpeg.Height(), 17u);
   jpeg.Start();
-  std::vector<std::uint8_t> row(23 * 3);
+  std::vector<std::uint8_t> row(23 * 3), first;
   int rows = 0;
-  while (jpeg.ReadRow(row)) ++rows;
+  while (jpeg.ReadRow(row)) {
+    if (rows++ == 0) first = row;
+  }
   EXPECT_EQ(rows, 17);
+  // The peer's pixels (red first) are ours reversed.
+  std::ifstream pam(std::string(QUARNO_SOURCE_DIR) + "/tests/viewers/image/data/photo.jpg.pam", std::ios::binary);
+  const std::string reference((std::istreambuf_iterator<char>(pam)), {});
+  const std::size_t pixels = reference.find("ENDHDR\n") + 7;
+  for (int x = 0; x < 23; ++x)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(first[x * 3 + c], static_cast<std::uint8_t>(reference[pixels + x * 3 + 2 - c]), 2) << x;
 
   const std::vector<std::uint8_t> junk = {0xFF, 0xD8, 0x00, 0x01, 0x02};
   try {
