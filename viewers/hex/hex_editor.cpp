@@ -166,7 +166,6 @@ void THexEditor::SetBytesPerLine(int value) {
   const int nibble = char_area ? 0 : layout_.NibbleOf(col_);
   setUpdatesEnabled(false);
   layout_.BytesPerLine = value;
-  // A group never spans more than a line.
   MoveToPosition(position, char_area, nibble);
   LayOut();
   setUpdatesEnabled(true);
@@ -510,8 +509,6 @@ void THexEditor::keyPressEvent(QKeyEvent* e) {
     LayOut();
   }
 }
-
-void THexEditor::keyReleaseEvent(QKeyEvent* e) { QAbstractScrollArea::keyReleaseEvent(e); }
 
 void THexEditor::HandleKey(QKeyEvent* e) {
   const int key = e->key();
