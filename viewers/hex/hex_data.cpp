@@ -38,28 +38,50 @@ bool Fits32(std::int64_t v) {
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
-// Copies the whole of in to out; false on any short or failed transfer.
-bool CopyWhole(int in, int out, std::int64_t size) {
-  std::int64_t done = 0;
+// Copies [from, to) of in to the same place in out; false on any short or
+// failed transfer. The kernel copies where it can, without passing the bytes
+// through this process.
+bool CopyRange(int in, int out, std::int64_t from, std::int64_t to) {
+  std::int64_t done = from;
   bool kernel_copy = true;
   std::vector<char> buffer;
-  while (done < size) {
+  while (done < to) {
     ssize_t n = -1;
     if (kernel_copy) {
       off64_t in_off = done, out_off = done;
-      n = copy_file_range(in, &in_off, out, &out_off, static_cast<std::size_t>(std::min<std::int64_t>(size - done, 1 << 30)), 0);
+      n = copy_file_range(in, &in_off, out, &out_off,
+                          static_cast<std::size_t>(std::min<std::int64_t>(to - done, 1 << 30)), 0);
       if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
         kernel_copy = false;
         continue;
       }
     } else {
       buffer.resize(1 << 20);
-      n = pread(in, buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(size - done, 1 << 20)), done);
+      n = pread(in, buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(to - done, 1 << 20)), done);
       if (n > 0 && pwrite(out, buffer.data(), static_cast<std::size_t>(n), done) != n) return false;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += n;
+  }
+  return true;
+}
+
+// Copies the whole of in (size bytes) to out. Holes of a sparse file stay
+// holes in the copy, so a large mostly empty file costs neither time nor disk.
+bool CopyWhole(int in, int out, std::int64_t size) {
+  if (::ftruncate(out, size) != 0) return false;
+  std::int64_t position = 0;
+  while (position < size) {
+    const off_t data = ::lseek(in, position, SEEK_DATA);
+    if (data < 0) {
+      if (errno == ENXIO) return true;  // only a hole is left
+      return CopyRange(in, out, position, size);  // no hole search here: copy it all
+    }
+    off_t hole = ::lseek(in, data, SEEK_HOLE);
+    if (hole < 0 || hole > size) hole = size;
+    if (!CopyRange(in, out, data, hole)) return false;
+    position = hole;
   }
   return true;
 }
@@ -103,8 +125,8 @@ void THexData::CloseStream() {
   cache_start_ = -1;
 }
 
-void THexData::Notify() {
-  if (OnStateChanged) OnStateChanged();
+void THexData::Notify(bool direct) {
+  if (OnStateChanged) OnStateChanged(direct);
 }
 
 void THexData::FailLoad(const std::string& message) {
@@ -342,7 +364,7 @@ void THexData::ClearJournal() {
   journal_count_ = 0;
   journal_holds_edits_ = false;
   undo_description_ = "No Undo";
-  Notify();
+  Notify(true);
 }
 
 bool THexData::ChangeByte(std::int64_t position, std::uint8_t value, const THexCaretState& caret, bool insert_mode,

@@ -83,8 +83,10 @@ class THexData {
   bool CanUndo() const { return journal_count_ > 0; }
   void ClearJournal();
 
-  // Fired after a change of data or of the journal.
-  std::function<void()> OnStateChanged;
+  // Fired after a change of data or of the journal; direct is true when the
+  // journal was cleared (the owner hears of that at once, of edits after the
+  // current input).
+  std::function<void(bool direct)> OnStateChanged;
 
  private:
   bool JournalStep(THexEditKind kind, std::int64_t position, std::int64_t count, std::int64_t extra,
@@ -102,7 +104,7 @@ class THexData {
   void CutChangeMarks(std::int64_t position);
   void SetChangeMark(std::int64_t position, bool value);
   void FailLoad(const std::string& message);
-  void Notify();
+  void Notify(bool direct = false);
 
   std::string file_name_ = "---";
   std::string working_name_;

@@ -28,6 +28,18 @@ class TStateChangedEvent : public QEvent {
   int wParam = 7;
 };
 
+// The digit of a digit key; with Shift held the keyboard reports the
+// symbol printed above it (on the common layout), which counts the same.
+int DigitOfKey(int key) {
+  if (key >= Qt::Key_0 && key <= Qt::Key_9) return key - Qt::Key_0;
+  static const int kShifted[] = {Qt::Key_ParenRight, Qt::Key_Exclam,     Qt::Key_At,       Qt::Key_NumberSign,
+                                 Qt::Key_Dollar,     Qt::Key_Percent,    Qt::Key_AsciiCircum, Qt::Key_Ampersand,
+                                 Qt::Key_Asterisk,   Qt::Key_ParenLeft};
+  for (int d = 0; d < 10; ++d)
+    if (kShifted[d] == key) return d;
+  return -1;
+}
+
 int HexDigitValue(std::uint8_t c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -46,7 +58,12 @@ THexEditor::THexEditor(QWidget* parent)
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
   setAttribute(Qt::WA_InputMethodEnabled, false);
-  data_.OnStateChanged = [this] { PostStateChange(); };
+  data_.OnStateChanged = [this](bool direct) {
+    if (!direct)
+      PostStateChange();
+    else if (OnStateChanged)
+      OnStateChanged(*this);
+  };
   data_.NewData("Untitled");
   SetEditorFont(font_);
 }
@@ -149,7 +166,6 @@ void THexEditor::SetBytesPerLine(int value) {
   const int nibble = char_area ? 0 : layout_.NibbleOf(col_);
   setUpdatesEnabled(false);
   layout_.BytesPerLine = value;
-  // A group never spans more than a line.
   MoveToPosition(position, char_area, nibble);
   LayOut();
   setUpdatesEnabled(true);
@@ -494,8 +510,6 @@ void THexEditor::keyPressEvent(QKeyEvent* e) {
   }
 }
 
-void THexEditor::keyReleaseEvent(QKeyEvent* e) { QAbstractScrollArea::keyReleaseEvent(e); }
-
 void THexEditor::HandleKey(QKeyEvent* e) {
   const int key = e->key();
   const Qt::KeyboardModifiers mods = e->modifiers();
@@ -514,15 +528,15 @@ void THexEditor::HandleKey(QKeyEvent* e) {
     Repaint();
     return;
   }
-  if (ctrl && key >= Qt::Key_0 && key <= Qt::Key_9) {
-    const int k = key - Qt::Key_0;
+  const int digit = DigitOfKey(key);
+  if (ctrl && digit >= 0) {
     if (shift) {
-      SetMarker(k, row_);
+      SetMarker(digit, row_);
     } else {
       ClearSelection();
-      std::int64_t row = Marker(k);
+      const std::int64_t row = Marker(digit);
       if (row >= layout_.RowCount()) {
-        SetMarker(k, 1);
+        SetMarker(digit, 1);
       } else {
         col_ = 2;
         row_ = row;
@@ -532,11 +546,6 @@ void THexEditor::HandleKey(QKeyEvent* e) {
         PostStateChange();
       }
     }
-    return;
-  }
-  // Shift with a digit row key still reaches here as a symbol on some layouts.
-  if (ctrl && shift && e->nativeVirtualKey() >= '0' && e->nativeVirtualKey() <= '9') {
-    SetMarker(static_cast<int>(e->nativeVirtualKey() - '0'), row_);
     return;
   }
   switch (key) {

@@ -31,6 +31,21 @@ unsigned Swap16(unsigned v) { return ((v & 0xFF) << 8) | ((v >> 8) & 0xFF); }
 int Clamp255(long v) { return static_cast<int>(std::clamp<long>(v, 0, 255)); }
 int RoundEven(double v) { return static_cast<int>(std::lrint(v)); }
 std::uint8_t NextMaskBit(std::uint8_t bit) { return bit == 1 ? 0x80 : static_cast<std::uint8_t>(bit >> 1); }
+// Bit fields packed most significant first. At depths that do not divide 8
+// (3, 5, 6, 7) a field straddles two bytes, so a row of n fields takes
+// exactly (bits * n + 7) / 8 bytes and nothing past them is touched.
+unsigned ReadField(const std::uint8_t* row, std::uint64_t bit, int bits) {
+  unsigned v = 0;
+  for (int i = 0; i < bits; ++i, ++bit) v = (v << 1) | ((row[bit >> 3] >> (7 - (bit & 7))) & 1u);
+  return v;
+}
+void WriteField(std::uint8_t* row, std::uint64_t bit, int bits, unsigned v) {
+  for (int i = bits - 1; i >= 0; --i, ++bit) {
+    const auto mask = static_cast<std::uint8_t>(0x80u >> (bit & 7));
+    row[bit >> 3] = static_cast<std::uint8_t>(((v >> i) & 1u) ? row[bit >> 3] | mask : row[bit >> 3] & ~mask);
+  }
+}
+
 bool IsIndexedSource(TColorScheme s) { return s == csIndexed || s == csGray || s == csGrayAlpha; }
 bool IsIndexedTarget(TColorScheme s) { return s == csIndexed || s == csGray; }
 
@@ -272,25 +287,13 @@ void TColorManager::ConvertPacked(std::span<const void* const> source, void* tar
     return;
   }
   const unsigned source_max = (1u << sb) - 1, target_max = (1u << tb) - 1;
-  const int per_target_byte = 8 / tb;
-  int source_shift = 8 - sb;
-  int target_index = 0;
+  std::uint64_t source_bit = 0;
   std::uint8_t bit = 0x80;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (mask & bit) {
-      unsigned v = (*src >> source_shift) & source_max;
-      source_shift -= sb;
-      if (source_shift < 0) {
-        ++src;
-        source_shift = 8 - sb;
-      }
-      v = v * target_max / source_max;
-      const int shift = 8 - tb * (target_index + 1);
-      *dst = static_cast<std::uint8_t>((*dst & ~(target_max << shift)) | (v << shift));
-    }
-    if (++target_index == per_target_byte) {
-      target_index = 0;
-      ++dst;
+      const unsigned v = ReadField(src, source_bit, sb);
+      source_bit += sb;
+      WriteField(dst, std::uint64_t{i} * tb, tb, v * target_max / source_max);
     }
     bit = NextMaskBit(bit);
   }
@@ -497,21 +500,13 @@ void TColorManager::ConvertIndexed16ToN(std::span<const void* const> source, voi
   const auto* src = static_cast<const std::uint8_t*>(source[0]);
   auto* dst = static_cast<std::uint8_t*>(target);
   const unsigned target_max = (1u << tb) - 1;
-  const int per_target_byte = 8 / tb;
-  int target_index = 0;
   std::uint8_t bit = 0x80;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (mask & bit) {
       unsigned v = Load16(src);
       src += 2;
       if (swap) v = Swap16(v);
-      v = v * target_max / 65535;
-      const int shift = 8 - tb * (target_index + 1);
-      *dst = static_cast<std::uint8_t>((*dst & ~(target_max << shift)) | (v << shift));
-    }
-    if (++target_index == per_target_byte) {
-      target_index = 0;
-      ++dst;
+      WriteField(dst, std::uint64_t{i} * tb, tb, v * target_max / 65535);
     }
     bit = NextMaskBit(bit);
   }
@@ -525,16 +520,12 @@ void TColorManager::ConvertIndexedNTo16(std::span<const void* const> source, voi
   const auto* src = static_cast<const std::uint8_t*>(source[0]);
   auto* dst = static_cast<std::uint8_t*>(target);
   const unsigned source_max = (1u << sb) - 1;
-  int source_shift = 8 - sb;
+  std::uint64_t source_bit = 0;
   std::uint8_t bit = 0x80;
   for (std::uint32_t i = 0; i < count; ++i, dst += 2) {
     if (mask & bit) {
-      unsigned v = (*src >> source_shift) & source_max;
-      source_shift -= sb;
-      if (source_shift < 0) {
-        ++src;
-        source_shift = 8 - sb;
-      }
+      unsigned v = ReadField(src, source_bit, sb);
+      source_bit += sb;
       v = v * 65535 / source_max;
       Store16(dst, swap ? Swap16(v) : v);
     }

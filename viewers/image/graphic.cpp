@@ -26,6 +26,15 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   has_alpha_ = LoadWithToolkitReader(Stream, "BMP", "BMP", bitmap_);
 }
 
+void TBitmap::SaveToStream(TStream& Stream) {
+  if (bitmap_.Empty()) return;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!ToQImage().save(&buffer, "BMP")) GraphicError("Cannot save the bitmap.");
+  Stream.WriteBuffer(bytes.constData(), bytes.size());
+}
+
 void TBitmap::Assign(const TGraphic& Source) {
   if (const auto* other = dynamic_cast<const TBitmap*>(&Source)) {
     bitmap_ = other->bitmap_;

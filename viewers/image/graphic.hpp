@@ -49,6 +49,8 @@ class TGraphic {
 class TBitmap : public TGraphic {
  public:
   void LoadFromStream(TStream& Stream) override;
+  // Writes a .bmp file; an empty bitmap writes nothing.
+  void SaveToStream(TStream& Stream) override;
   void Assign(const TGraphic& Source) override;
   bool Empty() const override { return bitmap_.Empty(); }
   std::uint32_t Width() const override { return bitmap_.Width(); }

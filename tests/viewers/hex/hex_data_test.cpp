@@ -205,5 +205,29 @@ TEST_F(HexData, TheWindowCacheFollowsWritesAndFarPositions) {
   EXPECT_EQ(data.CachedByte(300000), 0) << "past the end reads as zero";
 }
 
+long PeakMemoryKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return 0;
+}
+
+TEST_F(HexData, AGigabyteOpensWithoutBeingHeldInMemory) {
+  const fs::path file = dir_ / "gigabyte.bin";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.seekp((std::int64_t{1} << 30) - 4);
+    out << "tail";
+  }
+  const long before = PeakMemoryKb();
+  THexData data;
+  ASSERT_TRUE(data.LoadFromFile(file.string())) << data.LastError();
+  EXPECT_EQ(data.Size(), std::int64_t{1} << 30);
+  EXPECT_EQ(data.CachedByte((std::int64_t{1} << 30) - 1), 'l');
+  EXPECT_EQ(data.CachedByte(0), 0);
+  EXPECT_LT(PeakMemoryKb() - before, 64 * 1024) << "peak memory grew by more than 64 MB";
+}
+
 }  // namespace
 }  // namespace quarno

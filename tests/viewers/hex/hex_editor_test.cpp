@@ -196,6 +196,9 @@ TEST_F(HexEditor, MarkersFromKeysAndPainting) {
   Key(Qt::Key_Down);
   Key(Qt::Key_3, Qt::ControlModifier | Qt::ShiftModifier);
   EXPECT_EQ(editor_.Marker(3), 2);
+  Key(Qt::Key_Down);
+  Key(Qt::Key_At, Qt::ControlModifier | Qt::ShiftModifier);  // what Shift+2 reports
+  EXPECT_EQ(editor_.Marker(2), 3);
   EXPECT_EQ(CellBackground(1, 2), clMaroon);
   EXPECT_EQ(CellBackground(1, 1), clWhite);
   Key(Qt::Key_Home, Qt::ControlModifier);
@@ -245,6 +248,27 @@ TEST_F(HexEditor, StateChangesReachTheOwnerAfterTheInput) {
   EXPECT_EQ(fired, 0) << "posted, not called";
   QCoreApplication::sendPostedEvents(&editor_);
   EXPECT_GE(fired, 1);
+  fired = 0;
+  editor_.Data().ClearJournal();
+  EXPECT_EQ(fired, 1) << "clearing the journal tells the owner at once";
+}
+
+TEST_F(HexEditor, MoveCaretClampsOrRefuses) {
+  Load(std::string(40, 'a'));
+  const struct {
+    std::int64_t offset;
+    int origin;
+    bool clamp;
+    bool moved;
+    std::int64_t position;
+  } cases[] = {
+      {10, 0, true, true, 10}, {5, 1, true, true, 15},   {-1, 2, true, true, 38}, {100, 1, true, true, 39},
+      {-100, 0, true, true, 0}, {50, 0, false, false, 0}, {-1, 0, false, false, 0}, {0, 2, false, true, 39},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(editor_.MoveCaret(c.offset, c.origin, c.clamp), c.moved) << c.offset << " from " << c.origin;
+    EXPECT_EQ(editor_.CaretPosition(), c.position) << c.offset << " from " << c.origin;
+  }
 }
 
 TEST_F(HexEditor, CaretShapeFollowsTheStyleAndOnlyWithFocus) {

@@ -60,6 +60,9 @@ TEST(ColorManager, RowConvertersAgainstReferenceValues) {
       {"packed 4 to 8", {4, 8, 1, 1, csIndexed, csIndexed}, {0xF8}, 2, {255, 136}},
       {"packed 1 to 8", {1, 8, 1, 1, csGray, csGray}, {0xA0}, 3, {255, 0, 255}},
       {"packed 8 to 4 keeps fields", {8, 4, 1, 1, csGray, csGray}, {255, 0, 136}, 3, {0xF0, 0x80}},
+      // Odd depths pack their fields across byte ends: 111 000 101 and 111 000 100.
+      {"packed 3 to 8 across bytes", {3, 8, 1, 1, csGray, csGray}, {0xE2, 0x80}, 3, {255, 0, 182}},
+      {"packed 8 to 3 across bytes", {8, 3, 1, 1, csGray, csGray}, {255, 0, 182}, 3, {0xE2, 0x00}},
       {"packed same depth copies", {4, 4, 1, 1, csIndexed, csIndexed}, {0x12, 0x34}, 4, {0x12, 0x34}},
       {"grey 8 to 16", {8, 16, 1, 1, csGray, csGray}, {0x12}, 1, Words({0x1212})},
       {"grey 16 to 8", {16, 8, 1, 1, csGray, csGray}, Words({0xFFFF, 0x8000}), 2, {255, 127}},

@@ -98,6 +98,20 @@ TEST(ImageLibGraphic, AssignCopiesPropertiesOnlyFromOurGraphics) {
   EXPECT_EQ(target.ImageProperties().Version, 42u);
 }
 
+TEST(Bitmap, SavesWhatItLoads) {
+  TTestGraphic source;
+  TStringStream in(std::string("QG\x02\x01\x10\xF0", 6));
+  source.LoadFromStream(in);
+  TStringStream out;
+  source.SaveToStream(out);
+  out.SetPosition(0);
+  TBitmap copy;
+  copy.LoadFromStream(out);
+  ASSERT_EQ(copy.Width(), 2u);
+  EXPECT_EQ(copy.ToQImage().pixel(0, 0), qRgb(0x10, 0x10, 0x10));
+  EXPECT_EQ(copy.ToQImage().pixel(1, 0), qRgb(0xF0, 0xF0, 0xF0));
+}
+
 TEST(ImageLibGraphic, CanLoadByFileNameClosesTheFile) {
   const auto file = std::filesystem::temp_directory_path() / ("quarno-canload-" + std::to_string(getpid()));
   std::ofstream(file) << "BM not ours";
@@ -148,6 +162,29 @@ TEST(BitmapData, RefusesOverflowingSizesAndCustomFormats) {
   EXPECT_EQ(bitmap.ToQImage().pixel(1, 0), qRgb(1, 2, 3));
 }
 
+TEST(BitmapData, PixelLayoutsShowTheirColours) {
+  const struct {
+    TPixelFormat format;
+    std::vector<std::uint8_t> first_pixel;
+    QRgb shown;
+    bool alpha;
+  } cases[] = {
+      {pf24bit, {0x10, 0x20, 0x30}, qRgb(0x30, 0x20, 0x10), false},         // blue first
+      {pf32bit, {0x10, 0x20, 0x30, 0x80}, qRgba(0x30, 0x20, 0x10, 0x80), true},
+      {pf32bit, {0x10, 0x20, 0x30, 0x00}, qRgb(0x30, 0x20, 0x10), false},  // fourth byte unused
+      {pf15bit, {0x1F, 0x7C}, qRgb(0xFF, 0x00, 0xFF), false},              // 0-RRRRR-GGGGG-BBBBB
+      {pf16bit, {0xE0, 0x07}, qRgb(0x00, 0xFF, 0x00), false},              // RRRRR-GGGGGG-BBBBB
+  };
+  for (const auto& c : cases) {
+    TBitmapData bitmap;
+    bitmap.SetPixelFormat(c.format, "XX");
+    bitmap.SetSize(2, 1, "XX");
+    std::copy(c.first_pixel.begin(), c.first_pixel.end(), bitmap.ScanLine(0));
+    const QImage image = bitmap.ToQImage(c.alpha);
+    EXPECT_EQ(image.pixel(0, 0), c.shown) << c.format;
+  }
+}
+
 TEST(SampleHelpers, SwapsDifferencingAndDoubling) {
   std::uint16_t words[] = {0x1234};
   SwapShort(words);
@@ -171,10 +208,19 @@ TEST(JPEGBinding, DecodesBlueFirstRowsAndRaisesTheLibrarysCode) {
   ASSERT_EQ(jpeg.Width(), 23u);
   ASSERT_EQ(jpeg.Height(), 17u);
   jpeg.Start();
-  std::vector<std::uint8_t> row(23 * 3);
+  std::vector<std::uint8_t> row(23 * 3), first;
   int rows = 0;
-  while (jpeg.ReadRow(row)) ++rows;
+  while (jpeg.ReadRow(row)) {
+    if (rows++ == 0) first = row;
+  }
   EXPECT_EQ(rows, 17);
+  // The peer's pixels (red first) are ours reversed.
+  std::ifstream pam(std::string(QUARNO_SOURCE_DIR) + "/tests/viewers/image/data/photo.jpg.pam", std::ios::binary);
+  const std::string reference((std::istreambuf_iterator<char>(pam)), {});
+  const std::size_t pixels = reference.find("ENDHDR\n") + 7;
+  for (int x = 0; x < 23; ++x)
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(first[x * 3 + c], static_cast<std::uint8_t>(reference[pixels + x * 3 + 2 - c]), 2) << x;
 
   const std::vector<std::uint8_t> junk = {0xFF, 0xD8, 0x00, 0x01, 0x02};
   try {
