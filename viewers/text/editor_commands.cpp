@@ -536,6 +536,46 @@ void TCodeEditorModel::RunEditCommand(TCodeEditorCommand command, QChar ch, cons
       desired_col_ = caret_.Column;
       return;
     }
+    case ecBlockIndent:
+    case ecBlockUnindent: {
+      if (!HasSelection()) return;
+      const bool indent = command == ecBlockIndent;
+      const TTextPos start = SelStartPos(), end = SelStopPos();
+      // A selection that ends at column 1 does not take in that line.
+      const int last = end.Column == 1 && end.Line > start.Line ? end.Line - 1 : end.Line;
+      QStringList before;
+      std::vector<int> amounts;
+      for (int l = start.Line; l <= last; ++l) {
+        const QString text = lines_.Get(l - 1);
+        before.append(text);
+        int n = tab_width_;
+        if (!indent) {
+          n = 0;
+          while (n < tab_width_ && n < text.size() && (text[n] == u' ' || text[n] == u'\t')) ++n;
+        }
+        amounts.push_back(n);
+      }
+      if (std::all_of(amounts.begin(), amounts.end(), [](int n) { return n == 0; })) return;
+      {
+        LineStoreUpdate update(lines_);
+        for (int l = start.Line; l <= last; ++l) {
+          const int n = amounts[std::size_t(l - start.Line)];
+          const QString text = before[l - start.Line];
+          lines_.Put(l - 1, indent ? QString(n, u' ') + text : text.mid(n));
+        }
+      }
+      // Recorded as the lines with their old text, so undo restores tabs too.
+      undo_list_.AddChange(indent ? crIndent : crUnindent, {1, start.Line},
+                           {int(lines_.Get(last - 1).size()) + 1, last}, before.join(kCrLf), smNormal);
+      const int sign = indent ? 1 : -1;
+      const int first_shift = amounts.front() * sign;
+      const int last_shift = end.Line <= last ? amounts.back() * sign : 0;
+      const TTextPos anchor{std::max(1, start.Column + first_shift), start.Line};
+      const TTextPos stop{end.Column == 1 ? 1 : std::max(1, end.Column + last_shift), end.Line};
+      const bool caret_at_end = caret_ == end;
+      SetCaretAndSelection(caret_at_end ? stop : anchor, caret_at_end ? anchor : stop, caret_at_end ? stop : anchor);
+      return;
+    }
     case ecUndo: Undo(); return;
     case ecRedo: Redo(); return;
     case ecCut: if (HasSelection()) CutSelection(); return;

@@ -9,7 +9,11 @@
 namespace quarno {
 namespace {
 
-bool IsInsertKind(TCodeChangeReason r) { return r == crInsert || r == crPaste || r == crDragDropInsert; }
+// Kinds recorded as a region and the text it replaced; indents keep the
+// lines they changed with their old text.
+bool IsInsertKind(TCodeChangeReason r) {
+  return r == crInsert || r == crPaste || r == crDragDropInsert || r == crIndent || r == crUnindent;
+}
 bool IsDeleteKind(TCodeChangeReason r) {
   return r == crDeleteAfterCursor || r == crDelete || r == crSilentDelete || r == crSilentDeleteAfterCursor;
 }
@@ -72,7 +76,8 @@ static void WithItemMode(TCodeEditorModel& m, TCodeSelectionMode mode, TCodeEdit
                          TCodeSelectionMode& selection_mode, Body body) {
   const TCodeEditorOptions saved_options = options;
   const TCodeSelectionMode saved_mode = selection_mode;
-  options = (options | eoScrollPastEol) & ~eoNoSelection;
+  // Undo and redo put text back as it was: no trimming on the way.
+  options = (options | eoScrollPastEol) & ~(eoNoSelection | eoTrimTrailingSpaces);
   selection_mode = mode;
   try {
     body();

@@ -86,6 +86,9 @@ TEST_F(EditorModelTest, CommandsChangeTextCaretAndSelection) {
       // The caret past the line end has no character to match: nothing happens.
       {"bracket past end", {"()"}, {40, 1}, {3, 1}, {3, 1}, ecMatchBracket, {}, {"()"}, {40, 1}, {3, 1}, {3, 1}},
       {"unmatched bracket", {"(a"}, {1, 1}, {1, 1}, {1, 1}, ecMatchBracket, {}, {"(a"}, {1, 1}, {1, 1}, {1, 1}},
+      {"block indent", {"a", "b", "c"}, {2, 2}, {1, 1}, {2, 2}, ecBlockIndent, {}, {"        a", "        b", "c"}, {10, 2}, {9, 1}, {10, 2}},
+      {"indent stops before column 1", {"a", "b"}, {1, 2}, {1, 1}, {1, 2}, ecBlockIndent, {}, {"        a", "b"}, {1, 2}, {9, 1}, {1, 2}},
+      {"block unindent", {"   a", "\tb", "c"}, {2, 3}, {4, 1}, {2, 3}, ecBlockUnindent, {}, {"a", "b", "c"}, {2, 3}, {1, 1}, {2, 3}},
       {"a 0 is a character", {QString("a") + QChar(0) + "b"}, {3, 1}, {3, 1}, {3, 1}, ecDeleteLastChar, {}, {"ab"}, {2, 1}, {2, 1}, {2, 1}},
   };
   for (const auto& c : cases) {
@@ -155,10 +158,10 @@ TEST_F(EditorModelTest, UndoAllAndRedoAllOverRandomCommands) {
       ecChar, ecChar, ecChar, ecLineBreak, ecInsertLine, ecDeleteLastChar, ecDeleteChar, ecDeleteWord,
       ecDeleteLastWord, ecDeleteEOL, ecDeleteBOL, ecDeleteLine, ecTab, ecLeft, ecRight, ecUp, ecDown,
       ecWordLeft, ecWordRight, ecLineEnd, ecLineStart, ecSelLeft, ecSelRight, ecSelUp, ecSelDown,
-      ecSelWordRight, ecCopy, ecCut, ecPaste, ecSelectAll, ecEditorBottom,
+      ecSelWordRight, ecCopy, ecCut, ecPaste, ecSelectAll, ecEditorBottom, ecBlockIndent, ecBlockUnindent,
   };
   const QString letters = "ab (){}x\tyz";
-  for (unsigned seed = 1; seed <= 400; ++seed) {
+  for (unsigned seed = 1; seed <= 1000; ++seed) {
     std::mt19937 random(seed);
     const TCodeEditorOptions options = seed % 3 == 0 ? kDefaultEditorOptions & ~eoScrollPastEol
                                        : seed % 3 == 1 ? kDefaultEditorOptions
