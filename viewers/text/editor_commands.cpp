@@ -626,9 +626,9 @@ void TCodeEditorModel::PasteClipboard() {
     ReplaceSelectionRaw(mode, block->text);
     undo_list_.Unlock();
     if (mode == smNormal) start = last_insertion_start_;
-    if (mode == smLine && caret_.Column == 1 && caret_.Line > start.Line) {
-      undo_list_.AddChange(crPaste, {1, start.Line}, {1, caret_.Line - 1}, QString(), smLine);
-    } else if (mode == smLine) {
+    if (mode == smLine) {
+      // Whole lines went in before the caret line: as a normal region they
+      // run from column 1 of the first to the caret, line ends included.
       undo_list_.AddChange(crPaste, {1, start.Line}, caret_, QString(), smNormal);
     } else {
       undo_list_.AddChange(crPaste, start, caret_, QString(), smNormal);

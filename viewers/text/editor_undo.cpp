@@ -103,13 +103,9 @@ void TCodeEditorModel::UndoItem(TCodeEditUndoItem& item) {
       const TTextPos start = SelStartPos();
       caret_ = start;  // an empty region inserts here
       ReplaceSelectionRaw(mode, item.ChangeStr);
-      TTextPos end = caret_;
-      TCodeSelectionMode end_mode = mode;
-      if (mode == smLine && caret_.Column == 1 && caret_.Line > start.Line) {
-        end = {1, caret_.Line - 1};
-      } else if (mode == smLine) {
-        end_mode = smNormal;
-      }
+      const TTextPos end = caret_;
+      // Lines put back in line mode are a normal region up to the caret.
+      const TCodeSelectionMode end_mode = mode == smLine ? smNormal : mode;
       redo_list_.AddChange(item.ChangeReason, start, item.ChangeStr.isEmpty() ? start : end, inserted, end_mode);
       MoveCaretTo(start.Column, start.Line);
       sel_anchor_ = sel_end_ = caret_;
@@ -164,13 +160,9 @@ void TCodeEditorModel::RedoItem(TCodeEditUndoItem& item) {
       const TTextPos start = SelStartPos();
       caret_ = start;  // an empty region inserts here
       ReplaceSelectionRaw(mode, item.ChangeStr);
-      TTextPos end = caret_;
-      TCodeSelectionMode end_mode = mode;
-      if (mode == smLine && caret_.Column == 1 && caret_.Line > start.Line) {
-        end = {1, caret_.Line - 1};
-      } else if (mode == smLine) {
-        end_mode = smNormal;
-      }
+      const TTextPos end = caret_;
+      // Lines put back in line mode are a normal region up to the caret.
+      const TCodeSelectionMode end_mode = mode == smLine ? smNormal : mode;
       undo_list_.AddChange(item.ChangeReason, start, end, replaced, end_mode);
       if (item.ChangeReason == crDragDropInsert) SetCaretAndSelection(end, start, end);
     });

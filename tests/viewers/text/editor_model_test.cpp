@@ -167,7 +167,7 @@ TEST_F(EditorModelTest, UndoAllAndRedoAllOverRandomCommands) {
                                        : seed % 3 == 1 ? kDefaultEditorOptions
                                                        : kDefaultEditorOptions & ~(eoTrimTrailingSpaces | eoAutoIndent);
     model_.SetOptions(options);
-    model_.SetSelectionMode(seed % 5 == 0 ? smColumn : smNormal);
+    model_.SetSelectionMode(seed % 5 == 0 ? smColumn : seed % 7 == 0 ? smLine : smNormal);
     QStringList start;
     for (int i = 0, n = int(random() % 5); i < n; ++i) {
       start.append(i % 2 ? QString("  word%1 x").arg(i) : QString("line %1").arg(i));
