@@ -287,7 +287,9 @@ void TCodeEditorModel::RunEditCommand(TCodeEditorCommand command, QChar ch, cons
       } else {
         const QString replaced = CaretLineText().mid(caret_.Column - 1, 1);
         t[caret_.Column - 1] = ch;
-        TrimmedSetLine(caret_.Line - 1, t);
+        // Not trimmed: a blank typed over the last character would make the
+        // blanks before it trailing, and undo could not give them back.
+        lines_.Put(caret_.Line - 1, t);
         undo_list_.AddChange(crInsert, old, {caret_.Column + 1, caret_.Line}, replaced, smNormal);
         MoveCaretTo(caret_.Column + 1, caret_.Line);
       }

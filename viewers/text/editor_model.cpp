@@ -342,6 +342,11 @@ void TCodeEditorModel::SetSelEnd(TTextPos value) {
 void TCodeEditorModel::SetSelectionMode(TCodeSelectionMode mode) {
   if (mode == selection_mode_) return;
   selection_mode_ = mode;
+  // Column ends may lie past their lines; in normal mode they may not.
+  if (mode == smNormal) {
+    sel_anchor_ = ClampSelectionPoint(*this, sel_anchor_);
+    sel_end_ = ClampSelectionPoint(*this, sel_end_);
+  }
   if (HasSelection()) RepaintAll();
   NoteStatusChange(scSelection);
 }

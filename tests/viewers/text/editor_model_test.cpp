@@ -158,10 +158,11 @@ TEST_F(EditorModelTest, UndoAllAndRedoAllOverRandomCommands) {
       ecChar, ecChar, ecChar, ecLineBreak, ecInsertLine, ecDeleteLastChar, ecDeleteChar, ecDeleteWord,
       ecDeleteLastWord, ecDeleteEOL, ecDeleteBOL, ecDeleteLine, ecTab, ecLeft, ecRight, ecUp, ecDown,
       ecWordLeft, ecWordRight, ecLineEnd, ecLineStart, ecSelLeft, ecSelRight, ecSelUp, ecSelDown,
-      ecSelWordRight, ecCopy, ecCut, ecPaste, ecSelectAll, ecEditorBottom, ecBlockIndent, ecBlockUnindent,
+      ecSelWordRight, ecCopy, ecCut, ecPaste, ecSelectAll, ecEditorBottom, ecBlockIndent, ecBlockUnindent, ecToggleMode, ecColumnSelect, ecLineSelect,
+      ecNormalSelect,
   };
   const QString letters = "ab (){}x\tyz";
-  for (unsigned seed = 1; seed <= 1000; ++seed) {
+  for (unsigned seed = 1; seed <= 2000; ++seed) {
     std::mt19937 random(seed);
     const TCodeEditorOptions options = seed % 3 == 0 ? kDefaultEditorOptions & ~eoScrollPastEol
                                        : seed % 3 == 1 ? kDefaultEditorOptions
