@@ -258,6 +258,7 @@ class TCodeEditorModel {
   TTextPos InsertionStart(TTextPos pos) const;
   void RunEditCommand(TCodeEditorCommand command, QChar ch, const void* data);
   void ToggleBookmark(int number);
+  TTextPos ExchangeRegion(const TCodeEditUndoItem& item, TCodeEditUndoList& target);
   void UndoItem(TCodeEditUndoItem& item);
   void RedoItem(TCodeEditUndoItem& item);
   int DisplayToLogical(int line, int display_column) const;

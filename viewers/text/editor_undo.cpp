@@ -91,22 +91,27 @@ static void WithItemMode(TCodeEditorModel& m, TCodeSelectionMode mode, TCodeEdit
   (void)m;
 }
 
+TTextPos TCodeEditorModel::ExchangeRegion(const TCodeEditUndoItem& item, TCodeEditUndoList& target) {
+  // The region's text goes, the item's text comes back, and the other list
+  // gets the opposite exchange; returns where the region starts.
+  sel_anchor_ = sel_end_ = caret_;
+  SetSelAnchor(item.ChangeStartPos);
+  SetSelEnd(item.ChangeEndPos);
+  const QString taken = SelectedText();
+  const TTextPos start = SelStartPos();
+  caret_ = start;  // an empty region inserts here
+  ReplaceSelectionRaw(item.ChangeSelMode, item.ChangeStr);
+  // Lines put back in line mode are a normal region up to the caret.
+  target.AddChange(item.ChangeReason, start, caret_, taken,
+                   item.ChangeSelMode == smLine ? smNormal : item.ChangeSelMode);
+  return start;
+}
+
 void TCodeEditorModel::UndoItem(TCodeEditUndoItem& item) {
   const TCodeSelectionMode mode = item.ChangeSelMode;
   WithItemMode(*this, mode, options_, selection_mode_, [&] {
     if (IsInsertKind(item.ChangeReason)) {
-      // Take the inserted text out, put back what it replaced.
-      sel_anchor_ = sel_end_ = caret_;
-      SetSelAnchor(item.ChangeStartPos);
-      SetSelEnd(item.ChangeEndPos);
-      const QString inserted = SelectedText();
-      const TTextPos start = SelStartPos();
-      caret_ = start;  // an empty region inserts here
-      ReplaceSelectionRaw(mode, item.ChangeStr);
-      const TTextPos end = caret_;
-      // Lines put back in line mode are a normal region up to the caret.
-      const TCodeSelectionMode end_mode = mode == smLine ? smNormal : mode;
-      redo_list_.AddChange(item.ChangeReason, start, item.ChangeStr.isEmpty() ? start : end, inserted, end_mode);
+      const TTextPos start = ExchangeRegion(item, redo_list_);
       MoveCaretTo(start.Column, start.Line);
       sel_anchor_ = sel_end_ = caret_;
     } else if (IsDeleteKind(item.ChangeReason)) {
@@ -153,18 +158,8 @@ void TCodeEditorModel::RedoItem(TCodeEditUndoItem& item) {
   if (IsInsertKind(item.ChangeReason)) {
     // The same exchange as its undo, with the lists swapped.
     WithItemMode(*this, mode, options_, selection_mode_, [&] {
-      sel_anchor_ = sel_end_ = caret_;
-      SetSelAnchor(item.ChangeStartPos);
-      SetSelEnd(item.ChangeEndPos);
-      const QString replaced = SelectedText();
-      const TTextPos start = SelStartPos();
-      caret_ = start;  // an empty region inserts here
-      ReplaceSelectionRaw(mode, item.ChangeStr);
-      const TTextPos end = caret_;
-      // Lines put back in line mode are a normal region up to the caret.
-      const TCodeSelectionMode end_mode = mode == smLine ? smNormal : mode;
-      undo_list_.AddChange(item.ChangeReason, start, end, replaced, end_mode);
-      if (item.ChangeReason == crDragDropInsert) SetCaretAndSelection(end, start, end);
+      const TTextPos start = ExchangeRegion(item, undo_list_);
+      if (item.ChangeReason == crDragDropInsert) SetCaretAndSelection(caret_, start, caret_);
     });
   } else if (IsDeleteKind(item.ChangeReason)) {
     WithItemMode(*this, mode, options_, selection_mode_, [&] {

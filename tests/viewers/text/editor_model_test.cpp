@@ -273,3 +273,48 @@ TEST(EditorModelHeadless, KeepsLinesGivenBeforeAWindowExists) {
 
 }  // namespace
 }  // namespace quarno
+
+namespace quarno {
+namespace {
+
+TEST(EditorModelSearch, SelectsEachMatchInTurnAndReportsTheEnd) {
+  ScopedGuiServices services;
+  testing::FakeEditView view;
+  TCodeEditorModel model;
+  model.SetView(&view);
+  model.SetLines({"one two one", "two one"});
+  model.Search().SetPattern("one", ssoWholeWord);
+  std::vector<TTextPos> found;
+  while (model.SearchNext()) found.push_back(model.SelStartPos());
+  EXPECT_EQ(found, (std::vector<TTextPos>{{1, 1}, {9, 1}, {5, 2}}));
+  EXPECT_EQ(model.SelectedText(), "one");
+  model.Search().SetPattern("t[wo]+", ssoRegExpr | ssoBackwards);
+  ASSERT_TRUE(model.SearchNext());
+  EXPECT_EQ(model.SelStartPos(), (TTextPos{1, 2}));
+  ASSERT_TRUE(model.SearchNext());
+  EXPECT_EQ(model.SelStartPos(), (TTextPos{5, 1}));
+}
+
+TEST(EditorModelStatus, ModifiedFollowsTheUndoListAndChangesAreReported) {
+  ScopedGuiServices services;
+  testing::FakeEditView view;
+  TCodeEditorModel model;
+  model.SetView(&view);
+  model.SetLines({"abc"});
+  TCodeStatusChanges seen = 0;
+  int changes = 0;
+  model.OnStatusChange = [&](TCodeStatusChanges c) { seen |= c; };
+  model.OnChange = [&] { ++changes; };
+  model.ProcessCommand(ecChar, u'x');
+  EXPECT_TRUE(model.Modified());
+  EXPECT_TRUE(seen & scModified);
+  EXPECT_TRUE(seen & scCaretX);
+  EXPECT_EQ(changes, 1);
+  model.ProcessCommand(ecUndo);
+  EXPECT_FALSE(model.Modified());
+  model.ProcessCommand(ecChar, u'y');  // a new change forgets what could be redone
+  EXPECT_FALSE(model.RedoList().CanUndo());
+}
+
+}  // namespace
+}  // namespace quarno
