@@ -7,11 +7,13 @@
 #include <QWheelEvent>
 
 #include "platform/base/message_box.hpp"
+#include "platform/gui/fonts.hpp"
 #include "viewers/text/editor_painter.hpp"
 
 namespace quarno {
 
 TCodeEdit::TCodeEdit(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallFontSubstitutions();  // "Courier New" draws with the installed monospace family
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setCursor(Qt::IBeamCursor);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
