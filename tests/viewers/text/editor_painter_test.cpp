@@ -96,3 +96,26 @@ TEST_F(EditorPainterTest, EmptyStoreShowsLineOneInTheGutterAndZerosAsMarks) {
 
 }  // namespace
 }  // namespace quarno
+
+namespace quarno {
+namespace {
+
+TEST_F(EditorPainterTest, LongLinesOutputOnlyTheVisibleColumns) {
+  // A 100,000-character line of bytes that are not UTF-8: every character
+  // is kept, and a paint writes no more than the window shows.
+  std::string bytes(100000, 'a');
+  bytes[50000] = '\xE9';
+  bytes[99999] = '\0';
+  model_.Lines().LoadFromBytes(bytes);
+  ASSERT_EQ(model_.Lines().Get(0).size(), 100000);
+  EXPECT_EQ(model_.Lines().Get(0)[50000], QChar(0xE9));
+  for (TTextPos at : {TTextPos{1, 1}, TTextPos{50001, 1}, TTextPos{100001, 1}}) {
+    model_.SetCaretPos(at);
+    const auto texts = PaintTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_LE(texts[0].size(), std::size_t(model_.VisibleCols() + 20)) << at.Column;
+  }
+}
+
+}  // namespace
+}  // namespace quarno
