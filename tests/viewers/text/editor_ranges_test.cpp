@@ -62,3 +62,26 @@ TEST(EditorRanges, ADestroyedHighlighterIsForgotten) {
 
 }  // namespace
 }  // namespace quarno
+
+namespace quarno {
+namespace {
+
+TEST(EditorRanges, AttributeChangesRepaintAndDetachStopsListening) {
+  ScopedGuiServices services;
+  testing::FakeEditView view;
+  TCodeEditorModel model;
+  model.SetView(&view);
+  model.SetLines({"begin end"});
+  testing::TCodeSampleHighlighter h;
+  model.SetHighlighter(&h);
+  view.invalidated.clear();
+  h.AttributeByName("Reserved word")->SetForeground(clRed);
+  EXPECT_FALSE(view.invalidated.empty());
+  model.SetHighlighter(nullptr);
+  view.invalidated.clear();
+  h.AttributeByName("Reserved word")->SetForeground(clBlue);
+  EXPECT_TRUE(view.invalidated.empty());
+}
+
+}  // namespace
+}  // namespace quarno
