@@ -244,8 +244,9 @@ void TCodeEditStringList::SetTabWidth(int width) {
   }
 }
 
-void TCodeEditStringList::LoadFromBytes(std::string_view bytes) {
-  TTextFileContents contents = DecodeTextFile(bytes);
+void TCodeEditStringList::LoadFromBytes(std::string_view bytes) { LoadContents(DecodeTextFile(bytes)); }
+
+void TCodeEditStringList::LoadContents(TTextFileContents contents) {
   LineStoreUpdate update(*this);
   Clear();
   AddStrings(contents.lines);
@@ -256,7 +257,9 @@ void TCodeEditStringList::LoadFromBytes(std::string_view bytes) {
 void TCodeEditStringList::LoadFromFile(const std::string& path) {
   std::string bytes;
   if (!ReadFileIfExists(path, bytes)) throw EFOpenError("Cannot open file \"" + path + "\"");
-  LoadFromBytes(bytes);
+  TTextFileContents contents = DecodeTextFile(bytes);
+  std::string().swap(bytes);  // the raw bytes go before the lines are stored
+  LoadContents(std::move(contents));
 }
 
 void TCodeEditStringList::SaveToFile(const std::string& path) const {

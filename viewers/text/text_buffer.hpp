@@ -84,6 +84,7 @@ class TCodeEditStringList {
   void LoadFromFile(const std::string& path);
   void SaveToFile(const std::string& path) const;
   void LoadFromBytes(std::string_view bytes);
+  void LoadContents(TTextFileContents contents);
 
   void BeginUpdate();
   void EndUpdate();
