@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/furniture/dot_texture.hpp"
 #include "controls/furniture/mul_div.hpp"
 #include "platform/gui/gui_environment.hpp"
 
@@ -365,14 +366,7 @@ void TfxSplitter::DrawNetscape(TCanvas& canvas, const TRect& r) {
     // The dotted texture between the arrows.
     const TRect tex = vertical ? Rect(inner.Left, along_start + span + 2, inner.Right, along_end - 2)
                                : Rect(along_start + span + 2, inner.Top, along_end - 2, inner.Bottom);
-    if (RectWidth(tex) >= 3 && RectHeight(tex) >= 3) {
-      for (int y = tex.Top; y + 2 < tex.Bottom; y += 3) {
-        for (int x = tex.Left; x + 2 < tex.Right; x += 3) {
-          c.SetPixel(x + 1, y + 1, ColorToRGB(texture1_));
-          c.SetPixel(x + 2, y + 2, ColorToRGB(texture2_));
-        }
-      }
-    }
+    PaintDotTexture(c, tex, texture1_, texture2_);
   }
   canvas.Draw(r.Left, r.Top, bitmap);
 }

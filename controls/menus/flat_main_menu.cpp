@@ -105,6 +105,11 @@ TFlatMainMenu::TFlatMainMenu(QObject* owner)
     : QObject(owner), style_(std::make_unique<TFlatMenuProxyStyle>(*this)) {}
 
 TFlatMainMenu::~TFlatMainMenu() {
+  // A bar that owns this menu is being destroyed itself: leave it alone (its
+  // menus drop the style when it goes).
+  for (QObject* o = parent(); o != nullptr; o = o->parent()) {
+    if (o == bar_.data()) return;
+  }
   if (bar_) StyleMenus(bar_, nullptr);
 }
 
