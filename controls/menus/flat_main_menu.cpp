@@ -60,16 +60,22 @@ void TFlatMenuProxyStyle::drawControl(ControlElement element, const QStyleOption
   std::string text = item->menuItemType == QStyleOptionMenuItem::Separator ? "-" : item->text.toStdString();
   TCanvas canvas(*painter);
   canvas.Font = FromQFont(widget ? widget->font() : QFont());
-  FlatMenuItem flat = const_cast<TFlatMainMenu&>(menu_).ItemFor(action, text, bar, state, widget);
+  unsigned item_state = state;
+  if (const auto* menu = qobject_cast<const QMenu*>(widget); menu && action && menu->defaultAction() == action) {
+    // The default item is drawn in bold.
+    item_state |= ODS_MENU_DEFAULT;
+    canvas.Font.Style |= fsBold;
+  }
+  FlatMenuItem flat = const_cast<TFlatMainMenu&>(menu_).ItemFor(action, text, bar, item_state, widget);
   flat.HasSubItems = item->menuItemType == QStyleOptionMenuItem::SubMenu;
   flat.RadioItem = item->checkType == QStyleOptionMenuItem::Exclusive;
   flat.RightToLeft = option->direction == Qt::RightToLeft;
   if (!bar) flat.ShortCutColumn = ShortCutColumn(canvas, widget);
   if (menu_.OnDrawItem) {
-    menu_.OnDrawItem(&const_cast<TFlatMainMenu&>(menu_), action, FromQRect(option->rect), state);
+    menu_.OnDrawItem(&const_cast<TFlatMainMenu&>(menu_), action, FromQRect(option->rect), item_state);
     return;
   }
-  PaintFlatMenuItem(canvas, menu_.Settings(), flat, FromQRect(option->rect), state);
+  PaintFlatMenuItem(canvas, menu_.Settings(), flat, FromQRect(option->rect), item_state);
 }
 
 QSize TFlatMenuProxyStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
@@ -136,9 +142,25 @@ bool TFlatMainMenu::OwnerDraw() const { return settings_.Style != quarno::msStan
 
 void TFlatMainMenu::StyleMenus(QWidget* widget, QStyle* style) {
   widget->setStyle(style);
+  if (auto* menu = qobject_cast<QMenu*>(widget)) {
+    // The highlighted item shows the menu's cursor (an item that opens a
+    // submenu does not).
+    QObject::disconnect(menu, &QMenu::hovered, this, nullptr);
+    if (style != nullptr) {
+      connect(menu, &QMenu::hovered, this, [this, menu](QAction* action) { HighlightCursor(menu, action); });
+    }
+  }
   const QList<QAction*> actions = widget->actions();
   for (QAction* a : actions) {
     if (QMenu* sub = a->menu()) StyleMenus(sub, style);
+  }
+}
+
+void TFlatMainMenu::HighlightCursor(QMenu* menu, QAction* action) {
+  if (cursor_ != crDefault && action != nullptr && action->menu() == nullptr && !action->isSeparator()) {
+    menu->setCursor(ScreenCursor(cursor_));
+  } else {
+    menu->unsetCursor();
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
@@ -90,6 +91,7 @@ class TFlatMainMenu : public QObject {
   void SetStyleName(TFlatMenuStyleName s) { SetStyle(static_cast<TFlatMenuStyle>(s)); }
   void Refresh();
   void StyleMenus(QWidget* widget, QStyle* style);
+  void HighlightCursor(QMenu* menu, QAction* action);
 
   FlatMenuSettings settings_;
   TCursor cursor_ = crDefault;

@@ -159,6 +159,57 @@ TEST_F(FlatMenuTest, CheckedItemsSeparatorsAndShortcuts) {
   }
 }
 
+TEST_F(FlatMenuTest, MultiGlyphGraphicsAndGreyedImages) {
+  settings_.ImageWidth = settings_.ImageHeight = 0;
+  // Two 8 x 8 glyphs side by side, red then blue, white in the bottom-left corner.
+  QImage strip(16, 8, QImage::Format_RGB32);
+  for (int x = 0; x < 16; ++x) {
+    for (int y = 0; y < 8; ++y) strip.setPixel(x, y, x < 8 ? qRgb(255, 0, 0) : qRgb(0, 0, 255));
+  }
+  strip.setPixel(0, 7, qRgb(255, 255, 255));
+  strip.setPixel(8, 7, qRgb(255, 255, 255));
+  constexpr TColor kBlue = 0xFF0000;
+  struct Case {
+    int glyphs;
+    unsigned state;
+    TColor at6, at14;
+  } cases[] = {
+      {2, 0, kRed, kTextArea},
+      {2, ODS_MENU_CHECKED, kRed, kTextArea},
+      {2, ODS_MENU_SELECTED, kRed, kTextArea},
+      {2, ODS_MENU_DISABLED, kBlue, kTextArea},  // the disabled glyph, not greyed
+      {6, 0, kRed, kBlue},                        // not a glyph strip: drawn whole
+  };
+  for (const Case& c : cases) {
+    FlatMenuItem item = Item("Glyphs");
+    item.Graphic = strip;
+    item.NumGlyphs = c.glyphs;
+    const Painted p = Paint(settings_, item, c.state);
+    EXPECT_EQ(PixelColor(p.image, 6, 7), c.at6) << c.glyphs << " state " << c.state;
+    if (c.at14 != kTextArea) {
+      EXPECT_EQ(PixelColor(p.image, 14, 7), c.at14) << c.glyphs;
+    }
+  }
+
+  settings_.ImageWidth = settings_.ImageHeight = 16;
+  FlatMenuItem item = Item("Off");
+  item.Image = RedImage();
+  struct Grey {
+    TFlatMenuStyle style;
+    bool new_shell;
+    bool embossed;
+  } greys[] = {{msBtnLowered, true, true}, {msXP, true, false}, {msBtnLowered, false, false}};
+  for (const Grey& g : greys) {
+    settings_.Style = g.style;
+    settings_.Metrics.NewStyleShell = g.new_shell;
+    const Painted p = Paint(settings_, item, ODS_MENU_SELECTED | ODS_MENU_DISABLED);
+    // The image spans 5..20 x 2..17; its embossed copy lies one pixel down and right.
+    EXPECT_EQ(PixelColor(p.image, 6, 3), ColorToRGB(clBtnShadow)) << "style " << g.style;
+    EXPECT_EQ(PixelColor(p.image, 21, 18) == ColorToRGB(clBtnHighlight), g.embossed)
+        << "style " << g.style << " new shell " << g.new_shell;
+  }
+}
+
 TEST_F(FlatMenuTest, DrawsTheMenuBarThroughItsStyle) {
   QMenuBar bar;
   QMenu* file = bar.addMenu("&File");
