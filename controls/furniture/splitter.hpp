@@ -16,6 +16,7 @@ namespace quarno {
 
 class TfxSplitter : public QWidget {
   Q_OBJECT
+  Q_PROPERTY(quarno::TAlignLayout::TAlign Align READ Align WRITE SetAlign)
   Q_PROPERTY(bool Maximized READ Maximized WRITE SetMaximized)
   Q_PROPERTY(bool Minimized READ Minimized WRITE SetMinimized)
   Q_PROPERTY(QString Version READ Version STORED false)
@@ -48,6 +49,7 @@ class TfxSplitter : public QWidget {
   std::function<void(QObject*)> OnMaximize, OnMinimize, OnRestore, OnClose, OnMoved;
 
   TAlign Align() const { return TAlignLayout::AlignOf(this); }
+  void SetAlign(TAlign align) { TAlignLayout::SetAlignOf(this, align); }
   // The pane this splitter sizes (nullptr: none).
   QWidget* SizedControl() const;
   // Sizes the pane to `size`, kept between MinSize and the room there is.

@@ -27,6 +27,11 @@ void TfxToolBar::AddControl(QWidget* control) {
   if (auto_size_ && maximized_) SetAutoSize(true);
 }
 
+void TfxToolBar::SetAlign(TAlign align) {
+  TAlignLayout::SetAlignOf(this, align);
+  Reframe();
+}
+
 bool TfxToolBar::Horizontal() const {
   const TAlign a = TAlignLayout::AlignOf(this);
   if (a == alTop || a == alBottom) return true;

@@ -53,6 +53,17 @@ TEST_F(ToolBarTest, CollapsesToTheTabAndBack) {
   EXPECT_EQ(bar_->ClientRect(), Rect(18, 0, 400, 40)) << "tab + indent before the buttons";
 }
 
+TEST_F(ToolBarTest, AlignIsAPublishedProperty) {
+  std::string text;
+  ASSERT_TRUE(GetPropertyText(*bar_, "Align", text));
+  EXPECT_EQ(text, "alTop");
+  ASSERT_TRUE(SetPropertyText(*bar_, "Align", "alLeft"));
+  EXPECT_FALSE(bar_->Horizontal());
+  EXPECT_EQ(bar_->geometry().left(), 0);
+  EXPECT_EQ(bar_->height(), 200) << "a left bar runs down the window";
+  EXPECT_FALSE(SetPropertyText(*bar_, "Align", "alSideways"));
+}
+
 TEST_F(ToolBarTest, EdgeBordersAddToTheCollapsedThickness) {
   struct Case {
     int edges;
