@@ -433,8 +433,18 @@ void TfxEnhListView::SetFont(const TFont& font) {
   MeasureItem();
 }
 
+void TfxEnhListView::SetSmallImages(std::vector<QImage> images) {
+  small_images_ = std::move(images);
+  items_->SetSmallImages(small_images_.empty() ? nullptr : &small_images_);
+  if (!small_images_.empty()) setIconSize(small_images_.front().size());
+  MeasureItem();
+}
+
 void TfxEnhListView::MeasureItem() {
-  int height = TextMeasure().TextHeight(font_) + 1;
+  // The text of "Wy" and a pixel, or the small images when they are taller.
+  const int text = TextMeasure().TextHeight(font_);
+  const int image = small_images_.empty() ? 0 : small_images_.front().height();
+  int height = image > text ? image : text + 1;
   if (OnMeasureItem) OnMeasureItem(this, height);
   row_height_ = std::max(height, 1);
   scheduleDelayedItemsLayout();
@@ -568,6 +578,11 @@ void TfxEnhListView::DefaultDrawItem(TCanvas& canvas, int index, const TRect& re
     canvas.Brush.Style = bsClear;
     canvas.Font.Color = highlighted ? fore : clWindowText;
     TRect text = cell;
+    if (first && !small_images_.empty()) {
+      const QImage image = items_->SmallImage(index);
+      if (!image.isNull()) canvas.Draw(cell.Left + 2, cell.Top + (RectHeight(cell) - image.height()) / 2, image);
+      text.Left += 2 + small_images_.front().width();
+    }
     text.Left += 4;
     text.Right -= 4;
     const Qt::Alignment alignment = column < ColumnCount() ? items_->Column(column).Alignment : Qt::AlignLeft;

@@ -108,6 +108,10 @@ class TfxEnhListView : public QTreeView {
   void SetItemCaption(int index, const std::string& caption);
   std::string ColumnText(int index, int column) const { return items_->ColumnText(index, ActualColumnIndex(column)); }
 
+  // The small image list (every picture of one size); none when empty.
+  const std::vector<QImage>& SmallImages() const { return small_images_; }
+  void SetSmallImages(std::vector<QImage> images);
+
   // --- sorting
   int SortColumn() const { return sort_column_; }
   void SetSortColumn(int column) { sort_column_ = column; }
@@ -228,6 +232,7 @@ class TfxEnhListView : public QTreeView {
   bool searched_before_ = false;
   int row_height_ = 0;
   TDrawHeaderEvent on_draw_header_;
+  std::vector<QImage> small_images_;
 };
 
 }  // namespace quarno

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QImage>
 
 namespace quarno {
 
@@ -68,6 +69,11 @@ class TListItemsModel : public QAbstractTableModel {
   bool OwnerData() const { return owner_data_; }
   void SetOwnerDataCount(int count);
 
+  // --- the small image list: an item's ImageIndex picks its picture
+  void SetSmallImages(const std::vector<QImage>* images);
+  // The item's small image; null without one.
+  QImage SmallImage(int index) const;
+
   // --- the view's questions
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -83,6 +89,7 @@ class TListItemsModel : public QAbstractTableModel {
   bool owner_data_ = false;
   int owner_count_ = 0;
   TGetItemEvent get_item_;
+  const std::vector<QImage>* small_images_ = nullptr;
 };
 
 }  // namespace quarno

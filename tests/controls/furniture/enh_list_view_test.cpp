@@ -246,6 +246,16 @@ TEST_F(ListViewTest, OwnerDrawnRowsAndSortArrows) {
   testing::Grab(list);
   EXPECT_GE(drawn, 2);
 
+  QImage icon(16, 16, QImage::Format_RGB32);
+  icon.fill(QColor(255, 0, 0));
+  list.SetSmallImages({icon});
+  EXPECT_EQ(list.RowHeight(), 16) << "the images are taller than the text";
+  list.Items().SetItems({TListItem{"pic", {}, 0}, TListItem{"none", {}, 5}});
+  const QImage rows = testing::Grab(*list.viewport());
+  const int top = list.visualRect(list.Items().index(0, 0)).top();
+  EXPECT_EQ(testing::PixelColor(rows, 2, top + 8), 0x0000FF) << "the image 2 pixels in";
+  EXPECT_NE(testing::PixelColor(rows, 2, top + 16 + 8), 0x0000FF) << "an index past the list draws none";
+
   // s = 13 - 6 = 7, made even: 8.
   const QImage up = list.SortArrow(true), down = list.SortArrow(false);
   ASSERT_EQ(up.size(), QSize(8, 8));
