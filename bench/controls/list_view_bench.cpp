@@ -88,6 +88,14 @@ int main(int argc, char** argv) {
   ours.show();
   peer.show();
   Report("paint one page", Ms([&] { ours.grab(); }), Ms([&] { peer.grab(); }));
+  Report("scroll to end, paint", Ms([&] {
+           ours.scrollToBottom();
+           ours.grab();
+         }),
+         Ms([&] {
+           peer.scrollToBottom();
+           peer.grab();
+         }));
   std::printf("rows read by the view while painting: %lld of %d\n", ours.Items().rows_asked, rows_wanted);
   return 0;
 }

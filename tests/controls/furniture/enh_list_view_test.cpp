@@ -230,6 +230,27 @@ TEST_F(ListViewTest, OwnerDataRowsAreAskedOnlyWhenShown) {
   EXPECT_EQ(list.ColumnText(100'000, 0), "");
 }
 
+TEST_F(ListViewTest, AHundredThousandRowsSortAndShowOnlyAPage) {
+  List list;
+  list.AddColumn("Name", 100);
+  list.AddColumn("Size", 60);
+  std::vector<TListItem> rows;
+  for (int i = 0; i < 100'000; ++i) {
+    rows.push_back(TListItem{"f" + std::to_string(i), {std::to_string((i * 7919) % 100'000) + " KB"}});
+  }
+  list.Items().SetItems(std::move(rows));
+  list.SortByColumn(1, true);
+  EXPECT_EQ(list.ColumnText(0, 1), "0 KB");
+  EXPECT_EQ(list.ColumnText(99'999, 1), "99999 KB") << "sizes sort as numbers, not as text";
+  list.resize(300, 200);
+  list.show();
+  list.Items().rows_asked = 0;
+  list.scrollToBottom();
+  testing::Grab(list);
+  EXPECT_GT(list.Items().rows_asked, 0);
+  EXPECT_LT(list.Items().rows_asked, 2'000) << "only the rows on screen are read";
+}
+
 TEST_F(ListViewTest, OwnerDrawnRowsAndSortArrows) {
   List list;
   list.AddColumn("Name", 100);
