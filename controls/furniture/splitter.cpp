@@ -81,7 +81,8 @@ void TfxSplitter::SetMaximized(bool value) {
   if (control == nullptr) return;
   if (value) {
     if (minimized_) minimized_ = false;
-    else restore_pos_ = ControlSize(*control);
+    else if (!restore_pos_given_) restore_pos_ = ControlSize(*control);
+    restore_pos_given_ = false;
     const TAlign a = Align();
     if (button_style_ == bsNetscape) SetControlSize(-kFarAway);
     else SetControlSize(a == alTop || a == alRight ? -kFarAway : kFarAway);
@@ -101,7 +102,8 @@ void TfxSplitter::SetMinimized(bool value) {
   if (control == nullptr) return;
   if (value) {
     if (maximized_) maximized_ = false;
-    else restore_pos_ = ControlSize(*control);
+    else if (!restore_pos_given_) restore_pos_ = ControlSize(*control);
+    restore_pos_given_ = false;
     const TAlign a = Align();
     SetControlSize(a == alTop || a == alRight ? kFarAway : -kFarAway);
     minimized_ = true;
@@ -277,6 +279,7 @@ void TfxSplitter::EndDrag() {
     if (!was && OnMaximize) OnMaximize(this);
   } else {
     restore_pos_ = ControlSize(*control);
+    restore_pos_given_ = false;
     if (was && OnRestore) OnRestore(this);
   }
   update();

@@ -93,7 +93,11 @@ class TfxSplitter : public QWidget {
   void SetMinSize(int value) { min_size_ = value < 1 ? 1 : value; }
   // The size a restore returns to; stored while collapsed.
   int RestorePos() const { return restore_pos_; }
-  void SetRestorePos(int value) { restore_pos_ = value; }
+  // A size read back from stored settings survives the collapse that follows.
+  void SetRestorePos(int value) {
+    restore_pos_ = value;
+    restore_pos_given_ = value >= 0;
+  }
   TColor Color() const { return color_; }
   void SetColor(TColor value) { color_ = value; update(); }
 
@@ -141,6 +145,7 @@ class TfxSplitter : public QWidget {
   int min_size_ = 30;
   TColor color_ = clBtnFace;
   int restore_pos_ = -1;
+  bool restore_pos_given_ = false;
   bool lit_ = false;
   bool pressed_on_button_ = false;
   bool dragging_ = false;
