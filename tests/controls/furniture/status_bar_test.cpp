@@ -150,6 +150,26 @@ TEST_F(StatusBarTest, LockPanelsFitTheirTextAndFollowTheKeys) {
   EXPECT_FALSE(num.KeyOn());
 }
 
+TEST_F(StatusBarTest, GlyphPanelsFitAndCentreTheirPicture) {
+  QImage glyph(10, 10, QImage::Format_RGB32);
+  glyph.fill(QColor(0, 0, 255));
+  glyph.setPixel(0, 9, qRgb(255, 255, 255));  // the transparent colour
+  Panel& panel = bar_.Panels().Add();
+  panel.SetPanelType(Panel::sptGlyph);
+  panel.SetGlyph(glyph);
+  EXPECT_EQ(panel.Width(), 10 + 4) << "glyph width + 4 without text";
+  panel.SetText("Hi");
+  EXPECT_EQ(panel.Width(), 12 + 2 + 10 + 4) << "text + 2 + glyph + 4";
+  bar_.Panels().Add();
+  const QImage picture = Grab(bar_);
+  // Inside the bevel the panel is 26 wide: (26 - 10 - 14) / 2 = 1 pixel in.
+  EXPECT_NE(PixelColor(picture, 1, 11), 0xFF0000);
+  EXPECT_EQ(PixelColor(picture, 2, 11), 0xFF0000);
+  EXPECT_EQ(PixelColor(picture, 11, 11), 0xFF0000);
+  EXPECT_NE(PixelColor(picture, 12, 11), 0xFF0000);
+  EXPECT_EQ(PixelColor(picture, 2, 15), ColorToRGB(clBtnFace)) << "the bottom-left colour is see-through";
+}
+
 TEST_F(StatusBarTest, MonitorLibraryAbsentTurnsItselfOff) {
   SetLibraryFolder("/nonexistent-quarno-folder");
   Panel& caps = bar_.Panels().Add();
