@@ -17,6 +17,7 @@
 #include "platform/base/atomic_file.hpp"
 #include "platform/base/code_pages.hpp"
 #include "platform/base/file_masks.hpp"
+#include "platform/base/temp_beside.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/libs/zipdll/zip_file_collector.hpp"
 #include "platform/libs/zipdll/zip_lib_callback.hpp"
@@ -189,11 +190,7 @@ class TempBeside {
   ~TempBeside() { Remove(); }
   bool Create(const std::string& beside) {
     Remove();
-    const size_t slash = beside.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : beside.substr(0, slash);
-    path_ = folder + "/.quarno-zip-XXXXXX";
-    fd_ = mkostemp(path_.data(), O_CLOEXEC);
-    if (fd_ < 0) path_.clear();
+    fd_ = CreateTempBeside(beside, path_);
     return fd_ >= 0;
   }
   void Close() {
