@@ -433,17 +433,17 @@ void TfxEnhListView::SetFont(const TFont& font) {
   MeasureItem();
 }
 
-void TfxEnhListView::SetSmallImages(std::vector<QImage> images) {
-  small_images_ = std::move(images);
-  items_->SetSmallImages(small_images_.empty() ? nullptr : &small_images_);
-  if (!small_images_.empty()) setIconSize(small_images_.front().size());
+void TfxEnhListView::SetSmallImages(TImageList* images) {
+  small_images_ = images;
+  items_->SetSmallImages(images);
+  if (images != nullptr) setIconSize(QSize(images->Width(), images->Height()));
   MeasureItem();
 }
 
 void TfxEnhListView::MeasureItem() {
   // The text of "Wy" and a pixel, or the small images when they are taller.
   const int text = TextMeasure().TextHeight(font_);
-  const int image = small_images_.empty() ? 0 : small_images_.front().height();
+  const int image = small_images_ && small_images_->Count() > 0 ? small_images_->Height() : 0;
   int height = image > text ? image : text + 1;
   if (OnMeasureItem) OnMeasureItem(this, height);
   row_height_ = std::max(height, 1);
@@ -578,10 +578,10 @@ void TfxEnhListView::DefaultDrawItem(TCanvas& canvas, int index, const TRect& re
     canvas.Brush.Style = bsClear;
     canvas.Font.Color = highlighted ? fore : clWindowText;
     TRect text = cell;
-    if (first && !small_images_.empty()) {
+    if (first && small_images_ && small_images_->Count() > 0) {
       const QImage image = items_->SmallImage(index);
       if (!image.isNull()) canvas.Draw(cell.Left + 2, cell.Top + (RectHeight(cell) - image.height()) / 2, image);
-      text.Left += 2 + small_images_.front().width();
+      text.Left += 2 + small_images_->Width();
     }
     text.Left += 4;
     text.Right -= 4;

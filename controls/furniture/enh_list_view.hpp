@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QString>
 #include <QTreeView>
 
@@ -52,6 +53,7 @@ class TfxEnhListView : public QTreeView {
   Q_PROPERTY(bool ReverseSortArrows READ ReverseSortArrows WRITE SetReverseSortArrows)
   Q_PROPERTY(bool ShowSortArrows READ ShowSortArrows WRITE SetShowSortArrows)
   Q_PROPERTY(TfxEnhLVSaveSettings* SaveSettings READ SaveSettings)
+  Q_PROPERTY(quarno::TImageList* SmallImages READ SmallImages WRITE SetSmallImages)
   Q_PROPERTY(TLVStyle Style READ Style WRITE SetStyle)
   Q_PROPERTY(TViewStyle ViewStyle READ ViewStyle WRITE SetViewStyle)
   Q_PROPERTY(bool ColumnClick READ ColumnClick WRITE SetColumnClick)
@@ -108,9 +110,9 @@ class TfxEnhListView : public QTreeView {
   void SetItemCaption(int index, const std::string& caption);
   std::string ColumnText(int index, int column) const { return items_->ColumnText(index, ActualColumnIndex(column)); }
 
-  // The small image list (every picture of one size); none when empty.
-  const std::vector<QImage>& SmallImages() const { return small_images_; }
-  void SetSmallImages(std::vector<QImage> images);
+  // The small image list; rows show its pictures by their image index.
+  TImageList* SmallImages() const { return small_images_; }
+  void SetSmallImages(TImageList* images);
 
   // --- sorting
   int SortColumn() const { return sort_column_; }
@@ -232,7 +234,7 @@ class TfxEnhListView : public QTreeView {
   bool searched_before_ = false;
   int row_height_ = 0;
   TDrawHeaderEvent on_draw_header_;
-  std::vector<QImage> small_images_;
+  QPointer<TImageList> small_images_;
 };
 
 }  // namespace quarno

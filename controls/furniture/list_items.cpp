@@ -125,17 +125,15 @@ void TListItemsModel::SetOwnerDataCount(int count) {
   endResetModel();
 }
 
-void TListItemsModel::SetSmallImages(const std::vector<QImage>* images) {
+void TListItemsModel::SetSmallImages(const TImageList* images) {
   beginResetModel();
   small_images_ = images;
   endResetModel();
 }
 
 QImage TListItemsModel::SmallImage(int index) const {
-  if (small_images_ == nullptr || index < 0 || index >= Count()) return QImage();
-  const int image = owner_data_ ? Item(index).ImageIndex : items_[static_cast<std::size_t>(index)].ImageIndex;
-  if (image < 0 || image >= static_cast<int>(small_images_->size())) return QImage();
-  return (*small_images_)[static_cast<std::size_t>(image)];
+  if (!small_images_ || index < 0 || index >= Count()) return QImage();
+  return small_images_->Image(owner_data_ ? Item(index).ImageIndex : items_[static_cast<std::size_t>(index)].ImageIndex);
 }
 
 int TListItemsModel::rowCount(const QModelIndex& parent) const {

@@ -9,6 +9,9 @@
 
 #include <QAbstractTableModel>
 #include <QImage>
+#include <QPointer>
+
+#include "platform/gui/image_list.hpp"
 
 namespace quarno {
 
@@ -70,7 +73,7 @@ class TListItemsModel : public QAbstractTableModel {
   void SetOwnerDataCount(int count);
 
   // --- the small image list: an item's ImageIndex picks its picture
-  void SetSmallImages(const std::vector<QImage>* images);
+  void SetSmallImages(const TImageList* images);
   // The item's small image; null without one.
   QImage SmallImage(int index) const;
 
@@ -89,7 +92,7 @@ class TListItemsModel : public QAbstractTableModel {
   bool owner_data_ = false;
   int owner_count_ = 0;
   TGetItemEvent get_item_;
-  const std::vector<QImage>* small_images_ = nullptr;
+  QPointer<const TImageList> small_images_;
 };
 
 }  // namespace quarno

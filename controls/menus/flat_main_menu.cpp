@@ -131,14 +131,22 @@ void TFlatMainMenu::SetStyle(TFlatMenuStyle style) {
   Refresh();
 }
 
-void TFlatMainMenu::SetImages(std::vector<QImage> images) {
-  images_ = std::move(images);
-  settings_.ImageWidth = images_.empty() ? 0 : images_.front().width();
-  settings_.ImageHeight = images_.empty() ? 0 : images_.front().height();
+void TFlatMainMenu::SetImages(TImageList* images) {
+  images_ = images;
   Refresh();
 }
 
-bool TFlatMainMenu::OwnerDraw() const { return settings_.Style != quarno::msStandard || !images_.empty(); }
+FlatMenuSettings TFlatMainMenu::Settings() const {
+  FlatMenuSettings settings = settings_;
+  const bool images = images_ && images_->Count() > 0;
+  settings.ImageWidth = images ? images_->Width() : 0;
+  settings.ImageHeight = images ? images_->Height() : 0;
+  return settings;
+}
+
+bool TFlatMainMenu::OwnerDraw() const {
+  return settings_.Style != quarno::msStandard || (images_ && images_->Count() > 0);
+}
 
 void TFlatMainMenu::StyleMenus(QWidget* widget, QStyle* style) {
   widget->setStyle(style);
@@ -195,10 +203,10 @@ FlatMenuItem TFlatMainMenu::ItemFor(QAction* action, const std::string& text, bo
     item.Graphic = graphic;
     item.NumGlyphs = glyphs;
   }
-  if (!images_.empty() && !separator) {
+  if (images_ && images_->Count() > 0 && !separator) {
     int index = ImageIndexOf(action);
     if (OnGetImageIndex) OnGetImageIndex(this, action, state, index);
-    if (index >= 0 && index < static_cast<int>(images_.size())) item.Image = images_[static_cast<std::size_t>(index)];
+    item.Image = images_->Image(index);
   }
   return item;
 }

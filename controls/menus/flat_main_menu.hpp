@@ -17,6 +17,7 @@
 
 #include "controls/menus/flat_menu_painter.hpp"
 #include "platform/gui/fonts.hpp"
+#include "platform/gui/image_list.hpp"
 #include "platform/gui/screen_cursors.hpp"
 
 namespace quarno {
@@ -44,6 +45,7 @@ class TFlatMainMenu : public QObject {
   Q_PROPERTY(bool ShowCheckMarks READ ShowCheckMarks WRITE SetShowCheckMarks)
   Q_PROPERTY(int MinTextOffset READ MinTextOffset WRITE SetMinTextOffset)
   Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
+  Q_PROPERTY(quarno::TImageList* Images READ Images WRITE SetImages)
   Q_PROPERTY(bool OwnerDraw READ OwnerDraw)
 
  public:
@@ -72,13 +74,15 @@ class TFlatMainMenu : public QObject {
   void SetMinTextOffset(int value) { settings_.MinTextOffset = value; Refresh(); }
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor) { cursor_ = cursor; }
-  // The image list: every image of one size.
-  const std::vector<QImage>& Images() const { return images_; }
-  void SetImages(std::vector<QImage> images);
+  // The image list; the menu reads it each time it draws, so images added
+  // later show too.
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* images);
   void SetMetrics(const MenuMetrics& metrics) { settings_.Metrics = metrics; Refresh(); }
   // Whether the menu draws itself: a style other than standard, or images.
   bool OwnerDraw() const;
-  const FlatMenuSettings& Settings() const { return settings_; }
+  // The settings with the image list's current size.
+  FlatMenuSettings Settings() const;
 
   // The item as the painter sees it, with the image chosen by index and events.
   FlatMenuItem ItemFor(QAction* action, const std::string& text, bool bar, unsigned state, const QWidget* menu);
@@ -95,7 +99,7 @@ class TFlatMainMenu : public QObject {
 
   FlatMenuSettings settings_;
   TCursor cursor_ = crDefault;
-  std::vector<QImage> images_;
+  QPointer<TImageList> images_;
   QPointer<QMenuBar> bar_;
   std::unique_ptr<TFlatMenuProxyStyle> style_;
 };

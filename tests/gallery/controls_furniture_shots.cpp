@@ -188,15 +188,15 @@ QUARNO_GALLERY_SHOT("TFlatHintWindow", [] { return Hint(QPoint(10, 10)); });
 QUARNO_GALLERY_SHOT("TFlatHintWindow-bottomright", [] { return Hint(QPoint(5000, 5000)); });
 
 // Small coloured squares standing in for the main window's image list.
-std::vector<QImage> MenuImages() {
-  std::vector<QImage> images;
+TImageList* MenuImages(QObject* owner) {
+  auto* images = new TImageList(owner);
   for (QColor color : {QColor(200, 40, 40), QColor(40, 120, 200), QColor(40, 160, 60)}) {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 2; y < 14; ++y) {
       for (int x = 2; x < 14; ++x) image.setPixel(x, y, color.rgb());
     }
-    images.push_back(image);
+    images->Add(image);
   }
   return images;
 }
@@ -219,7 +219,7 @@ std::unique_ptr<QWidget> FileMenu(TFlatMenuStyle style) {
   off->setEnabled(false);
   file->addAction("E&xit")->setShortcut(QKeySequence("Alt+X"));
   menu->SetShowCheckMarks(false);
-  menu->SetImages(MenuImages());
+  menu->SetImages(MenuImages(menu));
   menu->SetStyle(style);
   menu->Attach(bar.get());
   file->setActiveAction(add);
@@ -240,7 +240,7 @@ QUARNO_GALLERY_SHOT("TFlatMainMenu-bar", [] {
   auto bar = std::make_unique<QMenuBar>();
   auto* menu = new TFlatMainMenu(bar.get());
   for (const char* title : {"&File", "&Actions", "&Tools", "&View", "&Help"}) bar->addMenu(title);
-  menu->SetImages(MenuImages());
+  menu->SetImages(MenuImages(menu));
   menu->Attach(bar.get());
   bar->resize(420, 22);
   return std::unique_ptr<QWidget>(std::move(bar));

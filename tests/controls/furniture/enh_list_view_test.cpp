@@ -9,7 +9,9 @@
 
 #include "controls/furniture/ext_list_view.hpp"
 #include "platform/base/reg_ini_file.hpp"
+#include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
+#include "tests/support/widget_pixels.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
 
 namespace quarno {
@@ -222,7 +224,7 @@ TEST_F(ListViewTest, OwnerDataRowsAreAskedOnlyWhenShown) {
   list.SetItemsCount(100'000);
   list.resize(300, 200);
   list.show();
-  const QImage shown = testing::Grab(list);
+  const QImage shown = testing::Rendered(*list.viewport());
   EXPECT_EQ(list.Items().Count(), 100'000);
   EXPECT_GT(asked, 0);
   EXPECT_LT(asked, 2'000) << "only the visible rows";
@@ -246,7 +248,7 @@ TEST_F(ListViewTest, AHundredThousandRowsSortAndShowOnlyAPage) {
   list.show();
   list.Items().rows_asked = 0;
   list.scrollToBottom();
-  testing::Grab(list);
+  testing::Rendered(*list.viewport());
   EXPECT_GT(list.Items().rows_asked, 0);
   EXPECT_LT(list.Items().rows_asked, 2'000) << "only the rows on screen are read";
 }
@@ -264,29 +266,31 @@ TEST_F(ListViewTest, OwnerDrawnRowsAndSortArrows) {
   list.OnDrawItem = [&](QObject*, TCanvas&, int, const TRect&, unsigned, bool&, bool&) { ++drawn; };
   list.resize(200, 120);
   list.show();
-  testing::Grab(list);
+  testing::Rendered(*list.viewport());
   EXPECT_GE(drawn, 2);
 
   QImage icon(16, 16, QImage::Format_RGB32);
   icon.fill(QColor(255, 0, 0));
-  list.SetSmallImages({icon});
+  TImageList images;
+  images.Add(icon);
+  list.SetSmallImages(&images);
   EXPECT_EQ(list.RowHeight(), 16) << "the images are taller than the text";
   list.Items().SetItems({TListItem{"pic", {}, 0}, TListItem{"none", {}, 5}});
-  const QImage rows = testing::Grab(*list.viewport());
+  const QImage rows = testing::Rendered(*list.viewport());
   const int top = list.visualRect(list.Items().index(0, 0)).top();
-  EXPECT_EQ(testing::PixelColor(rows, 2, top + 8), 0x0000FF) << "the image 2 pixels in";
-  EXPECT_NE(testing::PixelColor(rows, 2, top + 16 + 8), 0x0000FF) << "an index past the list draws none";
+  EXPECT_EQ(testing::PixelOf(rows, 2, top + 8), 0x0000FF) << "the image 2 pixels in";
+  EXPECT_NE(testing::PixelOf(rows, 2, top + 16 + 8), 0x0000FF) << "an index past the list draws none";
 
   // s = 13 - 6 = 7, made even: 8.
   const QImage up = list.SortArrow(true), down = list.SortArrow(false);
   ASSERT_EQ(up.size(), QSize(8, 8));
-  EXPECT_EQ(testing::PixelColor(up, 0, 6), ColorToRGB(clBtnHighlight));
-  EXPECT_EQ(testing::PixelColor(up, 0, 7), ColorToRGB(clBtnShadow)) << "the base line";
-  EXPECT_EQ(testing::PixelColor(up, 4, 0), ColorToRGB(clBtnFace));
-  EXPECT_EQ(testing::PixelColor(up, 7, 7), ColorToRGB(clBtnShadow));
-  EXPECT_EQ(testing::PixelColor(down, 7, 0), ColorToRGB(clBtnShadow));
-  EXPECT_EQ(testing::PixelColor(down, 0, 0), ColorToRGB(clBtnHighlight));
-  EXPECT_EQ(testing::PixelColor(down, 3, 6), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(testing::PixelOf(up, 0, 6), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(testing::PixelOf(up, 0, 7), ColorToRGB(clBtnShadow)) << "the base line";
+  EXPECT_EQ(testing::PixelOf(up, 4, 0), ColorToRGB(clBtnFace));
+  EXPECT_EQ(testing::PixelOf(up, 7, 7), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(testing::PixelOf(down, 7, 0), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(testing::PixelOf(down, 0, 0), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(testing::PixelOf(down, 3, 6), ColorToRGB(clBtnHighlight));
 }
 
 }  // namespace

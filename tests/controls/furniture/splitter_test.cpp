@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/furniture/splitter.hpp"
+#include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
 
 namespace quarno {

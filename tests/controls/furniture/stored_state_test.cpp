@@ -7,6 +7,7 @@
 #include "controls/furniture/tool_bar.hpp"
 #include "controls/storage/props_storage.hpp"
 #include "platform/base/reg_ini_file.hpp"
+#include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
 

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "controls/menus/flat_main_menu.hpp"
+#include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
+#include "tests/support/widget_pixels.hpp"
 
 namespace quarno {
 namespace {
 
-using testing::PixelColor;
+using testing::PixelOf;
 
 constexpr TColor kRed = 0x0000FF;
 constexpr TColor kTextArea = 0xE1E1E1;
@@ -36,7 +38,7 @@ struct Painted {
   int FirstColumn(int from, TColor color) const {
     for (int x = from; x < image.width(); ++x) {
       for (int y = 4; y < 16; ++y) {
-        if (PixelColor(image, x, y) == color) return x;
+        if (PixelOf(image, x, y) == color) return x;
       }
     }
     return -1;
@@ -77,13 +79,13 @@ TEST_F(FlatMenuTest, ImageAndCaptionOffsets) {
     const Painted p = Paint(settings_, item, 0);
     if (c.image_x >= 0) {
       EXPECT_EQ(p.FirstColumn(0, kRed), c.image_x) << c.bar;
-      EXPECT_EQ(PixelColor(p.image, c.image_x, 2), kRed) << "vertically centred";
+      EXPECT_EQ(PixelOf(p.image, c.image_x, 2), kRed) << "vertically centred";
     }
     const int caption = p.FirstColumn(c.image ? c.image_x + 16 : 0, clBlack);
     EXPECT_GE(caption, c.caption_x) << c.bar << c.image;
     EXPECT_LE(caption, c.caption_x + 2) << c.bar << c.image;
-    EXPECT_EQ(PixelColor(p.image, 1, 1), ColorToRGB(clBtnFace)) << "the strip";
-    EXPECT_EQ(PixelColor(p.image, 190, 1), kTextArea) << "the text area";
+    EXPECT_EQ(PixelOf(p.image, 1, 1), ColorToRGB(clBtnFace)) << "the strip";
+    EXPECT_EQ(PixelOf(p.image, 190, 1), kTextArea) << "the text area";
   }
 }
 
@@ -111,7 +113,7 @@ TEST_F(FlatMenuTest, SelectionInEachStyle) {
     settings_.Style = c.style;
     const Painted p = Paint(settings_, item, c.state);
     for (const Probe& probe : c.probes) {
-      EXPECT_EQ(PixelColor(p.image, probe.x, probe.y), probe.color)
+      EXPECT_EQ(PixelOf(p.image, probe.x, probe.y), probe.color)
           << "style " << c.style << " at " << probe.x << "," << probe.y;
     }
     if (c.image_x >= 0) {
@@ -133,19 +135,19 @@ TEST_F(FlatMenuTest, CheckedItemsSeparatorsAndShortcuts) {
   };
   // The box spans x 3..22 under the 16-pixel image at 5..20.
   Painted xp = checker(msXP, 0);
-  EXPECT_EQ(PixelColor(xp.image, 21, 10), ColorToRGB(clMenu));
-  EXPECT_EQ(PixelColor(xp.image, 21, 11), ColorToRGB(clBtnHighlight)) << "checkerboard while not selected";
-  EXPECT_EQ(PixelColor(xp.image, 3, 10), ColorToRGB(clBtnShadow)) << "sunken frame";
+  EXPECT_EQ(PixelOf(xp.image, 21, 10), ColorToRGB(clMenu));
+  EXPECT_EQ(PixelOf(xp.image, 21, 11), ColorToRGB(clBtnHighlight)) << "checkerboard while not selected";
+  EXPECT_EQ(PixelOf(xp.image, 3, 10), ColorToRGB(clBtnShadow)) << "sunken frame";
   Painted xp_selected = checker(msXP, ODS_MENU_SELECTED);
-  EXPECT_EQ(PixelColor(xp_selected.image, 21, 11), ColorToRGB(clMenu)) << "plain when selected";
+  EXPECT_EQ(PixelOf(xp_selected.image, 21, 11), ColorToRGB(clMenu)) << "plain when selected";
   for (TFlatMenuStyle style : {msBtnLowered, msBtnRaised}) {
     Painted plain = checker(style, 0);
-    EXPECT_EQ(PixelColor(plain.image, 21, 11), ColorToRGB(clBtnFace)) << "no checked box in style " << style;
+    EXPECT_EQ(PixelOf(plain.image, 21, 11), ColorToRGB(clBtnFace)) << "no checked box in style " << style;
   }
 
   const Painted separator = Paint(settings_, Item("-"), 0);
-  EXPECT_EQ(PixelColor(separator.image, 100, 10), ColorToRGB(clBtnFace)) << "across the text area";
-  EXPECT_EQ(PixelColor(separator.image, 100, 4), kTextArea);
+  EXPECT_EQ(PixelOf(separator.image, 100, 10), ColorToRGB(clBtnFace)) << "across the text area";
+  EXPECT_EQ(PixelOf(separator.image, 100, 4), kTextArea);
 
   settings_.Style = msBtnLowered;
   for (const char* caption : {"A", "Longer one"}) {
@@ -185,9 +187,9 @@ TEST_F(FlatMenuTest, MultiGlyphGraphicsAndGreyedImages) {
     item.Graphic = strip;
     item.NumGlyphs = c.glyphs;
     const Painted p = Paint(settings_, item, c.state);
-    EXPECT_EQ(PixelColor(p.image, 6, 7), c.at6) << c.glyphs << " state " << c.state;
+    EXPECT_EQ(PixelOf(p.image, 6, 7), c.at6) << c.glyphs << " state " << c.state;
     if (c.at14 != kTextArea) {
-      EXPECT_EQ(PixelColor(p.image, 14, 7), c.at14) << c.glyphs;
+      EXPECT_EQ(PixelOf(p.image, 14, 7), c.at14) << c.glyphs;
     }
   }
 
@@ -204,8 +206,8 @@ TEST_F(FlatMenuTest, MultiGlyphGraphicsAndGreyedImages) {
     settings_.Metrics.NewStyleShell = g.new_shell;
     const Painted p = Paint(settings_, item, ODS_MENU_SELECTED | ODS_MENU_DISABLED);
     // The image spans 5..20 x 2..17; its embossed copy lies one pixel down and right.
-    EXPECT_EQ(PixelColor(p.image, 6, 3), ColorToRGB(clBtnShadow)) << "style " << g.style;
-    EXPECT_EQ(PixelColor(p.image, 21, 18) == ColorToRGB(clBtnHighlight), g.embossed)
+    EXPECT_EQ(PixelOf(p.image, 6, 3), ColorToRGB(clBtnShadow)) << "style " << g.style;
+    EXPECT_EQ(PixelOf(p.image, 21, 18) == ColorToRGB(clBtnHighlight), g.embossed)
         << "style " << g.style << " new shell " << g.new_shell;
   }
 }
@@ -222,18 +224,21 @@ TEST_F(FlatMenuTest, DrawsTheMenuBarThroughItsStyle) {
   EXPECT_FALSE(bar.isNativeMenuBar());
   EXPECT_NE(dynamic_cast<TFlatMenuProxyStyle*>(file->style()), nullptr) << "drop-downs draw through it too";
   TFlatMainMenu::SetImageIndex(open, 0);
-  menu.SetImages({RedImage()});
+  TImageList images;
+  menu.SetImages(&images);
+  images.Add(RedImage());
+  menu.SetImages(&images);
   bar.resize(200, 24);
-  const QImage picture = testing::Grab(bar);
-  EXPECT_EQ(PixelColor(picture, 2, picture.height() / 2), ColorToRGB(clBtnFace));
+  const QImage picture = testing::Rendered(bar);
+  EXPECT_EQ(PixelOf(picture, 2, picture.height() / 2), ColorToRGB(clBtnFace));
   file->popup(QPoint(0, 0));
-  const QImage drop = testing::Grab(*file);
+  const QImage drop = testing::Rendered(*file);
   // With check marks shown the image sits past the check-mark column.
   bool red = false;
-  for (int y = 0; y < drop.height() && !red; ++y) red = PixelColor(drop, 30, y) == kRed;
+  for (int y = 0; y < drop.height() && !red; ++y) red = PixelOf(drop, 30, y) == kRed;
   EXPECT_TRUE(red) << "the item's image from the image list";
 
-  menu.SetImages({});
+  menu.SetImages(nullptr);
   menu.SetStyle(msStandard);
   EXPECT_FALSE(menu.OwnerDraw()) << "standard without images: the desktop draws";
 }
