@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
+#include "controls/furniture/icon_handles.hpp"
 #include "platform/gui/canvas.hpp"
 
 namespace quarno {
@@ -196,12 +197,19 @@ FlatMenuItem TFlatMainMenu::ItemFor(QAction* action, const std::string& text, bo
   const bool separator = item.Caption == "-";
   TFont font = MenuFont();
   TColor color = clMenu;
-  QImage graphic;
+  TMenuGraphic graphic;
   int glyphs = 1;
   if (OnGetItemParams) OnGetItemParams(this, action, state, font, color, graphic, glyphs);
   if (!separator) {
-    item.Graphic = graphic;
+    item.Graphic = graphic.Bitmap;
     item.NumGlyphs = glyphs;
+    if (!graphic.IconFile.empty()) {
+      // A new icon from the picture, drawn at its own size; a picture that
+      // cannot be read shows nothing.
+      const QIcon icon = IconHandleFromPicture(graphic.IconFile);
+      item.Graphic = icon.isNull() ? QImage() : icon.pixmap(IconSize(icon)).toImage();
+      item.GraphicIsIcon = !item.Graphic.isNull();
+    }
   }
   if (images_ && images_->Count() > 0 && !separator) {
     int index = ImageIndexOf(action);

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QAction>
@@ -23,6 +24,13 @@
 namespace quarno {
 
 class TFlatMainMenu;
+
+// The picture an item's parameters may give it: a bitmap (of NumGlyphs glyphs
+// side by side), or an icon as the bytes of its icon file.
+struct TMenuGraphic {
+  QImage Bitmap;
+  std::string IconFile;
+};
 
 // Draws menu items the way TFlatMainMenu says.
 class TFlatMenuProxyStyle : public QProxyStyle {
@@ -61,7 +69,7 @@ class TFlatMainMenu : public QObject {
 
   std::function<void(QObject* sender, QAction* item, unsigned state, int& image_index)> OnGetImageIndex;
   std::function<void(QObject* sender, QAction* item, unsigned state, TFont& font, TColor& color,
-                     QImage& graphic, int& num_glyphs)>
+                     TMenuGraphic& graphic, int& num_glyphs)>
       OnGetItemParams;
   std::function<void(QObject* sender, QAction* item, int& width, int& height)> OnMeasureItem;
   std::function<void(QObject* sender, QAction* item, const TRect& rect, unsigned state)> OnDrawItem;

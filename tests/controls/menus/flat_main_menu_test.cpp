@@ -7,6 +7,7 @@
 #include "controls/menus/flat_main_menu.hpp"
 #include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
+#include "tests/support/icon_files.hpp"
 #include "tests/support/widget_pixels.hpp"
 
 namespace quarno {
@@ -210,6 +211,28 @@ TEST_F(FlatMenuTest, MultiGlyphGraphicsAndGreyedImages) {
     EXPECT_EQ(PixelOf(p.image, 21, 18) == ColorToRGB(clBtnHighlight), g.embossed)
         << "style " << g.style << " new shell " << g.new_shell;
   }
+}
+
+TEST_F(FlatMenuTest, IconGraphicsAreDrawnWholeAtTheirOwnSize) {
+  TFlatMainMenu menu;
+  menu.SetShowCheckMarks(false);
+  std::string icon = testing::IconFile({{0, testing::Image24(0, 128, 0)}});
+  menu.OnGetItemParams = [&](QObject*, QAction*, unsigned, TFont&, TColor&, TMenuGraphic& graphic, int& glyphs) {
+    graphic.IconFile = icon;
+    glyphs = 2;  // means nothing for an icon
+  };
+  const FlatMenuItem item = menu.ItemFor(nullptr, "Icon", false, 0, nullptr);
+  ASSERT_TRUE(item.GraphicIsIcon);
+  EXPECT_EQ(item.Graphic.size(), QSize(32, 32)) << "the standard icon size";
+  const Painted p = Paint(menu.Settings(), item, 0);
+  // Column 34 wide from x = 4: the icon spans 5..36 and -6..25; its top-left
+  // quarter is masked out.
+  EXPECT_EQ(PixelOf(p.image, 30, 15), 0x008000);
+  EXPECT_EQ(PixelOf(p.image, 8, 2), ColorToRGB(clBtnFace));
+  EXPECT_GE(p.FirstColumn(37, clBlack), 42) << "the caption after the icon's column";
+
+  icon = "not an icon";
+  EXPECT_TRUE(menu.ItemFor(nullptr, "Icon", false, 0, nullptr).Graphic.isNull()) << "a damaged icon shows nothing";
 }
 
 TEST_F(FlatMenuTest, DrawsTheMenuBarThroughItsStyle) {
