@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "controls/furniture/keyboard_monitor.hpp"
@@ -170,6 +171,27 @@ TEST_F(StatusBarTest, GlyphPanelsFitAndCentreTheirPicture) {
   EXPECT_EQ(PixelOf(picture, 11, 11), 0xFF0000);
   EXPECT_NE(PixelOf(picture, 12, 11), 0xFF0000);
   EXPECT_EQ(PixelOf(picture, 2, 15), ColorToRGB(clBtnFace)) << "the bottom-left colour is see-through";
+}
+
+TEST_F(StatusBarTest, ClicksReachThePanelFirstAndAColouredBarDrawsItsGrip) {
+  Panel& first = bar_.Panels().Add();
+  first.SetWidth(100);
+  bar_.Panels().Add();
+  std::vector<std::string> calls;
+  first.OnClick = [&](QObject*) { calls.push_back("panel"); };
+  bar_.OnClick = [&](QObject*) { calls.push_back("bar"); };
+  QTest::mouseClick(&bar_, Qt::LeftButton, {}, QPoint(50, 10));
+  QTest::mouseClick(&bar_, Qt::LeftButton, {}, QPoint(200, 10));
+  EXPECT_EQ(calls, (std::vector<std::string>{"panel", "bar", "bar"}));
+
+  EXPECT_EQ(PixelOf(Rendered(bar_), 297, 17), ColorToRGB(clBtnFace)) << "no grip of its own";
+  bar_.SetColor(clWhite);
+  const QImage coloured = Rendered(bar_);
+  // The grip's lines run from the bottom edge up to the right, one colour per
+  // line: a highlight at d = 1, shadows at d = 3.
+  const int right = 300 - 1, bottom = 20 - 1 - 1;
+  EXPECT_EQ(PixelOf(coloured, right - 3, bottom), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(PixelOf(coloured, right - 1, bottom), ColorToRGB(clBtnHighlight));
 }
 
 TEST_F(StatusBarTest, MonitorLibraryAbsentTurnsItselfOff) {
