@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QIcon>
+#include <QPixmap>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include "controls/furniture/smart_compare.hpp"
@@ -55,6 +58,15 @@ void TEnhListHeader::paintSection(QPainter* painter, const QRect& rect, int logi
   bool default_drawing = true;
   if (list_.OnDrawHeader()) list_.OnDrawHeader()(&list_, canvas, logical_index, r, false, default_drawing);
   if (default_drawing) list_.DrawHeaderItem(canvas, logical_index, r, false);
+}
+
+void TEnhListHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logical_index) const {
+  QHeaderView::initStyleOptionForIndex(option, logical_index);
+  bool right = false;
+  const QImage image = list_.HeaderImage(logical_index, right);
+  if (image.isNull()) return;
+  option->icon = QIcon(QPixmap::fromImage(image));
+  option->iconAlignment = (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
 // --- the list -------------------------------------------------------------------------

@@ -37,6 +37,7 @@ class TEnhListHeader : public QHeaderView {
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override;
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logical_index) const override;
 
  private:
   TfxEnhListView& list_;
@@ -148,6 +149,15 @@ class TfxEnhListView : public QTreeView {
   // What the window calls once it has set the list up.
   void Loaded();
 
+  // A picture the header shows beside a column's caption, and whether on its
+  // right; none here.
+  virtual QImage HeaderImage(int column, bool& right_of_text) const {
+    (void)column;
+    (void)right_of_text;
+    return QImage();
+  }
+  bool HeaderOwnerDrawn() const { return show_sort_arrows_ || static_cast<bool>(on_draw_header_); }
+
   // --- the mapping from display position to column (identity here)
   virtual int ActualColumnIndex(int column) const { return column; }
   virtual int ColumnByDisplayPosition(int position) const { return position; }
@@ -196,7 +206,6 @@ class TfxEnhListView : public QTreeView {
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyboardSearch(const QString& search) override;
-  bool HeaderOwnerDrawn() const { return show_sort_arrows_ || static_cast<bool>(on_draw_header_); }
   virtual void SaveExtraSettings(class TRegIniFile&) {}
   virtual void LoadExtraSettings(class TRegIniFile&) {}
 

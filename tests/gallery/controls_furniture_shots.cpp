@@ -59,6 +59,8 @@ QUARNO_GALLERY_SHOT("TfxStatusBar-busy", [] {
   return std::unique_ptr<QWidget>(std::move(bar));
 });
 
+TImageList* MenuImages(QObject* owner);
+
 void FillFiles(TfxEnhListView& list) {
   list.AddColumn("Name", 120);
   list.AddColumn("Size", 70).Alignment = Qt::AlignRight;
@@ -106,6 +108,8 @@ QUARNO_GALLERY_SHOT("TCustomExtListView-ownerdata", [] {
   list->SetOwnerData(true);
   list->SetItemsCount(100000);
   list->SetColumnsOrder({0, 2, 1});
+  list->SetSmallImages(MenuImages(list.get()));
+  list->SetColumnImage(1, 1, ciaRightOfText);
   list->resize(320, 160);
   return std::unique_ptr<QWidget>(std::move(list));
 });

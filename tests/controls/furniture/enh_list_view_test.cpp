@@ -1,6 +1,7 @@
 // The enhanced and extended list views: column-click sorting, the sort
 // handler, type-ahead search, moving rows, settings kept in the registry (and
 // damaged ones), owner data and owner drawing.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,42 @@ TEST_F(ListViewTest, StoredColumnOrderMustBeAPermutation) {
   EXPECT_EQ(list.ColumnByDisplayPosition(0), 1);
   list.SaveSettingsNow();
   EXPECT_EQ(TRegIniFile("\\Software\\Quarno\\OrderSaved").ReadString("Columns", "Order", ""), "1,2,0");
+}
+
+TEST_F(ListViewTest, ColumnImagesSitBesideTheirCaptions) {
+  TCustomExtListView list;
+  list.AddColumn("Name", 150);
+  list.AddColumn("Size", 150);
+  TImageList images;
+  QImage red(16, 16, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  images.Add(red);
+  list.SetSmallImages(&images);
+  list.SetColumnImage(0, 0, ciaRightOfText);
+  list.SetColumnImage(1, 0, ciaLeftOfText);
+  list.resize(320, 100);
+  list.show();
+  const auto red_columns = [&] {
+    const QImage header = testing::Rendered(*list.header()->viewport());
+    std::vector<int> xs;
+    for (int x = 0; x < header.width(); ++x) {
+      for (int y = 0; y < header.height(); ++y) {
+        if (testing::PixelOf(header, x, y) == 0x0000FF) {
+          xs.push_back(x);
+          break;
+        }
+      }
+    }
+    return xs;
+  };
+  std::vector<int> xs = red_columns();
+  ASSERT_FALSE(xs.empty());
+  EXPECT_GT(xs.front(), 75) << "right of the first caption";
+  EXPECT_LT(xs.front(), 150);
+  EXPECT_TRUE(std::any_of(xs.begin(), xs.end(), [](int x) { return x >= 150 && x < 180; }))
+      << "left of the second caption";
+  list.SetShowSortArrows(true);
+  EXPECT_TRUE(red_columns().empty()) << "a header the list draws itself shows no column images";
 }
 
 TEST_F(ListViewTest, OwnerDataRowsAreAskedOnlyWhenShown) {
