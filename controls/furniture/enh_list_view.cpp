@@ -545,7 +545,7 @@ void TfxEnhListView::drawRow(QPainter* painter, const QStyleOptionViewItem& opti
   unsigned state = 0;
   if (selectionModel()->isRowSelected(row, QModelIndex())) state |= ODS_SELECTED;
   if (FocusedIndex() == row) state |= ODS_FOCUS;
-  bool default_drawing = true, full_row = false;
+  bool default_drawing = true, full_row = FullRowSelectByDefault();
   if (OnDrawItem) OnDrawItem(self, canvas, row, rect, state, default_drawing, full_row);
   if (!default_drawing) return;
   DefaultDrawItem(canvas, row, rect, state, full_row);

@@ -157,6 +157,9 @@ class TfxEnhListView : public QTreeView {
     return QImage();
   }
   bool HeaderOwnerDrawn() const { return show_sort_arrows_ || static_cast<bool>(on_draw_header_); }
+  // Whether owner-drawn rows paint their selection across every column unless
+  // OnDrawItem says otherwise.
+  virtual bool FullRowSelectByDefault() const { return false; }
 
   // --- the mapping from display position to column (identity here)
   virtual int ActualColumnIndex(int column) const { return column; }

@@ -50,6 +50,7 @@ class TCustomExtListView : public TfxEnhListView {
   // Column images show while the header is not drawn by the list or its
   // owner and the small image list holds pictures.
   QImage HeaderImage(int column, bool& right_of_text) const override;
+  bool FullRowSelectByDefault() const override { return (extended_styles_ & lvxFullRowSelect) != 0; }
 
  protected:
   void SaveExtraSettings(TRegIniFile& reg) override;

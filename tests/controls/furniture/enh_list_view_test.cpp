@@ -247,6 +247,26 @@ TEST_F(ListViewTest, ColumnImagesSitBesideTheirCaptions) {
   EXPECT_TRUE(red_columns().empty()) << "a header the list draws itself shows no column images";
 }
 
+TEST_F(ListViewTest, FullRowSelectStyleHighlightsEveryColumn) {
+  for (bool full : {false, true}) {
+    TCustomExtListView list;
+    list.AddColumn("Name", 80);
+    list.AddColumn("Size", 80);
+    list.SetStyle(List::lvOwnerDrawFixed);
+    list.SetHideSelection(false);
+    list.SetExtendedStyles(full ? TCustomExtListView::lvxFullRowSelect : 0);
+    Fill(list, {{"one", "1"}, {"two", "2"}});
+    list.SelectItem(0);
+    list.resize(200, 100);
+    list.show();
+    const QImage rows = testing::Rendered(*list.viewport());
+    const int y = list.visualRect(list.Items().index(0, 0)).center().y();
+    // Without focus the selection shows in the button face.
+    EXPECT_EQ(testing::PixelOf(rows, 2, y), ColorToRGB(clBtnFace)) << full;
+    EXPECT_EQ(testing::PixelOf(rows, 150, y) == ColorToRGB(clBtnFace), full) << full;
+  }
+}
+
 TEST_F(ListViewTest, OwnerDataRowsAreAskedOnlyWhenShown) {
   TCustomExtListView list;
   list.AddColumn("Name", 100);
