@@ -32,6 +32,12 @@ void TAlignLayout::SetAlign(QWidget* widget, TAlign align) {
   Realign();
 }
 
+void TAlignLayout::SetAlignOf(QWidget* widget, TAlign align) {
+  widget->setProperty(kAlignProperty, static_cast<int>(align));
+  if (widget->parentWidget() == nullptr) return;
+  if (auto* layout = qobject_cast<TAlignLayout*>(widget->parentWidget()->layout())) layout->Realign();
+}
+
 void TAlignLayout::addItem(QLayoutItem* item) { items_.push_back(item); }
 
 QLayoutItem* TAlignLayout::itemAt(int index) const {

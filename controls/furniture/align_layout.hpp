@@ -12,12 +12,13 @@
 
 namespace quarno {
 
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
-
 class TAlignLayout : public QLayout {
   Q_OBJECT
 
  public:
+  enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+  Q_ENUM(TAlign)
+
   explicit TAlignLayout(QWidget* parent = nullptr);
   ~TAlignLayout() override;
 
@@ -25,6 +26,8 @@ class TAlignLayout : public QLayout {
   // The alignment the layout gives a widget (alNone when it has none).
   static TAlign AlignOf(const QWidget* widget);
   void SetAlign(QWidget* widget, TAlign align);
+  // Sets a widget's alignment and places its parent's children again.
+  static void SetAlignOf(QWidget* widget, TAlign align);
   // Places every widget now.
   void Realign();
 
@@ -39,5 +42,13 @@ class TAlignLayout : public QLayout {
  private:
   std::vector<QLayoutItem*> items_;
 };
+
+using TAlign = TAlignLayout::TAlign;
+inline constexpr TAlign alNone = TAlignLayout::alNone;
+inline constexpr TAlign alTop = TAlignLayout::alTop;
+inline constexpr TAlign alBottom = TAlignLayout::alBottom;
+inline constexpr TAlign alLeft = TAlignLayout::alLeft;
+inline constexpr TAlign alRight = TAlignLayout::alRight;
+inline constexpr TAlign alClient = TAlignLayout::alClient;
 
 }  // namespace quarno

@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QIcon>
+#include <QPixmap>
+#include <QStyleOptionHeader>
 #include <QStyledItemDelegate>
 
 #include "controls/furniture/smart_compare.hpp"
@@ -55,6 +58,15 @@ void TEnhListHeader::paintSection(QPainter* painter, const QRect& rect, int logi
   bool default_drawing = true;
   if (list_.OnDrawHeader()) list_.OnDrawHeader()(&list_, canvas, logical_index, r, false, default_drawing);
   if (default_drawing) list_.DrawHeaderItem(canvas, logical_index, r, false);
+}
+
+void TEnhListHeader::initStyleOptionForIndex(QStyleOptionHeader* option, int logical_index) const {
+  QHeaderView::initStyleOptionForIndex(option, logical_index);
+  bool right = false;
+  const QImage image = list_.HeaderImage(logical_index, right);
+  if (image.isNull()) return;
+  option->icon = QIcon(QPixmap::fromImage(image));
+  option->iconAlignment = (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
 }
 
 // --- the list -------------------------------------------------------------------------
@@ -433,8 +445,18 @@ void TfxEnhListView::SetFont(const TFont& font) {
   MeasureItem();
 }
 
+void TfxEnhListView::SetSmallImages(TImageList* images) {
+  small_images_ = images;
+  items_->SetSmallImages(images);
+  if (images != nullptr) setIconSize(QSize(images->Width(), images->Height()));
+  MeasureItem();
+}
+
 void TfxEnhListView::MeasureItem() {
-  int height = TextMeasure().TextHeight(font_) + 1;
+  // The text of "Wy" and a pixel, or the small images when they are taller.
+  const int text = TextMeasure().TextHeight(font_);
+  const int image = small_images_ && small_images_->Count() > 0 ? small_images_->Height() : 0;
+  int height = image > text ? image : text + 1;
   if (OnMeasureItem) OnMeasureItem(this, height);
   row_height_ = std::max(height, 1);
   scheduleDelayedItemsLayout();
@@ -523,7 +545,7 @@ void TfxEnhListView::drawRow(QPainter* painter, const QStyleOptionViewItem& opti
   unsigned state = 0;
   if (selectionModel()->isRowSelected(row, QModelIndex())) state |= ODS_SELECTED;
   if (FocusedIndex() == row) state |= ODS_FOCUS;
-  bool default_drawing = true, full_row = false;
+  bool default_drawing = true, full_row = FullRowSelectByDefault();
   if (OnDrawItem) OnDrawItem(self, canvas, row, rect, state, default_drawing, full_row);
   if (!default_drawing) return;
   DefaultDrawItem(canvas, row, rect, state, full_row);
@@ -568,6 +590,11 @@ void TfxEnhListView::DefaultDrawItem(TCanvas& canvas, int index, const TRect& re
     canvas.Brush.Style = bsClear;
     canvas.Font.Color = highlighted ? fore : clWindowText;
     TRect text = cell;
+    if (first && small_images_ && small_images_->Count() > 0) {
+      const QImage image = items_->SmallImage(index);
+      if (!image.isNull()) canvas.Draw(cell.Left + 2, cell.Top + (RectHeight(cell) - image.height()) / 2, image);
+      text.Left += 2 + small_images_->Width();
+    }
     text.Left += 4;
     text.Right -= 4;
     const Qt::Alignment alignment = column < ColumnCount() ? items_->Column(column).Alignment : Qt::AlignLeft;

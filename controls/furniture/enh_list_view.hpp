@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <QHeaderView>
+#include <QPointer>
 #include <QString>
 #include <QTreeView>
 
@@ -36,6 +37,7 @@ class TEnhListHeader : public QHeaderView {
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical_index) const override;
+  void initStyleOptionForIndex(QStyleOptionHeader* option, int logical_index) const override;
 
  private:
   TfxEnhListView& list_;
@@ -52,6 +54,7 @@ class TfxEnhListView : public QTreeView {
   Q_PROPERTY(bool ReverseSortArrows READ ReverseSortArrows WRITE SetReverseSortArrows)
   Q_PROPERTY(bool ShowSortArrows READ ShowSortArrows WRITE SetShowSortArrows)
   Q_PROPERTY(TfxEnhLVSaveSettings* SaveSettings READ SaveSettings)
+  Q_PROPERTY(quarno::TImageList* SmallImages READ SmallImages WRITE SetSmallImages)
   Q_PROPERTY(TLVStyle Style READ Style WRITE SetStyle)
   Q_PROPERTY(TViewStyle ViewStyle READ ViewStyle WRITE SetViewStyle)
   Q_PROPERTY(bool ColumnClick READ ColumnClick WRITE SetColumnClick)
@@ -108,6 +111,10 @@ class TfxEnhListView : public QTreeView {
   void SetItemCaption(int index, const std::string& caption);
   std::string ColumnText(int index, int column) const { return items_->ColumnText(index, ActualColumnIndex(column)); }
 
+  // The small image list; rows show its pictures by their image index.
+  TImageList* SmallImages() const { return small_images_; }
+  void SetSmallImages(TImageList* images);
+
   // --- sorting
   int SortColumn() const { return sort_column_; }
   void SetSortColumn(int column) { sort_column_ = column; }
@@ -141,6 +148,18 @@ class TfxEnhListView : public QTreeView {
   bool LoadSettingsNow();
   // What the window calls once it has set the list up.
   void Loaded();
+
+  // A picture the header shows beside a column's caption, and whether on its
+  // right; none here.
+  virtual QImage HeaderImage(int column, bool& right_of_text) const {
+    (void)column;
+    (void)right_of_text;
+    return QImage();
+  }
+  bool HeaderOwnerDrawn() const { return show_sort_arrows_ || static_cast<bool>(on_draw_header_); }
+  // Whether owner-drawn rows paint their selection across every column unless
+  // OnDrawItem says otherwise.
+  virtual bool FullRowSelectByDefault() const { return false; }
 
   // --- the mapping from display position to column (identity here)
   virtual int ActualColumnIndex(int column) const { return column; }
@@ -190,7 +209,6 @@ class TfxEnhListView : public QTreeView {
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyboardSearch(const QString& search) override;
-  bool HeaderOwnerDrawn() const { return show_sort_arrows_ || static_cast<bool>(on_draw_header_); }
   virtual void SaveExtraSettings(class TRegIniFile&) {}
   virtual void LoadExtraSettings(class TRegIniFile&) {}
 
@@ -228,6 +246,7 @@ class TfxEnhListView : public QTreeView {
   bool searched_before_ = false;
   int row_height_ = 0;
   TDrawHeaderEvent on_draw_header_;
+  QPointer<TImageList> small_images_;
 };
 
 }  // namespace quarno

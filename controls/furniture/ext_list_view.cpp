@@ -60,6 +60,14 @@ void TCustomExtListView::SetColumnImage(int column, int image_index, TColumnImag
   header()->viewport()->update();
 }
 
+QImage TCustomExtListView::HeaderImage(int column, bool& right_of_text) const {
+  if (HeaderOwnerDrawn() || SmallImages() == nullptr || SmallImages()->Count() == 0) return QImage();
+  if (column < 0 || column >= ColumnCount()) return QImage();
+  const TListColumn& c = Items().Column(column);
+  right_of_text = c.ImageAlignment == ciaRightOfText;
+  return SmallImages()->Image(c.ImageIndex);
+}
+
 void TCustomExtListView::SetOwnerData(bool owner_data) {
   Items().SetOwnerData(owner_data, [this](int index, TListItem& item) {
     if (OnGetItem) OnGetItem(index, item);

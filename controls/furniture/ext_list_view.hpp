@@ -47,6 +47,10 @@ class TCustomExtListView : public TfxEnhListView {
   TListItemsModel::TGetItemEvent OnGetItem;
 
   QString Version() const override { return "TfxExtListView v3.71"; }
+  // Column images show while the header is not drawn by the list or its
+  // owner and the small image list holds pictures.
+  QImage HeaderImage(int column, bool& right_of_text) const override;
+  bool FullRowSelectByDefault() const override { return (extended_styles_ & lvxFullRowSelect) != 0; }
 
  protected:
   void SaveExtraSettings(TRegIniFile& reg) override;

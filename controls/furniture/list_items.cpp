@@ -125,6 +125,17 @@ void TListItemsModel::SetOwnerDataCount(int count) {
   endResetModel();
 }
 
+void TListItemsModel::SetSmallImages(const TImageList* images) {
+  beginResetModel();
+  small_images_ = images;
+  endResetModel();
+}
+
+QImage TListItemsModel::SmallImage(int index) const {
+  if (!small_images_ || index < 0 || index >= Count()) return QImage();
+  return small_images_->Image(owner_data_ ? Item(index).ImageIndex : items_[static_cast<std::size_t>(index)].ImageIndex);
+}
+
 int TListItemsModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : Count();
 }
@@ -138,6 +149,10 @@ QVariant TListItemsModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) {
     ++rows_asked;
     return QString::fromStdString(ColumnText(index.row(), index.column()));
+  }
+  if (role == Qt::DecorationRole && index.column() == 0) {
+    const QImage image = SmallImage(index.row());
+    return image.isNull() ? QVariant() : QVariant(image);
   }
   if (role == Qt::TextAlignmentRole && index.column() < ColumnCount()) {
     return QVariant::fromValue(Column(index.column()).Alignment | Qt::AlignVCenter);

@@ -8,6 +8,10 @@
 #include <vector>
 
 #include <QAbstractTableModel>
+#include <QImage>
+#include <QPointer>
+
+#include "platform/gui/image_list.hpp"
 
 namespace quarno {
 
@@ -68,6 +72,11 @@ class TListItemsModel : public QAbstractTableModel {
   bool OwnerData() const { return owner_data_; }
   void SetOwnerDataCount(int count);
 
+  // --- the small image list: an item's ImageIndex picks its picture
+  void SetSmallImages(const TImageList* images);
+  // The item's small image; null without one.
+  QImage SmallImage(int index) const;
+
   // --- the view's questions
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -83,6 +92,7 @@ class TListItemsModel : public QAbstractTableModel {
   bool owner_data_ = false;
   int owner_count_ = 0;
   TGetItemEvent get_item_;
+  QPointer<const TImageList> small_images_;
 };
 
 }  // namespace quarno

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/furniture/dot_texture.hpp"
 #include "controls/furniture/mul_div.hpp"
 #include "platform/gui/gui_environment.hpp"
 
@@ -80,7 +81,8 @@ void TfxSplitter::SetMaximized(bool value) {
   if (control == nullptr) return;
   if (value) {
     if (minimized_) minimized_ = false;
-    else restore_pos_ = ControlSize(*control);
+    else if (!restore_pos_given_) restore_pos_ = ControlSize(*control);
+    restore_pos_given_ = false;
     const TAlign a = Align();
     if (button_style_ == bsNetscape) SetControlSize(-kFarAway);
     else SetControlSize(a == alTop || a == alRight ? -kFarAway : kFarAway);
@@ -100,7 +102,8 @@ void TfxSplitter::SetMinimized(bool value) {
   if (control == nullptr) return;
   if (value) {
     if (maximized_) maximized_ = false;
-    else restore_pos_ = ControlSize(*control);
+    else if (!restore_pos_given_) restore_pos_ = ControlSize(*control);
+    restore_pos_given_ = false;
     const TAlign a = Align();
     SetControlSize(a == alTop || a == alRight ? kFarAway : -kFarAway);
     minimized_ = true;
@@ -276,6 +279,7 @@ void TfxSplitter::EndDrag() {
     if (!was && OnMaximize) OnMaximize(this);
   } else {
     restore_pos_ = ControlSize(*control);
+    restore_pos_given_ = false;
     if (was && OnRestore) OnRestore(this);
   }
   update();
@@ -365,14 +369,7 @@ void TfxSplitter::DrawNetscape(TCanvas& canvas, const TRect& r) {
     // The dotted texture between the arrows.
     const TRect tex = vertical ? Rect(inner.Left, along_start + span + 2, inner.Right, along_end - 2)
                                : Rect(along_start + span + 2, inner.Top, along_end - 2, inner.Bottom);
-    if (RectWidth(tex) >= 3 && RectHeight(tex) >= 3) {
-      for (int y = tex.Top; y + 2 < tex.Bottom; y += 3) {
-        for (int x = tex.Left; x + 2 < tex.Right; x += 3) {
-          c.SetPixel(x + 1, y + 1, ColorToRGB(texture1_));
-          c.SetPixel(x + 2, y + 2, ColorToRGB(texture2_));
-        }
-      }
-    }
+    PaintDotTexture(c, tex, texture1_, texture2_);
   }
   canvas.Draw(r.Left, r.Top, bitmap);
 }

@@ -16,6 +16,7 @@ namespace quarno {
 
 class TfxSplitter : public QWidget {
   Q_OBJECT
+  Q_PROPERTY(quarno::TAlignLayout::TAlign Align READ Align WRITE SetAlign)
   Q_PROPERTY(bool Maximized READ Maximized WRITE SetMaximized)
   Q_PROPERTY(bool Minimized READ Minimized WRITE SetMinimized)
   Q_PROPERTY(QString Version READ Version STORED false)
@@ -48,6 +49,7 @@ class TfxSplitter : public QWidget {
   std::function<void(QObject*)> OnMaximize, OnMinimize, OnRestore, OnClose, OnMoved;
 
   TAlign Align() const { return TAlignLayout::AlignOf(this); }
+  void SetAlign(TAlign align) { TAlignLayout::SetAlignOf(this, align); }
   // The pane this splitter sizes (nullptr: none).
   QWidget* SizedControl() const;
   // Sizes the pane to `size`, kept between MinSize and the room there is.
@@ -91,7 +93,11 @@ class TfxSplitter : public QWidget {
   void SetMinSize(int value) { min_size_ = value < 1 ? 1 : value; }
   // The size a restore returns to; stored while collapsed.
   int RestorePos() const { return restore_pos_; }
-  void SetRestorePos(int value) { restore_pos_ = value; }
+  // A size read back from stored settings survives the collapse that follows.
+  void SetRestorePos(int value) {
+    restore_pos_ = value;
+    restore_pos_given_ = value >= 0;
+  }
   TColor Color() const { return color_; }
   void SetColor(TColor value) { color_ = value; update(); }
 
@@ -139,6 +145,7 @@ class TfxSplitter : public QWidget {
   int min_size_ = 30;
   TColor color_ = clBtnFace;
   int restore_pos_ = -1;
+  bool restore_pos_given_ = false;
   bool lit_ = false;
   bool pressed_on_button_ = false;
   bool dragging_ = false;

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "controls/furniture/dot_texture.hpp"
 #include "platform/gui/gui_environment.hpp"
 
 namespace quarno {
@@ -24,6 +25,11 @@ void TfxToolBar::AddControl(QWidget* control) {
   buttons_->insertWidget(buttons_->count() - 1, control);
   control->show();
   if (auto_size_ && maximized_) SetAutoSize(true);
+}
+
+void TfxToolBar::SetAlign(TAlign align) {
+  TAlignLayout::SetAlignOf(this, align);
+  Reframe();
 }
 
 bool TfxToolBar::Horizontal() const {
@@ -313,16 +319,9 @@ void TfxToolBar::PaintTab(TCanvas& c) {
     }
   }
   // The dotted texture, a 3 x 3 tile repeated over what is left.
-  if (RectWidth(rest) >= 3 && RectHeight(rest) >= 3) {
-    for (int y = rest.Top; y + 2 < rest.Bottom; y += 3) {
-      for (int x = rest.Left; x + 2 < rest.Right; x += 3) {
-        c.SetPixel(x + 1, y + 1, ColorToRGB(texture1_));
-        c.SetPixel(x + 2, y + 2, ColorToRGB(texture2_));
-      }
-    }
-    // The texture may reach under the arrow, which stays on top.
-    DrawArrow(c, arrow_color_, arrow_size, 2, arrow_box);
-  }
+  PaintDotTexture(c, rest, texture1_, texture2_);
+  // The texture may reach under the arrow, which stays on top.
+  DrawArrow(c, arrow_color_, arrow_size, 2, arrow_box);
   if (maximized_ || caption_.empty()) return;
   c.Brush.Style = bsClear;
   c.Font.Color = clBtnText;

@@ -16,6 +16,7 @@ namespace quarno {
 
 class TfxToolBar : public QWidget {
   Q_OBJECT
+  Q_PROPERTY(quarno::TAlignLayout::TAlign Align READ Align WRITE SetAlign)
   Q_PROPERTY(QString Caption READ QCaption WRITE SetQCaption)
   Q_PROPERTY(bool ShowTab READ ShowTab WRITE SetShowTab)
   Q_PROPERTY(bool Maximized READ Maximized WRITE SetMaximized)
@@ -80,6 +81,9 @@ class TfxToolBar : public QWidget {
   int StoredWidth() const { return !maximized_ && !Horizontal() ? full_size_ : width(); }
   bool StoredAutoSize() const { return maximized_ ? auto_size_ : saved_auto_size_; }
 
+  TAlign Align() const { return TAlignLayout::AlignOf(this); }
+  // A new alignment may turn the bar: its frame follows.
+  void SetAlign(TAlign align);
   bool Horizontal() const;
   // The tab in window coordinates.
   TRect TabRect() const;

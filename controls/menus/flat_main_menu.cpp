@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QStyleOptionMenuItem>
 
+#include "controls/furniture/icon_handles.hpp"
 #include "platform/gui/canvas.hpp"
 
 namespace quarno {
@@ -60,16 +61,22 @@ void TFlatMenuProxyStyle::drawControl(ControlElement element, const QStyleOption
   std::string text = item->menuItemType == QStyleOptionMenuItem::Separator ? "-" : item->text.toStdString();
   TCanvas canvas(*painter);
   canvas.Font = FromQFont(widget ? widget->font() : QFont());
-  FlatMenuItem flat = const_cast<TFlatMainMenu&>(menu_).ItemFor(action, text, bar, state, widget);
+  unsigned item_state = state;
+  if (const auto* menu = qobject_cast<const QMenu*>(widget); menu && action && menu->defaultAction() == action) {
+    // The default item is drawn in bold.
+    item_state |= ODS_MENU_DEFAULT;
+    canvas.Font.Style |= fsBold;
+  }
+  FlatMenuItem flat = const_cast<TFlatMainMenu&>(menu_).ItemFor(action, text, bar, item_state, widget);
   flat.HasSubItems = item->menuItemType == QStyleOptionMenuItem::SubMenu;
   flat.RadioItem = item->checkType == QStyleOptionMenuItem::Exclusive;
   flat.RightToLeft = option->direction == Qt::RightToLeft;
   if (!bar) flat.ShortCutColumn = ShortCutColumn(canvas, widget);
   if (menu_.OnDrawItem) {
-    menu_.OnDrawItem(&const_cast<TFlatMainMenu&>(menu_), action, FromQRect(option->rect), state);
+    menu_.OnDrawItem(&const_cast<TFlatMainMenu&>(menu_), action, FromQRect(option->rect), item_state);
     return;
   }
-  PaintFlatMenuItem(canvas, menu_.Settings(), flat, FromQRect(option->rect), state);
+  PaintFlatMenuItem(canvas, menu_.Settings(), flat, FromQRect(option->rect), item_state);
 }
 
 QSize TFlatMenuProxyStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
@@ -105,6 +112,11 @@ TFlatMainMenu::TFlatMainMenu(QObject* owner)
     : QObject(owner), style_(std::make_unique<TFlatMenuProxyStyle>(*this)) {}
 
 TFlatMainMenu::~TFlatMainMenu() {
+  // A bar that owns this menu is being destroyed itself: leave it alone (its
+  // menus drop the style when it goes).
+  for (QObject* o = parent(); o != nullptr; o = o->parent()) {
+    if (o == bar_.data()) return;
+  }
   if (bar_) StyleMenus(bar_, nullptr);
 }
 
@@ -120,20 +132,44 @@ void TFlatMainMenu::SetStyle(TFlatMenuStyle style) {
   Refresh();
 }
 
-void TFlatMainMenu::SetImages(std::vector<QImage> images) {
-  images_ = std::move(images);
-  settings_.ImageWidth = images_.empty() ? 0 : images_.front().width();
-  settings_.ImageHeight = images_.empty() ? 0 : images_.front().height();
+void TFlatMainMenu::SetImages(TImageList* images) {
+  images_ = images;
   Refresh();
 }
 
-bool TFlatMainMenu::OwnerDraw() const { return settings_.Style != quarno::msStandard || !images_.empty(); }
+FlatMenuSettings TFlatMainMenu::Settings() const {
+  FlatMenuSettings settings = settings_;
+  const bool images = images_ && images_->Count() > 0;
+  settings.ImageWidth = images ? images_->Width() : 0;
+  settings.ImageHeight = images ? images_->Height() : 0;
+  return settings;
+}
+
+bool TFlatMainMenu::OwnerDraw() const {
+  return settings_.Style != quarno::msStandard || (images_ && images_->Count() > 0);
+}
 
 void TFlatMainMenu::StyleMenus(QWidget* widget, QStyle* style) {
   widget->setStyle(style);
+  if (auto* menu = qobject_cast<QMenu*>(widget)) {
+    // The highlighted item shows the menu's cursor (an item that opens a
+    // submenu does not).
+    QObject::disconnect(menu, &QMenu::hovered, this, nullptr);
+    if (style != nullptr) {
+      connect(menu, &QMenu::hovered, this, [this, menu](QAction* action) { HighlightCursor(menu, action); });
+    }
+  }
   const QList<QAction*> actions = widget->actions();
   for (QAction* a : actions) {
     if (QMenu* sub = a->menu()) StyleMenus(sub, style);
+  }
+}
+
+void TFlatMainMenu::HighlightCursor(QMenu* menu, QAction* action) {
+  if (cursor_ != crDefault && action != nullptr && action->menu() == nullptr && !action->isSeparator()) {
+    menu->setCursor(ScreenCursor(cursor_));
+  } else {
+    menu->unsetCursor();
   }
 }
 
@@ -161,17 +197,24 @@ FlatMenuItem TFlatMainMenu::ItemFor(QAction* action, const std::string& text, bo
   const bool separator = item.Caption == "-";
   TFont font = MenuFont();
   TColor color = clMenu;
-  QImage graphic;
+  TMenuGraphic graphic;
   int glyphs = 1;
   if (OnGetItemParams) OnGetItemParams(this, action, state, font, color, graphic, glyphs);
   if (!separator) {
-    item.Graphic = graphic;
+    item.Graphic = graphic.Bitmap;
     item.NumGlyphs = glyphs;
+    if (!graphic.IconFile.empty()) {
+      // A new icon from the picture, drawn at its own size; a picture that
+      // cannot be read shows nothing.
+      const QIcon icon = IconHandleFromPicture(graphic.IconFile);
+      item.Graphic = icon.isNull() ? QImage() : icon.pixmap(IconSize(icon)).toImage();
+      item.GraphicIsIcon = !item.Graphic.isNull();
+    }
   }
-  if (!images_.empty() && !separator) {
+  if (images_ && images_->Count() > 0 && !separator) {
     int index = ImageIndexOf(action);
     if (OnGetImageIndex) OnGetImageIndex(this, action, state, index);
-    if (index >= 0 && index < static_cast<int>(images_.size())) item.Image = images_[static_cast<std::size_t>(index)];
+    item.Image = images_->Image(index);
   }
   return item;
 }

@@ -6,21 +6,31 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QProxyStyle>
 
 #include "controls/menus/flat_menu_painter.hpp"
 #include "platform/gui/fonts.hpp"
+#include "platform/gui/image_list.hpp"
 #include "platform/gui/screen_cursors.hpp"
 
 namespace quarno {
 
 class TFlatMainMenu;
+
+// The picture an item's parameters may give it: a bitmap (of NumGlyphs glyphs
+// side by side), or an icon as the bytes of its icon file.
+struct TMenuGraphic {
+  QImage Bitmap;
+  std::string IconFile;
+};
 
 // Draws menu items the way TFlatMainMenu says.
 class TFlatMenuProxyStyle : public QProxyStyle {
@@ -43,6 +53,7 @@ class TFlatMainMenu : public QObject {
   Q_PROPERTY(bool ShowCheckMarks READ ShowCheckMarks WRITE SetShowCheckMarks)
   Q_PROPERTY(int MinTextOffset READ MinTextOffset WRITE SetMinTextOffset)
   Q_PROPERTY(int Cursor READ Cursor WRITE SetCursor)
+  Q_PROPERTY(quarno::TImageList* Images READ Images WRITE SetImages)
   Q_PROPERTY(bool OwnerDraw READ OwnerDraw)
 
  public:
@@ -58,7 +69,7 @@ class TFlatMainMenu : public QObject {
 
   std::function<void(QObject* sender, QAction* item, unsigned state, int& image_index)> OnGetImageIndex;
   std::function<void(QObject* sender, QAction* item, unsigned state, TFont& font, TColor& color,
-                     QImage& graphic, int& num_glyphs)>
+                     TMenuGraphic& graphic, int& num_glyphs)>
       OnGetItemParams;
   std::function<void(QObject* sender, QAction* item, int& width, int& height)> OnMeasureItem;
   std::function<void(QObject* sender, QAction* item, const TRect& rect, unsigned state)> OnDrawItem;
@@ -71,13 +82,15 @@ class TFlatMainMenu : public QObject {
   void SetMinTextOffset(int value) { settings_.MinTextOffset = value; Refresh(); }
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor cursor) { cursor_ = cursor; }
-  // The image list: every image of one size.
-  const std::vector<QImage>& Images() const { return images_; }
-  void SetImages(std::vector<QImage> images);
+  // The image list; the menu reads it each time it draws, so images added
+  // later show too.
+  TImageList* Images() const { return images_; }
+  void SetImages(TImageList* images);
   void SetMetrics(const MenuMetrics& metrics) { settings_.Metrics = metrics; Refresh(); }
   // Whether the menu draws itself: a style other than standard, or images.
   bool OwnerDraw() const;
-  const FlatMenuSettings& Settings() const { return settings_; }
+  // The settings with the image list's current size.
+  FlatMenuSettings Settings() const;
 
   // The item as the painter sees it, with the image chosen by index and events.
   FlatMenuItem ItemFor(QAction* action, const std::string& text, bool bar, unsigned state, const QWidget* menu);
@@ -90,10 +103,11 @@ class TFlatMainMenu : public QObject {
   void SetStyleName(TFlatMenuStyleName s) { SetStyle(static_cast<TFlatMenuStyle>(s)); }
   void Refresh();
   void StyleMenus(QWidget* widget, QStyle* style);
+  void HighlightCursor(QMenu* menu, QAction* action);
 
   FlatMenuSettings settings_;
   TCursor cursor_ = crDefault;
-  std::vector<QImage> images_;
+  QPointer<TImageList> images_;
   QPointer<QMenuBar> bar_;
   std::unique_ptr<TFlatMenuProxyStyle> style_;
 };

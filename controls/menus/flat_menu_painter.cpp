@@ -162,11 +162,12 @@ void PaintFlatMenuItem(TCanvas& c, const FlatMenuSettings& s, const FlatMenuItem
   // 6. The checked box behind the image.
   const bool boxed = checked && drop_down && !s.ShowCheckMarks &&
                      (s.Style == msStandard || s.Style == msOwnerDraw || s.Style == msXP);
+  const bool glyph_strip = !item.GraphicIsIcon && item.NumGlyphs >= 2 && item.NumGlyphs <= 5;
   const auto column_width = [&]() {
     if (!item.Image.isNull()) return std::max(w0, item.Image.width() + 2);
     if (has_graphic) {
       int gw = item.Graphic.width();
-      if (item.NumGlyphs >= 2 && item.NumGlyphs <= 5) gw /= item.NumGlyphs;
+      if (glyph_strip) gw /= item.NumGlyphs;
       return std::max(gw + 2, w0);
     }
     return w0;
@@ -200,7 +201,10 @@ void PaintFlatMenuItem(TCanvas& c, const FlatMenuSettings& s, const FlatMenuItem
     x += col + m;
   } else if (has_graphic) {
     QImage glyph = item.Graphic;
-    if (item.NumGlyphs >= 2 && item.NumGlyphs <= 5) {
+    if (item.GraphicIsIcon) {
+      // An icon carries its own transparency.
+      c.Painter().drawImage(L + x + (col - glyph.width()) / 2, (T + B - glyph.height()) / 2, glyph);
+    } else if (glyph_strip) {
       int index = disabled ? 1 : checked ? 3 : selected ? 2 : 0;
       if (index > item.NumGlyphs - 1) index = 0;
       const int gw = item.Graphic.width() / item.NumGlyphs;

@@ -53,6 +53,8 @@ struct FlatMenuItem {
   // by side when that is 2 to 5.
   QImage Graphic;
   int NumGlyphs = 1;
+  // The graphic is an icon: drawn whole at its own size, never as glyphs.
+  bool GraphicIsIcon = false;
   // The widest caption (without "&") followed by two tabs among the item's
   // siblings, where the shortcuts start; -1: the item's own.
   int ShortCutColumn = -1;

@@ -26,6 +26,10 @@ class TImageList : public QObject {
   int Count() const { return static_cast<int>(images_.size()); }
   // Adds a picture scaled to the list's size; returns its index.
   int Add(const QImage& image);
+  // The picture at an index; a null image outside the list.
+  QImage Image(int index) const {
+    return index >= 0 && index < Count() ? images_[static_cast<std::size_t>(index)] : QImage();
+  }
   // Nothing for an index outside the list. A disabled glyph is drawn in grey.
   void Draw(TCanvas& canvas, int x, int y, int index, bool enabled = true) const;
 

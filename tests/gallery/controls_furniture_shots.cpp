@@ -59,6 +59,8 @@ QUARNO_GALLERY_SHOT("TfxStatusBar-busy", [] {
   return std::unique_ptr<QWidget>(std::move(bar));
 });
 
+TImageList* MenuImages(QObject* owner);
+
 void FillFiles(TfxEnhListView& list) {
   list.AddColumn("Name", 120);
   list.AddColumn("Size", 70).Alignment = Qt::AlignRight;
@@ -106,6 +108,8 @@ QUARNO_GALLERY_SHOT("TCustomExtListView-ownerdata", [] {
   list->SetOwnerData(true);
   list->SetItemsCount(100000);
   list->SetColumnsOrder({0, 2, 1});
+  list->SetSmallImages(MenuImages(list.get()));
+  list->SetColumnImage(1, 1, ciaRightOfText);
   list->resize(320, 160);
   return std::unique_ptr<QWidget>(std::move(list));
 });
@@ -188,15 +192,15 @@ QUARNO_GALLERY_SHOT("TFlatHintWindow", [] { return Hint(QPoint(10, 10)); });
 QUARNO_GALLERY_SHOT("TFlatHintWindow-bottomright", [] { return Hint(QPoint(5000, 5000)); });
 
 // Small coloured squares standing in for the main window's image list.
-std::vector<QImage> MenuImages() {
-  std::vector<QImage> images;
+TImageList* MenuImages(QObject* owner) {
+  auto* images = new TImageList(owner);
   for (QColor color : {QColor(200, 40, 40), QColor(40, 120, 200), QColor(40, 160, 60)}) {
     QImage image(16, 16, QImage::Format_RGB32);
     image.fill(Qt::white);
     for (int y = 2; y < 14; ++y) {
       for (int x = 2; x < 14; ++x) image.setPixel(x, y, color.rgb());
     }
-    images.push_back(image);
+    images->Add(image);
   }
   return images;
 }
@@ -219,7 +223,7 @@ std::unique_ptr<QWidget> FileMenu(TFlatMenuStyle style) {
   off->setEnabled(false);
   file->addAction("E&xit")->setShortcut(QKeySequence("Alt+X"));
   menu->SetShowCheckMarks(false);
-  menu->SetImages(MenuImages());
+  menu->SetImages(MenuImages(menu));
   menu->SetStyle(style);
   menu->Attach(bar.get());
   file->setActiveAction(add);
@@ -240,7 +244,7 @@ QUARNO_GALLERY_SHOT("TFlatMainMenu-bar", [] {
   auto bar = std::make_unique<QMenuBar>();
   auto* menu = new TFlatMainMenu(bar.get());
   for (const char* title : {"&File", "&Actions", "&Tools", "&View", "&Help"}) bar->addMenu(title);
-  menu->SetImages(MenuImages());
+  menu->SetImages(MenuImages(menu));
   menu->Attach(bar.get());
   bar->resize(420, 22);
   return std::unique_ptr<QWidget>(std::move(bar));

@@ -1,6 +1,7 @@
 // The enhanced and extended list views: column-click sorting, the sort
 // handler, type-ahead search, moving rows, settings kept in the registry (and
 // damaged ones), owner data and owner drawing.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 
 #include "controls/furniture/ext_list_view.hpp"
 #include "platform/base/reg_ini_file.hpp"
+#include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
+#include "tests/support/widget_pixels.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
 
 namespace quarno {
@@ -208,6 +211,62 @@ TEST_F(ListViewTest, StoredColumnOrderMustBeAPermutation) {
   EXPECT_EQ(TRegIniFile("\\Software\\Quarno\\OrderSaved").ReadString("Columns", "Order", ""), "1,2,0");
 }
 
+TEST_F(ListViewTest, ColumnImagesSitBesideTheirCaptions) {
+  TCustomExtListView list;
+  list.AddColumn("Name", 150);
+  list.AddColumn("Size", 150);
+  TImageList images;
+  QImage red(16, 16, QImage::Format_RGB32);
+  red.fill(QColor(255, 0, 0));
+  images.Add(red);
+  list.SetSmallImages(&images);
+  list.SetColumnImage(0, 0, ciaRightOfText);
+  list.SetColumnImage(1, 0, ciaLeftOfText);
+  list.resize(320, 100);
+  list.show();
+  const auto red_columns = [&] {
+    const QImage header = testing::Rendered(*list.header()->viewport());
+    std::vector<int> xs;
+    for (int x = 0; x < header.width(); ++x) {
+      for (int y = 0; y < header.height(); ++y) {
+        if (testing::PixelOf(header, x, y) == 0x0000FF) {
+          xs.push_back(x);
+          break;
+        }
+      }
+    }
+    return xs;
+  };
+  std::vector<int> xs = red_columns();
+  ASSERT_FALSE(xs.empty());
+  EXPECT_GT(xs.front(), 75) << "right of the first caption";
+  EXPECT_LT(xs.front(), 150);
+  EXPECT_TRUE(std::any_of(xs.begin(), xs.end(), [](int x) { return x >= 150 && x < 180; }))
+      << "left of the second caption";
+  list.SetShowSortArrows(true);
+  EXPECT_TRUE(red_columns().empty()) << "a header the list draws itself shows no column images";
+}
+
+TEST_F(ListViewTest, FullRowSelectStyleHighlightsEveryColumn) {
+  for (bool full : {false, true}) {
+    TCustomExtListView list;
+    list.AddColumn("Name", 80);
+    list.AddColumn("Size", 80);
+    list.SetStyle(List::lvOwnerDrawFixed);
+    list.SetHideSelection(false);
+    list.SetExtendedStyles(full ? TCustomExtListView::lvxFullRowSelect : 0);
+    Fill(list, {{"one", "1"}, {"two", "2"}});
+    list.SelectItem(0);
+    list.resize(200, 100);
+    list.show();
+    const QImage rows = testing::Rendered(*list.viewport());
+    const int y = list.visualRect(list.Items().index(0, 0)).center().y();
+    // Without focus the selection shows in the button face.
+    EXPECT_EQ(testing::PixelOf(rows, 2, y), ColorToRGB(clBtnFace)) << full;
+    EXPECT_EQ(testing::PixelOf(rows, 150, y) == ColorToRGB(clBtnFace), full) << full;
+  }
+}
+
 TEST_F(ListViewTest, OwnerDataRowsAreAskedOnlyWhenShown) {
   TCustomExtListView list;
   list.AddColumn("Name", 100);
@@ -222,12 +281,33 @@ TEST_F(ListViewTest, OwnerDataRowsAreAskedOnlyWhenShown) {
   list.SetItemsCount(100'000);
   list.resize(300, 200);
   list.show();
-  const QImage shown = testing::Grab(list);
+  const QImage shown = testing::Rendered(*list.viewport());
   EXPECT_EQ(list.Items().Count(), 100'000);
   EXPECT_GT(asked, 0);
   EXPECT_LT(asked, 2'000) << "only the visible rows";
   EXPECT_EQ(list.ColumnText(99'999, 1), "199998");
   EXPECT_EQ(list.ColumnText(100'000, 0), "");
+}
+
+TEST_F(ListViewTest, AHundredThousandRowsSortAndShowOnlyAPage) {
+  List list;
+  list.AddColumn("Name", 100);
+  list.AddColumn("Size", 60);
+  std::vector<TListItem> rows;
+  for (int i = 0; i < 100'000; ++i) {
+    rows.push_back(TListItem{"f" + std::to_string(i), {std::to_string((i * 7919) % 100'000) + " KB"}});
+  }
+  list.Items().SetItems(std::move(rows));
+  list.SortByColumn(1, true);
+  EXPECT_EQ(list.ColumnText(0, 1), "0 KB");
+  EXPECT_EQ(list.ColumnText(99'999, 1), "99999 KB") << "sizes sort as numbers, not as text";
+  list.resize(300, 200);
+  list.show();
+  list.Items().rows_asked = 0;
+  list.scrollToBottom();
+  testing::Rendered(*list.viewport());
+  EXPECT_GT(list.Items().rows_asked, 0);
+  EXPECT_LT(list.Items().rows_asked, 2'000) << "only the rows on screen are read";
 }
 
 TEST_F(ListViewTest, OwnerDrawnRowsAndSortArrows) {
@@ -243,19 +323,31 @@ TEST_F(ListViewTest, OwnerDrawnRowsAndSortArrows) {
   list.OnDrawItem = [&](QObject*, TCanvas&, int, const TRect&, unsigned, bool&, bool&) { ++drawn; };
   list.resize(200, 120);
   list.show();
-  testing::Grab(list);
+  testing::Rendered(*list.viewport());
   EXPECT_GE(drawn, 2);
+
+  QImage icon(16, 16, QImage::Format_RGB32);
+  icon.fill(QColor(255, 0, 0));
+  TImageList images;
+  images.Add(icon);
+  list.SetSmallImages(&images);
+  EXPECT_EQ(list.RowHeight(), 16) << "the images are taller than the text";
+  list.Items().SetItems({TListItem{"pic", {}, 0}, TListItem{"none", {}, 5}});
+  const QImage rows = testing::Rendered(*list.viewport());
+  const int top = list.visualRect(list.Items().index(0, 0)).top();
+  EXPECT_EQ(testing::PixelOf(rows, 2, top + 8), 0x0000FF) << "the image 2 pixels in";
+  EXPECT_NE(testing::PixelOf(rows, 2, top + 16 + 8), 0x0000FF) << "an index past the list draws none";
 
   // s = 13 - 6 = 7, made even: 8.
   const QImage up = list.SortArrow(true), down = list.SortArrow(false);
   ASSERT_EQ(up.size(), QSize(8, 8));
-  EXPECT_EQ(testing::PixelColor(up, 0, 6), ColorToRGB(clBtnHighlight));
-  EXPECT_EQ(testing::PixelColor(up, 0, 7), ColorToRGB(clBtnShadow)) << "the base line";
-  EXPECT_EQ(testing::PixelColor(up, 4, 0), ColorToRGB(clBtnFace));
-  EXPECT_EQ(testing::PixelColor(up, 7, 7), ColorToRGB(clBtnShadow));
-  EXPECT_EQ(testing::PixelColor(down, 7, 0), ColorToRGB(clBtnShadow));
-  EXPECT_EQ(testing::PixelColor(down, 0, 0), ColorToRGB(clBtnHighlight));
-  EXPECT_EQ(testing::PixelColor(down, 3, 6), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(testing::PixelOf(up, 0, 6), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(testing::PixelOf(up, 0, 7), ColorToRGB(clBtnShadow)) << "the base line";
+  EXPECT_EQ(testing::PixelOf(up, 4, 0), ColorToRGB(clBtnFace));
+  EXPECT_EQ(testing::PixelOf(up, 7, 7), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(testing::PixelOf(down, 7, 0), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(testing::PixelOf(down, 0, 0), ColorToRGB(clBtnHighlight));
+  EXPECT_EQ(testing::PixelOf(down, 3, 6), ColorToRGB(clBtnHighlight));
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "controls/furniture/flat_hint.hpp"
+#include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
+#include "tests/support/widget_pixels.hpp"
 
 namespace quarno {
 namespace {
 
-using testing::PixelColor;
+using testing::PixelOf;
 
 class FlatHintTest : public ::testing::Test {
  protected:
@@ -67,16 +69,16 @@ TEST_F(FlatHintTest, StripAndArrowFaceThePointer) {
   QImage image(r.size(), QImage::Format_RGB32);
   window.PaintTo(image);
   const int w = image.width(), h = image.height();
-  EXPECT_EQ(PixelColor(image, 0, 0), clBlack) << "frame";
-  EXPECT_EQ(PixelColor(image, w - 8, 2), clYellow) << "strip on the right";
-  EXPECT_EQ(PixelColor(image, 8, 2), clWhite) << "text area on the left";
-  EXPECT_EQ(PixelColor(image, w - 4, h - 4), clRed) << "arrow tip at the bottom-right corner";
+  EXPECT_EQ(PixelOf(image, 0, 0), clBlack) << "frame";
+  EXPECT_EQ(PixelOf(image, w - 8, 2), clYellow) << "strip on the right";
+  EXPECT_EQ(PixelOf(image, 8, 2), clWhite) << "text area on the left";
+  EXPECT_EQ(PixelOf(image, w - 4, h - 4), clRed) << "arrow tip at the bottom-right corner";
 
   window.HintRect("Test", QPoint(100, 100));
   QImage left(window.HintSize("Test"), QImage::Format_RGB32);
   window.PaintTo(left);
-  EXPECT_EQ(PixelColor(left, 8, left.height() - 3), clYellow) << "strip on the left";
-  EXPECT_EQ(PixelColor(left, 3, 3), clRed) << "arrow tip at the top-left corner";
+  EXPECT_EQ(PixelOf(left, 8, left.height() - 3), clYellow) << "strip on the left";
+  EXPECT_EQ(PixelOf(left, 3, 3), clRed) << "arrow tip at the top-left corner";
 }
 
 TEST_F(FlatHintTest, TakesOverTheProgramsTooltips) {

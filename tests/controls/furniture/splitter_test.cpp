@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "controls/furniture/splitter.hpp"
+#include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
 
 namespace quarno {
@@ -59,6 +60,41 @@ TEST_F(SplitterTest, GripClickCollapsesAndRestores) {
   EXPECT_EQ(left_->width(), 150);
   EXPECT_EQ(maximized, 1);
   EXPECT_EQ(restored, 1);
+}
+
+TEST_F(SplitterTest, WindowStyleButtonsMinimiseMaximiseAndClose) {
+  splitter_->SetButtonStyle(TfxSplitter::bsWindows);
+  // A vertical splitter lists close, maximise, minimise from its top, each a
+  // square of its thickness less a pixel all round.
+  EXPECT_EQ(splitter_->ButtonRect(), Rect(1, 1, 9, 29));
+  const QPoint close(5, 5), maximise(5, 15), minimise(5, 25);
+  int closed = 0, minimised = 0, restored = 0;
+  splitter_->OnClose = [&](QObject*) { ++closed; };
+  splitter_->OnMinimize = [&](QObject*) { ++minimised; };
+  splitter_->OnRestore = [&](QObject*) { ++restored; };
+  struct Step {
+    QPoint at;
+    bool minimized, maximized;
+    int width;
+  } steps[] = {
+      {minimise, true, false, 1},         // a left pane minimises to MinSize
+      {minimise, false, false, 150},      // and comes back
+      {maximise, false, true, 150 + 339}, // maximising takes all the client can give
+      {minimise, true, false, 1},         // minimising a maximised pane keeps the old size
+      {maximise, false, true, 489},
+      {maximise, false, false, 150},
+  };
+  for (const Step& s : steps) {
+    QTest::mouseClick(splitter_, Qt::LeftButton, {}, s.at);
+    EXPECT_EQ(splitter_->Minimized(), s.minimized) << s.at.y();
+    EXPECT_EQ(splitter_->Maximized(), s.maximized) << s.at.y();
+    EXPECT_EQ(left_->width(), s.width) << s.at.y();
+  }
+  QTest::mouseClick(splitter_, Qt::LeftButton, {}, close);
+  EXPECT_EQ(closed, 1);
+  EXPECT_EQ(left_->width(), 150) << "closing is the window's business";
+  EXPECT_EQ(minimised, 2);
+  EXPECT_EQ(restored, 2);
 }
 
 TEST_F(SplitterTest, PressOnTheGripThenDragIsADrag) {

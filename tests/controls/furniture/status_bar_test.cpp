@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QCoreApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "controls/furniture/keyboard_monitor.hpp"
@@ -11,13 +12,15 @@
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/gui/lock_key_state.hpp"
+#include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
+#include "tests/support/widget_pixels.hpp"
 
 namespace quarno {
 namespace {
 
-using testing::Grab;
-using testing::PixelColor;
+using testing::Rendered;
+using testing::PixelOf;
 using Panel = TfxStatusPanel;
 
 class StatusBarTest : public ::testing::Test {
@@ -62,17 +65,17 @@ TEST_F(StatusBarTest, PercentGaugeFillsByMulDivAndShowsItsCaption) {
   ASSERT_EQ(r, Rect(0, 2, 102, 20));
 
   gauge.GaugeAttrs()->SetPosition(0);
-  QImage empty = Grab(bar_);
-  EXPECT_EQ(PixelColor(empty, 2, 4), ColorToRGB(clBtnFace)) << "nothing filled at 0%";
+  QImage empty = Rendered(bar_);
+  EXPECT_EQ(PixelOf(empty, 2, 4), ColorToRGB(clBtnFace)) << "nothing filled at 0%";
 
   gauge.GaugeAttrs()->SetPosition(33);
-  QImage third = Grab(bar_);
-  EXPECT_EQ(PixelColor(third, 1 + 32, 4), ColorToRGB(clRed)) << "last filled column";
-  EXPECT_EQ(PixelColor(third, 1 + 33, 4), ColorToRGB(clBtnFace)) << "first empty column";
+  QImage third = Rendered(bar_);
+  EXPECT_EQ(PixelOf(third, 1 + 32, 4), ColorToRGB(clRed)) << "last filled column";
+  EXPECT_EQ(PixelOf(third, 1 + 33, 4), ColorToRGB(clBtnFace)) << "first empty column";
 
   gauge.GaugeAttrs()->SetPosition(100);
-  QImage full = Grab(bar_);
-  EXPECT_EQ(PixelColor(full, 100, 4), ColorToRGB(clRed));
+  QImage full = Rendered(bar_);
+  EXPECT_EQ(PixelOf(full, 100, 4), ColorToRGB(clRed));
   gauge.GaugeAttrs()->SetPosition(150);
   EXPECT_EQ(gauge.GaugeAttrs()->Position(), 100);
 }
@@ -150,6 +153,47 @@ TEST_F(StatusBarTest, LockPanelsFitTheirTextAndFollowTheKeys) {
   EXPECT_FALSE(num.KeyOn());
 }
 
+TEST_F(StatusBarTest, GlyphPanelsFitAndCentreTheirPicture) {
+  QImage glyph(10, 10, QImage::Format_RGB32);
+  glyph.fill(QColor(0, 0, 255));
+  glyph.setPixel(0, 9, qRgb(255, 255, 255));  // the transparent colour
+  Panel& panel = bar_.Panels().Add();
+  panel.SetPanelType(Panel::sptGlyph);
+  panel.SetGlyph(glyph);
+  EXPECT_EQ(panel.Width(), 10 + 4) << "glyph width + 4 without text";
+  panel.SetText("Hi");
+  EXPECT_EQ(panel.Width(), 12 + 2 + 10 + 4) << "text + 2 + glyph + 4";
+  bar_.Panels().Add();
+  const QImage picture = Rendered(bar_);
+  // Inside the bevel the panel is 26 wide: (26 - 10 - 14) / 2 = 1 pixel in.
+  EXPECT_NE(PixelOf(picture, 1, 11), 0xFF0000);
+  EXPECT_EQ(PixelOf(picture, 2, 11), 0xFF0000);
+  EXPECT_EQ(PixelOf(picture, 11, 11), 0xFF0000);
+  EXPECT_NE(PixelOf(picture, 12, 11), 0xFF0000);
+  EXPECT_EQ(PixelOf(picture, 2, 15), ColorToRGB(clBtnFace)) << "the bottom-left colour is see-through";
+}
+
+TEST_F(StatusBarTest, ClicksReachThePanelFirstAndAColouredBarDrawsItsGrip) {
+  Panel& first = bar_.Panels().Add();
+  first.SetWidth(100);
+  bar_.Panels().Add();
+  std::vector<std::string> calls;
+  first.OnClick = [&](QObject*) { calls.push_back("panel"); };
+  bar_.OnClick = [&](QObject*) { calls.push_back("bar"); };
+  QTest::mouseClick(&bar_, Qt::LeftButton, {}, QPoint(50, 10));
+  QTest::mouseClick(&bar_, Qt::LeftButton, {}, QPoint(200, 10));
+  EXPECT_EQ(calls, (std::vector<std::string>{"panel", "bar", "bar"}));
+
+  EXPECT_EQ(PixelOf(Rendered(bar_), 297, 17), ColorToRGB(clBtnFace)) << "no grip of its own";
+  bar_.SetColor(clWhite);
+  const QImage coloured = Rendered(bar_);
+  // The grip's lines run from the bottom edge up to the right, one colour per
+  // line: a highlight at d = 1, shadows at d = 3.
+  const int right = 300 - 1, bottom = 20 - 1 - 1;
+  EXPECT_EQ(PixelOf(coloured, right - 3, bottom), ColorToRGB(clBtnShadow));
+  EXPECT_EQ(PixelOf(coloured, right - 1, bottom), ColorToRGB(clBtnHighlight));
+}
+
 TEST_F(StatusBarTest, MonitorLibraryAbsentTurnsItselfOff) {
   SetLibraryFolder("/nonexistent-quarno-folder");
   Panel& caps = bar_.Panels().Add();
@@ -211,10 +255,10 @@ TEST_F(StatusBarTest, HintsOwnerDrawAndBadIndexes) {
   plain.OnHintText = [](TfxStatusBar&, Panel&, std::string& hint) { hint += "!"; };
   EXPECT_EQ(bar_.HintAt(QPoint(200, 10), area), "Ready!");
 
-  const QImage picture = Grab(bar_);
+  const QImage picture = Rendered(bar_);
   const TRect r = bar_.PanelRect(1);
   for (int x = r.Left + 1; x < r.Right - 1; ++x) {
-    ASSERT_EQ(PixelColor(picture, x, 10), ColorToRGB(clBtnFace)) << "owner panel without handler";
+    ASSERT_EQ(PixelOf(picture, x, 10), ColorToRGB(clBtnFace)) << "owner panel without handler";
   }
   EXPECT_THROW(bar_.Panels().Items(3), EListError);
   EXPECT_THROW(bar_.Panels().Items(-1), EListError);

@@ -6,7 +6,9 @@
 
 #include "controls/furniture/tool_bar.hpp"
 #include "platform/gui/property_bridge.hpp"
+#include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
+#include "tests/support/widget_pixels.hpp"
 
 namespace quarno {
 namespace {
@@ -53,6 +55,17 @@ TEST_F(ToolBarTest, CollapsesToTheTabAndBack) {
   EXPECT_EQ(bar_->ClientRect(), Rect(18, 0, 400, 40)) << "tab + indent before the buttons";
 }
 
+TEST_F(ToolBarTest, AlignIsAPublishedProperty) {
+  std::string text;
+  ASSERT_TRUE(GetPropertyText(*bar_, "Align", text));
+  EXPECT_EQ(text, "alTop");
+  ASSERT_TRUE(SetPropertyText(*bar_, "Align", "alLeft"));
+  EXPECT_FALSE(bar_->Horizontal());
+  EXPECT_EQ(bar_->geometry().left(), 0);
+  EXPECT_EQ(bar_->height(), 200) << "a left bar runs down the window";
+  EXPECT_FALSE(SetPropertyText(*bar_, "Align", "alSideways"));
+}
+
 TEST_F(ToolBarTest, EdgeBordersAddToTheCollapsedThickness) {
   struct Case {
     int edges;
@@ -97,7 +110,7 @@ TEST_F(ToolBarTest, OnlyAPressAndReleaseOnTheTabToggles) {
 }
 
 TEST_F(ToolBarTest, ExpandedTabDrawsItsArrowAndTexture) {
-  const QImage picture = testing::Grab(*bar_);
+  const QImage picture = testing::Rendered(*bar_);
   // Tab (-1, 0)-(9, 25); arrow size (9 + 1 - 2) div 2 = 4 -> 3 lines, base 5,
   // first column at x = -1 + 2, from y = (25 - 5) div 2 = 10.
   const TColor arrow = 0x800000;
@@ -107,9 +120,9 @@ TEST_F(ToolBarTest, ExpandedTabDrawsItsArrowAndTexture) {
   } pixels[] = {{1, 10, true}, {1, 14, true}, {2, 11, true}, {2, 13, true}, {3, 12, true},
                 {1, 9, false}, {1, 15, false}, {4, 12, false}};
   for (const Pixel& p : pixels) {
-    EXPECT_EQ(testing::PixelColor(picture, p.x, p.y) == arrow, p.is_arrow) << p.x << "," << p.y;
+    EXPECT_EQ(testing::PixelOf(picture, p.x, p.y) == arrow, p.is_arrow) << p.x << "," << p.y;
   }
-  EXPECT_EQ(testing::PixelColor(picture, 9, 5), ColorToRGB(clBtnShadow)) << "the tab's right edge";
+  EXPECT_EQ(testing::PixelOf(picture, 9, 5), ColorToRGB(clBtnShadow)) << "the tab's right edge";
 }
 
 }  // namespace

@@ -1,13 +1,7 @@
-// One application object for every widget test of this program, and the fixed
-// desktop services that make sizes and colours the same on every machine.
+// One application object for every widget test of this program.
 #pragma once
 
 #include <QApplication>
-#include <QImage>
-#include <QWidget>
-
-#include "platform/gui/colors.hpp"
-#include "platform/gui/gui_environment.hpp"
 
 namespace quarno::testing {
 
@@ -23,13 +17,5 @@ inline QApplication& App() {
 struct AppGuard {
   AppGuard() { App(); }
 };
-
-// The widget as it paints itself.
-inline QImage Grab(QWidget& widget) { return widget.grab().toImage().convertToFormat(QImage::Format_RGB32); }
-
-// The 0x00BBGGRR colour of a pixel, to compare with the controls' colours.
-inline TColor PixelColor(const QImage& image, int x, int y) {
-  return FromQColor(QColor(image.pixel(x, y)));
-}
 
 }  // namespace quarno::testing
