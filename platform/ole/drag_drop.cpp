@@ -220,6 +220,16 @@ std::uint32_t KeyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifie
   return keys;
 }
 
+std::uint32_t ChooseDropEffectByKeys(std::uint32_t key_state, std::uint32_t allowed) {
+  bool shift = key_state & MK_SHIFT, ctrl = key_state & MK_CONTROL;
+  std::uint32_t wanted = shift && ctrl ? DROPEFFECT_LINK : ctrl ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+  if (allowed & wanted) return wanted;
+  for (std::uint32_t effect : {DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_LINK}) {
+    if (allowed & effect) return effect;
+  }
+  return DROPEFFECT_NONE;
+}
+
 Qt::DropActions DropActionsOf(std::uint32_t effects) {
   Qt::DropActions actions;
   if (effects & DROPEFFECT_COPY) actions |= Qt::CopyAction;

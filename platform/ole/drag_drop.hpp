@@ -49,6 +49,11 @@ std::uint32_t KeyStateOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifie
 Qt::DropActions DropActionsOf(std::uint32_t effects);
 std::uint32_t EffectOf(Qt::DropAction action);
 
+// The effect the keys ask for among the allowed ones: Shift and Ctrl link,
+// Ctrl copies, Shift or no key moves; when that is not allowed, the first
+// allowed of copy, move and link; 0 when nothing is allowed.
+std::uint32_t ChooseDropEffectByKeys(std::uint32_t key_state, std::uint32_t allowed);
+
 // Runs a prepared QDrag; tests put in one that ends at once with a chosen
 // action (an offscreen drag ends with no drop).
 class DragBackend {
