@@ -95,7 +95,9 @@ std::vector<std::string> PathsFromUriList(const std::string& text) {
     std::string path;
     bool ok = true;
     for (size_t i = 0; i < rest.size(); ++i) {
-      if (rest[i] != '%') {
+      if (rest[i] == '\0') {
+        ok = false;  // a NUL cannot be in a path, written out or not
+      } else if (rest[i] != '%') {
         path += rest[i];
       } else if (i + 2 < rest.size() && hex(rest[i + 1]) >= 0 && hex(rest[i + 2]) >= 0) {
         char c = static_cast<char>(hex(rest[i + 1]) * 16 + hex(rest[i + 2]));

@@ -58,6 +58,7 @@ TEST(MimeMapping, FormatsAndUriListsKeepRawBytes) {
   EXPECT_EQ(PathsFromUriList(list), paths);
   EXPECT_EQ(PathsFromUriList("# comment\nhttp://x/y\nfile://localhost/etc/x\nfile:///bad%zz\nfile:///nul%00\n"),
             (std::vector<std::string>{"/etc/x"}));
+  EXPECT_TRUE(PathsFromUriList(std::string("file:///x\r\0", 11)).empty());  // a raw NUL too
 }
 
 TEST(MimeMapping, FileDropBlocksAreBoundsChecked) {
