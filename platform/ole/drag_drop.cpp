@@ -53,7 +53,15 @@ class MimeWrapper : public IDataObject {
     for (const QString& type : mime->formats()) {
       std::uint16_t format = FormatOfMimeType(type.toStdString());
       if (format == 0 || data_.count(format)) continue;
-      data_[format] = Bytes(mime->data(type));
+      std::string bytes = Bytes(mime->data(type));
+      std::uint32_t effect = 0;
+      std::vector<std::string> paths;
+      if (type == kCopiedFilesMime) {
+        if (!ParseCopiedFilesText(bytes, effect, paths)) continue;
+        bytes.assign({static_cast<char>(effect), 0, 0, 0});
+        if (!data_.count(CF_HDROP) && !mime->hasFormat(kUriListMime)) data_[CF_HDROP] = UriListFromPaths(paths);
+      }
+      data_[format] = bytes;
     }
   }
 
@@ -197,6 +205,17 @@ QVariant DataObjectMime::retrieveData(const QString& mime, QMetaType) const {
     size_t end = bytes.find('\0');
     if (end != std::string::npos) bytes.resize(end);
     value = QString::fromStdString(bytes);
+  } else if (ok && mime == kCopiedFilesMime && bytes.size() >= 4) {
+    // The desktop wants the word and the files together.
+    std::uint32_t effect = static_cast<std::uint8_t>(bytes[0]) | (static_cast<std::uint8_t>(bytes[1]) << 8);
+    std::vector<std::string> paths;
+    STGMEDIUM files;
+    std::string block;
+    FORMATETC drop{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    if (Succeeded(data_->GetData(drop, files)) && MediumBytes(files, block)) {
+      ParseFileDropBlock(reinterpret_cast<const std::uint8_t*>(block.data()), block.size(), paths);
+    }
+    value = QByteArray::fromStdString(CopiedFilesText(effect, paths));
   } else if (ok) {
     value = QByteArray::fromStdString(bytes);
   }

@@ -113,6 +113,27 @@ std::vector<std::string> PathsFromUriList(const std::string& text) {
   return paths;
 }
 
+std::string CopiedFilesText(std::uint32_t effect, const std::vector<std::string>& paths) {
+  std::string text = (effect & DROPEFFECT_MOVE) ? "cut" : "copy";
+  std::string list = UriListFromPaths(paths);
+  for (size_t at = 0; at < list.size();) {
+    size_t end = list.find("\r\n", at);
+    text += "\n" + list.substr(at, end - at);
+    at = end + 2;
+  }
+  return text;
+}
+
+bool ParseCopiedFilesText(const std::string& text, std::uint32_t& effect, std::vector<std::string>& paths) {
+  size_t end = text.find('\n');
+  std::string word = text.substr(0, end);
+  if (!word.empty() && word.back() == '\r') word.pop_back();
+  if (word != "copy" && word != "cut") return false;
+  effect = word == "cut" ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+  paths = end == std::string::npos ? std::vector<std::string>() : PathsFromUriList(text.substr(end + 1));
+  return true;
+}
+
 GlobalMemory MakeFileDropBlock(const std::vector<std::string>& paths) {
   GlobalMemory block(20, 0);
   block[0] = 20;

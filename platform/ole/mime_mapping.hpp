@@ -28,6 +28,11 @@ std::string UriListFromPaths(const std::vector<std::string>& paths);
 // The local paths of a uri-list (comments and other schemes are skipped).
 std::vector<std::string> PathsFromUriList(const std::string& text);
 
+// The desktop's copied-files text: "copy" or "cut", then one file URI a line.
+std::string CopiedFilesText(std::uint32_t effect, const std::vector<std::string>& paths);
+// Reads it back; false for a text that starts with neither word.
+bool ParseCopiedFilesText(const std::string& text, std::uint32_t& effect, std::vector<std::string>& paths);
+
 // A file-drop block: a 20-byte header whose first field is the offset of
 // the names (20), then each path with its terminating zero, then one more.
 GlobalMemory MakeFileDropBlock(const std::vector<std::string>& paths);
