@@ -8,12 +8,15 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QThread>
+#include <QDropEvent>
+#include <QMimeData>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/file_operation.hpp"
 #include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/scripted_drag.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {
@@ -232,6 +235,38 @@ TEST_F(ListViewTest, VirtualFoldersShowTheirOwnColumnsAndBadFoldersStayUsable) {
     EXPECT_EQ(boxes.Questions().size(), 1u);
     ::chmod(locked.c_str(), 0755);
   }
+}
+
+TEST_F(ListViewTest, DragsItsItemsOutAndTakesDropsIntoTheShownFolder) {
+  box_.Write("/vol/a.txt", "a");
+  box_.Write("/vol/b.txt", "b");
+  std::string outside = box_.Write("/incoming.txt", "in");
+  list_.SetDirectory(box_.Root() + "/vol");
+  list_.selectionModel()->select(list_.Model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  list_.selectionModel()->select(list_.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  testing::ScriptedDrag drag;
+  EXPECT_EQ(list_.BeginOLEDrag(), ole::DROPEFFECT_NONE);  // not without the option
+  EXPECT_EQ(drag.drags, 0);
+  list_.Options |= 1u << tvoDragDrop;
+  int started = 0, ended = 0;
+  list_.OnStartOLEDrag = [&] { ++started; };
+  list_.OnEndOLEDrag = [&] { ++ended; };
+  EXPECT_EQ(list_.BeginOLEDrag(), ole::DROPEFFECT_COPY);
+  EXPECT_EQ(drag.list, "file://" + box_.Root() + "/vol/a.txt\r\nfile://" + box_.Root() + "/vol/b.txt\r\n");
+  EXPECT_EQ(drag.allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+  EXPECT_EQ(started + ended, 2);
+
+  QMimeData mime;
+  mime.setData("text/uri-list", QByteArray::fromStdString("file://" + outside + "\r\n"));
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QCoreApplication::sendEvent(list_.viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QCoreApplication::sendEvent(list_.viewport(), &drop);
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  EXPECT_EQ(ShellSandbox::Read(box_.Root() + "/vol/incoming.txt"), "in");
+  EXPECT_EQ(ShellSandbox::Read(outside), "in");
+  EXPECT_GE(Row("incoming.txt"), 0);
 }
 
 }  // namespace

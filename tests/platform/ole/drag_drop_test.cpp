@@ -11,6 +11,7 @@
 #include "platform/ole/format_enumerator.hpp"
 #include "platform/ole/mime_mapping.hpp"
 #include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/scripted_drag.hpp"
 
 namespace quarno::ole {
 namespace {
@@ -48,34 +49,10 @@ class LeftButtonSource : public IDropSource {
   HRESULT GiveFeedback(std::uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
 };
 
-// Ends a drag at once with a chosen action, after reading the file list as a
-// receiver would (twice, as some do).
-class ScriptedDrag : public DragBackend {
- public:
-  Qt::DropAction Exec(QDrag& drag, Qt::DropActions allowed) override {
-    this->allowed = allowed;
-    formats = drag.mimeData()->formats();
-    list = drag.mimeData()->data("text/uri-list").toStdString();
-    drag.mimeData()->data("text/uri-list");
-    return answer;
-  }
-  Qt::DropAction answer = Qt::CopyAction;
-  Qt::DropActions allowed;
-  QStringList formats;
-  std::string list;
-};
-
-struct BackendGuard {
-  explicit BackendGuard(DragBackend* b) : previous(SetDragBackend(b)) {}
-  ~BackendGuard() { SetDragBackend(previous); }
-  DragBackend* previous;
-};
-
 TEST(DoDragDrop, FetchesLazilyOnceAndTrustsOnlyOfferedActions) {
   auto data = std::make_shared<FilesObject>(std::vector<std::string>{"/x/a b", "/x/c"});
   auto source = std::make_shared<LeftButtonSource>();
-  ScriptedDrag backend;
-  BackendGuard guard(&backend);
+  testing::ScriptedDrag backend;
   std::uint32_t effect = 99;
   EXPECT_EQ(DoDragDrop(data, source, DROPEFFECT_COPY, effect), DRAGDROP_S_DROP);
   EXPECT_EQ(effect, DROPEFFECT_COPY);
