@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "platform/shellns/change_bus.hpp"
+#include "platform/shellns/mount_monitor.hpp"
 #include "platform/shellns/mount_table.hpp"
 #include "platform/shellns/shell_namespace.hpp"
 
@@ -56,6 +57,7 @@ TShellFileNotifier::~TShellFileNotifier() { SetActive(false); }
 void TShellFileNotifier::SetActive(bool active) {
   if (active == Active()) return;
   if (active) {
+    StartMountMonitor();  // volumes coming and going reach the bus too
     subscription_ = SubscribeChanges([this](std::uint32_t event, PCItemIDList a, PCItemIDList b) {
       ShellNotification(event, a, b);
     });

@@ -226,6 +226,21 @@ TEST_F(ListViewTest, VirtualFoldersShowTheirOwnColumnsAndBadFoldersStayUsable) {
   EXPECT_FALSE(list_.ShellColumns());
   EXPECT_EQ(list_.Columns().size(), 5u);
 
+  // A folder that vanishes before it is read: shown empty, with the reason.
+  std::string gone = box_.MakeDir("/vol/gone");
+  PidlPtr gone_pidl(IDListFromPath(gone));
+  ShellFolderPtr gone_folder = ShellFolder::Bind(gone_pidl.get());
+  ::rmdir(gone.c_str());
+  {
+    ScopedScriptedMessageBox boxes;
+    list_.SetFolderandPIDL(gone_folder, gone_pidl.get());
+    EXPECT_EQ(list_.ItemCount(), 0);
+    ASSERT_EQ(boxes.Questions().size(), 1u);
+    EXPECT_NE(boxes.Questions()[0].text.find(gone), std::string::npos);
+  }
+  list_.SetDirectory(box_.Root());  // and the view goes on working
+  EXPECT_GT(list_.ItemCount(), 0);
+
   if (::geteuid() != 0) {
     std::string locked = box_.MakeDir("/vol/locked");
     ::chmod(locked.c_str(), 0);
