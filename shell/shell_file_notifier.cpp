@@ -87,10 +87,11 @@ void TShellFileNotifier::DeliverNext() {
   for (auto it = queue_.begin(); it != queue_.end(); ++it) {
     if (it->Handled) continue;
     it->Handled = true;
+    const TShellBufferedEvent* told = &*it;
     if (OnNotify) OnNotify(it->Kinds, it->PIDL1.get(), it->PIDL2.get());
     // The handler may have changed the queue: find the event again by address.
     for (auto kept = queue_.begin(); kept != queue_.end(); ++kept) {
-      if (&*kept == &*it) {
+      if (&*kept == told) {
         queue_.erase(kept);
         break;
       }
