@@ -128,6 +128,9 @@ QVariant ShellListModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
       if (entry->DropHighlighted) return view_->palette().color(QPalette::Highlight);
       return {};
+    case Qt::ToolTipRole:
+      if (!view_->InfoTips || column != 0 || !view_->CurrentFolder()) return {};
+      return QString::fromStdString(view_->CurrentFolder()->GetInfoTip(entry->RelativePIDL.get()));
   }
   return {};
 }

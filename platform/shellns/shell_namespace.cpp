@@ -643,4 +643,16 @@ bool ShellFolder::GetDetailsOf(PCItemIDList relative, int column, ShellDetails& 
   return true;
 }
 
+std::string ShellFolder::GetInfoTip(PCItemIDList relative) const {
+  std::optional<std::string> path = ItemPath(relative);
+  FindData data;
+  if (!path || !FindFileData(*path, data)) return {};
+  bool folder = data.attributes & kFileAttributeDirectory;
+  std::string type = TypeNameOfPath(*path, folder);
+  std::string tip = "Type: " + (type.empty() ? std::string("File") : type);
+  if (!folder) tip += "\nSize: " + std::to_string(data.size) + " bytes";
+  tip += "\nDate Modified: " + FormatFileTime(data.modified);
+  return tip;
+}
+
 }  // namespace quarno

@@ -115,6 +115,9 @@ class ShellFolder {
   // Columns of a virtual folder: the caption for a null item, else the
   // item's text. False past the last column and for file-system folders.
   bool GetDetailsOf(PCItemIDList relative, int column, ShellDetails& out) const;
+  // The short text a view shows when the pointer rests on an item: its type,
+  // size and time of change; "" for items without a path.
+  std::string GetInfoTip(PCItemIDList relative) const;
   // The path of a child; nullopt for virtual children.
   std::optional<std::string> ItemPath(PCItemIDList relative) const;
 

@@ -121,6 +121,11 @@ TEST_F(ListViewTest, DetailTexts) {
   EXPECT_NE(Text(row, 4).find('H'), std::string::npos);
   EXPECT_TRUE(list_.ItemList.GetItem(row)->Ghosted);
   EXPECT_GE(Row("bad\\xFF"), 0);  // shown escaped, kept as bytes
+  QModelIndex big = list_.Model()->index(Row("big.bin"), 0);
+  EXPECT_FALSE(list_.Model()->data(big, Qt::ToolTipRole).isValid());
+  list_.InfoTips = true;
+  std::string tip = list_.Model()->data(big, Qt::ToolTipRole).toString().toStdString();
+  EXPECT_NE(tip.find("Size: 1234567 bytes"), std::string::npos) << tip;
   EXPECT_EQ(list_.ItemList.GetItem(Row("bad\\xFF"))->GetPath(), box_.Root() + "/vol/bad\xFF");
 }
 
