@@ -319,6 +319,17 @@ void TShellPathComboBox::FileChange(std::uint32_t kinds, PCItemIDList pidl1, PCI
       break;
     }
   }
+  if (kinds & (KindBit(kKindMediaInserted) | KindBit(kKindMediaRemoved))) {
+    // A disc came or went: the drive's name and icon may have changed.
+    for (int i = 0; i < EntryCount(); ++i) {
+      TItemData& entry = *entries_[static_cast<size_t>(i)];
+      if (!ILIsEqual(entry.PIDL.get(), pidl1)) continue;
+      entry.Name = GetPIDLDisplayName(pidl1);
+      entry.ImageIndex = GetPIDLIconIndex(pidl1, false);
+      entry.SelectedIndex = GetPIDLIconIndex(pidl1, true);
+      update();
+    }
+  }
   if (kinds & KindBit(kKindDriveRemoved)) {
     for (int i = EntryCount() - 1; i > 0; --i) {
       if (ILIsEqual(entries_[static_cast<size_t>(i)]->PIDL.get(), pidl1)) RemoveEntry(i);
