@@ -835,6 +835,12 @@ void TShellExplorerListView::keyPressEvent(QKeyEvent* event) {
   TShellCustomListView::keyPressEvent(event);
 }
 
+void TShellExplorerListView::keyboardSearch(const QString& search) {
+  CursorGuard cursor;
+  for (auto& entry : ItemList.Items) ItemList.FetchName(*entry);
+  TShellCustomListView::keyboardSearch(search);
+}
+
 void TShellExplorerListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QModelIndex index = indexAt(event->position().toPoint());
   if (index.isValid()) {

@@ -116,6 +116,8 @@ class TShellExplorerListView : public TShellCustomListView {
   std::uint32_t BeginOLEDrag(int button = 0);
   std::function<void()> OnStartOLEDrag;
   std::function<void()> OnEndOLEDrag;
+  // Type-to-select: names are fetched first, so rows not yet shown are found.
+  void keyboardSearch(const QString& search) override;
   // Opens a document; the program's opener by default (xdg-open), a seam for
   // tests.
   std::function<bool(const std::string& path)> OpenDocumentHook;

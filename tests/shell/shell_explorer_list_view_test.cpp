@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QThread>
 #include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QMimeData>
 
 #include "platform/base/exceptions.hpp"
@@ -83,6 +85,19 @@ TEST_F(ListViewTest, ShowsAFolderFoldersFirstAndFetchesOnlyWhatIsOnScreen) {
 
   list_.SetDirectory(box_.MakeDir("/vol/zeta/empty"));
   EXPECT_EQ(list_.ItemCount(), 0);
+}
+
+TEST_F(ListViewTest, TypeToSelectFindsRowsNotYetShownAndAutoSizeFitsTheNames) {
+  for (int i = 0; i < 300; ++i) box_.Write("/vol/a" + std::to_string(1000 + i), "");
+  box_.Write("/vol/zulu-and-a-much-longer-name-than-the-rest.txt", "");
+  list_.SetDirectory(box_.Root() + "/vol");
+  list_.keyboardSearch("z");
+  EXPECT_EQ(list_.currentIndex().row(), list_.ItemCount() - 1);
+
+  QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  QCoreApplication::sendEvent(&list_, &plus);
+  int widest = list_.fontMetrics().horizontalAdvance("zulu-and-a-much-longer-name-than-the-rest.txt");
+  EXPECT_EQ(list_.header()->sectionSize(0), widest + 24);
 }
 
 TEST_F(ListViewTest, DetailTexts) {
