@@ -6,7 +6,6 @@
 #include "platform/base/tick_count.hpp"
 #include "platform/ole/clipboard_formats.hpp"
 #include "platform/ole/mime_mapping.hpp"
-#include "platform/shellns/folder_drop_target.hpp"
 #include "shell/shell_pidl_manager.hpp"
 
 namespace quarno {
@@ -107,9 +106,12 @@ bool BindFolder(PCItemIDList pidl, ShellFolderPtr& folder) {
 }
 
 std::shared_ptr<IDropTarget> GetDropTargetOfPIDL(PCItemIDList pidl) {
-  std::string path = PIDLToString(pidl);
-  if (path.empty() || !ShellDirectoryExists(path)) return nullptr;
-  return std::make_shared<FolderDropTarget>(path);
+  if (ILIsEmpty(pidl)) return nullptr;
+  PidlPtr parent, last;
+  SplitIDList(pidl, parent, last);
+  ShellFolderPtr folder;
+  if (!BindFolder(parent.get(), folder)) return nullptr;
+  return folder->GetDropTarget(last.get());
 }
 
 std::shared_ptr<IDropTarget> GetDesktopDropTarget() {

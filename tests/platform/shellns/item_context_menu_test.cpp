@@ -13,6 +13,7 @@
 #include "platform/ole/mime_mapping.hpp"
 #include "platform/shellns/file_list_data_object.hpp"
 #include "platform/shellns/folder_drop_target.hpp"
+#include "platform/shellns/shell_namespace.hpp"
 #include "tests/platform/gui/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
@@ -68,6 +69,25 @@ TEST(ItemContextMenu, VerbsForItemsAndForTheBackground) {
   EXPECT_EQ(renames, 1);
   EXPECT_FALSE(one.InvokeCommand("format-disk"));
   EXPECT_FALSE(one.LastError.empty());
+}
+
+TEST(ItemContextMenu, FoldersHandOutTheirItemsObjects) {
+  ShellSandbox box;
+  box.Write("/vol/a.txt", "a");
+  box.MakeDir("/vol/d");
+  auto folder = ShellFolder::Bind(PidlPtr(IDListFromPath(box.Root() + "/vol")).get());
+  PidlPtr a, d;
+  ASSERT_TRUE(folder->ParseDisplayName("a.txt", a));
+  ASSERT_TRUE(folder->ParseDisplayName("d", d));
+  std::unique_ptr<ItemContextMenu> menu = folder->GetContextMenu({a.get()});
+  EXPECT_EQ(Verbs(*menu).front(), "open");
+  EXPECT_FALSE(folder->GetDropTarget(a.get()));  // a file takes no drops
+  auto target = std::dynamic_pointer_cast<FolderDropTarget>(folder->GetDropTarget(d.get()));
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->Folder(), box.Root() + "/vol/d");
+  EXPECT_EQ(DroppedPaths(folder->GetDataObject({a.get(), d.get()})),
+            (std::vector<std::string>{box.Root() + "/vol/a.txt", box.Root() + "/vol/d"}));
+  EXPECT_FALSE(ShellFolder::Desktop()->GetDataObject({PidlPtr(MakeVirtualItem(VirtualFolder::kTrash)).get()}));
 }
 
 TEST(ItemContextMenu, CopyCutPasteAndDelete) {
