@@ -19,7 +19,10 @@
 #include "platform/base/strings.hpp"
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/file_info.hpp"
+#include "platform/ole/drag_drop.hpp"
+#include "platform/shellns/folder_drop_target.hpp"
 #include "shell/shell_column_sizes.hpp"
+#include "shell/shell_drag_source.hpp"
 #include "shell/shell_path_combo_box.hpp"
 #include "shell/shell_pidl_manager.hpp"
 
@@ -29,6 +32,50 @@ namespace {
 struct CursorGuard {
   CursorGuard() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~CursorGuard() { QApplication::restoreOverrideCursor(); }
+};
+
+// Drops on the list go into the shown folder, through that folder's target.
+class ListDropTarget : public ole::IDropTarget {
+ public:
+  explicit ListDropTarget(TShellExplorerListView* view) : view_(view) {}
+  ole::HRESULT DragEnter(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
+                         std::uint32_t& effect) override {
+    std::string folder = view_->Directory();
+    inner_.reset();
+    if (!view_->HasOption(tvoDragDrop) || folder.empty()) {
+      effect = ole::DROPEFFECT_NONE;
+      return ole::S_OK;
+    }
+    inner_ = std::make_shared<FolderDropTarget>(folder);
+    return inner_->DragEnter(data, keys, point, effect);
+  }
+  ole::HRESULT DragOver(std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) override {
+    if (!inner_) {
+      effect = ole::DROPEFFECT_NONE;
+      return ole::S_OK;
+    }
+    return inner_->DragOver(keys, point, effect);
+  }
+  ole::HRESULT DragLeave() override {
+    if (inner_) inner_->DragLeave();
+    inner_.reset();
+    return ole::S_OK;
+  }
+  ole::HRESULT Drop(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
+                    std::uint32_t& effect) override {
+    if (!inner_) {
+      effect = ole::DROPEFFECT_NONE;
+      return ole::S_OK;
+    }
+    ole::HRESULT hr = inner_->Drop(data, keys, point, effect);
+    inner_.reset();
+    view_->SyncWithFolder();
+    return hr;
+  }
+
+ private:
+  TShellExplorerListView* view_;
+  std::shared_ptr<FolderDropTarget> inner_;
 };
 
 }  // namespace
@@ -81,6 +128,9 @@ QVariant ShellListModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
       if (entry->DropHighlighted) return view_->palette().color(QPalette::Highlight);
       return {};
+    case Qt::ToolTipRole:
+      if (!view_->InfoTips || column != 0 || !view_->CurrentFolder()) return {};
+      return QString::fromStdString(view_->CurrentFolder()->GetInfoTip(entry->RelativePIDL.get()));
   }
   return {};
 }
@@ -135,6 +185,8 @@ TShellExplorerListView::TShellExplorerListView(QWidget* parent)
   file_operation_ = new TShellFileOperation(this);
   OpenDocumentHook = [](const std::string& path) { return OpenDocument(path); };
   setModel(model_);
+  setDragEnabled(true);
+  ole::RegisterDragDrop(viewport(), std::make_shared<ListDropTarget>(this));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   setIconSize(QSize(16, 16));
@@ -660,6 +712,29 @@ void TShellExplorerListView::OpenItem(int row) {
   }
 }
 
+// ---- dragging ---------------------------------------------------------------
+
+void TShellExplorerListView::startDrag(Qt::DropActions) { BeginOLEDrag(0); }
+
+std::uint32_t TShellExplorerListView::BeginOLEDrag(int button) {
+  std::vector<int> rows = SelectedRows();
+  if (!HasOption(tvoDragDrop) || rows.empty() || !current_pidl_) return ole::DROPEFFECT_NONE;
+  // The data object keeps pointers: the entries and the folder's list stay
+  // alive for the drag, which runs to its end before this returns.
+  std::vector<PCItemIDList> children;
+  for (int row : rows) children.push_back(ItemList.GetItem(row)->RelativePIDL.get());
+  PidlPtr parent(ILClone(current_pidl_.get()));
+  auto data = std::make_shared<TShellDataObject>(parent.get(), children);
+  auto source = std::make_shared<TShellDropSource>(button);
+  std::uint32_t rights = GetDataObjectEffects(data) &
+                         (ole::DROPEFFECT_COPY | ole::DROPEFFECT_MOVE | ole::DROPEFFECT_LINK);
+  if (OnStartOLEDrag) OnStartOLEDrag();
+  std::uint32_t effect = ole::DROPEFFECT_NONE;
+  ole::DoDragDrop(data, source, rights, effect, this);
+  if (OnEndOLEDrag) OnEndOLEDrag();
+  return effect;
+}
+
 // ---- keeping current --------------------------------------------------------
 
 void TShellExplorerListView::SyncWithFolder() {
@@ -758,6 +833,12 @@ void TShellExplorerListView::keyPressEvent(QKeyEvent* event) {
     return;
   }
   TShellCustomListView::keyPressEvent(event);
+}
+
+void TShellExplorerListView::keyboardSearch(const QString& search) {
+  CursorGuard cursor;
+  for (auto& entry : ItemList.Items) ItemList.FetchName(*entry);
+  TShellCustomListView::keyboardSearch(search);
 }
 
 void TShellExplorerListView::mouseDoubleClickEvent(QMouseEvent* event) {

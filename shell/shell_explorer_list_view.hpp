@@ -111,6 +111,13 @@ class TShellExplorerListView : public TShellCustomListView {
   void CreateNewFolder(const std::string& base_name);
   // What a double-click or Enter on the current row does.
   void OpenItem(int row);
+  // Drags the selected items out as the shell's own items (with
+  // tvoDragDrop); `button` 0 left, 1 right, 2 middle. Gives the effect taken.
+  std::uint32_t BeginOLEDrag(int button = 0);
+  std::function<void()> OnStartOLEDrag;
+  std::function<void()> OnEndOLEDrag;
+  // Type-to-select: names are fetched first, so rows not yet shown are found.
+  void keyboardSearch(const QString& search) override;
   // Opens a document; the program's opener by default (xdg-open), a seam for
   // tests.
   std::function<bool(const std::string& path)> OpenDocumentHook;
@@ -187,6 +194,7 @@ class TShellExplorerListView : public TShellCustomListView {
   void FileChange(std::uint32_t kinds, PCItemIDList pidl1, PCItemIDList pidl2);
 
   void paintEvent(QPaintEvent* event) override;
+  void startDrag(Qt::DropActions actions) override;
   using TShellCustomListView::edit;
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
