@@ -131,6 +131,30 @@ bool TArchiverLibAdapter::Report(TArkDir& engine, int code) {
   return code == 0;
 }
 
+bool TArchiverLibAdapter::ReportExtraction(TArkDir& engine, const std::string& archive,
+                                           int code) {
+  if (code == 0) return Report(engine, code);
+  // The library names each member it could not write whole, one "<code> <name>" line
+  // each: every one is told with the archive it came from.
+  bool named = false;
+  TStringList lines;
+  lines.SetText(ArchiveFile(engine).Output());
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string& line = lines[i];
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos || blank == 0 || blank + 1 >= line.size()) continue;
+    const std::string number = line.substr(0, blank);
+    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
+    const int member_code = StrToIntDef(number, 0);
+    std::string reason = ArchiverReturnCodeText(member_code);
+    if (reason.empty()) reason = "Failed";
+    engine.Message(reason + ": " + line.substr(blank + 1) + " in " + archive, member_code);
+    named = true;
+  }
+  if (!named) Report(engine, code);
+  return false;
+}
+
 bool TArchiverLibAdapter::Run(TArkDir& engine, OperationType operation) {
   TArchiveFile& file = ArchiveFile(engine);
   file.Options().N = -1;
@@ -161,7 +185,9 @@ bool TArchiverLibAdapter::List(TArkDir& engine) {
     SelectArchive(engine, archive);
     TArchiveFile& file = ArchiveFile(engine);
     if (file.OpenArchive(0, 0)) {
-      ok = Report(engine, kArcErrorNotArchive) && ok;
+      engine.Message(ArchiverReturnCodeText(kArcErrorNotArchive) + ": " + archive,
+                     kArcErrorNotArchive);
+      ok = false;
       continue;
     }
     ArcMemberRecord record;
@@ -197,10 +223,14 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
   for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
     const std::string archive = engine.Archives[i].Name;
     std::vector<const ContentType*> selected;
+    bool whole = true;  // every member of the archive is asked for
     for (int k = 0; k < engine.ContentCount; ++k) {
       const ContentType& member = engine.Contents[k];
-      if (member.Selected && member.Archive == archive && !member.Name.empty()) {
+      if (member.Archive != archive || member.Name.empty()) continue;
+      if (member.Selected) {
         selected.push_back(&member);
+      } else {
+        whole = false;
       }
     }
     if (selected.empty()) continue;
@@ -219,15 +249,23 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
       } catch (const EUnsafePath&) {
         // Left in the list: the library refuses it and says so, the others go on.
       }
-      if (!target.empty() && FileExists(target) && !engine.OverwriteQuery(target)) continue;
+      if (!target.empty() && FileExists(target) && !engine.OverwriteQuery(target)) {
+        whole = false;
+        continue;
+      }
       names.insert(names.begin(), member.FullName());
     }
     // An empty list would mean every member to the library.
     if (names.empty()) continue;
+    // The whole archive goes as an empty list, so that the folders it stores (the
+    // empty ones are not in the member list) are made as well.
     TStringList list;
-    for (const std::string& name : names) list.Add(name);
-    ok = Report(engine, file.UnpackFiles(0, nullptr, engine.ExtractTo(),
-                                         {static_cast<const TStrings*>(&list)})) &&
+    if (!whole) {
+      for (const std::string& name : names) list.Add(name);
+    }
+    ok = ReportExtraction(engine, archive,
+                          file.UnpackFiles(0, nullptr, engine.ExtractTo(),
+                                           {static_cast<const TStrings*>(&list)})) &&
          ok;
   }
   return ok;

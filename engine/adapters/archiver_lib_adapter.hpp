@@ -36,6 +36,9 @@ class TArchiverLibAdapter : public TArchiveAdapter {
   void SelectArchive(TArkDir& engine, const std::string& name);
   // Sends the code's text; true for success.
   bool Report(TArkDir& engine, int code);
+  // An extraction's result: each member the library names is told with the archive;
+  // true only when the code is 0.
+  bool ReportExtraction(TArkDir& engine, const std::string& archive, int code);
 
   std::unique_ptr<TArchiveFile> file_;
   std::string last_progress_name_;

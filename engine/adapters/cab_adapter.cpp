@@ -115,8 +115,9 @@ bool TCabAdapter::List() {
 
 // ---- extract and test ---------------------------------------------------------
 
-void TCabAdapter::ChooseMembers(const std::string& archive) {
+bool TCabAdapter::ChooseMembers(const std::string& archive) {
   wanted_.clear();
+  bool all = true;
   for (int k = 0; k < engine_.ContentCount; ++k) {
     const ContentType& member = engine_.Contents[k];
     if (!member.Selected || member.Archive != archive) continue;
@@ -124,9 +125,11 @@ void TCabAdapter::ChooseMembers(const std::string& archive) {
       SanitizeMemberPath(member.FullName());
       wanted_.insert(k);
     } catch (const EUnsafePath& e) {
-      engine_.Message(e.Message());
+      engine_.Message(archive + ": " + e.Message());
+      all = false;
     }
   }
+  return all;
 }
 
 bool TCabAdapter::UnpackInto(const std::string& archive, const std::string& temp) {
@@ -157,7 +160,8 @@ bool TCabAdapter::Extract() {
   for (int i = engine_.RangeStart; i <= engine_.RangeEnd; ++i) {
     const std::string archive = engine_.Archives[i].Name;
     if (engine_.SelectedCountIn(archive) == 0) continue;
-    ChooseMembers(archive);
+    // A member refused for its name is a member not extracted: the others still are.
+    if (!ChooseMembers(archive)) ok = false;
     if (wanted_.empty()) {
       ok = false;
       continue;
@@ -185,6 +189,7 @@ bool TCabAdapter::Extract() {
       if (FileExists(target) || DirectoryExists(target)) {
         // The file that is there stays; say so rather than claim it was written.
         engine_.Message(full + " is skipped: " + target + " already exists");
+        ok = false;
         continue;
       }
       if (MoveWithoutReplacing(unpacked, target)) {

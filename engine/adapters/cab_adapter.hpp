@@ -37,8 +37,9 @@ class TCabAdapter : public TArchiveAdapter {
   // Lets the reader write the wanted members of one archive into temp;
   // false (with a message) when the cabinet could not be read whole.
   bool UnpackInto(const std::string& archive, const std::string& temp);
-  // The selected members of one archive whose names are safe to write.
-  void ChooseMembers(const std::string& archive);
+  // The selected members of one archive whose names are safe to write; false when a
+  // selected member was refused (each refusal is told once).
+  bool ChooseMembers(const std::string& archive);
   std::string FailureText(const std::string& archive, const std::string& why) const;
 
   // Reader and writer events.

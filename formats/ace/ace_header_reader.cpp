@@ -159,6 +159,7 @@ AceReadResult TAceHeaderReader::ReadNextFile(AceFileHeader& header) {
         continue;
       }
       header = AceFileHeader{};
+      header.HeaderOffset = start;
       header.Type = type;
       header.Flags = flags;
       const bool wide = type == kAceHeaderFile64;

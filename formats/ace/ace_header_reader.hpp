@@ -59,6 +59,7 @@ struct AceFileHeader {
   int Quality = 0;
   std::uint16_t Parameter = 0;
   std::string Name;            // as stored, '\' separated
+  std::int64_t HeaderOffset = 0;  // first byte of the member's header block
   std::int64_t DataOffset = 0; // first byte of the member's data
 
   bool Encrypted() const { return (Flags & kAceFlagPassword) != 0; }

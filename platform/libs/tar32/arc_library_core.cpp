@@ -160,6 +160,15 @@ void FillExtractingInfo(ArcExtractingInfo& info, const std::string& source,
 
 // ---- helpers ---------------------------------------------------------------------------------
 
+std::string FailureOutput(int result, const std::vector<MemberFailure>& failures) {
+  if (result == 0) return {};
+  std::string text;
+  for (const MemberFailure& failure : failures) {
+    text += std::to_string(failure.code) + ' ' + failure.name + '\n';
+  }
+  return text.empty() ? "error " + std::to_string(result) + "\n" : text;
+}
+
 void WriteOutput(const std::string& text, char* buffer, std::uint32_t size) {
   if (!buffer || size == 0) return;
   const size_t n = std::min<size_t>(text.size(), size - 1);
@@ -181,7 +190,8 @@ MemberSelection::MemberSelection(const std::vector<std::string>& wanted,
   for (const std::string& name : wanted) {
     std::string normalized = NormalizeMemberName(name);
     if (normalized.find_first_of("*?") == std::string::npos) {
-      exact_.push_back(std::move(normalized));
+      (normalized.size() >= static_cast<size_t>(kArcNameMax) ? cut_ : exact_)
+          .push_back(std::move(normalized));
       continue;
     }
     if (!listed) {
@@ -192,16 +202,41 @@ MemberSelection::MemberSelection(const std::vector<std::string>& wanted,
     (is_member ? exact_ : masks_).push_back(std::move(normalized));
   }
   std::sort(exact_.begin(), exact_.end());
+  exact_found_.assign(exact_.size(), false);
+  cut_found_.assign(cut_.size(), false);
 }
 
 bool MemberSelection::Selects(const std::string& stored_name) const {
   if (Empty()) return true;
   const std::string name = NormalizeMemberName(stored_name);
-  if (std::binary_search(exact_.begin(), exact_.end(), name)) return true;
+  bool selected = false;
+  auto range = std::equal_range(exact_.begin(), exact_.end(), name);
+  for (auto it = range.first; it != range.second; ++it) {
+    exact_found_[static_cast<size_t>(it - exact_.begin())] = true;
+    selected = true;
+  }
+  for (size_t i = 0; i < cut_.size(); ++i) {
+    if (name.size() >= cut_[i].size() && name.compare(0, cut_[i].size(), cut_[i]) == 0) {
+      cut_found_[i] = true;
+      selected = true;
+    }
+  }
+  if (selected) return true;
   for (const std::string& mask : masks_) {
     if (MatchesMask(name, mask)) return true;
   }
   return false;
+}
+
+std::vector<std::string> MemberSelection::NotFound() const {
+  std::vector<std::string> missing;
+  for (size_t i = 0; i < exact_.size(); ++i) {
+    if (!exact_found_[i]) missing.push_back(exact_[i]);
+  }
+  for (size_t i = 0; i < cut_.size(); ++i) {
+    if (!cut_found_[i]) missing.push_back(cut_[i]);
+  }
+  return missing;
 }
 
 }  // namespace quarno::arclib

@@ -37,6 +37,15 @@ struct Listing {
 // Lists a file: false when it is not an archive of the kind at all.
 using ListFunction = std::function<bool(const std::string& path, Listing& listing)>;
 
+// A member an extraction could not write whole, and why (a library return code).
+struct MemberFailure {
+  std::string name;
+  int code = 0;
+};
+// The output an extraction hands back: one line "<code> <member>" per failed member,
+// so that the caller can name each; a failure of the whole run as "error <code>".
+std::string FailureOutput(int result, const std::vector<MemberFailure>& failures);
+
 // ---- listing handles -----------------------------------------------------------------
 ArcHandle OpenListing(const ListFunction& list, const char* path);
 int FindFirstMember(ArcHandle handle, const char* wildcard, ArcMemberRecord* record);
@@ -76,13 +85,20 @@ class MemberSelection {
   // member_names is asked only when a name could be a mask.
   MemberSelection(const std::vector<std::string>& wanted,
                   const std::function<std::vector<std::string>()>& member_names);
-  bool Empty() const { return exact_.empty() && masks_.empty(); }
+  bool Empty() const { return exact_.empty() && masks_.empty() && cut_.empty(); }
   // All members when nothing was named.
   bool Selects(const std::string& stored_name) const;
+  // The names given exactly that no member answered to so far (as given, normalized).
+  std::vector<std::string> NotFound() const;
 
  private:
   std::vector<std::string> exact_;  // normalized
   std::vector<std::string> masks_;  // normalized
+  // Names that fill a member record whole: the record cut a longer name, so each
+  // stands for the members whose names begin with it.
+  std::vector<std::string> cut_;
+  mutable std::vector<bool> exact_found_;
+  mutable std::vector<bool> cut_found_;
 };
 
 }  // namespace quarno::arclib

@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +28,26 @@ namespace quarno::arclib {
 namespace {
 
 constexpr size_t kBlockSize = 1 << 16;
+
+// Member names are handed out as UTF-8 whatever the program's locale: libarchive turns
+// names it reads (UTF-16 in RAR, UTF-8 flags elsewhere) into the current thread's
+// character set, and in the "C" locale a non-ASCII name cannot be turned at all, so the
+// member came out without a name. The thread's locale is switched for one call only.
+class Utf8Names {
+ public:
+  Utf8Names() {
+    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    if (utf8 != static_cast<locale_t>(0)) previous_ = uselocale(utf8);
+  }
+  ~Utf8Names() {
+    if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+  }
+  Utf8Names(const Utf8Names&) = delete;
+  Utf8Names& operator=(const Utf8Names&) = delete;
+
+ private:
+  locale_t previous_ = static_cast<locale_t>(0);
+};
 
 struct ReaderDeleter {
   void operator()(archive* a) const { archive_read_free(a); }
@@ -69,6 +90,57 @@ std::string RawMemberName(const std::string& path) {
     name = ChangeFileExt(name, ".tar");
   }
   return name.empty() ? "data" : name;
+}
+
+// Whether the file's name says it is a compressed tarball (".tgz", ".tar.bz2", ...):
+// such a file whose stream holds no tarball is damaged, not a lone compressed file.
+bool NamesATarball(const std::string& path) {
+  std::string name = ExtractFileName(path);
+  std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+  for (const char* ext : {".tgz", ".taz", ".tz", ".tbz", ".tb2", ".tbz2", ".tar"}) {
+    if (name.ends_with(ext)) return true;
+  }
+  const std::string stem = ChangeFileExt(name, "");
+  return stem.ends_with(".tar");
+}
+
+// The files of a RAR volume set, first volume first: "x.part1.rar", "x.part2.rar", ...
+// (any number of digits, counted from 1) or "x.rar", "x.r00", "x.r01", ... Only the
+// file itself when it is no part of such a set.
+std::vector<std::string> RarVolumes(const std::string& path) {
+  std::string lower = path;
+  std::transform(lower.begin(), lower.end(), lower.begin(), ::tolower);
+  if (!lower.ends_with(".rar")) return {path};
+  const std::string stem = path.substr(0, path.size() - 4);
+  const size_t part = lower.rfind(".part", stem.size());
+  const std::string digits = part == std::string::npos ? std::string() : stem.substr(part + 5);
+  std::vector<std::string> volumes;
+  if (!digits.empty() && digits.size() <= 6 &&
+      digits.find_first_not_of("0123456789") == std::string::npos &&
+      part > ExtractFilePath(path).size()) {
+    const std::string prefix = path.substr(0, part + 5);
+    for (int number = 1;; ++number) {
+      std::string text = std::to_string(number);
+      if (text.size() > digits.size()) break;
+      text.insert(0, digits.size() - text.size(), '0');
+      const std::string volume = prefix + text + path.substr(path.size() - 4);
+      if (!FileExists(volume)) break;
+      volumes.push_back(volume);
+    }
+  } else {
+    volumes.push_back(path);
+    const char r = path[path.size() - 3];  // keeps the name's case: ".R00" beside ".RAR"
+    for (int number = 0; number < 1000; ++number) {
+      char suffix[8];
+      std::snprintf(suffix, sizeof suffix, "%c%02d", r, number);
+      const std::string volume = stem + "." + suffix;
+      if (!FileExists(volume)) break;
+      volumes.push_back(volume);
+    }
+  }
+  // A set that does not hold the file asked for is not its set.
+  if (std::find(volumes.begin(), volumes.end(), path) == volumes.end()) return {path};
+  return volumes;
 }
 
 // 16 random hex digits for the name of a file made beside a target; the name is
@@ -140,10 +212,11 @@ class ArchiveReader {
   bool Open() {
     if (kind_ == ArchiveKind::kTar && HasForgedCpioNameSize(path_)) return false;
     // Without a format that knows the data, opening fails already.
-    if (!OpenWith(false)) return kind_ == ArchiveKind::kTar && OpenRaw();
+    const bool may_be_lone = kind_ == ArchiveKind::kTar && !NamesATarball(path_);
+    if (!OpenWith(false)) return may_be_lone && OpenRaw();
     first_result_ = archive_read_next_header(reader_.get(), &first_);
     if (first_result_ == ARCHIVE_EOF && archive_format(reader_.get()) == 0) return false;
-    if (first_result_ < ARCHIVE_WARN) return kind_ == ArchiveKind::kTar && OpenRaw();
+    if (first_result_ < ARCHIVE_WARN) return may_be_lone && OpenRaw();
     return true;
   }
 
@@ -181,6 +254,14 @@ class ArchiveReader {
     reader_.reset(archive_read_new());
     if (!reader_) return false;
     EnableFormats(kind_, reader_.get(), raw);
+    if (kind_ == ArchiveKind::kRar) {
+      // A member that goes on in the next volume is read through to its end.
+      const std::vector<std::string> volumes = RarVolumes(path_);
+      std::vector<const char*> names;
+      for (const std::string& volume : volumes) names.push_back(volume.c_str());
+      names.push_back(nullptr);
+      return archive_read_open_filenames(reader_.get(), names.data(), kBlockSize) == ARCHIVE_OK;
+    }
     return archive_read_open_filename(reader_.get(), path_.c_str(), kBlockSize) == ARCHIVE_OK;
   }
 
@@ -210,6 +291,12 @@ bool IsFolderEntry(archive_entry* entry, const std::string& name) {
   return archive_entry_filetype(entry) == AE_IFDIR || (!name.empty() && name.back() == '/');
 }
 
+// A header that carries no name at all.
+bool Nameless(archive_entry* entry) {
+  const char* name = archive_entry_pathname(entry);
+  return !name || !*name;
+}
+
 std::int64_t EntryTime(archive_entry* entry) {
   return archive_entry_mtime_is_set(entry) ? archive_entry_mtime(entry) : 0;
 }
@@ -220,8 +307,39 @@ std::string MethodText(archive* a) {
   return text.substr(0, 7);
 }
 
+// A sparse member's map against the data that comes: the reader keeps map entries the
+// member's own listing drops, so a damaged map shows as blocks past the end or more data
+// than the map holds. Such a member is not whole.
+class SparseCheck {
+ public:
+  explicit SparseCheck(archive_entry* entry) {
+    if (archive_entry_sparse_reset(entry) <= 0) return;
+    sparse_ = true;
+    size_ = archive_entry_size(entry);
+    la_int64_t offset = 0;
+    la_int64_t length = 0;
+    while (archive_entry_sparse_next(entry, &offset, &length) == ARCHIVE_OK) mapped_ += length;
+  }
+  bool Accept(la_int64_t offset, size_t size) {
+    if (!sparse_) return true;
+    seen_ += static_cast<la_int64_t>(size);
+    return offset >= 0 && offset <= size_ && static_cast<la_int64_t>(size) <= size_ - offset &&
+           seen_ <= mapped_;
+  }
+  bool Complete() const { return !sparse_ || seen_ == mapped_; }
+  bool Sparse() const { return sparse_; }
+
+ private:
+  bool sparse_ = false;
+  la_int64_t size_ = 0;
+  la_int64_t mapped_ = 0;
+  la_int64_t seen_ = 0;
+};
+
 // Reads an entry's data into a file descriptor (or nowhere).
-bool CopyData(archive* a, int fd, std::uint64_t& written, int& error_code) {
+bool CopyData(archive* a, archive_entry* entry, int fd, std::uint64_t& written,
+              int& error_code) {
+  SparseCheck sparse_map(entry);
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
@@ -230,8 +348,13 @@ bool CopyData(archive* a, int fd, std::uint64_t& written, int& error_code) {
   for (;;) {
     const int r = archive_read_data_block(a, &block, &size, &offset);
     if (r == ARCHIVE_EOF) break;
-    if (r < ARCHIVE_WARN) {
+    // A warning on data is a failed check value (the lha reader's CRC): not whole.
+    if (r != ARCHIVE_OK) {
       error_code = ErrorCode(a, kArcErrorCrc);
+      return false;
+    }
+    if (!sparse_map.Accept(offset, size)) {
+      error_code = kArcErrorHeaderBroken;
       return false;
     }
     if (fd >= 0) {
@@ -257,6 +380,10 @@ bool CopyData(archive* a, int fd, std::uint64_t& written, int& error_code) {
       position = offset + static_cast<la_int64_t>(size);
     }
     written += size;
+  }
+  if (!sparse_map.Complete()) {
+    error_code = kArcErrorHeaderBroken;
+    return false;
   }
   if (fd >= 0 && sparse && ftruncate(fd, position) != 0) {
     error_code = kArcErrorCannotWrite;
@@ -370,15 +497,31 @@ class SecureDiskWriter {
       return false;
     }
     bool ok = true;
+    SparseCheck sparse_map(entry);
+    const la_int64_t expected = archive_entry_size_is_set(entry) && !sparse_map.Sparse()
+                                    ? archive_entry_size(entry)
+                                    : -1;
     for (;;) {
       const void* block = nullptr;
       size_t size = 0;
       la_int64_t offset = 0;
       const int r = archive_read_data_block(reader, &block, &size, &offset);
       if (r == ARCHIVE_EOF) break;
+      // A warning here is a failed check value: the file is not kept, and an old
+      // file under the name stays as it was. The archive can still be read on.
+      if (r == ARCHIVE_WARN) {
+        error = ErrorCode(reader, kArcErrorCrc);
+        ok = false;
+        break;
+      }
       if (r < ARCHIVE_WARN) {
         error = ErrorCode(reader, kArcErrorCrc);
         stream_broken = true;
+        ok = false;
+        break;
+      }
+      if (!sparse_map.Accept(offset, size)) {
+        error = kArcErrorHeaderBroken;
         ok = false;
         break;
       }
@@ -388,6 +531,16 @@ class SecureDiskWriter {
         break;
       }
       written += size;
+    }
+    if (ok && !sparse_map.Complete()) {
+      error = kArcErrorHeaderBroken;
+      ok = false;
+    }
+    // Data that ends before the size its header gives (a volume set with its last
+    // volumes missing) would be padded with zeros by the disk writer.
+    if (ok && expected >= 0 && written != static_cast<std::uint64_t>(expected)) {
+      error = kArcErrorEndOfFile;
+      ok = false;
     }
     if (archive_write_finish_entry(disk_.get()) < ARCHIVE_WARN && ok) {
       error = kArcErrorCannotWrite;
@@ -464,6 +617,32 @@ std::string RealFolder(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// Writes the data of the member `linked` (the one a hard link shares its data with) to
+// target, read from the archive afresh; 0 or an error code.
+int WriteLinkedData(ArchiveKind kind, const std::string& path, const std::string& linked,
+                    const std::string& target, SecureDiskWriter& disk) {
+  ArchiveReader reader(kind, path);
+  if (!reader.Open()) return kArcErrorNotArchive;
+  for (;;) {
+    archive_entry* entry = nullptr;
+    const int r = reader.Next(&entry);
+    if (r == ARCHIVE_EOF) return kArcErrorFileNotExist;
+    if (r < ARCHIVE_WARN) return ErrorCode(reader.Get(), kArcErrorHeaderBroken);
+    const mode_t type = archive_entry_filetype(entry);
+    if (reader.Name(entry) != linked || (type != AE_IFREG && type != 0)) continue;
+    if (archive_entry_hardlink(entry) && archive_entry_size(entry) <= 0) continue;
+    if (archive_entry_is_encrypted(entry)) return kArcErrorPassword;
+    std::uint64_t written = 0;
+    int error = 0;
+    bool stream_broken = false;
+    return disk.Write(reader.Get(), entry, target, written, error, stream_broken) ? 0 : error;
+  }
+}
+
+}  // namespace
+
 // The stored names of the members, for a selection that may hold masks.
 static std::vector<std::string> MemberNames(ArchiveKind kind, const std::string& path) {
   Listing listing;
@@ -477,6 +656,7 @@ static std::vector<std::string> MemberNames(ArchiveKind kind, const std::string&
 // ---- listing -------------------------------------------------------------------------------
 
 bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
+  const Utf8Names utf8_names;
   if (!FileExists(path)) return false;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return false;
@@ -502,7 +682,7 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
       // A lone compressed file tells its size only by being read.
       std::uint64_t size = 0;
       int error = 0;
-      if (!CopyData(reader.Get(), -1, size, error)) {
+      if (!CopyData(reader.Get(), entry, -1, size, error)) {
         listing.error_after = error;
         break;
       }
@@ -517,7 +697,9 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
 // ---- extraction --------------------------------------------------------------------------------
 
 int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string& folder_in,
-                   bool use_paths, const std::vector<std::string>& selection) {
+                   bool use_paths, const std::vector<std::string>& selection,
+                   std::vector<MemberFailure>* failures) {
+  const Utf8Names utf8_names;
   if (!FileExists(path)) return kArcErrorArchiveNotFound;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return kArcErrorNotArchive;
@@ -527,22 +709,37 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   SecureDiskWriter disk;
   const TargetFolderScope scope(folder);
   int result = 0;
-  auto note = [&result](int code) {
+  std::string name;  // the member in hand, named when it fails
+  auto note = [&](int code) {
     if (result == 0) result = code;
+    if (failures && !name.empty()) failures->push_back({name, code});
   };
   const MemberSelection selected(selection, [&] { return MemberNames(kind, path); });
   std::string last_folder;  // made already: members of one folder come together
+  int index = 0;            // the member's place in the archive, from 1
+  std::set<std::string> written_here;  // files this run wrote, by target path
   TargetPaths paths(folder);
   for (;;) {
     archive_entry* entry = nullptr;
+    name.clear();
     const int r = reader.Next(&entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
       note(ErrorCode(reader.Get(), kArcErrorHeaderBroken));
       break;
     }
-    const std::string name = reader.Name(entry);
-    if (name.empty() || !selected.Selects(name)) continue;
+    name = reader.Name(entry);
+    ++index;
+    if (name.empty()) {
+      // Nothing can be written for a member without a name; it is told, by its place.
+      // ("./", the folder of the archive itself, is no member to write.)
+      if (selected.Empty() && !reader.Raw() && Nameless(entry)) {
+        name = "(member " + std::to_string(index) + " has no name)";
+        note(kArcErrorFileName);
+      }
+      continue;
+    }
+    if (!selected.Selects(name)) continue;
     try {
       if (IsFolderEntry(entry, name)) {
         if (use_paths) ForceDirectories(SafeExtractPath(folder, name));
@@ -571,10 +768,24 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         continue;
       }
       if (hardlink && archive_entry_size(entry) <= 0) {
+        // A hard link is written as a copy of the data it shares: from the file this
+        // run wrote for the member it links to, else from that member in the archive.
+        const std::string linked = NormalizeMemberName(hardlink);
         const std::string source =
-            use_paths ? SafeExtractPath(folder, NormalizeMemberName(hardlink))
-                      : SafeExtractName(folder, NormalizeMemberName(hardlink));
-        if (FileExists(source) && source != target) CopyFile(source, target, false);
+            use_paths ? SafeExtractPath(folder, linked) : SafeExtractName(folder, linked);
+        if (source == target) continue;
+        if (!ForceDirectories(ExtractFileDir(target))) {
+          note(kArcErrorMakeDirectory);
+          continue;
+        }
+        const int code = written_here.count(source) != 0
+                             ? (CopyFile(source, target, false) ? 0 : kArcErrorCannotWrite)
+                             : WriteLinkedData(kind, path, linked, scope.ForDisk(target), disk);
+        if (code != 0) {
+          note(code);
+        } else {
+          written_here.insert(target);
+        }
         continue;
       }
       if (type != AE_IFREG && type != 0) continue;
@@ -607,6 +818,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         if (stream_broken) break;
         continue;
       }
+      written_here.insert(target);
       if (ProgressSays(kArcStateProgress, name, target, size, written)) {
         note(kArcErrorUserCancel);
         break;
@@ -617,11 +829,20 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       note(kArcErrorCannotWrite);
     }
   }
+  // A member asked for by name and never met was not extracted: that is no success,
+  // whether it is missing or the archive broke off before it.
+  if (result != kArcErrorUserCancel) {
+    for (const std::string& missing : selected.NotFound()) {
+      name = missing;
+      note(kArcErrorFileNotExist);
+    }
+  }
   SendEnd();
   return result;
 }
 
 int CheckArchive(ArchiveKind kind, const std::string& path) {
+  const Utf8Names utf8_names;
   if (!FileExists(path)) return 0;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return 0;
@@ -631,9 +852,16 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
     if (r == ARCHIVE_EOF) return 1;
     if (r < ARCHIVE_WARN) return 0;
     if (archive_entry_is_encrypted(entry)) return 0;
+    // A member without a name cannot be extracted: the archive is not sound.
+    if (!reader.Raw() && Nameless(entry)) return 0;
+    // Folders, links and devices carry no data to check (the RAR 5 reader refuses to
+    // be asked for a folder's data).
+    const mode_t type = archive_entry_filetype(entry);
+    if (!reader.Raw() && type != AE_IFREG && type != 0) continue;
+    if (archive_entry_hardlink(entry) && archive_entry_size(entry) <= 0) continue;
     std::uint64_t size = 0;
     int error = 0;
-    if (!CopyData(reader.Get(), -1, size, error)) return 0;
+    if (!CopyData(reader.Get(), entry, -1, size, error)) return 0;
     if (archive_entry_size_is_set(entry) && archive_entry_filetype(entry) == AE_IFREG &&
         !archive_entry_hardlink(entry) &&
         static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry))) != size &&
@@ -645,6 +873,7 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
 
 int ExtractToMemory(ArchiveKind kind, const std::string& path, const std::string& member,
                     unsigned char* buffer, std::uint32_t size, std::uint32_t* written) {
+  const Utf8Names utf8_names;
   if (written) *written = 0;
   if (!FileExists(path)) return kArcErrorArchiveNotFound;
   ArchiveReader reader(kind, path);
@@ -672,6 +901,7 @@ int ExtractToMemory(ArchiveKind kind, const std::string& path, const std::string
 }
 
 int TarArchiveType(const std::string& path) {
+  const Utf8Names utf8_names;
   if (!FileExists(path)) return 0;
   ArchiveReader reader(ArchiveKind::kTar, path);
   if (!reader.Open()) return 0;
@@ -721,6 +951,7 @@ std::string StoredName(const std::string& file, bool use_paths) {
 }  // namespace
 
 int WriteTar(const TarWriteRequest& request) {
+  const Utf8Names utf8_names;
   const std::string& path = request.archive;
   if (path.empty()) return kArcErrorArchiveNotFound;
   const bool exists = FileExists(path) && FileSize(path) > 0;

@@ -15,9 +15,11 @@ enum class ArchiveKind { kTar, kLha, kRar, kCab };
 
 bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing);
 // Extracts the selected members (all when none) under the folder; 0 or an error code.
-// An existing file is replaced only once its new content is complete.
+// An existing file is replaced only once its new content is complete and verified; a
+// member that fails is named in failures (when given) and the others go on.
 int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string& folder,
-                   bool use_paths, const std::vector<std::string>& selection);
+                   bool use_paths, const std::vector<std::string>& selection,
+                   std::vector<MemberFailure>* failures = nullptr);
 // 1 when every member reads back without error, else 0.
 int CheckArchive(ArchiveKind kind, const std::string& path);
 int ExtractToMemory(ArchiveKind kind, const std::string& path, const std::string& member,

@@ -52,16 +52,17 @@ int RunLibraryCommand(const LibraryProfile& profile, ArcWindow, const char* comm
     const ParsedCommand command = Parse(profile, command_line);
     if (command.archive.empty()) return kArcErrorArchiveNotFound;
     int result = kArcErrorCommandName;
+    std::vector<MemberFailure> failures;
     if (command.word == profile.extract_with_paths ||
         (profile.extract_without_paths && command.word == profile.extract_without_paths)) {
       result = ExtractArchive(profile.kind, command.archive, command.folder,
-                              UsePaths(profile, command), command.files);
+                              UsePaths(profile, command), command.files, &failures);
     } else if (profile.tar_syntax && command.word == "c") {
       result = RunTarWrite(command, false);
     } else if (profile.tar_syntax && command.word == "d") {
       result = RunTarWrite(command, true);
     }
-    WriteOutput(result == 0 ? "" : "error " + std::to_string(result) + "\n", output, output_size);
+    WriteOutput(FailureOutput(result, failures), output, output_size);
     return result;
   } catch (const CommandLineError& error) {
     return error.code;

@@ -4,6 +4,7 @@
 // and stored names that would land outside the target. The program itself
 // runs in a private temp folder; the members asked for are then moved into
 // place through the sanitiser, asking before a file is replaced.
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -160,19 +161,19 @@ bool PlainName(const std::string& name) {
 
 // The checks every member to be handled passes before the program runs: the
 // method is known here, the member is not encrypted, its name is plain.
-// `wanted` marks the members asked for; the program unpacks every member, so
-// names are checked for all of them.
+// `wanted` marks the members asked for; a member not asked for is not told of
+// (the program never sees one with an unsafe name, see ProgramCopy).
 int CheckMembers(const std::string& archive, const ScannedArchive& scanned,
                  const std::vector<bool>& wanted) {
   int result = kUnAceOk;
   for (size_t i = 0; i < scanned.files.size(); ++i) {
     const AceFileHeader& file = scanned.files[i];
+    if (!wanted[i]) continue;
     if (!PlainName(file.Name)) {
       FileError(kAceErrorUnsafeName, archive, file);
       result = kUnAceOtherError;
       continue;
     }
-    if (!wanted[i]) continue;
     if (!MethodAvailable(scanned, file)) {
       FileError(kAceErrorMethod, archive, file);
       result = kUnAceOtherError;
@@ -188,6 +189,51 @@ int CheckMembers(const std::string& archive, const ScannedArchive& scanned,
     }
   }
   return result;
+}
+
+// The archive the program is run on. The program unpacks every member, so members
+// whose names are unsafe must not be in what it sees: they are left out of a copy
+// made in `folder` (each member is a header and its data, and in an archive that is
+// neither solid nor split, the others do not depend on it). Empty when the archive
+// holds such a member and no copy can stand for it.
+std::string ProgramCopy(const std::string& archive, const ScannedArchive& scanned,
+                        const std::string& folder) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> dropped;  // [from, to)
+  bool split = false;
+  for (const AceFileHeader& file : scanned.files) {
+    split = split || (file.Flags & (kAceFlagSplitBefore | kAceFlagSplitAfter)) != 0;
+    if (PlainName(file.Name)) continue;
+    const std::int64_t end =
+        file.DataOffset +
+        ((file.Flags & kAceFlagAddSize) ? static_cast<std::int64_t>(file.PackedSize) : 0);
+    dropped.emplace_back(file.HeaderOffset, end);
+  }
+  if (dropped.empty()) return archive;
+  if (split || (scanned.main.Flags & kAceFlagSolid)) return {};
+  try {
+    TFileStream in(archive, fmOpenRead | fmShareDenyWrite);
+    const std::string copy = IncludeTrailingPathDelimiter(folder) + "kept.ace";
+    TFileStream out(copy, fmCreate);
+    std::vector<char> buffer(1 << 16);
+    auto pass = [&](std::int64_t from, std::int64_t to) {
+      in.Seek(from, soFromBeginning);
+      while (from < to) {
+        const std::int64_t n = std::min<std::int64_t>(to - from, static_cast<std::int64_t>(buffer.size()));
+        in.ReadBuffer(buffer.data(), n);
+        out.WriteBuffer(buffer.data(), n);
+        from += n;
+      }
+    };
+    std::int64_t at = 0;
+    for (const auto& [from, to] : dropped) {
+      pass(at, from);
+      at = to;
+    }
+    pass(at, in.Size());
+    return copy;
+  } catch (const Exception&) {
+    return {};
+  }
 }
 
 struct ProgramRun {
@@ -398,9 +444,24 @@ int ACEExtract(const char* archive_name, AceExtractRecord* extract) {
     if (wanted[i] && FileState(3, archive, scanned.files[i]) == 2) return kUnAceUserTerminate;
   }
 
+  const std::string copy_folder = NewRunFolder();
+  if (copy_folder.empty()) return kUnAceWriteError;
+  const std::string source_archive = ProgramCopy(archive, scanned, copy_folder);
+  if (source_archive.empty()) {
+    // A solid or split archive cannot be cut: nothing is unpacked from it.
+    RemoveFolderTree(copy_folder, PrivateTempBase());
+    for (const AceFileHeader& file : scanned.files) {
+      if (!PlainName(file.Name)) FileError(kAceErrorUnsafeName, archive, file);
+    }
+    return kUnAceOtherError;
+  }
   const std::string folder = NewRunFolder();
-  if (folder.empty()) return kUnAceWriteError;
-  ProgramRun run = RunUnace("x", archive, folder);
+  if (folder.empty()) {
+    RemoveFolderTree(copy_folder, PrivateTempBase());
+    return kUnAceWriteError;
+  }
+  ProgramRun run = RunUnace("x", source_archive, folder);
+  RemoveFolderTree(copy_folder, PrivateTempBase());
   if (!run.started) {
     RemoveFolderTree(folder, PrivateTempBase());
     return kUnAceOtherError;

@@ -66,7 +66,7 @@ bool SendProgress(int state, const std::string& source, const std::string& dest,
   return LibraryOwner().Send(state, info);
 }
 
-int Extract(const ParsedCommand& command) {
+int Extract(const ParsedCommand& command, std::vector<MemberFailure>& failures) {
   const std::string archive = command.archive;
   if (!FileExists(archive)) return kArcErrorArchiveNotFound;
   Listing listing;
@@ -75,8 +75,10 @@ int Extract(const ParsedCommand& command) {
   const std::string target = command.folder.empty() ? std::string(".") : command.folder;
   if (!DirectoryExists(target) && !ForceDirectories(target)) return kArcErrorMakeDirectory;
   int result = listing.error_after > 0 ? listing.error_after : 0;
-  auto note = [&result](int code) {
+  const MemberInfo* current = nullptr;  // the member in hand, named when it fails
+  auto note = [&](int code) {
     if (result == 0) result = code;
+    if (current) failures.push_back({current->name, code});
   };
   std::string work;
   try {
@@ -94,6 +96,7 @@ int Extract(const ParsedCommand& command) {
   for (const MemberInfo& member : listing.members) {
     if (member.name.back() == '/') continue;
     if (!selected.Selects(member.name)) continue;
+    current = &member;
     try {
       const std::string dest = use_paths ? SafeExtractPath(target, member.name)
                                          : SafeExtractName(target, member.name);
@@ -128,6 +131,7 @@ int Extract(const ParsedCommand& command) {
       note(kArcErrorCannotWrite);
     }
   }
+  current = nullptr;
   if (unpacked != 0) note(unpacked);
   RemoveFolderTree(work, IncludeTrailingPathDelimiter(target));
   ArcExtractingInfo info;
@@ -178,8 +182,9 @@ int Unarj(ArcWindow, const char* command_line, char* output, std::uint32_t size)
     const ParsedCommand command = ParseCommandLine(command_line ? command_line : "", {});
     if (command.archive.empty()) return kArcErrorArchiveNotFound;
     if (command.word != "x" && command.word != "e") return kArcErrorCommandName;
-    const int result = Extract(command);
-    WriteOutput(result == 0 ? "" : "error " + std::to_string(result) + "\n", output, size);
+    std::vector<MemberFailure> failures;
+    const int result = Extract(command, failures);
+    WriteOutput(FailureOutput(result, failures), output, size);
     return result;
   } catch (const CommandLineError& error) {
     return error.code;

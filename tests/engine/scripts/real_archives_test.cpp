@@ -45,7 +45,9 @@ struct Kind {
   const char* extension;
   SupportType type;
   std::vector<const char*> libraries;
-  // The block-sorting format stores no member folders: its members come back flat.
+  // Files added to a block-sorting archive are stored by their whole source
+  // paths and come back flat; members converted into one keep the folders the
+  // source stored.
   bool keeps_folders = true;
 };
 
@@ -129,6 +131,14 @@ TEST_P(ConversionPairTest, ScriptConvertsKeepingFoldersAndContents) {
   ASSERT_TRUE(FileExists(folder / target)) << ::testing::PrintToString(messages);
   if (from.keeps_folders && to.keeps_folders) {
     EXPECT_EQ(ReadTree(folder / "out"), ScriptSourceTree()) << ::testing::PrintToString(messages);
+    return;
+  }
+  if (from.keeps_folders && to.type == _Rs) {
+    // Nothing lost: the converted members come back as the source's own do.
+    Run({"CLOSE", "OPEN " + Q(source), "USEEXTRPATH \"on\"", "EXTR \"*\" " + Q("source-out")});
+    EXPECT_FALSE(ReadTree(folder / "out").empty());
+    EXPECT_EQ(ReadTree(folder / "out"), ReadTree(folder / "source-out"))
+        << ::testing::PrintToString(messages);
     return;
   }
   // Through a flat format: every name arrives, each with the content of a source

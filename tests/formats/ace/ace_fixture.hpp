@@ -41,10 +41,10 @@ inline std::string Header(const std::string& body) {
   return out + body;
 }
 
-inline std::string MainHeader(int version = 10) {
+inline std::string MainHeader(int version = 10, std::uint16_t flags = 0) {
   std::string body;
   Put(body, kAceHeaderMain, 1);
-  Put(body, 0, 2);
+  Put(body, flags, 2);
   body += "**ACE**";
   Put(body, version, 1);  // to extract
   Put(body, version, 1);  // made by
@@ -75,8 +75,9 @@ inline std::string FileHeader(const AceMember& m) {
   return Header(body) + m.data;
 }
 
-inline std::string Archive(const std::vector<AceMember>& members, int version = 10) {
-  std::string out = MainHeader(version);
+inline std::string Archive(const std::vector<AceMember>& members, int version = 10,
+                           std::uint16_t main_flags = 0) {
+  std::string out = MainHeader(version, main_flags);
   for (const AceMember& m : members) out += FileHeader(m);
   return out;
 }

@@ -214,14 +214,32 @@ TEST_F(UnAceV2Library, EncryptedMembersAskOnceAndAreNotWritten) {
   EXPECT_FALSE(FileExists(folder / "out/locked.txt"));
 }
 
-TEST_F(UnAceV2Library, NamesThatLeaveTheTargetAreRefusedBeforeUnpacking) {
+// A name that would leave the target refuses that member alone, told once when it is
+// asked for; the program never sees it, so the good members still come out.
+TEST_F(UnAceV2Library, NamesThatLeaveTheTargetAreRefusedAndTheOthersExtracted) {
   ForceDirectories(folder / "in/out");
   WriteFile(folder / "evil.ace", Archive({{"..\\..\\evil.txt", "bad"}, {"ok.txt", "ok"}}));
-  EXPECT_EQ(UnAceV2Extract(folder / "evil.ace", "ok.txt", folder / "in/out", false),
+  EXPECT_EQ(UnAceV2Extract(folder / "evil.ace", "ok.txt", folder / "in/out", false), 0);
+  EXPECT_EQ(ReadFile(folder / "in/out/ok.txt"), "ok");
+  EXPECT_EQ(std::count_if(Record().events.begin(), Record().events.end(),
+                          [](const std::string& e) { return e.starts_with("error"); }),
+            0);
+
+  EXPECT_EQ(UnAceV2Extract(folder / "evil.ace", "..\\..\\evil.txt", folder / "in/out", false),
             kUnAceOtherError);
-  EXPECT_EQ(Record().events[0], "error 590 ..\\..\\evil.txt");
+  EXPECT_EQ(std::count(Record().events.begin(), Record().events.end(),
+                       "error 590 ..\\..\\evil.txt"),
+            1);
   EXPECT_FALSE(FileExists(folder / "evil.txt"));
-  EXPECT_FALSE(FileExists(folder / "in/out/ok.txt"));
+  EXPECT_FALSE(FileExists(folder / "in/evil.txt"));
+
+  // A solid archive cannot be cut: nothing of it is unpacked.
+  WriteFile(folder / "solid.ace",
+            Archive({{"..\\..\\evil.txt", "bad"}, {"ok.txt", "ok"}}, 10, kAceFlagSolid));
+  ForceDirectories(folder / "solid");
+  EXPECT_EQ(UnAceV2Extract(folder / "solid.ace", "ok.txt", folder / "solid", false),
+            kUnAceOtherError);
+  EXPECT_FALSE(FileExists(folder / "solid/ok.txt"));
 }
 
 TEST_F(UnAceV2Library, AnExistingFileIsReplacedOnlyWhenTheAnswerIsYes) {

@@ -9,6 +9,7 @@
 #include "formats/archiver-libs/archive_file.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
 #include "platform/base/temp_folder.hpp"
 
@@ -17,6 +18,13 @@ namespace {
 
 void WriteFile(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 class StandInTest : public ::testing::Test {
@@ -126,6 +134,86 @@ TEST_F(StandInTest, BadCommandLinesGiveCodes) {
   file.Options().UserFileList = "";
   file.SetFileName(folder_ + "none.tar");
   EXPECT_EQ(file.UnpackFiles(0, nullptr, folder_ + "out", {}), 0x8029);
+}
+
+// Flips one byte of a file, `from_end` bytes before its end.
+void Damage(const std::string& path, size_t from_end) {
+  std::string bytes = ReadFileText(path);
+  ASSERT_GT(bytes.size(), from_end);
+  bytes[bytes.size() - from_end] ^= 0x55;
+  WriteFile(path, bytes);
+}
+
+// A member whose check value fails is not success, is named, and never replaces the
+// file already under its name; the other members are still written.
+TEST_F(StandInTest, AFailedCheckValueFailsTheMemberAndKeepsTheOldFile) {
+  struct Case {
+    const char* program;
+    std::vector<std::string> make;
+    const char* archive;
+  } cases[] = {
+      {"lha", {"aq", "p.lzh", "a.txt", "c.bin"}, "p.lzh"},
+      {"arj", {"a", "-y", "p.arj", "a.txt", "c.bin"}, "p.arj"},
+  };
+  // Data that does not compress, so that the damage lands inside it.
+  std::string noise;
+  for (std::uint32_t x = 1; noise.size() < 4000; x = x * 1103515245u + 12345u) {
+    noise += static_cast<char>(x >> 24);
+  }
+  WriteFile(folder_ + "c.bin", noise);
+  for (const Case& c : cases) {
+    if (FindProgram(c.program).empty()) continue;
+    ASSERT_TRUE(Make(c.program, c.make)) << c.program;
+    // c.bin is the last member: its packed data ends just before the archive's end.
+    Damage(folder_ + c.archive, 1000);
+    const std::string out = folder_ + "out-" + c.program + "/";
+    ForceDirectories(out);
+    WriteFile(out + "c.bin", "old");
+    TArchiveFile file;
+    file.SetFileName(folder_ + c.archive);
+    file.SetOutputSize(4096);
+    EXPECT_EQ(file.UnpackFiles(0, nullptr, out, {}), kArcErrorCrc) << c.program;
+    EXPECT_STREQ(file.Output().c_str(), (std::to_string(kArcErrorCrc) + " c.bin\n").c_str())
+        << c.program;
+    EXPECT_EQ(ReadFileText(out + "c.bin"), "old") << c.program;
+    EXPECT_EQ(ReadFileText(out + "a.txt"), "alpha") << c.program;
+    EXPECT_EQ(file.CheckArchive(2, 0), 0) << c.program;
+  }
+}
+
+// Members asked for by name: a name cut to the record's length still finds its
+// member, a hard link asked for alone gets its data, and a name that is not in the
+// archive is a failure naming it.
+TEST_F(StandInTest, NamedMembersAreFoundOrReported) {
+  const std::string deep = std::string(200, 'd') + "/" + std::string(200, 'e') + "/" +
+                           std::string(200, 'f') + "/long.txt";
+  ForceDirectories(folder_ + ExtractFileDir(deep));
+  WriteFile(folder_ + deep, "deep");
+  ASSERT_TRUE(Make("ln", {"b.txt", "linked.txt"}));
+  ASSERT_TRUE(Make("tar", {"-cf", "p.tar", "b.txt", "linked.txt", deep}));
+  TArchiveFile file;
+  file.SetFileName(folder_ + "p.tar");
+  file.SetOutputSize(4096);
+  ASSERT_FALSE(file.OpenArchive(0, 0));
+  ArcMemberRecord record;
+  std::string cut;
+  for (int r = file.FindFirst("*", record); r == 0; r = file.FindNext(record)) {
+    if (std::string(record.FileName).starts_with("ddd")) cut = record.FileName;
+  }
+  file.CloseArchive();
+  ASSERT_EQ(cut.size(), static_cast<size_t>(kArcNameMax));
+
+  const std::string out = folder_ + "out/";
+  EXPECT_EQ(file.UnpackFiles(0, nullptr, out, {std::string("linked.txt"), cut}), 0);
+  EXPECT_EQ(FileSize(out + "linked.txt"), 5000);
+  EXPECT_EQ(ReadFileText(out + deep), "deep");
+  EXPECT_FALSE(FileExists(out + "b.txt"));
+
+  EXPECT_EQ(file.UnpackFiles(0, nullptr, out, {std::string("b.txt"), std::string("gone.txt")}),
+            kArcErrorFileNotExist);
+  EXPECT_STREQ(file.Output().c_str(),
+               (std::to_string(kArcErrorFileNotExist) + " gone.txt\n").c_str());
+  EXPECT_EQ(FileSize(out + "b.txt"), 5000);
 }
 
 }  // namespace
