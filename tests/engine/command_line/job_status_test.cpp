@@ -301,5 +301,30 @@ TEST_F(JobStatus, AKilledAddLeavesANamedCopyThatTheNextAddSweeps) {
   EXPECT_TRUE(leftovers().empty()) << ::testing::PrintToString(leftovers());
 }
 
+// x.h and X.h go into every kind written here and both come back out.
+TEST_F(JobStatus, CaseTwinsRoundTripThroughEveryWritableKind) {
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src");
+  WriteFileText(work + "src/x.h", "lower");
+  WriteFileText(work + "src/X.h", "upper");
+  std::vector<std::string> kinds = {"rs", "cab"};
+  if (ZipLibrariesBuilt()) kinds.push_back("zip");
+  if (Built("tar32.so")) {
+    kinds.push_back("tar");
+    kinds.push_back("tgz");
+    if (Built("bz2lib.so")) kinds.push_back("tbz");
+  }
+  for (const std::string& kind : kinds) {
+    const std::string archive = work + "twins." + kind;
+    ProcessResult result = Run({"/a", archive, work + "src"});
+    ASSERT_EQ(result.exit_code, 0) << kind << ": " << result.standard_error;
+    const std::string out = work + "out-" + kind + "/";
+    result = Run({"/e", out, archive});
+    EXPECT_EQ(result.exit_code, 0) << kind << ": " << result.standard_error;
+    EXPECT_EQ(ReadFileText(out + "x.h"), "lower") << kind;
+    EXPECT_EQ(ReadFileText(out + "X.h"), "upper") << kind;
+  }
+}
+
 }  // namespace
 }  // namespace quarno
