@@ -186,7 +186,7 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
 TEST_F(JobStatus, AddKeepsCaseTwinsNamesUnreadableFilesAndSkipsItself) {
   if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
   if (FindProgram("unzip").empty()) GTEST_SKIP() << "unzip is not installed";
-  if (!CanRunAsUser()) GTEST_SKIP() << "setpriv is not installed";
+  if (!CanRunAsUser()) GTEST_SKIP() << "the program cannot be run as another user here";
   const std::string work = OpenFolder();
   ForceDirectories(work + "src");
   WriteFileText(work + "src/x.h", "lower");
