@@ -35,17 +35,20 @@ constexpr size_t kBlockSize = 1 << 16;
 // member came out without a name. The thread's locale is switched for one call only.
 class Utf8Names {
  public:
-  Utf8Names() {
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    if (utf8 != static_cast<locale_t>(0)) previous_ = uselocale(utf8);
+  // Made and freed with each use: a locale kept in a static would be lost, and
+  // reported as a leak, each time the library is unloaded.
+  Utf8Names() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (utf8_ != static_cast<locale_t>(0)) previous_ = uselocale(utf8_);
   }
   ~Utf8Names() {
     if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+    if (utf8_ != static_cast<locale_t>(0)) freelocale(utf8_);
   }
   Utf8Names(const Utf8Names&) = delete;
   Utf8Names& operator=(const Utf8Names&) = delete;
 
  private:
+  locale_t utf8_;
   locale_t previous_ = static_cast<locale_t>(0);
 };
 
