@@ -148,7 +148,11 @@ class TArkDir {
   // Deletes a folder with everything in it, but only inside the temp base.
   bool DeleteFolder(const std::string& path);
   // Files matching a mask ("/dir/*.txt"), optionally in every sub-folder too.
+  // The archive being added to is never among them; a file that cannot be read
+  // is reported, left out and counted, so the add does not end as a success.
   std::unique_ptr<TStringList> FindFiles(const std::string& mask, bool recurse) const;
+  // Whether the name leads to the archive the add options point at.
+  bool IsAddTarget(const std::string& path) const;
 
   // ---- icon cache ---------------------------------------------------------
   int GetIconIndex(const std::string& file_name);
@@ -237,6 +241,8 @@ class TArkDir {
   void ExtractNestedArchives();
 
   bool stop_ = false;
+  // Files an add found but could not read, since the operation began.
+  mutable int files_left_out_ = 0;
   TStringList about_;
   std::unique_ptr<TArkExt> ark_ext_;
   std::map<std::string, std::unique_ptr<TArchiveAdapter>> adapters_;

@@ -1,7 +1,9 @@
 // TArkDir: the program's folders, the engine's temp folders and file finding.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "engine/ark_dir.hpp"
 #include "platform/base/exceptions.hpp"
@@ -20,6 +22,24 @@ namespace {
 bool IsSymlink(const std::string& path) {
   struct stat info;
   return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Whether two names lead to one file (the second may not exist yet).
+bool SameFile(const std::string& a, const std::string& b) {
+  if (ExpandFileName(a) == ExpandFileName(b)) return true;
+  struct stat first;
+  struct stat second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// "" when the file can be read for an add, else why not.
+std::string UnreadableBecause(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (!S_ISREG(info.st_mode)) return "not a plain file";
+  if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  return {};
 }
 
 }  // namespace
@@ -49,6 +69,13 @@ std::string TArkDir::NewTempFolder() {
   return folder;
 }
 
+bool TArkDir::IsAddTarget(const std::string& path) const {
+  int target = AddOptions.ArchiveIndex;
+  if (target < 0 || target >= ArchiveCount) target = RangeStart;
+  if (target < 0 || target >= ArchiveCount) return false;
+  return SameFile(path, Archives[target].Name);
+}
+
 std::string GetSpecialFolderPath(int folder_id) { return SpecialFolderPath(folder_id); }
 
 std::string TArkDir::GetProgramFolder() { return ProgramFolder(); }
@@ -73,7 +100,16 @@ std::unique_ptr<TStringList> TArkDir::FindFiles(const std::string& mask, bool re
   }
   while (status == 0) {
     if ((rec.Attr & faDirectory) == 0 && rec.Name != "." && rec.Name != "..") {
-      result->Add(folder + rec.Name);
+      const std::string path = folder + rec.Name;
+      const std::string problem = UnreadableBecause(path);
+      if (IsAddTarget(path)) {
+        // An archive never goes into itself.
+      } else if (!problem.empty()) {
+        Message("Cannot read " + path + " (" + problem + "); it is not added.");
+        ++files_left_out_;
+      } else {
+        result->Add(path);
+      }
     }
     status = FindNext(rec);
   }

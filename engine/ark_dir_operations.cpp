@@ -4,6 +4,7 @@
 #include "engine/ark_dir.hpp"
 #include "engine/engine_globals.hpp"
 #include "engine/engine_services.hpp"
+#include "engine/open_file.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/file_find.hpp"
 #include "platform/base/files.hpp"
@@ -292,6 +293,8 @@ void TArkDir::OpenFolder(const std::string& folder) {
 void TArkDir::OpenFile(const std::string& file, const std::string& parameters) {
   if (EngineServices().OpenFile) {
     EngineServices().OpenFile(*this, file, parameters);
+  } else if (!parameters.empty()) {
+    OpenWithParameters(*this, file, parameters);
   } else if (!OpenDocument(file)) {
     Message("Cannot open " + file);
   }

@@ -24,6 +24,12 @@ const char* const kOperationKeys[6] = {"LIST", "EXTRACT", "TEST", "ADD", "DELETE
 
 // How deep command templates and [Strings] values may refer to each other.
 constexpr int kMaxMacroDepth = 8;
+// How much template text one command may read while its macros are expanded.
+// The depth bound alone lets a short, wide definition (each value naming the
+// next one many times) multiply into gigabytes or into endless work on empty
+// values; every character read counts, so both stop here, long before any
+// command line the system would accept.
+constexpr size_t kMaxExpansionLength = 64 * 1024;
 
 bool LoadIni(const std::string& file, IniDocument& document) {
   try {
@@ -70,11 +76,19 @@ bool IsCommandKey(const std::string& upper_name) {
 // macros naming archives and files stay for the second stage, so that the names
 // are inserted only after the text has been split into arguments.
 bool ExpandScriptMacros(const IniDocument& script, const std::string& text, int depth,
-                        std::string& result, std::string& error) {
+                        size_t& budget, std::string& result, std::string& error) {
   if (depth > kMaxMacroDepth) {
     error = "The macros of the extension script refer to each other endlessly.";
     return false;
   }
+  // An empty macro name ("%%") reads two characters too, so every call costs.
+  const size_t cost = std::max<size_t>(text.size(), 1);
+  if (cost > budget) {
+    error = "The macros of the extension script expand to more than " +
+            IntToStr(static_cast<int>(kMaxExpansionLength)) + " characters.";
+    return false;
+  }
+  budget -= cost;
   result.clear();
   size_t pos = 0;
   while (pos < text.size()) {
@@ -97,7 +111,7 @@ bool ExpandScriptMacros(const IniDocument& script, const std::string& text, int 
       const std::string value = IsCommandKey(upper) ? IniString(script, "Commands", name, "")
                                                     : IniString(script, "Strings", name, "");
       std::string expanded;
-      if (!ExpandScriptMacros(script, value, depth + 1, expanded, error)) return false;
+      if (!ExpandScriptMacros(script, value, depth + 1, budget, expanded, error)) return false;
       result += expanded;
     }
     pos = close + 1;
@@ -220,7 +234,8 @@ bool TArkExt::BuildCommand(const std::string& script, const std::string& command
   arguments.clear();
 
   std::string text;
-  if (!ExpandScriptMacros(document, command_template, 0, text, error)) return false;
+  size_t budget = kMaxExpansionLength;
+  if (!ExpandScriptMacros(document, command_template, 0, budget, text, error)) return false;
 
   const std::string extension = ExtractFileExt(archive_name);
   for (const Token& token : SplitArguments(text)) {

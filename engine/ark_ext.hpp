@@ -70,10 +70,13 @@ class TArkExt {
                     const std::string& archive_name, std::string& program,
                     std::vector<std::string>& arguments, std::string& error) const;
 
- private:
+  // Reads ListEntries out of the first `output_lines` lines of Output, by the
+  // columns the script's [List] section gives (exposed for tests). False, with
+  // the reason added to Output, when no member could be read.
   bool ParseListing(const std::string& script, const std::string& archive_name,
                     int output_lines);
 
+ private:
   std::string batch_file_name_;
 };
 

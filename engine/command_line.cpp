@@ -3,12 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "engine/adapter_registry.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/ark_ext.hpp"
 #include "engine/install_monitor.hpp"
+#include "engine/kind_limits.hpp"
 #include "engine/mail.hpp"
 #include "engine/open_file.hpp"
 #include "engine/registry_helpers.hpp"
@@ -42,6 +45,18 @@ constexpr std::int64_t kMaxParamFileSize = 16 * 1024 * 1024;
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// Why a name that is neither the file nor the folder wanted cannot be used: it
+// is missing only when the system says so; a folder on the way that cannot be
+// entered is told as it is.
+std::string NotFound(const std::string& name, const std::string& what) {
+  struct stat st {};
+  std::string path = ExcludeTrailingPathDelimiter(name);
+  if (path.empty()) path = name;
+  if (::stat(path.c_str(), &st) == 0) return what + name + " is not a plain file.";
+  if (errno == ENOENT || errno == ENOTDIR) return what + name + " does not exist.";
+  return what + name + " cannot be reached: " + std::strerror(errno) + ".";
 }
 
 bool IsFolderMask(const std::string& entry) {
@@ -84,7 +99,7 @@ class Job {
     CommandLineResult result;
     result.handled = true;
     result.exit_code = ok ? kExitOk : kExitJobFailed;
-    if (!ok) errors_ << "quarno: " << what << " failed.\n";
+    if (!ok && !what.empty()) errors_ << "quarno: " << what << " failed.\n";
     return result;
   }
 
@@ -125,6 +140,10 @@ std::string Job::CheckBackEnd(const std::string& name, OperationType operation) 
   if (type == _WIT || type == _Ext || !FindAdapter(type)) {
     return "no back-end for " + kind + " is built in.";
   }
+  // The cipher's keys are asked for by a window; a job here has none to give.
+  if (type == _Czip) return kind + " need their keys, which a command-line job cannot be given.";
+  const std::string limit = KindLimit(name, operation);
+  if (!limit.empty()) return limit;
   // A back-end that drives an archiver library is there only when its library
   // is installed beside the program. Adding needs it too, unless the type is
   // written by the program's own code.
@@ -141,7 +160,7 @@ std::string Job::CheckBackEnd(const std::string& name, OperationType operation) 
 std::string Job::CheckArchive(const std::string& name, OperationType operation) {
   if (name.empty()) return "an archive name is empty.";
   if (DirectoryExists(name)) return name + " is a folder, not an archive.";
-  if (!FileExists(name)) return name + " does not exist.";
+  if (!FileExists(name)) return NotFound(name, "");
   if (::access(name.c_str(), R_OK) != 0) return name + " cannot be read.";
   return CheckBackEnd(name, operation);
 }
@@ -153,11 +172,11 @@ std::string Job::CheckAddFiles(int first) {
     if (entry.empty()) return "an empty file name was given.";
     if (IsFolderMask(entry)) {
       if (!DirectoryExists(ExtractFilePath(entry))) {
-        return "the folder " + ExtractFilePath(entry) + " does not exist.";
+        return NotFound(ExtractFilePath(entry), "the folder ");
       }
       continue;
     }
-    if (!FileExists(entry) && !DirectoryExists(entry)) return entry + " does not exist.";
+    if (!FileExists(entry) && !DirectoryExists(entry)) return NotFound(entry, "");
     if (::access(entry.c_str(), R_OK) != 0) return entry + " cannot be read.";
   }
   return {};
@@ -167,7 +186,9 @@ CommandLineResult Job::Run() {
   const char letter = params_[1][1];
   for (size_t i = 2; i < params_.size(); ++i) files_.Add(params_[i]);
   std::string error;
-  const bool param_ok = TakeParamFile(ParamFolder(), files_, error);
+  std::string warning;
+  const bool param_ok = TakeParamFile(ParamFolder(), files_, error, warning);
+  if (!warning.empty()) errors_ << "quarno: " << warning << "\n";
   if (!param_ok) return Fail(kExitBadInput, error);
 
   switch (letter) {
@@ -193,7 +214,9 @@ CommandLineResult Job::Run() {
       return MonitorJob();
     default:
       return Fail(kExitBadInput,
-                  "unknown switch " + params_[1] + " (known: /a /c /d /e /f /m /r /s /t /x).");
+                  "unknown switch " + params_[1].substr(0, 2) +
+                      (params_[1].size() > 2 ? " (from " + params_[1] + ")" : std::string()) +
+                      " (known: /a /c /d /e /f /m /r /s /t /x).");
   }
 }
 
@@ -213,7 +236,7 @@ CommandLineResult Job::AddJob() {
     problem = FileExists(archive) ? CheckArchive(archive, _Add) : CheckBackEnd(archive, _Add);
   }
   if (problem.empty() && !FileExists(archive) && !DirectoryExists(ExtractFilePath(archive))) {
-    problem = "the folder " + ExtractFilePath(archive) + " does not exist.";
+    problem = NotFound(ExtractFilePath(archive), "the folder ");
   }
   if (problem.empty() && DirectoryExists(archive)) problem = archive + " is a folder.";
   if (!problem.empty()) return Fail(kExitBadInput, problem);
@@ -230,17 +253,23 @@ CommandLineResult Job::ExtractHereJob() {
     const std::string problem = CheckArchive(files_[i], _Extract);
     if (!problem.empty()) return Fail(kExitBadInput, problem);
   }
-  engine_.ClearArchiveList();
-  engine_.SetExtractTo(ExtractFilePath(files_[0]));
+  const std::string folder = ExtractFilePath(files_[0]);
   engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
   engine_.SetExtractOverwrite(true);
-  for (int i = 0; i < files_.Count(); ++i) engine_.AddArchive(files_[i]);
-  bool ok = engine_.List(0, engine_.ArchiveCount - 1);
-  if (ok) {
-    engine_.SelectAll();
-    ok = engine_.Extract();
+  bool ok = true;
+  for (int i = 0; i < files_.Count(); ++i) {
+    engine_.ClearArchiveList();
+    engine_.SetExtractTo(folder);
+    engine_.AddArchive(files_[i]);
+    bool one = engine_.List(0, 0);
+    if (one) {
+      engine_.SelectAll();
+      one = engine_.Extract();
+    }
+    if (!one) errors_ << "quarno: Extracting " << files_[i] << " failed.\n";
+    ok = ok && one;
   }
-  return Done(ok, "Extracting");
+  return Done(ok, "");
 }
 
 CommandLineResult Job::ExtractToFolderJob() {
@@ -336,7 +365,7 @@ CommandLineResult Job::MailJob() {
   }
   const std::string file = Absolute(files_[0]);
   if (DirectoryExists(file)) return Fail(kExitBadInput, file + " is a folder, not a file.");
-  if (!FileExists(file)) return Fail(kExitBadInput, file + " does not exist.");
+  if (!FileExists(file)) return Fail(kExitBadInput, NotFound(file, ""));
   const int code = SendMail("Send file", "", true, ExtractFileName(file), file, "", "", "", "");
   return Done(code == kMailSuccess, "Sending " + file);
 }
@@ -403,14 +432,20 @@ CommandLineResult Job::TestJob() {
     const std::string problem = CheckArchive(files_[i], _Test);
     if (!problem.empty()) return Fail(kExitBadInput, problem);
   }
-  engine_.ClearArchiveList();
-  for (int i = 0; i < files_.Count(); ++i) engine_.AddArchive(files_[i]);
-  bool ok = engine_.List(0, engine_.ArchiveCount - 1);
-  if (ok) {
-    engine_.SelectAll();
-    ok = engine_.TestRange(0, engine_.ArchiveCount - 1);
+  // One archive at a time, so the one that failed is named.
+  bool ok = true;
+  for (int i = 0; i < files_.Count(); ++i) {
+    engine_.ClearArchiveList();
+    engine_.AddArchive(files_[i]);
+    bool one = engine_.List(0, 0);
+    if (one) {
+      engine_.SelectAll();
+      one = engine_.TestRange(0, 0);
+    }
+    if (!one) errors_ << "quarno: Testing " << files_[i] << " failed.\n";
+    ok = ok && one;
   }
-  return Done(ok, "Testing");
+  return Done(ok, "");
 }
 
 CommandLineResult Job::MonitorJob() {
@@ -446,27 +481,38 @@ std::vector<std::string> SplitCommandLine(std::string_view line) {
 }
 
 bool IsCommandLineSwitch(const std::string& parameter) {
-  return parameter.size() == 2 && parameter[0] == '/' && !FileExists(parameter);
+  if (parameter.size() < 2 || parameter[0] != '/') return false;
+  // A second '/' makes it a path, as does anything of that name on disk.
+  if (parameter.find('/', 1) != std::string::npos) return false;
+  struct stat st {};
+  return ::lstat(parameter.c_str(), &st) != 0;
 }
 
 std::string ParamFolder() { return IncludeTrailingPathDelimiter(RegistryStore::DefaultFolder()); }
 
-bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error) {
+bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error,
+                   std::string& warning) {
   const std::string param = folder + "Param";
   const std::string taken = folder + "Param1";
   struct stat st {};
+  // A "Param1" that is no file (left by an older run) would block every rename.
+  if (::lstat(taken.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) SetAsideDamaged(taken);
   if (::lstat(param.c_str(), &st) != 0) return true;
+  if (!S_ISREG(st.st_mode)) {
+    // Moved out of the way, so it is reported once; the job goes on without it.
+    const std::string aside = SetAsideDamaged(param);
+    warning = param + " is not a plain file and was not read" +
+              (aside.empty() ? std::string(".") : "; it was moved to " + aside + ".");
+    return true;
+  }
   // Renamed first: a new "Param" written for the next start is not ours.
   if (::rename(param.c_str(), taken.c_str()) != 0) {
-    error = "cannot take the file " + param + ".";
+    error = "cannot take the file " + param + ": " + std::strerror(errno) + ".";
     return false;
   }
   std::string text;
   bool ok = true;
-  if (!S_ISREG(st.st_mode)) {
-    error = param + " is not a plain file; it was removed unread.";
-    ok = false;
-  } else if (st.st_size > kMaxParamFileSize) {
+  if (st.st_size > kMaxParamFileSize) {
     error = param + " is too large to be a list of files; it was removed unread.";
     ok = false;
   } else {

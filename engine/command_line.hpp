@@ -66,8 +66,9 @@ struct CommandLineResult {
 // quotes only group and are removed; a quote never closed runs to the end.
 std::vector<std::string> SplitCommandLine(std::string_view line);
 
-// Whether parameter 1 asks for a job: "/" and one character, naming no existing
-// file. Longer texts starting with "/" are paths (of archives to open).
+// Whether parameter 1 asks for a job: "/" and at least one character, with no
+// further "/" and naming nothing on disk; the job is its second character.
+// Texts with a second "/" are paths (of archives to open).
 bool IsCommandLineSwitch(const std::string& parameter);
 
 // The folder of the "Param" file (the registry store's folder), trailing '/'.
@@ -76,8 +77,10 @@ std::string ParamFolder();
 // (CR LF, LF or CR end a line; an empty line gives an empty entry), deletes it and
 // appends the lines to files. A folder line "path\*.*" becomes "path/*.*". False
 // with error set when the file is there but cannot be read (it is still removed);
-// a missing file is no error.
-bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error);
+// a missing file is no error. A "Param" that is no plain file (a folder) is moved
+// aside as "Param.damaged" and named in warning: it is told once and read never.
+bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error,
+                   std::string& warning);
 
 // params[0] is the program, params[1] the switch, the rest its arguments.
 CommandLineResult ProcessCommandLine(const std::vector<std::string>& params, std::ostream& out,

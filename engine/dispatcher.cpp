@@ -6,6 +6,7 @@
 #include "engine/ark_dir.hpp"
 #include "engine/ark_ext.hpp"
 #include "engine/conversion.hpp"
+#include "engine/kind_limits.hpp"
 #include "engine/engine_globals.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/exceptions.hpp"
@@ -13,6 +14,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/strings.hpp"
+#include "platform/base/temp_beside.hpp"
 
 namespace quarno {
 
@@ -288,6 +290,16 @@ bool TArkDir::Process(OperationType operation) {
   const int saved_start = RangeStart;
   const int saved_end = RangeEnd;
 
+  files_left_out_ = 0;
+  // A run of ours that was killed while it rewrote an archive left its partial
+  // copy beside it: the next run that writes the archive takes it away.
+  if (operation == _Add || operation == _Delete || operation == _Sfx) {
+    for (int i = RangeStart; i <= RangeEnd; ++i) SweepStaleTempsBeside(Archives[i].Name);
+    const int target = AddOptions.ArchiveIndex;
+    if (operation == _Add && target >= 0 && target < ArchiveCount) {
+      SweepStaleTempsBeside(Archives[target].Name);
+    }
+  }
   if (operation == _Add || operation == _Sfx) {
     // These act on one archive (the add or self-extractor target), whatever the
     // range: it alone decides the back-end.
@@ -295,7 +307,15 @@ bool TArkDir::Process(OperationType operation) {
     if (target < 0 || target >= ArchiveCount) target = RangeStart;
     const ArcType& archive = Archives[target];
     const bool external = ext.CanDo(ExtractFileExt(archive.Name), operation);
-    result = RunOneGroup(archive.Type, operation, external);
+    // A kind read but never written here is refused before any file is touched.
+    const std::string limit = external ? std::string() : KindLimit(archive.Name, operation);
+    if (!limit.empty()) {
+      Message(limit);
+    } else {
+      result = RunOneGroup(archive.Type, operation, external);
+    }
+    // The other files are in; the ones left out make the add incomplete.
+    if (files_left_out_ > 0) result = false;
   } else {
     // A range may mix types: each run of archives of one type goes to its own
     // back-end. Listing collects the members of every run.
@@ -318,6 +338,16 @@ bool TArkDir::Process(OperationType operation) {
       RangeStart = i;
       RangeEnd = j;
       if (!(i == saved_start && j == saved_end)) split = true;
+      const std::string limit =
+          operation == _Delete && !external ? KindLimit(Archives[i].Name, operation) : std::string();
+      if (!limit.empty()) {
+        Message(limit);
+        result = false;
+        RangeStart = saved_start;
+        RangeEnd = saved_end;
+        i = j + 1;
+        continue;
+      }
       if (operation == _List && split) {
         // Each run lists afresh: a back-end that fails, or none at all, must not
         // leave the previous run's members to be collected twice.

@@ -85,15 +85,31 @@ int SendMail(const std::string& subject, const std::string& note, bool show_dial
     return Report(kMailFailure);
   }
   if (result.timed_out || result.Succeeded()) return kMailSuccess;
-  // xdg-email: 2 a file does not exist, 5 no permission to read a file.
+  // xdg-email: 2 a file does not exist, 5 no permission to read a file; the
+  // others are told in words, since "Unknown error." helps nobody.
+  std::string why;
   switch (result.exit_code) {
     case 2:
       return Report(kMailAttachmentNotFound);
     case 5:
       return Report(kMailAttachmentOpenFailure);
+    case 1:
+      why = "the desktop's mail tool (xdg-email) refused the request";
+      break;
+    case 3:
+      why = "no mail program is configured on this desktop (xdg-email found none)";
+      break;
+    case 4:
+      why = "the mail program (started by xdg-email) failed";
+      break;
     default:
-      return Report(kMailFailure);
+      why = result.signal != 0 ? "the desktop's mail tool (xdg-email) was killed"
+                               : "the desktop's mail tool (xdg-email) ended with status " +
+                                     std::to_string(result.exit_code);
+      break;
   }
+  MessageBox("Error", "Cannot send mail: " + why + ".", MB_OK | MB_ICONERROR);
+  return kMailFailure;
 }
 
 }  // namespace quarno

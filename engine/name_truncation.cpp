@@ -1,5 +1,7 @@
 #include "engine/name_truncation.hpp"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -87,6 +89,47 @@ MemberRenamer FindRenamer(SupportType type) {
   std::lock_guard<std::mutex> guard(RenamersLock());
   auto it = Renamers().find(type);
   return it == Renamers().end() ? MemberRenamer() : it->second;
+}
+
+// The folders a member rename moves: for "Long\\Deep\\f.txt" to "long~1\\deep~1\\f.txt"
+// both "Long\\Deep\\" and "Long\\", deepest first, each with its new name.
+std::vector<std::pair<std::string, std::string>> MovedFolders(
+    const std::vector<std::pair<std::string, std::string>>& renames) {
+  std::map<std::string, std::pair<std::string, std::string>, std::greater<>> folders;
+  for (const auto& [old_name, new_name] : renames) {
+    const std::vector<std::string> old_parts = Components(old_name);
+    const std::vector<std::string> new_parts = Components(new_name);
+    if (old_parts.size() != new_parts.size()) continue;
+    std::string old_folder;
+    std::string new_folder;
+    for (size_t i = 0; i + 1 < old_parts.size(); ++i) {
+      old_folder += old_parts[i] + "\\";
+      new_folder += new_parts[i] + "\\";
+      if (!SameText(old_folder, new_folder)) {
+        folders.emplace(UpperCase(old_folder), std::make_pair(old_folder, new_folder));
+      }
+    }
+  }
+  std::vector<std::pair<std::string, std::string>> result;
+  for (const auto& entry : folders) result.push_back(entry.second);
+  return result;
+}
+
+// Renaming members leaves the archive's own folder entries under their long
+// names; they follow the members, deepest first so a parent's rename does not
+// hide a child. A folder with no entry of its own changes nothing.
+void RenameFolderEntries(TArkDir& engine, SupportType type,
+                         const std::vector<std::pair<std::string, std::string>>& renames) {
+  const MemberRenamer renamer = FindRenamer(type);
+  if (!renamer) return;
+  for (const auto& [old_folder, new_folder] : MovedFolders(renames)) {
+    try {
+      renamer(engine, 0, old_folder, new_folder);
+    } catch (const Exception& e) {
+      engine.Message(e.Message());
+    }
+  }
+  engine.List(0, engine.ArchiveCount - 1);
 }
 
 }  // namespace
@@ -244,6 +287,7 @@ void TruncateFileNames(TArkDir& engine, const std::string& archive) {
 
     if (in_place) {
       for (const auto& [old_name, new_name] : renames) RenameMember(*worker, old_name, new_name);
+      RenameFolderEntries(*worker, type, renames);
     } else {
       const std::string folder = worker->NewTempFolder();
       for (const auto& [old_name, new_name] : renames) {

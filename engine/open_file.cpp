@@ -1,14 +1,19 @@
 #include "engine/open_file.hpp"
 
+#include <unistd.h>
+
 #include <functional>
 #include <map>
 
 #include "engine/ark_dir.hpp"
+#include "engine/command_line.hpp"
 #include "platform/base/atomic_file.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/open_document.hpp"
+#include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/process.hpp"
 #include "platform/base/registry.hpp"
 #include "platform/base/registry_store.hpp"
 #include "platform/base/strings.hpp"
@@ -43,11 +48,31 @@ HKEY RootOfKeyLine(const std::string& line, bool& known) {
 
 }  // namespace
 
+bool OpenWithParameters(TArkDir& engine, const std::string& file, const std::string& parameters) {
+  if (::access(file.c_str(), X_OK) == 0 && FileExists(file)) {
+    try {
+      StartDetached(file, SplitCommandLine(parameters), ExtractFileDir(file));
+      return true;
+    } catch (const Exception& e) {
+      engine.Message("Cannot run " + file + ": " + e.Message());
+      return false;
+    }
+  }
+  // A document goes to the desktop's opener, which has no way to take them.
+  engine.Message("The parameters " + parameters + " are not passed: " + file +
+                 " is not a program, and the desktop's opener takes none.");
+  if (!OpenDocument(file)) {
+    engine.Message("Cannot open " + file + ": the desktop's opener (xdg-open) failed.");
+    return false;
+  }
+  return true;
+}
+
 bool OpenFileWithTool(TArkDir& engine, const std::string& file, const std::string& parameters) {
-  (void)parameters;
   const std::string extension = UpperCase(ExtractFileExt(file));
   if (extension == ".INF") return InstallInf(file, "") != 0;
   if (extension == ".REG") return ImportRegFile(file);
+  if (!parameters.empty()) return OpenWithParameters(engine, file, parameters);
   if (!OpenDocument(file)) {
     engine.Message("Cannot open " + file + ": the desktop's opener (xdg-open) failed.");
     return false;

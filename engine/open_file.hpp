@@ -10,10 +10,15 @@ namespace quarno {
 class TArkDir;
 
 // By the extension (any case): ".INF" -> InstallInf, ".REG" -> ImportRegFile,
-// anything else -> the desktop's opener. The opener takes the file alone, so
-// `parameters` has no use here. False (with a message through the engine's
-// message event) when the file could not be opened.
+// anything else -> the desktop's opener, or OpenWithParameters when parameters
+// are given. False (with a message through the engine's message event) when the
+// file could not be opened.
 bool OpenFileWithTool(TArkDir& engine, const std::string& file, const std::string& parameters);
+
+// A program is started with the parameters (split as a command line is) in its
+// own folder, without waiting; any other file goes to the desktop's opener, and
+// the message says that the parameters could not be passed to it.
+bool OpenWithParameters(TArkDir& engine, const std::string& file, const std::string& parameters);
 
 // Setup-information files need the other platform's installer: says so and
 // returns 0 (nothing started).

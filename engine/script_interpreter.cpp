@@ -212,17 +212,14 @@ class ScriptRun {
 
   // The line once for each script parameter, after it; the line itself does nothing.
   void ExpandLine(int index) {
-    const std::string line = lines_[index];
+    std::vector<std::string> left_out;
+    const std::vector<std::string> copies =
+        ScriptParameterCopies(lines_[index], engine_.ScriptParams, left_out);
+    for (const std::string& parameter : left_out) {
+      Report(index, "the parameter " + parameter + " is left out: the line would hold %1% again.");
+    }
     int at = index;
-    for (int k = 0; k < engine_.ScriptParams.Count(); ++k) {
-      const std::string parameter = engine_.ScriptParams[k];
-      const std::string copy = ReplaceAll(line, "%1%", parameter);
-      // A copy that still reads "%1%" (the parameter holds it, or makes it
-      // with the text around it) would be repeated without end.
-      if (copy.find("%1%") != std::string::npos) {
-        Report(index, "the parameter " + parameter + " is left out: the line would hold %1% again.");
-        continue;
-      }
+    for (const std::string& copy : copies) {
       lines_.Insert(++at, copy);
       engine_.Message("added " + copy);
     }
@@ -490,6 +487,21 @@ std::unique_ptr<TArchiveAdapter> MakeScriptAdapter(TArkDir&) {
 const AdapterRegistration kScriptRegistration("script", {_Aks}, MakeScriptAdapter);
 
 }  // namespace
+
+std::vector<std::string> ScriptParameterCopies(const std::string& line, const TStrings& parameters,
+                                               std::vector<std::string>& left_out) {
+  std::vector<std::string> copies;
+  for (int k = 0; k < parameters.Count(); ++k) {
+    const std::string& parameter = parameters[k];
+    std::string copy = ReplaceAll(line, "%1%", parameter);
+    if (copy.find("%1%") != std::string::npos) {
+      left_out.push_back(parameter);
+    } else {
+      copies.push_back(std::move(copy));
+    }
+  }
+  return copies;
+}
 
 ScriptLine ParseScriptLine(const std::string& line) {
   ScriptLine parsed;

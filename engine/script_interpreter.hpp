@@ -39,6 +39,13 @@ struct ScriptCommandWord {
 };
 ScriptCommandWord FindScriptCommand(const std::string& text);
 
+// The copies a "%1%" line stands for: the line once for each script parameter,
+// in order, with "%1%" replaced by it. A parameter whose copy would still read
+// "%1%" (it holds it, or makes it with the text around it) is left out and
+// named in left_out: its copy would be repeated without end.
+std::vector<std::string> ScriptParameterCopies(const std::string& line, const TStrings& parameters,
+                                               std::vector<std::string>& left_out);
+
 // Runs the script's lines on the engine; the list may grow while it runs (a
 // "%1%" line is repeated once for each of the engine's ScriptParams). Does
 // nothing for a null list.

@@ -59,17 +59,45 @@ std::string LineOf(const TStrings& lines, int index) {
 
 std::string JoiningScriptText(const std::string& source_name,
                               const std::vector<std::string>& piece_names) {
+  // Every piece is checked before anything is written, and the joined bytes go
+  // to a name of their own that takes the target's place only when whole: a
+  // missing or unreadable piece never costs a good earlier copy of the file.
+  std::string pieces;
+  for (const std::string& piece : piece_names) pieces += " " + ShellQuote(piece);
   std::string join;
-  if (piece_names.empty()) {
-    join = ": > " + ShellQuote(source_name);
-  } else {
-    join = "cat --";
-    for (const std::string& piece : piece_names) join += " " + ShellQuote(piece);
-    join += " > " + ShellQuote(source_name);
-  }
+  join += "join_pieces() {\n";
+  join += "  target=" + ShellQuote(source_name) + "\n";
+  join += "  for piece in" + pieces + "; do\n";
+  join += "    if [ ! -f \"$piece\" ] || [ ! -r \"$piece\" ]; then\n";
+  join += "      printf '%s\\n' \"The piece $piece is missing or cannot be read.\"\n";
+  join += "      return 1\n";
+  join += "    fi\n";
+  join += "  done\n";
+  join += "  if [ -d \"$target\" ]; then\n";
+  join += "    printf '%s\\n' \"$target is a folder.\"\n";
+  join += "    return 1\n";
+  join += "  fi\n";
+  join += "  partial=\"$target.joining.$$\"\n";
+  // Made without clobbering: a file already under that name is not ours.
+  join += "  if ! (set -C; : > \"$partial\") 2>/dev/null; then\n";
+  join += "    printf '%s\\n' \"Cannot create $partial.\"\n";
+  join += "    return 1\n";
+  join += "  fi\n";
+  join += "  if cat --" + pieces + " /dev/null > \"$partial\" &&\n";
+  join += "     mv -f -- \"$partial\" \"$target\"; then\n";
+  join += "    return 0\n";
+  join += "  fi\n";
+  join += "  rm -f -- \"$partial\"\n";
+  join += "  return 1\n";
+  join += "}\n";
   std::string text;
   text += "#!/bin/sh\n";
-  text += "# Puts " + source_name + " together again from its pieces.\n";
+  // A line break in the name must not end the comment and start a command.
+  std::string shown_name = source_name;
+  for (char& c : shown_name) {
+    if (c == '\n' || c == '\r') c = '?';
+  }
+  text += "# Puts " + shown_name + " together again from its pieces.\n";
   text += "# Run with /auto to join them without asking or waiting.\n";
   text += "cd \"$(dirname \"$0\")\" || exit 1\n";
   text += "\n";
@@ -108,6 +136,8 @@ std::string JoiningScriptText(const std::string& source_name,
   text += "  fi\n";
   text += "}\n";
   text += "\n";
+  text += join;
+  text += "\n";
   text += "status=0\n";
   text += "logo\n";
   text += "answer=y\n";
@@ -119,7 +149,7 @@ std::string JoiningScriptText(const std::string& source_name,
   text += "if [ \"$answer\" = y ]; then\n";
   text += "  logo\n";
   text += "  echo \"Reconstructing archive, please wait.....\"\n";
-  text += "  if " + join + "; then\n";
+  text += "  if join_pieces; then\n";
   text += "    echo \"" + std::string(40, ' ') + "....done\"\n";
   text += "  else\n";
   text += "    echo \"Reconstructing failed.\"\n";

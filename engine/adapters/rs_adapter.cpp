@@ -83,13 +83,13 @@ bool TRsAdapter::Open(const std::string& archive, bool create, bool fill, bool f
 }
 
 void TRsAdapter::AppendMembers(TCentralDir& dir, const std::string& archive) {
-  const TNameColDataExtr name_column;
   for (int i = 0; i < dir.Count(); ++i) {
     TCentralFileHeader& header = dir[i];
     MemberFacts facts;
-    // The format stores the whole source path it was added from; members are
-    // shown, and extracted, by their names alone.
-    facts.StoredName = name_column.GetText(header);
+    // Members stored by the whole source path they were added from are shown,
+    // and extracted, by their names alone; those stored relative to the folder
+    // they were added from keep their folders.
+    facts.StoredName = header.MemberName();
     facts.Size = header.UncompressedSize;
     facts.PackedSize = header.PackedSize;
     TDateTime date = 0;
@@ -163,20 +163,25 @@ bool TRsAdapter::Extract() {
       TArchiveManager& manager = Resource().ArchiveManager();
       TCentralDir& dir = *manager.CentralDir();
       manager.DestFolder = engine_.ExtractTo();
-      manager.UsePaths = false;
+      const auto same = [](TCentralFileHeader& header, const ContentType& member) {
+        return MemberStoredName(header.MemberName()) == member.FullName();
+      };
 
-      std::vector<TCentralFileHeader*> chosen;
+      // Whole source paths go by name alone; relative names keep their folders
+      // when the user asks for folders.
+      std::vector<TCentralFileHeader*> relative;
+      std::vector<TCentralFileHeader*> by_name;
       std::set<int> taken;
       for (int k = 0; k < engine_.ContentCount; ++k) {
         const ContentType& member = engine_.Contents[k];
         if (!SelectedIn(member, archive)) continue;
         int entry = static_cast<int>(member.Position);
-        if (member.Position < 0 || entry >= dir.Count() || dir[entry].Name() != member.Name ||
+        if (member.Position < 0 || entry >= dir.Count() || !same(dir[entry], member) ||
             taken.count(entry) != 0) {
           // The list came from elsewhere: find the entry by its name.
           entry = -1;
           for (int i = 0; i < dir.Count() && entry < 0; ++i) {
-            if (taken.count(i) == 0 && dir[i].Name() == member.Name) entry = i;
+            if (taken.count(i) == 0 && same(dir[i], member)) entry = i;
           }
         }
         if (entry < 0) {
@@ -185,12 +190,19 @@ bool TRsAdapter::Extract() {
           continue;
         }
         taken.insert(entry);
-        chosen.push_back(&dir[entry]);
+        (dir[entry].IsWholeSourcePath() ? by_name : relative).push_back(&dir[entry]);
       }
-      if (chosen.empty()) continue;
+      if (relative.empty() && by_name.empty()) continue;
       int count = 0;
       std::int64_t bytes = 0;
-      if (!manager.ExtractFiles(chosen, count, bytes)) ok = false;
+      manager.UsePaths = engine_.ExtractUsepath();
+      if (!relative.empty() && !manager.ExtractFiles(relative, count, bytes)) ok = false;
+      manager.UsePaths = false;
+      int more = 0;
+      std::int64_t more_bytes = 0;
+      if (!by_name.empty() && !manager.ExtractFiles(by_name, more, more_bytes)) ok = false;
+      count += more;
+      bytes += more_bytes;
       const std::int64_t total = AddToProgressCounter(bytes);
       if (engine_.OnCProgress) {
         const std::int64_t share =
@@ -230,6 +242,9 @@ bool TRsAdapter::Add() {
     if (!Open(archive, true, true, false)) return false;
     TArchiveManager& manager = Resource().ArchiveManager();
     manager.UsePaths = options.AddUsePath;
+    // A conversion adds from its private temp folder: names are stored
+    // relative to it, never with its path.
+    manager.StoredNamesBase = options.AddBaseDir;
     // One pass over the archive for all files: each pass rewrites it whole.
     const int added = manager.AddFiles(files);
     open_stamp_ = StampOf(manager.ArchiveName());

@@ -51,11 +51,13 @@ TZipKit& TZipAdapter::Kit() {
   TZipKit& kit = *kit_;
   kit.Unattended = true;
   kit.OnMessage = [this](TZipKit*, int code, const std::string& text) {
+    if (code != 0) ++error_messages_;
     if (engine_.OnCMessage) engine_.OnCMessage(nullptr, code, text);
   };
   kit.OnProgress = [this](TZipKit*, ProgressType kind, const std::string& file, int64_t size) {
     // The total of a new batch starts the shared counter again.
     if (kind == TotalSize2Process) ResetProgressCounter();
+    if (kind == TotalFiles2Process) files_to_process_ = size;
     if (kind == ProgressUpdate) AddToProgressCounter(size);
     if (engine_.OnCProgress) engine_.OnCProgress(nullptr, file, size, ProgressCounter());
   };
@@ -63,6 +65,10 @@ TZipKit& TZipAdapter::Kit() {
                                   int) {
     overwrite = engine_.OverwriteQuery(file);
     if (!overwrite) ++declined_overwrites_;
+  };
+  kit.OnExtractSkipped = [this](TZipKit*, const std::string& member, UnZipSkipTypes why, int) {
+    // A target kept by the user's choice or by update rules loses nothing.
+    if (why >= stBadPassword) lost_members_.push_back(member);
   };
   kit.OnPasswordError = [this](TZipKit* sender, bool, std::string& new_password,
                                const std::string& file, uint32_t& repeat_count,
@@ -165,12 +171,31 @@ bool TZipAdapter::Extract() {
   if (engine_.ExtractUsepath()) kit.ExtrOptions.set(ExtrDirNames);
   if (engine_.ExtractOverwrite()) kit.ExtrOptions.set(ExtrOverWrite);
   Engine().overwrite_answer = kOverwriteAsk;
-  return ForEachWithSelected([&](const std::string&, const TStringList& patterns) {
+  // An archive of folders alone has no members to select: its folders are made.
+  bool folders_ok = true;
+  for (int a = engine_.RangeStart; a <= engine_.RangeEnd && engine_.ExtractUsepath(); ++a) {
+    const std::string archive = engine_.Archives[a].Name;
+    if (MemberCount(archive) != 0) continue;
+    kit.SetZipFileName(archive);
+    if (kit.ZipFileName().empty() || kit.DirOnlyCount() == 0) continue;
+    kit.FSpecArgs.Clear();
+    StartRun();
+    kit.ExtractFiles();
+    if (!EndRun(archive, "extracted", true)) folders_ok = false;
+  }
+  return ForEachWithSelected([&](const std::string& archive, const TStringList& patterns) {
     declined_overwrites_ = 0;
+    // The whole archive with its folders: the folder entries, which are not
+    // members of the list, are made too, so empty folders come back.
+    if (engine_.ExtractUsepath() && patterns.Count() == MemberCount(archive)) {
+      kit.FSpecArgs.Clear();
+    }
+    StartRun();
     kit.ExtractFiles();
     // Members the user chose not to overwrite are not failures.
-    return kit.ProcessedCount() + declined_overwrites_ >= patterns.Count();
-  });
+    const bool whole = kit.ProcessedCount() + declined_overwrites_ >= patterns.Count();
+    return EndRun(archive, "extracted", whole);
+  }) && folders_ok;
 }
 
 bool TZipAdapter::Test() {
@@ -187,9 +212,12 @@ bool TZipAdapter::Test() {
     kit.FSpecArgs.Clear();
     kit.ExtrOptions.reset();
     kit.ExtrOptions.set(ExtrTest);
-    const int entries = kit.GetCount();
+    StartRun();
     kit.ExtractFiles();
-    if (kit.ProcessedCount() < entries) ok = false;
+    // The library counts folder entries among the processed ones: a damaged
+    // file is found by its skip, not by the count.
+    const bool whole = kit.ProcessedCount() >= files_to_process_;
+    if (!EndRun(engine_.Archives[a].Name, "tested", whole)) ok = false;
   }
   return ok;
 }
@@ -204,7 +232,9 @@ bool TZipAdapter::Add() {
   const std::string archive = engine_.Archives[index].Name;
 
   // The files: every entry expanded (recursing when asked), less the excluded.
+  // Names that differ only in case are different files here.
   TStringList files;
+  files.SetCaseSensitive(true);
   for (int i = 0; i < options.AddFiles.Count(); ++i) {
     auto found = engine_.FindFiles(options.AddFiles[i], options.AddSubDir);
     for (int j = 0; j < found->Count(); ++j) {
@@ -243,8 +273,11 @@ bool TZipAdapter::Add() {
   kit.FSpecArgs.Clear();
   for (int i = 0; i < files.Count(); ++i) kit.FSpecArgs.Add(RelativeToFolder(files[i], common));
   kit.SetRootDir(common);
+  error_messages_ = 0;
   kit.AddFiles();
-  const bool ok = kit.ProcessedCount() > 0;
+  // A file the library left out (it says so with an error) makes the add
+  // incomplete, though the others are in.
+  const bool ok = kit.ProcessedCount() > 0 && error_messages_ == 0;
   kit.SetRootDir("");
   kit.Password.clear();
   options.AddFiles.Clear();
@@ -376,6 +409,31 @@ void TZipAdapter::SetCipherWrapper(const std::string& zip, const std::string& wr
   wrappers_[zip] = Wrapper{wrapper, keys};
 }
 
+int TZipAdapter::MemberCount(const std::string& archive) const {
+  int count = 0;
+  for (int k = 0; k < engine_.ContentCount; ++k) {
+    if (engine_.Contents[k].Archive == archive) ++count;
+  }
+  return count;
+}
+
+void TZipAdapter::StartRun() {
+  lost_members_.clear();
+  files_to_process_ = 0;
+}
+
+bool TZipAdapter::EndRun(const std::string& archive, const std::string& done, bool whole) {
+  if (lost_members_.empty()) {
+    if (whole) return true;
+    engine_.Message("Not every member of " + archive + " was " + done + ".");
+    return false;
+  }
+  for (const std::string& member : lost_members_) {
+    engine_.Message(member + " in " + archive + " was not " + done + ".");
+  }
+  return false;
+}
+
 bool TZipAdapter::ForEachWithSelected(
     const std::function<bool(const std::string& archive, const TStringList& patterns)>& run) {
   TZipKit& kit = Kit();
@@ -433,7 +491,10 @@ bool TZipAdapter::RenameMember(TArkDir& engine, const std::string& archive_name,
     engine_.Message(ExtractFileName(archive_name) + " is not an open zip archive.");
     return false;
   }
-  if (engine_.FindMemberIndex(archive_name, old_member) < 0) {
+  // A folder ("docs\\") moves every name under it and its own entry, which is
+  // not a member of the list.
+  const bool folder = !old_member.empty() && old_member.back() == '\\';
+  if (!folder && engine_.FindMemberIndex(archive_name, old_member) < 0) {
     engine_.Message(old_member + " is not in " + ExtractFileName(archive_name) + ".");
     return false;
   }

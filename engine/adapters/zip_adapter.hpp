@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 #include <string>
 
@@ -62,6 +63,12 @@ class TZipAdapter : public TArchiveAdapter {
   // Writes the wrapper of a changed working copy again; true when there is
   // none or it was written.
   bool WriteBackWrapper(const std::string& zip);
+  // Counting the members a run loses; EndRun reports them, naming the archive,
+  // and is false when any was lost or the library did not get through.
+  void StartRun();
+  // Members of the archive in the engine's list.
+  int MemberCount(const std::string& archive) const;
+  bool EndRun(const std::string& archive, const std::string& done, bool whole);
   // Opens the kit on each archive in the engine's range that has selected
   // members, with those members as the kit's file patterns, and hands the archive
   // and the patterns to `run`. False when the kit could not open an archive or
@@ -78,6 +85,12 @@ class TZipAdapter : public TArchiveAdapter {
   std::unique_ptr<TZipKit> kit_;
   std::map<std::string, Wrapper> wrappers_;
   int declined_overwrites_ = 0;
+  // Of the current run: members refused, skipped or damaged (not those the
+  // user chose to keep), and how many entries the library set out to do.
+  std::vector<std::string> lost_members_;
+  int64_t files_to_process_ = 0;
+  // Messages of the libraries that carry an error code, since the last reset.
+  int error_messages_ = 0;
 };
 
 }  // namespace quarno

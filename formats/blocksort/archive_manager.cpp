@@ -280,6 +280,16 @@ bool TArchiveManager::CompressFile(const std::string& shown_name, const std::str
   return true;
 }
 
+std::string TArchiveManager::StoredName(const std::string& path) const {
+  if (!StoredNamesBase.empty()) {
+    const std::string base = IncludeTrailingPathDelimiter(ExpandFileName(StoredNamesBase));
+    if (path.size() > base.size() && path.compare(0, base.size(), base) == 0) {
+      return SlashesToBackslashes(UsePaths ? path.substr(base.size()) : ExtractFileName(path));
+    }
+  }
+  return SlashesToBackslashes(path);
+}
+
 int TArchiveManager::AddFiles(const TStrings& names, const std::string& folder) {
   if (names.Count() == 0) return 0;
   if (!archive_) throw EInOutError("No archive is open.");
@@ -312,18 +322,19 @@ int TArchiveManager::AddFiles(const TStrings& names, const std::string& folder) 
           ShowError("Error", "Could not add: '" + name + "'. Adding of folders is not supported.");
           continue;
         }
-        const std::string part = ExtractFileName(path);
+        auto header = std::make_unique<TCentralFileHeader>();
+        header->FileName = StoredName(path);
+        // Names on this system differ by case: "x.h" and "X.h" are two files.
+        const std::string member_name = header->MemberName();
         bool exists = false;
         for (const auto& h : dir.Headers)
-          if (AnsiUpperCase(h->Name()) == AnsiUpperCase(part)) exists = true;
+          if (h->MemberName() == member_name) exists = true;
         if (exists && MessageBox("Confirmation",
-                                 "A file of name '" + part +
+                                 "A file of name '" + member_name +
                                      "' already exists in the archive. Do you still want to "
                                      "add the file?",
                                  MB_YESNO | MB_ICONQUESTION) != IDYES)
           continue;
-        auto header = std::make_unique<TCentralFileHeader>();
-        header->FileName = SlashesToBackslashes(path);
         if (!CompressFile(name, path, *header, out)) continue;
         dir.Headers.push_back(std::move(header));
         ++added;

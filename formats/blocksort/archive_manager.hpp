@@ -53,8 +53,14 @@ class TArchiveManager {
   // the archive, so the rename that replaces it never crosses a file system.
   std::string TempFolder = "/";
   std::string DestFolder;
-  // Extract members into their stored folders (under DestFolder).
+  // Extract members into their stored folders (under DestFolder); when adding
+  // below StoredNamesBase, keep the folders under it in the stored names.
   bool UsePaths = false;
+  // When set, a file added from below this folder is stored by its path
+  // relative to it ('\' separated; its name alone without UsePaths) instead
+  // of the whole path it was named by, so a private work folder never shows
+  // in the archive and members in different folders stay apart.
+  std::string StoredNamesBase;
   // Size of the file being added.
   int64_t CurrentFileSize = 0;
 
@@ -69,6 +75,8 @@ class TArchiveManager {
   void Progress(int percent);
   void CentralDirChanged();
 
+  // The string stored for a file added from `path` (see StoredNamesBase).
+  std::string StoredName(const std::string& path) const;
   // True when the member was extracted and its CRCs matched.
   bool ExtractFile(TCentralFileHeader& header);
   void ExpandMember(TCentralFileHeader& header, TStream& target, bool& crc_ok);

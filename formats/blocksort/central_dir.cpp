@@ -77,6 +77,15 @@ std::string TCentralFileHeader::Name() const {
   return cut == std::string::npos ? FileName : FileName.substr(cut + 1);
 }
 
+bool TCentralFileHeader::IsWholeSourcePath() const {
+  return FileName.empty() || FileName[0] == '\\' || FileName[0] == '/' ||
+         (FileName.size() >= 2 && FileName[1] == ':');
+}
+
+std::string TCentralFileHeader::MemberName() const {
+  return IsWholeSourcePath() ? Name() : FileName;
+}
+
 const std::string& TCentralFileHeader::TypeName() {
   if (type_name_ == "?") {
     const auto& source = TypeNameSource();

@@ -33,6 +33,13 @@ class TCentralFileHeader {
   // Everything up to and including the last '\', '/' or ':', and the rest.
   std::string Folder() const;
   std::string Name() const;
+  // Whether the stored string is a whole source path (a leading '\' or '/', or
+  // a drive) rather than a path relative to the folder the files were added
+  // from. Whole paths say where a file once lay, not where it belongs.
+  bool IsWholeSourcePath() const;
+  // The name the member is known by: its relative path, folders included, or
+  // for a whole source path the name part alone.
+  std::string MemberName() const;
   // "?" until first asked for, then kept.
   const std::string& TypeName();
   const std::string& DateText();

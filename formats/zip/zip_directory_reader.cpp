@@ -327,7 +327,9 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     if (same_disk) spans.emplace_back(e.LocalHeaderOffset, e.CompressedSize);
     // Folder entries left out of the list still stand in the zip data.
     lowest_offset = std::min(lowest_offset, e.LocalHeaderOffset);
-    const bool folder_only = !e.FileName.empty() && e.FileName.back() == '\\';
+    // Some writers mark a folder by its DOS attribute alone, without a final '/'.
+    const bool dos_folder = (e.ExternalAttributes & 0x10) != 0 && e.UncompressedSize == 0;
+    const bool folder_only = !e.FileName.empty() && (e.FileName.back() == '\\' || dos_folder);
     if (folder_only && !options.UseDirOnlyEntries) {
       ++out.DirOnlyCount;
       continue;

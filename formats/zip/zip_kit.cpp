@@ -102,25 +102,30 @@ AddPattern ParseAddPattern(const std::string& line, bool recurse_default, bool e
 }
 
 // The volumes of a set spanned onto one drive are numbered files: "name001.zip" is
-// volume 0. Given the last one, the others are found by their numbers.
+// volume 0. Those of a split set are "x.z01", "x.z02", ... before the last, "x.zip".
+// Given the last one, the others are found by their names.
 ZipVolumeFn NumberedVolumes(const std::string& last_volume) {
-  std::string ext = ExtractFileExt(last_volume);
-  std::string stem = last_volume.substr(0, last_volume.size() - ext.size());
-  if (stem.size() < 3 || !std::all_of(stem.end() - 3, stem.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      }))
-    return {};
-  stem.resize(stem.size() - 3);
-  return [stem, ext](uint32_t volume) -> std::unique_ptr<TStream> {
-    if (volume >= 999) return nullptr;
-    std::string number = IntToStr(volume + 1);
-    std::string name = stem + std::string(3 - number.size(), '0') + number + ext;
+  const auto open = [](const std::string& name) -> std::unique_ptr<TStream> {
     if (!FileExists(name)) return nullptr;
     try {
       return std::make_unique<TFileStream>(name, fmOpenRead | fmShareDenyWrite);
     } catch (const EStreamError&) {
       return nullptr;
     }
+  };
+  if (IsZipSplitSet(last_volume)) {
+    return [last_volume, open](uint32_t volume) -> std::unique_ptr<TStream> {
+      // Past the pieces before it comes the last volume itself.
+      const std::string piece = ZipSplitVolumeName(last_volume, volume);
+      return open(FileExists(piece) ? piece : last_volume);
+    };
+  }
+  if (ZipSpanVolumeNumber(last_volume) < 0) return {};
+  return [last_volume, open](uint32_t volume) -> std::unique_ptr<TStream> {
+    const std::string ext = ExtractFileExt(last_volume);
+    const std::string name = ZipSpanVolumeName(
+        last_volume.substr(0, last_volume.size() - ext.size() - 3) + ext, volume);
+    return name.empty() ? nullptr : open(name);
   };
 }
 
@@ -627,7 +632,9 @@ void TZipKit::ExtractFiles() {
 int32_t TZipKit::HandleCallback(ZipCallbackRecord& record) {
   std::string text(record.text, strnlen(record.text, kZipCallbackTextSize));
   text = TrimRight(text);
-  std::replace(text.begin(), text.end(), '/', '\\');
+  // Names of entries are shown with the archive's separator; a message may hold
+  // paths on disk, which stay as the user wrote them.
+  if (record.actionCode != zcaMessage) std::replace(text.begin(), text.end(), '/', '\\');
 
   switch (record.actionCode) {
     case zcaFileBegins:

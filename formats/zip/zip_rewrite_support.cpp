@@ -1,6 +1,7 @@
 #include "formats/zip/zip_rewrite_support.hpp"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include "formats/zip/zip_messages.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/temp_beside.hpp"
 #include "platform/base/temp_folder.hpp"
 
 namespace quarno::zipio {
@@ -159,12 +161,9 @@ uint32_t MovedOffset(uint64_t offset, int64_t shift) {
 }
 
 ReplacementFile::ReplacementFile(const std::string& final_name) : final_name_(final_name) {
-  std::string folder = ExtractFileDir(ExpandFileName(final_name));
-  try {
-    temp_name_ = CreateTempFileName("." + ExtractFileName(final_name) + ".", folder);
-  } catch (const Exception&) {
-    throw EZipKit(ZM_TempNotCreated);
-  }
+  const int fd = CreateTempBeside(ExpandFileName(final_name), temp_name_);
+  if (fd < 0) throw EZipKit(ZM_TempNotCreated);
+  ::close(fd);
   try {
     stream_ = std::make_unique<TFileStream>(temp_name_, fmOpenReadWrite);
   } catch (const EStreamError&) {

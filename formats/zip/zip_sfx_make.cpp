@@ -1,5 +1,7 @@
 #include "formats/zip/zip_sfx_make.hpp"
 
+#include <sys/stat.h>
+
 #include <memory>
 #include <new>
 
@@ -195,6 +197,12 @@ int TZipKit::WriteNewArchiveSfx() {
     DeleteFile(zip_file_name_);
     return sfxWriteFailed;
   }
+  out.reset();
+  // A self-extractor is a program: runnable as one made from an existing zip is
+  // (the add that follows keeps the mode it finds).
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  ::chmod(zip_file_name_.c_str(), 0777 & ~mask);
   return 0;
 }
 

@@ -58,6 +58,18 @@ int ZipSpanVolumeNumber(const std::string& name) {
   return StrToInt(digits) - 1;
 }
 
+std::string ZipSplitVolumeName(const std::string& last_volume, uint32_t volume) {
+  const std::string ext = ExtractFileExt(last_volume);
+  std::string number = IntToStr(int64_t{volume} + 1);
+  if (number.size() < 2) number.insert(0, "0");
+  const bool upper = !ext.empty() && ext == UpperCase(ext) && ext != LowerCase(ext);
+  return last_volume.substr(0, last_volume.size() - ext.size()) + (upper ? ".Z" : ".z") + number;
+}
+
+bool IsZipSplitSet(const std::string& last_volume) {
+  return FileExists(ZipSplitVolumeName(last_volume, 0));
+}
+
 namespace {
 
 constexpr const char* kLabelPrefix = "PKBACK# ";
@@ -477,7 +489,13 @@ class ZipSpanReader : public ZipSpanSession {
   // The names of the set's volumes on a fixed drive.
   std::vector<std::string> VolumeNames() const {
     std::vector<std::string> names{target_};
-    if (Removable() || ZipSpanVolumeNumber(target_) < 0) return names;
+    if (Removable()) return names;
+    if (IsZipSplitSet(target_)) {
+      for (int64_t v = 0; v < last_volume_; ++v)
+        names.push_back(ZipSplitVolumeName(target_, static_cast<uint32_t>(v)));
+      return names;
+    }
+    if (ZipSpanVolumeNumber(target_) < 0) return names;
     const std::string ext = ExtractFileExt(target_);
     const std::string stem = target_.substr(0, target_.size() - ext.size() - 3);
     for (int64_t v = 0; v <= last_volume_; ++v)
@@ -493,7 +511,12 @@ class ZipSpanReader : public ZipSpanSession {
     volume_ = volume;
     if (!Removable()) {
       std::string name = target_;
-      if (ZipSpanVolumeNumber(target_) >= 0) {
+      if (static_cast<int64_t>(volume) == last_volume_) {
+        // The last volume is the file the set was opened by.
+      } else if (IsZipSplitSet(target_)) {
+        name = ZipSplitVolumeName(target_, volume);
+        if (!FileExists(name)) throw EZipKit(ZM_InputMissing);
+      } else if (ZipSpanVolumeNumber(target_) >= 0) {
         const std::string ext = ExtractFileExt(target_);
         name = ZipSpanVolumeName(target_.substr(0, target_.size() - ext.size() - 3) + ext, volume);
       } else if (static_cast<int64_t>(volume) != last_volume_) {

@@ -50,4 +50,12 @@ std::string ZipSpanVolumeName(const std::string& target, uint32_t volume);
 // name carries no three digits before its extension.
 int ZipSpanVolumeNumber(const std::string& name);
 
+// A split set on one drive keeps its last volume under the archive's own name
+// ("x.zip") and the ones before it as "x.z01", "x.z02", ... ("x.z100" past 99).
+// The file name of volume `volume` (from 0) that comes before the last one;
+// upper case when the set's files are ("X.ZIP": "X.Z01").
+std::string ZipSplitVolumeName(const std::string& last_volume, uint32_t volume);
+// Whether `last_volume` ends such a set: its first piece lies beside it.
+bool IsZipSplitSet(const std::string& last_volume);
+
 }  // namespace quarno

@@ -16,8 +16,15 @@
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/temp_folder.hpp"
+#include "fuzz/blocksort/block_input_length.hpp"
 
 using namespace quarno;
+
+// A member of two whole blocks with its records and directory.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  AllowInputsUpTo(argc, argv, 2 * (kBlockSize + kDataBlockHeaderSize) + 4096);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static ScriptedMessageBox boxes;

@@ -9,8 +9,15 @@
 
 #include "formats/blocksort/block_codec.hpp"
 #include "formats/blocksort/blocksort_errors.hpp"
+#include "fuzz/blocksort/block_input_length.hpp"
 
 using namespace quarno;
+
+// A whole block's record: its header and the longest stream a block codes to.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  AllowInputsUpTo(argc, argv, kDataBlockHeaderSize + kMaxCompressedBlock);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kDataBlockHeaderSize) return 0;

@@ -9,8 +9,15 @@
 
 #include "formats/blocksort/block_codec.hpp"
 #include "formats/blocksort/suffix_sorter.hpp"
+#include "fuzz/blocksort/block_input_length.hpp"
 
 using namespace quarno;
+
+// A whole block of raw bytes.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  AllowInputsUpTo(argc, argv, kBlockSize);
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kBlockSize) return 0;

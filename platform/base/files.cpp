@@ -156,6 +156,17 @@ bool DeleteFile(const std::string& file_name) {
   return ::unlink(file_name.c_str()) == 0;
 }
 
+std::string SetAsideDamaged(const std::string& name) {
+  for (int n = 0; n < 1000; ++n) {
+    const std::string aside = name + ".damaged" + (n ? "." + std::to_string(n) : "");
+    if (::renameat2(AT_FDCWD, name.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
+      return aside;
+    }
+    if (errno != EEXIST) break;
+  }
+  return {};
+}
+
 bool RenameFile(const std::string& old_name, const std::string& new_name) {
   if (!ValidName(old_name) || !ValidName(new_name)) return false;
   return RenameNoReplace(old_name, new_name) == 0;

@@ -32,6 +32,10 @@ bool RemoveDir(const std::string& dir);
 bool DeleteFile(const std::string& file_name);
 // Never replaces an existing new_name: fails and returns false instead.
 bool RenameFile(const std::string& old_name, const std::string& new_name);
+// Moves a damaged or misplaced file or folder out of the way as "NAME.damaged"
+// (".damaged.1", ... when taken), never over an earlier one. Returns the new
+// name, "" when it could not be moved.
+std::string SetAsideDamaged(const std::string& name);
 // Copies contents, permission bits and modification time. With
 // fail_if_exists an existing target makes it fail; otherwise the target is
 // replaced only once the copy is complete (a failed copy leaves it as it was).

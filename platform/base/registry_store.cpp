@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/base/exceptions.hpp"
+#include "platform/base/files.hpp"
 #include "platform/base/special_folders.hpp"
 
 namespace quarno {
@@ -243,18 +244,6 @@ void FormatKey(const RegistryKeyNode& node, const std::string& path, bool is_roo
     out += '\n';
   }
   for (const auto& sub : node.subkeys) FormatKey(*sub, path + "\\" + sub->name, false, out);
-}
-
-// Moves a damaged file out of the way without replacing an earlier damaged copy.
-std::string SetAside(const std::string& file) {
-  for (int n = 0; n < 1000; ++n) {
-    const std::string aside = file + ".damaged" + (n ? "." + std::to_string(n) : "");
-    if (renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      return aside;
-    }
-    if (errno != EEXIST) break;
-  }
-  return {};
 }
 
 }  // namespace
@@ -494,7 +483,7 @@ std::shared_ptr<RegistryKeyNode> RegistryStore::LoadLocked(HKEY root, const std:
   auto tree = std::make_shared<RegistryKeyNode>();
   std::string error;
   if (!ParseRegistryText(text, RegistryRootName(root), *tree, error)) {
-    const std::string aside = SetAside(file);
+    const std::string aside = SetAsideDamaged(file);
     std::string message = "The registry file \"" + file + "\" is damaged (" + error + ").";
     message += aside.empty() ? " It could not be moved aside and was left as it is."
                              : " It was kept as \"" + aside + "\" and is no longer used.";

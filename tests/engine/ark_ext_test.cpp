@@ -186,6 +186,44 @@ TEST_F(ArkExtTest, BadTemplatesAreRefused) {
   }
 }
 
+// Eleven references per value over the eight levels the depth bound allows:
+// about 350 bytes of definition that would expand to 11^7 references. Whether
+// the last level grows the text or adds nothing, the expansion stops at its
+// length bound with a clear error instead of running for minutes.
+TEST_F(ArkExtTest, WideDefinitionsStopAtTheLengthBound) {
+  const auto wide_definition = [](const std::string& last_value) {
+    std::string strings = "[Strings]\n";
+    for (int level = 1; level < 8; ++level) {
+      strings += "L" + std::to_string(level) + "=";
+      for (int k = 0; k < 11; ++k) strings += "%L" + std::to_string(level + 1) + "%";
+      strings += "\n";
+    }
+    return strings + "L8=" + last_value + "\n";
+  };
+  for (const std::string last : {"xyz", ""}) {
+    const std::string strings = wide_definition(last);
+    EXPECT_GT(strings.size(), 330u);
+    WriteScript("ZIP.INI", strings);
+    std::string program;
+    std::vector<std::string> arguments;
+    std::string error;
+    EXPECT_FALSE(ext.BuildCommand(scripts / "ZIP.INI", "%EXEPATH% %L1%", "/d/a.zip", program,
+                                  arguments, error))
+        << "last value '" << last << "'";
+    EXPECT_NE(error.find("characters"), std::string::npos) << error;
+    EXPECT_TRUE(arguments.empty());
+  }
+  // A definition well inside the bound still expands whole.
+  WriteScript("ZIP.INI", "[Strings]\nA=%B%%B%\nB=%C%%C%\nC=ab\n");
+  std::string program;
+  std::vector<std::string> arguments;
+  std::string error;
+  ASSERT_TRUE(ext.BuildCommand(scripts / "ZIP.INI", "%EXEPATH% %A%", "/d/a.zip", program,
+                               arguments, error))
+      << error;
+  EXPECT_EQ(arguments, std::vector<std::string>{"abababab"});
+}
+
 TEST_F(ArkExtTest, UnterminatedPercentDoesNotRunTheArchiver) {
   Script script;
   script.list = "%EXEPATH% l %ARCHIVE";

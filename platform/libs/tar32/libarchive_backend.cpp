@@ -24,6 +24,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
+#include "platform/base/temp_beside.hpp"
 
 namespace quarno::arclib {
 
@@ -37,17 +38,20 @@ constexpr size_t kBlockSize = 1 << 16;
 // member came out without a name. The thread's locale is switched for one call only.
 class Utf8Names {
  public:
-  Utf8Names() {
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    if (utf8 != static_cast<locale_t>(0)) previous_ = uselocale(utf8);
+  // Made and freed with each use: a locale kept in a static would be lost, and
+  // reported as a leak, each time the library is unloaded.
+  Utf8Names() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (utf8_ != static_cast<locale_t>(0)) previous_ = uselocale(utf8_);
   }
   ~Utf8Names() {
     if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+    if (utf8_ != static_cast<locale_t>(0)) freelocale(utf8_);
   }
   Utf8Names(const Utf8Names&) = delete;
   Utf8Names& operator=(const Utf8Names&) = delete;
 
  private:
+  locale_t utf8_;
   locale_t previous_ = static_cast<locale_t>(0);
 };
 
@@ -1085,11 +1089,7 @@ int WriteTar(const TarWriteRequest& request) {
 
   const std::string folder = ExtractFileDir(ExpandFileName(path));
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = folder + "/.quarno-tar-" + RandomSuffix();
-    fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  }
+  const int fd = CreateTempBeside(folder + "/" + ExtractFileName(path), temp, 0644);
   if (fd < 0) return kArcErrorTempOpen;
   Writer writer;
   auto fail = [&](int code) {

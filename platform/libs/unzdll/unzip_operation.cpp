@@ -28,6 +28,7 @@ namespace quarno::ziplib {
 namespace {
 
 constexpr size_t kChunk = 1 << 16;
+constexpr uint32_t kDosFolderAttribute = 0x10;
 constexpr uint8_t kHostUnix = 3;
 constexpr uint64_t kMaxLinkTarget = 4096;
 
@@ -236,7 +237,9 @@ UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, const std::string& name)
       (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
   if (command_.testOnly != 0) return TestEntry(index, name, stat, encrypted);
 
-  const bool is_folder = !name.empty() && name.back() == '/';
+  // Some writers mark a folder by its DOS attribute alone, without a final '/'.
+  const bool dos_folder = (entry.external_attributes & kDosFolderAttribute) != 0 && entry.size == 0;
+  const bool is_folder = !name.empty() && (name.back() == '/' || dos_folder);
   const bool with_folders = command_.directories != 0;
   if (is_folder && !with_folders) return Outcome::kSkipped;
 
@@ -311,6 +314,9 @@ EntryPtr UnzipRun::OpenEntry(zip_uint64_t index, const std::string& name, bool e
     return file;
   };
   bool wrong = true;
+  // Whether any password was tried: one typed at the prompt and refused is a
+  // wrong password, not a missing one.
+  bool tried = !password_.empty();
   if (!password_.empty()) {
     EntryPtr file = try_password(password_, wrong);
     if (file || !wrong) return file;
@@ -326,6 +332,7 @@ EntryPtr UnzipRun::OpenEntry(zip_uint64_t index, const std::string& name, bool e
     if (answer.actionCode == zcaNone) password_requests_cancelled_ = true;
     if (answer.number != 1) break;
     const std::string given = channel_.AnswerText();
+    if (!given.empty()) tried = true;
     EntryPtr file = try_password(given, wrong);
     if (file) {
       password_ = given;
@@ -334,7 +341,7 @@ EntryPtr UnzipRun::OpenEntry(zip_uint64_t index, const std::string& name, bool e
     if (!wrong) return nullptr;
   }
   outcome = Skip(name, usrBadPassword, zleBadPassword,
-                 name + ": " + (password_.empty() ? "no password given" : "wrong password"));
+                 name + ": " + (tried ? "wrong password" : "no password given"));
   return nullptr;
 }
 

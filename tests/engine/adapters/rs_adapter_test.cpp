@@ -6,11 +6,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/adapters/rs_adapter.hpp"
+#include "engine/adapters/member_filling.hpp"
+#include "engine/conversion.hpp"
 #include "engine/ark_dir.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/files.hpp"
@@ -281,6 +284,63 @@ TEST_F(RsAdapterTest, DamagedArchivesGiveAMessageNotACrash) {
   damaged.engine.SetExtractTo(folder_ / "flipped-out/");
   damaged.engine.SelectAll();
   EXPECT_FALSE(damaged.engine.Extract());
+}
+
+// Converting into the format and back out keeps every member whole: folders
+// stay (members of one name in two folders do not merge), and the stored names
+// are relative, never the path of the conversion's private work folder.
+TEST_F(RsAdapterTest, ConversionKeepsFoldersBothWays) {
+  if (!HaveProgram("gcab")) GTEST_SKIP() << "gcab is not installed";
+  const std::map<std::string, std::string> tree = {
+      {"one/readme.txt", "first"},  {"two/readme.txt", "second"},
+      {"top.txt", "top"},           {"deep/a/noise.bin", Noise(409601, 7)},
+  };
+  WriteTree(folder_ / "tree", tree);
+  std::vector<std::string> arguments = {"-c", "-z", folder_ / "source.cab"};
+  for (const auto& [name, content] : tree) arguments.push_back(name);
+  ASSERT_TRUE(RunTool(folder_ / "tree", "gcab", arguments));
+
+  std::vector<std::string> expected;
+  for (const auto& [name, content] : tree) expected.push_back(MemberStoredName(name));
+  std::sort(expected.begin(), expected.end());
+  const auto listed = [](const std::string& archive) {
+    EngineUnderTest fresh;
+    fresh.Open(archive);
+    std::vector<std::string> names = fresh.Names();
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const auto extracted = [&](const std::string& archive, const std::string& target) {
+    EngineUnderTest fresh;
+    fresh.Open(archive);
+    fresh.engine.SetExtractTo(target);
+    fresh.engine.SetExtractUsepath(true);
+    fresh.engine.SelectAll();
+    EXPECT_TRUE(fresh.engine.Extract()) << ::testing::PrintToString(fresh.messages);
+    return ReadTree(target);
+  };
+  // Names first, so a failure shows them and not megabytes of content.
+  const auto same_tree = [&](const std::map<std::string, std::string>& got) {
+    std::vector<std::string> got_names, want_names;
+    for (const auto& [name, content] : got) got_names.push_back(name);
+    for (const auto& [name, content] : tree) want_names.push_back(name);
+    EXPECT_EQ(got_names, want_names);
+    return got == tree;
+  };
+
+  EXPECT_EQ(listed(folder_ / "source.cab"), expected);
+  ASSERT_TRUE(ConvertArchive(run_.engine, folder_ / "source.cab", folder_ / "made.rs", true, ""))
+      << ::testing::PrintToString(run_.messages);
+  EXPECT_TRUE(boxes_.Questions().empty()) << "no member was taken for a duplicate";
+  EXPECT_EQ(listed(folder_ / "made.rs"), expected);
+  const std::string raw = ReadFile(folder_ / "made.rs");
+  EXPECT_EQ(raw.find(SlashesToBackslashes(run_.engine.TempFolder)), std::string::npos);
+  EXPECT_TRUE(same_tree(extracted(folder_ / "made.rs", folder_ / "from-rs/")));
+
+  ASSERT_TRUE(ConvertArchive(run_.engine, folder_ / "made.rs", folder_ / "back.cab", true, ""))
+      << ::testing::PrintToString(run_.messages);
+  EXPECT_EQ(listed(folder_ / "back.cab"), expected);
+  EXPECT_TRUE(same_tree(extracted(folder_ / "back.cab", folder_ / "from-cab/")));
 }
 
 }  // namespace

@@ -90,12 +90,14 @@ TEST(CommandLineSplit, QuotesOnlyGroup) {
   for (const auto& [line, expected] : cases) EXPECT_EQ(SplitCommandLine(line), expected) << line;
 }
 
-TEST_F(CommandLine, OnlyASlashAndOneLetterIsASwitch) {
+TEST_F(CommandLine, ASlashAndALetterNamingNothingIsASwitch) {
   EXPECT_TRUE(IsCommandLineSwitch("/e"));
   EXPECT_TRUE(IsCommandLineSwitch("/q"));
+  EXPECT_TRUE(IsCommandLineSwitch("/zip"));  // the job is the second character
   EXPECT_FALSE(IsCommandLineSwitch("/"));
   EXPECT_FALSE(IsCommandLineSwitch("e"));
   EXPECT_FALSE(IsCommandLineSwitch(work_ + "a.zip"));
+  EXPECT_FALSE(IsCommandLineSwitch("/tmp"));  // a folder of that name
 
   WriteTextArchive(work_ + "a.zip", {{"f.txt", "x"}});
   for (const std::vector<std::string>& arguments :
@@ -145,7 +147,9 @@ TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
              "not a folder\\*.*");
   TStringList files;
   std::string error;
-  ASSERT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error)) << error;
+  std::string warning;
+  ASSERT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error, warning)) << error;
+  EXPECT_EQ(warning, "");
   std::vector<std::string> lines;
   for (int i = 0; i < files.Count(); ++i) lines.push_back(files[i]);
   EXPECT_EQ(lines, (std::vector<std::string>{
@@ -156,7 +160,7 @@ TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
 
   // A missing file is no error.
   files.Clear();
-  EXPECT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error));
+  EXPECT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error, warning));
   EXPECT_EQ(files.Count(), 0);
 }
 
@@ -168,6 +172,24 @@ TEST_F(CommandLine, ParamThatIsNoPlainFileIsRemovedUnread) {
   EXPECT_THAT(err_, HasSubstr("not a plain file"));
   EXPECT_TRUE(FileExists(work_ + "elsewhere"));
   EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param1"));
+}
+
+// A folder named "Param" (and one named "Param1" left by an older run) is told
+// about once and moved aside; neither this job nor later ones are blocked.
+TEST_F(CommandLine, ParamFolderIsReportedOnceAndBlocksNothing) {
+  WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
+  ForceDirectories(sandbox_.StoreFolder() + "Param/inside");
+  ForceDirectories(sandbox_.StoreFolder() + "Param1/inside");
+  CommandLineResult result = Run({"/t", work_ + "a.zip"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_THAT(err_, HasSubstr("Param is not a plain file and was not read"));
+  EXPECT_TRUE(DirectoryExists(sandbox_.StoreFolder() + "Param.damaged/inside"));
+  err_.clear();
+  WriteParam(work_ + "a.zip\n");
+  result = Run({"/t"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_THAT(err_, ::testing::Not(HasSubstr("Param")));
+  EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param"));
 }
 
 TEST_F(CommandLine, AddFolderFromTheContextMenuTakesFilesWithoutADot) {
@@ -199,10 +221,13 @@ TEST_F(CommandLine, TestAndSelfExtractor) {
   WriteTextArchive(work_ + "b.zip", {{"g", "2"}});
   WriteParam(work_ + "b.zip\n");
   EXPECT_EQ(Run({"/t", work_ + "a.zip"}).exit_code, kExitOk) << err_;
-  ASSERT_EQ(TextArchiveCalls().size(), 2u);
+  // Each archive, the one from "Param" too, is listed and tested on its own, so
+  // a failure names its archive.
+  ASSERT_EQ(TextArchiveCalls().size(), 4u);
   EXPECT_EQ(TextArchiveCalls()[1].operation, _Test);
-  EXPECT_EQ(TextArchiveCalls()[1].archives,
-            (std::vector<std::string>{work_ + "a.zip", work_ + "b.zip"}));
+  EXPECT_EQ(TextArchiveCalls()[1].archives, (std::vector<std::string>{work_ + "a.zip"}));
+  EXPECT_EQ(TextArchiveCalls()[3].operation, _Test);
+  EXPECT_EQ(TextArchiveCalls()[3].archives, (std::vector<std::string>{work_ + "b.zip"}));
 
   EXPECT_EQ(Run({"/s", work_ + "a.zip"}).exit_code, kExitOk) << err_;
   EXPECT_EQ(ReadFileText(work_ + "a.exe"), "STUBf=1\n");
@@ -214,7 +239,7 @@ TEST_F(CommandLine, FailingBackEndGivesAFailureStatus) {
   const CommandLineResult result = Run({"/t", work_ + "a.zip"});
   EXPECT_TRUE(result.handled);
   EXPECT_EQ(result.exit_code, kExitJobFailed);
-  EXPECT_THAT(err_, HasSubstr("quarno: Testing failed."));
+  EXPECT_THAT(err_, HasSubstr("quarno: Testing " + work_ + "a.zip failed."));
 }
 
 TEST_F(CommandLine, ScriptsNamedOnTheCommandLineAreNotRun) {
@@ -345,6 +370,7 @@ TEST_F(CommandLine, BadInputIsOneLineAndChangesNothing) {
   const std::set<std::string> before = Tree(work_);
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
       {{"/q"}, "unknown switch /q"},
+      {{"/zip", work_ + "a.zip"}, "unknown switch /z"},
       {{"/A", work_ + "a.zip"}, "unknown switch /A"},
       {{"/a"}, "/a needs an archive name"},
       {{"/a", work_ + "new.zip"}, "no files to add"},

@@ -4,10 +4,9 @@
 
 #include <sstream>
 
-#include "engine/registry_helpers.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
-#include "tests/engine/registry/desktop_sandbox.hpp"
+#include "tests/engine/command_line/program_fixture.hpp"
 
 namespace quarno {
 namespace {
@@ -16,40 +15,7 @@ using testing::DesktopSandbox;
 using ::testing::HasSubstr;
 using testing::WriteFileText;
 
-class Program : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!FileExists(program_)) GTEST_SKIP() << "quarno is not built";
-  }
-  // The program with no display at all: the variables a window system would be
-  // found by are removed, not only emptied. Its temp files (a member /r hands
-  // over outlives the run) stay inside the sandbox.
-  ProcessResult Run(const std::vector<std::string>& arguments) {
-    ForceDirectories(sandbox_.Root() + "tmp");
-    std::vector<std::string> command = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                        "-u", "QT_QPA_PLATFORM", "TMPDIR=" + sandbox_.Root() + "tmp",
-                                        program_};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    ProcessOptions options;
-    options.timeout = std::chrono::seconds(60);
-    return RunProcess("/usr/bin/env", command, options);
-  }
-  // The options a user sets to take whole trees: add goes into subfolders and
-  // keeps paths, extract keeps paths.
-  void KeepFoldersOnAddAndExtract() {
-    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddSubDir_Checked");
-    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddUsePath_Checked");
-    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True",
-                   "ExtractUsePath_Checked");
-  }
-  bool ZipLibrariesBuilt() const {
-    return FileExists(std::string(QUARNO_BIN_DIR) + "/zipdll.so") &&
-           FileExists(std::string(QUARNO_BIN_DIR) + "/unzdll.so");
-  }
-
-  const std::string program_ = std::string(QUARNO_BIN_DIR) + "/quarno";
-  DesktopSandbox sandbox_;
-};
+using Program = testing::ProgramTest;
 
 TEST_F(Program, JobRunsHeadlessAndConsumesParam) {
   const std::string folder = sandbox_.Work() + "out";
@@ -125,7 +91,7 @@ TEST_F(Program, EverySwitchRunsWithoutADisplay) {
   WriteFileText(work + "junk.zip", "not a zip");
   result = Run({"/t", work + "junk.zip"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing failed."));
+  EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing " + work + "junk.zip failed."));
 }
 
 // The jobs on archives of the Debian archivers, and what /a makes read back by

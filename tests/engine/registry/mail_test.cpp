@@ -41,14 +41,26 @@ TEST(Mail, FailuresShowTheirMessage) {
 
   const std::string file = sandbox.Work() + "a.zip";
   WriteFileText(file, "PK");
-  const std::vector<std::pair<int, int>> exits = {
-      {2, kMailAttachmentNotFound}, {5, kMailAttachmentOpenFailure}, {4, kMailFailure}};
-  for (const auto& [status, code] : exits) {
-    sandbox.SetExitStatus("xdg-email", status);
+  // The statuses of xdg-email with no code of their own are told in words.
+  struct Exit {
+    int status;
+    int code;
+    std::string text;
+  };
+  const std::vector<Exit> exits = {
+      {2, kMailAttachmentNotFound, MailResultMessage(kMailAttachmentNotFound)},
+      {5, kMailAttachmentOpenFailure, MailResultMessage(kMailAttachmentOpenFailure)},
+      {3, kMailFailure,
+       "Cannot send mail: no mail program is configured on this desktop (xdg-email found "
+       "none)."},
+      {4, kMailFailure, "Cannot send mail: the mail program (started by xdg-email) failed."},
+  };
+  for (const Exit& exit : exits) {
+    sandbox.SetExitStatus("xdg-email", exit.status);
     boxes.Clear();
-    EXPECT_EQ(Send(file), code) << status;
+    EXPECT_EQ(Send(file), exit.code) << exit.status;
     ASSERT_EQ(boxes.Questions().size(), 1u);
-    EXPECT_EQ(boxes.Questions()[0].text, MailResultMessage(code));
+    EXPECT_EQ(boxes.Questions()[0].text, exit.text);
   }
 }
 

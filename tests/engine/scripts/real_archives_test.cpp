@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "engine/adapter_registry.hpp"
@@ -22,6 +23,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/message_box.hpp"
+#include "platform/base/process.hpp"
 #include "platform/base/string_list.hpp"
 #include "tests/engine/fake_archive.hpp"
 #include "tests/engine/scripts/script_trees.hpp"
@@ -43,7 +45,9 @@ struct Kind {
   const char* extension;
   SupportType type;
   std::vector<const char*> libraries;
-  // The block-sorting format stores no member folders: its members come back flat.
+  // Files added to a block-sorting archive are stored by their whole source
+  // paths and come back flat; members converted into one keep the folders the
+  // source stored.
   bool keeps_folders = true;
 };
 
@@ -127,6 +131,14 @@ TEST_P(ConversionPairTest, ScriptConvertsKeepingFoldersAndContents) {
   ASSERT_TRUE(FileExists(folder / target)) << ::testing::PrintToString(messages);
   if (from.keeps_folders && to.keeps_folders) {
     EXPECT_EQ(ReadTree(folder / "out"), ScriptSourceTree()) << ::testing::PrintToString(messages);
+    return;
+  }
+  if (from.keeps_folders && to.type == _Rs) {
+    // Nothing lost: the converted members come back as the source's own do.
+    Run({"CLOSE", "OPEN " + Q(source), "USEEXTRPATH \"on\"", "EXTR \"*\" " + Q("source-out")});
+    EXPECT_FALSE(ReadTree(folder / "out").empty());
+    EXPECT_EQ(ReadTree(folder / "out"), ReadTree(folder / "source-out"))
+        << ::testing::PrintToString(messages);
     return;
   }
   // Through a flat format: every name arrives, each with the content of a source
@@ -384,6 +396,30 @@ TEST_F(RealZipScriptTest, TruncatesEveryNameToAUniqueShortOne) {
   }
   EXPECT_EQ(got, expected) << ::testing::PrintToString(messages);
   EXPECT_EQ(boxes.Questions().back().text, "Finished truncated");
+}
+
+// A zip made by the peer holds entries of its own for the folders: they are
+// truncated with their members, so no long name is left beside the short ones.
+TEST_F(RealZipScriptTest, TruncationTakesTheFolderEntriesAlong) {
+  if (FindProgram("zip").empty() || FindProgram("unzip").empty()) {
+    GTEST_SKIP() << "zip and unzip are not installed";
+  }
+  WriteTree(folder / "long/", {{"Program Files/Setup.exe", "setup"},
+                               {"Deep Folder Name/Another Long One/notes.txt", "deep"}});
+  ProcessOptions in_long;
+  in_long.working_folder = folder / "long";
+  ASSERT_TRUE(RunProcess("zip", {"-qr", folder / "t.zip", "."}, in_long).Succeeded());
+  TruncateFileNames(engine, folder / "t.zip");
+
+  const ProcessResult listed = RunProcess("unzip", {"-Z1", folder / "t.zip"});
+  ASSERT_TRUE(listed.Succeeded());
+  std::vector<std::string> names;
+  std::istringstream lines(listed.standard_output);
+  for (std::string line; std::getline(lines, line);) names.push_back(line);
+  EXPECT_THAT(names, ::testing::UnorderedElementsAre("progra~1/", "progra~1/setup.exe",
+                                                      "deep f~1/", "deep f~1/anothe~1/",
+                                                      "deep f~1/anothe~1/notes.txt"))
+      << ::testing::PrintToString(messages);
 }
 
 TEST_F(RealZipScriptTest, SelfExtractorOfATarKeepsFoldersAndTurnsBackIntoAZip) {

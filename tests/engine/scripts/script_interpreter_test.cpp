@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/ark_dir.hpp"
 #include "engine/name_truncation.hpp"
@@ -404,6 +406,25 @@ TEST_F(ScriptTest, RunFileAndEmailGoToTheDesktopTools) {
   EXPECT_THAT(messages, Contains(HasSubstr("Script line 2: EMAIL needs an open archive")));
   ASSERT_EQ(sandbox.Calls("xdg-email").size(), 1u);
   EXPECT_THAT(sandbox.Calls("xdg-email")[0], Contains(folder / "a.zip"));
+}
+
+// A program named by RUNFILE gets the parameters of the line; a document, whose
+// opener takes none, is opened and the message says they were not passed.
+TEST_F(ScriptTest, RunFilePassesItsParameters) {
+  testing::DesktopSandbox sandbox;
+  const std::string program = folder / "show-args.sh";
+  const std::string seen = folder / "seen.txt";
+  WriteWholeFile(program, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > " + seen + ".part\n" +
+                              "mv " + seen + ".part " + seen + "\n");
+  ::chmod(program.c_str(), 0755);
+  WriteWholeFile(folder / "readme.txt", "R");
+  Run("RUNFILE " + Q("show-args.sh") + " \"one two\"\nRUNFILE " + Q("readme.txt") + " \"-x\"");
+  // The program runs on its own: its answer is waited for.
+  for (int i = 0; i < 500 && !FileExists(seen); ++i) ::usleep(10000);
+  EXPECT_EQ(ReadWholeFile(seen), "[one]\n[two]\n") << ::testing::PrintToString(messages);
+  ASSERT_EQ(sandbox.Calls("xdg-open").size(), 1u);
+  EXPECT_THAT(sandbox.Calls("xdg-open")[0], Contains(folder / "readme.txt"));
+  EXPECT_THAT(messages, Contains(HasSubstr("The parameters -x are not passed")));
 }
 
 TEST_F(ScriptTest, PercentOneWithoutAnyValueIsReported) {

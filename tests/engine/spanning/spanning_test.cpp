@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ TEST_F(SpanningTest, CutsIntoNumberedPiecesWithListAndJoinsByteExact) {
   EXPECT_FALSE(FileExists(folder / "out.4"));
   EXPECT_THAT(Lines(folder / "out.x"), ElementsAre("data.bin", "out.1", "out.2", "out.3"));
   EXPECT_THAT(ReadWholeFile(folder / "out.sh"),
-              HasSubstr("cat -- 'out.1' 'out.2' 'out.3' > 'data.bin'"));
+              HasSubstr("cat -- 'out.1' 'out.2' 'out.3' /dev/null > \"$partial\""));
 
   DeleteFile(folder / "data.bin");
   ASSERT_TRUE(ReadDiskSpan(engine, folder / "out.x"));
@@ -178,6 +179,53 @@ TEST_F(SpanningTest, JoiningScriptRebuildsTheFileWithAndWithoutAuto) {
   const ProcessResult asked = RunProcess("/bin/sh", {folder / "piece.sh"});
   EXPECT_THAT(asked.standard_output,
               HasSubstr("Reconstruct archive [will default to Yes in 3 secs]?"));
+}
+
+// The script checks every piece before it writes, and the joined file takes
+// the target's place only when whole: a piece that is missing, or is a folder,
+// leaves a good earlier copy as it was and no partial file behind.
+TEST_F(SpanningTest, JoiningScriptLeavesTheTargetAloneWhenAPieceIsBad) {
+  const std::string data = PatternBytes(70000);
+  // A line break in the name must not turn the script's comment into a command.
+  const std::string name = "good\ntouch injected";
+  WriteWholeFile(folder / name, data);
+  ASSERT_TRUE(WriteDiskSpan(engine, folder / name, folder / "piece", true, 30000));
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    std::function<void()> mend;
+  } cases[] = {
+      {"missing last piece", [&] { DeleteFile(folder / "piece.3"); },
+       [&] { WriteWholeFile(folder / "piece.3", data.substr(60000)); }},
+      {"missing first piece", [&] { RenameFile(folder / "piece.1", folder / "kept.1"); },
+       [&] { RenameFile(folder / "kept.1", folder / "piece.1"); }},
+      {"piece is a folder",
+       [&] {
+         DeleteFile(folder / "piece.2");
+         ForceDirectories(folder / "piece.2");
+       },
+       [&] {
+         RemoveDir(folder / "piece.2");
+         WriteWholeFile(folder / "piece.2", data.substr(30000, 30000));
+       }},
+  };
+  for (const auto& c : cases) {
+    WriteWholeFile(folder / name, "a good earlier copy");
+    c.spoil();
+    const ProcessResult result = RunProcess("/bin/sh", {folder / "piece.sh", "/auto"});
+    EXPECT_FALSE(result.Succeeded()) << c.what;
+    EXPECT_THAT(result.standard_output, HasSubstr("Reconstructing failed.")) << c.what;
+    EXPECT_EQ(ReadWholeFile(folder / name), "a good earlier copy") << c.what;
+    c.mend();
+  }
+  EXPECT_FALSE(FileExists(folder / "injected"));
+  // Mended, the same script rebuilds the file over the old copy, and only the
+  // pieces, the list, the script and the file remain.
+  const ProcessResult result = RunProcess("/bin/sh", {folder / "piece.sh", "/auto"});
+  EXPECT_TRUE(result.Succeeded()) << result.standard_output;
+  EXPECT_TRUE(ReadWholeFile(folder / name) == data);
+  auto found = engine.FindFiles(folder / "*", false);
+  EXPECT_EQ(found->Count(), 6);
 }
 
 class ZipSpanTest : public SpanningTest {

@@ -210,11 +210,14 @@ TEST_F(ArchiveTest, ReopenedArchiveListsTheSameAndKeepsDates) {
 TEST_F(ArchiveTest, SameNameAsksAndYesAddsASecondMember) {
   manager_.OpenArchive(dir_ + "a.rs", false);
   Add({Source("twice.txt", "first")});
+  // Names on this system differ by case: another file, added without a question.
+  EXPECT_EQ(Add({Source("TWICE.TXT", "other")}), 1);
+  EXPECT_TRUE(boxes_.Questions().empty());
   boxes_.Answer(IDNO);
-  EXPECT_EQ(Add({"TWICE.TXT"}), 0) << "names compare without case";
+  EXPECT_EQ(Add({"twice.txt"}), 0);
   boxes_.Answer(IDYES);
   EXPECT_EQ(Add({"twice.txt"}), 1);
-  EXPECT_EQ(manager_.CentralDir()->Count(), 2);
+  EXPECT_EQ(manager_.CentralDir()->Count(), 3);
   ASSERT_EQ(boxes_.Questions().size(), 2u);
   EXPECT_EQ(boxes_.Questions()[1].caption, "Confirmation");
   EXPECT_EQ(boxes_.Questions()[1].text,

@@ -208,6 +208,61 @@ TEST_F(ZipSpanTest, InfoZipSetsAreReadBack) {
   EXPECT_EQ(ReadFile(dir_ / "out/text.txt"), std::string(100000, 't'));
 }
 
+// Sets split by Info-ZIP stay as it left them (x.z01, x.z02, ..., x.zip): opened by
+// their last file they list, join and extract, whether the directory lies in the
+// last piece or runs over several; a missing piece stops the job by name.
+TEST_F(ZipSpanTest, InfoZipSplitSetsAreReadUnderTheirOwnNames) {
+  if (!HavePeer("zip") || !HavePeer("unzip")) GTEST_SKIP() << "Info-ZIP is not installed";
+  const bool libraries = fs::exists(kBin + "/unzdll.so");
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> files;
+  };
+  std::map<std::string, std::string> many;
+  for (int i = 0; i < 1500; ++i)
+    many["folder_with_a_long_name/member_" + std::to_string(i) + ".txt"] = std::to_string(i);
+  const std::vector<Case> cases = {
+      {"directory in the last piece",
+       {{"noise.bin", Noise(200000, 3)}, {"sub/text.txt", std::string(100000, 't')}}},
+      {"directory over several pieces", many},
+  };
+  for (const Case& c : cases) {
+    ScratchFolder dir;
+    for (const auto& [name, content] : c.files) WriteFile(dir / ("src/" + name), content);
+    ASSERT_TRUE(RunIn(dir / "src", "zip -q -r -s 64k ../x.zip .")) << c.what;
+    ASSERT_TRUE(fs::exists(dir / "x.z02")) << c.what;
+
+    TZipKit kit;
+    kit.Unattended = true;
+    kit.OnMessage = [this](TZipKit*, int, const std::string& t) { messages_.push_back(t); };
+    kit.SetZipFileName(dir / "x.zip");
+    EXPECT_TRUE(kit.IsSpanned()) << c.what;
+    EXPECT_GE(kit.GetCount(), static_cast<int>(c.files.size())) << c.what;
+
+    std::string joined = dir / "joined.zip";
+    ASSERT_EQ(kit.ReadSpan(dir / "x.zip", joined), 0) << c.what << testing::PrintToString(messages_);
+    EXPECT_TRUE(RunIn(dir.path(), "unzip -qq -t joined.zip")) << c.what;
+
+    if (libraries) {
+      kit.SetDLLDirectory(kBin);
+      kit.ExtrBaseDir = dir / "out";
+      kit.ExtrOptions.set(ExtrDirNames);
+      fs::create_directories(dir / "out");
+      kit.ExtractFiles();
+      EXPECT_GE(kit.ProcessedCount(), static_cast<int>(c.files.size())) << c.what;
+      bool same = true;
+      for (const auto& [name, content] : c.files) same = same && ReadFile(dir / ("out/" + name)) == content;
+      EXPECT_TRUE(same) << c.what;
+    }
+
+    fs::rename(dir / "x.z02", dir / "x.z02.away");
+    std::string again = dir / "again.zip";
+    EXPECT_NE(kit.ReadSpan(dir / "x.zip", again), 0) << c.what;
+    EXPECT_EQ(kit.LastMessage(), "Input file does not exist") << c.what;
+    EXPECT_FALSE(fs::exists(again)) << c.what;
+  }
+}
+
 TEST_F(ZipSpanTest, BrokenSetsEndInTheirNumberAndLeaveNothingBehind) {
   WriteFile(dir_ / "src.zip", Source());
   fs::create_directories(dir_ / "set");
@@ -402,6 +457,11 @@ TEST(ZipSpanNames, VolumesAreNumberedBeforeTheExtension) {
   EXPECT_EQ(ZipSpanVolumeNumber("/d/archive042.zip"), 41);
   EXPECT_EQ(ZipSpanVolumeNumber("/d/archive.zip"), -1);
   EXPECT_EQ(ZipSpanVolumeNumber("/d.1/x12.zip"), -1);
+  // Split sets: the pieces before the last one.
+  EXPECT_EQ(ZipSplitVolumeName("/d/x.zip", 0), "/d/x.z01");
+  EXPECT_EQ(ZipSplitVolumeName("/d/x.zip", 98), "/d/x.z99");
+  EXPECT_EQ(ZipSplitVolumeName("/d/x.zip", 99), "/d/x.z100");
+  EXPECT_EQ(ZipSplitVolumeName("/d/X.ZIP", 1), "/d/X.Z02");
 }
 
 }  // namespace

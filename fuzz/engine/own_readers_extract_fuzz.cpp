@@ -1,0 +1,45 @@
+// The engine's own readers (game packages, ARC, ZOO) extracting arbitrary
+// bytes through the engine: the first byte picks the file's extension and
+// whether stored folders are used, the rest is the archive. Whatever the
+// member names say, every file lands inside the target folder.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/ark_dir.hpp"
+#include "fuzz/support/scratch_folder.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/message_box.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace quarno;
+  if (size < 1) return 0;
+  static ScriptedMessageBox boxes;
+  static ScopedMessageBoxSeam seam(boxes);
+  static const char* const kExtensions[] = {".pak", ".wad", ".arc", ".zoo"};
+  const std::string& base = fuzzing::ScratchFolder("own-readers-fuzz-");
+  const std::string run = base + "run/";
+  RemoveFolderTree(run, base);
+  ForceDirectories(run + "out");
+  const std::string archive = run + "in" + kExtensions[data[0] % 4];
+  fuzzing::WriteInput(archive, data + 1, size - 1);
+
+  TArkDir engine;
+  try {
+    engine.SetArchiveName(archive);
+    engine.List(0, 0);
+    engine.SelectAll();
+    engine.SetExtractTo(run + "out/");
+    engine.SetExtractUsepath((data[0] & 4) != 0);
+    engine.SetExtractOverwrite(true);
+    engine.Extract();
+  } catch (const Exception&) {
+    // Reported through the engine; the checks below still hold.
+  }
+  fuzzing::OnlyTheseIn(base, {"run"});
+  fuzzing::OnlyTheseIn(run, {"out", ExtractFileName(archive)});
+  fuzzing::NoLinksBelow(run + "out");
+  boxes.Clear();
+  return 0;
+}

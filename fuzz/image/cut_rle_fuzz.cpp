@@ -1,0 +1,7 @@
+#include "fuzz/image/rle_fuzz.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  quarno::TCUTRLEDecoder decoder;
+  quarno::FuzzRows(decoder, data, size);
+  return 0;
+}

@@ -1,0 +1,115 @@
+#include "platform/base/temp_beside.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+namespace quarno {
+
+namespace {
+
+constexpr const char* kMark = ".quarno-";
+constexpr const char* kEnding = ".tmp";
+
+std::string HostName() {
+  char name[256] = {};
+  if (::gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "host";
+  std::string host = name;
+  // The name is one field of the file name: no separators of ours in it.
+  for (char& c : host) {
+    if (c == '/' || c == '-') c = '_';
+  }
+  return host;
+}
+
+std::string FolderOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : target.substr(0, slash);
+}
+
+std::string NameOf(const std::string& target) {
+  const size_t slash = target.rfind('/');
+  return slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+// The process id of a temp name "NAME.quarno-HOST-PID-RAND.tmp" made on this
+// host for this target, else 0.
+pid_t OwnerOf(const std::string& entry, const std::string& prefix, const std::string& host) {
+  if (entry.compare(0, prefix.size(), prefix) != 0) return 0;
+  // Another library's own suffix after ours (".tmp.Ab12Cd") is taken along.
+  const size_t ending = entry.rfind(kEnding);
+  if (ending == std::string::npos || ending < prefix.size()) return 0;
+  const std::string after = entry.substr(ending + 4);
+  if (!after.empty() && (after[0] != '.' || after.find('/') != std::string::npos)) return 0;
+  const std::string fields = entry.substr(prefix.size(), ending - prefix.size());
+  const size_t random_dash = fields.rfind('-');
+  if (random_dash == std::string::npos || random_dash == 0) return 0;
+  const size_t pid_dash = fields.rfind('-', random_dash - 1);
+  if (pid_dash == std::string::npos || fields.substr(0, pid_dash) != host) return 0;
+  const std::string pid_text = fields.substr(pid_dash + 1, random_dash - pid_dash - 1);
+  if (pid_text.empty() || pid_text.size() > 9) return 0;
+  pid_t pid = 0;
+  for (char c : pid_text) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+std::string TempNameBeside(const std::string& target) {
+  static std::mt19937_64 random{std::random_device{}()};
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "%08llx",
+                static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
+  return FolderOf(target) + "/" + NameOf(target) + kMark + HostName() + "-" +
+         std::to_string(::getpid()) + "-" + suffix + kEnding;
+}
+
+int CreateTempBeside(const std::string& target, std::string& path, unsigned mode) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = TempNameBeside(target);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
+    if (fd >= 0 || errno != EEXIST) {
+      if (fd < 0) path.clear();
+      return fd;
+    }
+  }
+  path.clear();
+  errno = EEXIST;
+  return -1;
+}
+
+int SweepStaleTempsBeside(const std::string& target) {
+  const std::string folder = FolderOf(target);
+  const std::string prefix = NameOf(target) + kMark;
+  const std::string host = HostName();
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const pid_t owner = OwnerOf(name, prefix, host);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    // Alive (or not ours to ask about): kept.
+    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    const std::string path = folder + "/" + name;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) &&
+        ::unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  ::closedir(dir);
+  return removed;
+}
+
+}  // namespace quarno

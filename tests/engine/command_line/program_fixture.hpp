@@ -1,0 +1,102 @@
+// Runs the built quarno as a user would: no display, a desktop of its own (fake
+// xdg tools, a private registry store) and temp files inside the sandbox.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/registry_helpers.hpp"
+#include "platform/base/files.hpp"
+#include "platform/base/process.hpp"
+#include "tests/engine/registry/desktop_sandbox.hpp"
+
+namespace quarno::testing {
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!FileExists(program_)) GTEST_SKIP() << "quarno is not built";
+  }
+  // The program with no display at all: the variables a window system would be
+  // found by are removed, not only emptied. Its temp files (a member /r hands
+  // over outlives the run) stay inside the sandbox.
+  ProcessResult Run(const std::vector<std::string>& arguments,
+                    const ProcessOptions& extra = ProcessOptions()) {
+    ForceDirectories(sandbox_.Root() + "tmp");
+    std::vector<std::string> command = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                        "-u", "QT_QPA_PLATFORM", "TMPDIR=" + sandbox_.Root() + "tmp",
+                                        program_};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ProcessOptions options = extra;
+    options.timeout = std::chrono::seconds(60);
+    return RunProcess("/usr/bin/env", command, options);
+  }
+  // The options a user sets to take whole trees: add goes into subfolders and
+  // keeps paths, extract keeps paths.
+  void KeepFoldersOnAddAndExtract() {
+    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddSubDir_Checked");
+    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddUsePath_Checked");
+    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True",
+                   "ExtractUsePath_Checked");
+  }
+  // A folder under /tmp that any user may enter and write, removed at the end.
+  std::string OpenFolder() {
+    if (open_folder_.empty()) {
+      char folder_template[] = "/tmp/quarno-open-XXXXXX";
+      if (::mkdtemp(folder_template) == nullptr) return {};
+      ::chmod(folder_template, 0777);
+      open_folder_ = std::string(folder_template) + "/";
+    }
+    return open_folder_;
+  }
+  void TearDown() override {
+    if (!open_folder_.empty()) RunProcess("rm", {"-rf", open_folder_});
+  }
+  // As root every file can be read and every folder entered: the program then
+  // runs as "nobody" with its settings, home and temp files in OpenFolder(), so
+  // that files only root may read stand for unreadable ones. The sandbox's
+  // settings are copied there first.
+  ProcessResult RunAsUser(const std::vector<std::string>& arguments) {
+    const std::string home = OpenFolder();
+    ForceDirectories(home + "config");
+    CopyFile(sandbox_.StoreFolder() + "current_user.reg", home + "config/current_user.reg", false);
+    RunProcess("chmod", {"-R", "a+rwX", home + "config"});
+    std::vector<std::string> command = {
+        "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "HOME=" + home, "TMPDIR=" + home,
+        "QUARNO_CONFIG_HOME=" + home + "config", "XDG_CONFIG_HOME=" + home + "config",
+        "XDG_DATA_HOME=" + home + "data", program_};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const bool root = ::geteuid() == 0;
+    if (root) {
+      command.insert(command.begin(),
+                     {"--reuid=65534", "--regid=65534", "--clear-groups", "/usr/bin/env"});
+    }
+    ProcessOptions options;
+    options.timeout = std::chrono::seconds(60);
+    return RunProcess(root ? "setpriv" : "/usr/bin/env", command, options);
+  }
+  // As root: setpriv is there and "nobody" may run the built program (a build
+  // folder only root may enter rules it out).
+  bool CanRunAsUser() const {
+    if (::geteuid() != 0) return true;
+    if (FindProgram("setpriv").empty()) return false;
+    return RunProcess("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                  "/usr/bin/test", "-x", program_})
+        .Succeeded();
+  }
+
+  bool Built(const std::string& library) const {
+    return FileExists(std::string(QUARNO_BIN_DIR) + "/" + library);
+  }
+  bool ZipLibrariesBuilt() const { return Built("zipdll.so") && Built("unzdll.so"); }
+
+  const std::string program_ = std::string(QUARNO_BIN_DIR) + "/quarno";
+  DesktopSandbox sandbox_;
+  std::string open_folder_;
+};
+
+}  // namespace quarno::testing

@@ -1,0 +1,92 @@
+// The shell browser's list view on a small sample folder, and the path combo
+// box closed, open, and in address style.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include <QListView>
+#include <QVBoxLayout>
+
+#include "platform/base/temp_folder.hpp"
+#include "platform/shellns/shell_namespace.hpp"
+#include "shell/shell_explorer_list_view.hpp"
+#include "shell/shell_path_combo_box.hpp"
+#include "tests/gallery/gallery.hpp"
+
+namespace quarno {
+namespace {
+
+// A folder with a few sub-folders and files of different kinds and sizes.
+const std::string& SampleFolder() {
+  static const std::string folder = [] {
+    std::string root = CreateUniqueTempFolder("shell-shots-") + "Projects";
+    ::mkdir(root.c_str(), 0755);
+    for (const char* sub : {"/Archives", "/Pictures", "/Reports"}) ::mkdir((root + sub).c_str(), 0755);
+    struct Sample {
+      const char* name;
+      size_t bytes;
+    };
+    for (const Sample& s : {Sample{"backup.zip", 734003}, Sample{"notes.txt", 1536},
+                            Sample{"photo.png", 48211}, Sample{"README", 0},
+                            Sample{"budget.csv", 12345}, Sample{".hidden", 10}}) {
+      std::ofstream(root + "/" + s.name, std::ios::binary) << std::string(s.bytes, 'x');
+    }
+    return root;
+  }();
+  return folder;
+}
+
+QUARNO_GALLERY_SHOT("TShellExplorerListView-report", [] {
+  auto list = std::make_unique<TShellExplorerListView>();
+  list->SetAutoRefreshType(rtNone);
+  list->resize(640, 240);
+  list->SetDirectory(SampleFolder());
+  list->selectionModel()->select(list->Model()->index(4, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  return std::unique_ptr<QWidget>(std::move(list));
+});
+
+QUARNO_GALLERY_SHOT("TShellExplorerListView-computer", [] {
+  auto list = std::make_unique<TShellExplorerListView>();
+  list->SetAutoRefreshType(rtNone);
+  list->resize(560, 160);
+  PidlPtr computer(SpecialFolderLocation(kCsidlDrives));
+  list->SetFolderandPIDL(ShellFolder::Bind(computer.get()), computer.get());
+  return std::unique_ptr<QWidget>(std::move(list));
+});
+
+QUARNO_GALLERY_SHOT("TShellPathComboBox-closed", [] {
+  auto combo = std::make_unique<TShellPathComboBox>();
+  combo->resize(300, combo->sizeHint().height());
+  combo->SetPIDL(PidlPtr(IDListFromPath(SampleFolder() + "/Reports")).get());
+  return std::unique_ptr<QWidget>(std::move(combo));
+});
+
+// The drop-down list as it opens: shown beside the box as a plain view, since
+// a popup is a window of its own and is not part of the box's picture.
+QUARNO_GALLERY_SHOT("TShellPathComboBox-list", [] {
+  auto frame = std::make_unique<QWidget>();
+  auto* layout = new QVBoxLayout(frame.get());
+  auto* combo = new TShellPathComboBox(frame.get());
+  combo->SetPIDL(PidlPtr(IDListFromPath(SampleFolder() + "/Reports")).get());
+  auto* view = new QListView(frame.get());
+  view->setModel(combo->model());
+  view->setItemDelegate(combo->itemDelegate());
+  view->setCurrentIndex(combo->model()->index(combo->CurrentEntry(), 0));
+  layout->addWidget(combo);
+  layout->addWidget(view);
+  frame->resize(360, 330);
+  return frame;
+});
+
+QUARNO_GALLERY_SHOT("TShellPathComboBox-address", [] {
+  auto combo = std::make_unique<TShellPathComboBox>();
+  combo->SetStyle(psAddress);
+  combo->resize(300, combo->sizeHint().height());
+  combo->SetPIDL(PidlPtr(IDListFromPath(SampleFolder())).get());
+  return std::unique_ptr<QWidget>(std::move(combo));
+});
+
+}  // namespace
+}  // namespace quarno

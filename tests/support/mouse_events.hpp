@@ -1,0 +1,54 @@
+// Mouse and key events delivered straight to a widget, as the window system
+// would send them, so tests drive real controls without an event loop.
+#pragma once
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QWidget>
+
+namespace quarno::testing {
+
+inline void SendMouse(QWidget& widget, QEvent::Type type, QPoint at,
+                      Qt::MouseButton button = Qt::LeftButton) {
+  const Qt::MouseButtons held =
+      type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons();
+  QMouseEvent event(type, QPointF(at), widget.mapToGlobal(QPointF(at)),
+                    type == QEvent::MouseMove ? Qt::NoButton : button, held, Qt::NoModifier);
+  QApplication::sendEvent(&widget, &event);
+}
+inline void Press(QWidget& w, QPoint at) { SendMouse(w, QEvent::MouseButtonPress, at); }
+inline void Release(QWidget& w, QPoint at) { SendMouse(w, QEvent::MouseButtonRelease, at); }
+inline void Move(QWidget& w, QPoint at) { SendMouse(w, QEvent::MouseMove, at); }
+// A move with the left button held (delivered also without mouse tracking).
+inline void Drag(QWidget& w, QPoint at) {
+  QMouseEvent event(QEvent::MouseMove, QPointF(at), w.mapToGlobal(QPointF(at)), Qt::NoButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &event);
+}
+inline void Click(QWidget& w, QPoint at) {
+  Press(w, at);
+  Release(w, at);
+}
+inline void Enter(QWidget& w, QPoint at = QPoint(1, 1)) {
+  const QPointF local(at);
+  QEnterEvent event(local, local, w.mapToGlobal(local));
+  QApplication::sendEvent(&w, &event);
+}
+inline void Leave(QWidget& w) {
+  QEvent event(QEvent::Leave);
+  QApplication::sendEvent(&w, &event);
+}
+inline void Key(QWidget& w, QEvent::Type type, int key, const QString& text = QString(),
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  QKeyEvent event(type, key, modifiers, text);
+  QApplication::sendEvent(&w, &event);
+}
+inline void TypeKey(QWidget& w, int key, const QString& text = QString(),
+                    Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  Key(w, QEvent::KeyPress, key, text, modifiers);
+  Key(w, QEvent::KeyRelease, key, text, modifiers);
+}
+
+}  // namespace quarno::testing

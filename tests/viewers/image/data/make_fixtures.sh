@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Makes the picture fixtures with real peers (ImageMagick, netpbm) and the
+# pixels those peers decode from them, as PAM files beside each fixture
+# (NAME.EXT -> NAME.EXT.pam). Run from anywhere; rewrites this folder.
+# Needs Debian's imagemagick and netpbm (scripts/packages.txt).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")"
+convert=/usr/bin/convert
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# A 23x17 source with gradients, hard edges and an odd width (row padding).
+"$convert" -size 23x17 gradient:red-blue \( -size 23x17 gradient:yellow-black -rotate 90 -resize 23x17! \) \
+  -compose multiply -composite -fill white -draw 'rectangle 3,3 8,9' "$work/rgb.ppm"
+"$convert" "$work/rgb.ppm" -colors 16 "$work/pal16.ppm"
+"$convert" "$work/rgb.ppm" -colorspace gray -threshold 50% "$work/mono.pbm"
+
+# Bitmaps from netpbm: 24-bit, 8-bit and 4-bit palettes, 1-bit.
+ppmtobmp -bpp 24 "$work/rgb.ppm" >rgb24.bmp 2>/dev/null
+ppmtobmp -bpp 8 "$work/pal16.ppm" >pal8.bmp 2>/dev/null
+ppmtobmp -bpp 4 "$work/pal16.ppm" >pal4.bmp 2>/dev/null
+ppmtobmp -bpp 1 <"$work/mono.pbm" >mono1.dib 2>/dev/null
+# From ImageMagick: run-length coded 8-bit, an icon with alpha, a JPEG.
+"$convert" "$work/pal16.ppm" -type Palette -compress RLE BMP3:pal8.rle
+"$convert" "$work/rgb.ppm" -alpha set -channel A -fx 'i/w' +channel -define icon:auto-resize=16 alpha.ico
+"$convert" "$work/rgb.ppm" -quality 90 -sampling-factor 1x1 photo.jpg
+
+for f in rgb24.bmp pal8.bmp pal4.bmp; do bmptopnm "$f" 2>/dev/null | pamtopam >"$f.pam"; done
+bmptopnm mono1.dib 2>/dev/null | ppmtoppm | pamtopam >mono1.dib.pam
+"$convert" pal8.rle -depth 8 pam:pal8.rle.pam
+"$convert" alpha.ico -depth 8 pam:alpha.ico.pam
+"$convert" photo.jpg -depth 8 pam:photo.jpg.pam

@@ -1,0 +1,128 @@
+// Pictures made by other programs (ImageMagick, netpbm) decode through the
+// registry to the same pixels those programs decode from them; files the
+// library refuses end with its message. Both through picture-to-pam.
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Pam {
+  int width = 0, height = 0, depth = 0;
+  std::string tuple;
+  std::string pixels;
+};
+
+Pam ReadPam(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string data((std::istreambuf_iterator<char>(in)), {});
+  Pam pam;
+  const auto end = data.find("ENDHDR\n");
+  if (data.rfind("P7\n", 0) != 0 || end == std::string::npos) return pam;
+  std::istringstream header(data.substr(3, end - 3));
+  std::string key;
+  while (header >> key) {
+    if (key == "WIDTH") header >> pam.width;
+    else if (key == "HEIGHT") header >> pam.height;
+    else if (key == "DEPTH") header >> pam.depth;
+    else if (key == "TUPLTYPE") header >> pam.tuple;
+    else header >> key;
+  }
+  pam.pixels = data.substr(end + 7);
+  return pam;
+}
+
+struct ToolResult {
+  int exit_code;
+  std::string message;
+};
+
+ToolResult RunTool(const fs::path& picture, const fs::path& out) {
+  const fs::path err = out.string() + ".err";
+  const std::string command = std::string(QUARNO_BIN_DIR) + "/picture-to-pam '" + picture.string() + "' '" +
+                              out.string() + "' 2>'" + err.string() + "'";
+  const int status = std::system(command.c_str());
+  std::ifstream in(err);
+  std::string message;
+  std::getline(in, message);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, message};
+}
+
+class PictureInterop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("quarno-picture-" + std::to_string(::getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
+  const fs::path data = fs::path(QUARNO_SOURCE_DIR) / "tests/viewers/image/data";
+  const char* fixtures[] = {"rgb24.bmp", "pal8.bmp", "pal4.bmp", "mono1.dib", "pal8.rle", "alpha.ico", "photo.jpg"};
+  for (const char* name : fixtures) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir_ / (std::string(name) + ".pam");
+    const ToolResult r = RunTool(data / name, out);
+    ASSERT_EQ(r.exit_code, 0) << r.message;
+    const Pam ours = ReadPam(out), peer = ReadPam(data / (std::string(name) + ".pam"));
+    ASSERT_EQ(ours.width, peer.width);
+    ASSERT_EQ(ours.height, peer.height);
+    ASSERT_EQ(ours.tuple, peer.tuple);
+    ASSERT_EQ(ours.pixels.size(), peer.pixels.size());
+    // Colour under low alpha is rounded differently by each reader; what is
+    // seen (the colour weighted by its alpha) must agree within one step.
+    int worst = 0;
+    for (std::size_t i = 0; i < ours.pixels.size(); ++i) {
+      const int a = static_cast<unsigned char>(ours.pixels[i]), b = static_cast<unsigned char>(peer.pixels[i]);
+      const bool is_alpha = ours.depth == 4 && i % 4 == 3;
+      const int weight = (ours.depth == 4 && !is_alpha) ? static_cast<unsigned char>(peer.pixels[i | 3]) : 255;
+      worst = std::max(worst, std::abs(a - b) * weight / 255);
+    }
+    EXPECT_LE(worst, 1);
+  }
+}
+
+TEST_F(PictureInterop, RefusedFilesEndWithTheLibrarysMessage) {
+  std::string huge_bmp(54, '\0');
+  huge_bmp[0] = 'B', huge_bmp[1] = 'M';
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) huge_bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  put32(2, 54), put32(10, 54), put32(14, 40), put32(18, 70000), put32(22, 70000);
+  huge_bmp[26] = 1, huge_bmp[28] = 24;
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
+      {"short.bmp", "BM\x10", "Cannot load image. Invalid or unexpected BMP image format."},
+      {"huge.bmp", huge_bmp, "Cannot load image. Invalid or unexpected BMP image format."},
+      {"empty.JPG", "", "Cannot load image. Invalid or unexpected JPEG image format."},
+      {"drawing.wmf", "\xD7\xCD\xC6\x9A", "Cannot load image. Windows metafiles cannot be shown."},
+      {"drawing.EMF", "\x01\x00\x00\x00", "Cannot load image. Windows metafiles cannot be shown."},
+      {"picture.tga", std::string(18, '\0'), "Cannot load image. Reading not supported for TGA files."},
+      {"notes.xyz", "text", "Unknown picture file extension (.xyz)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path file = dir_ / c.name;
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    const ToolResult r = RunTool(file, dir_ / "out.pam");
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.message, c.message);
+  }
+}
+
+}  // namespace

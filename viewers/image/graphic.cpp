@@ -1,0 +1,68 @@
+#include "viewers/image/graphic.hpp"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+#include "viewers/image/graphic_errors.hpp"
+
+namespace quarno {
+
+void TGraphic::LoadFromFile(const std::string& FileName) {
+  TFileStream stream(FileName, fmOpenRead | fmShareDenyWrite);
+  LoadFromStream(stream);
+}
+
+void TGraphic::SaveToStream(TStream&) { GraphicError("Cannot save this kind of picture."); }
+
+void TGraphic::Assign(const TGraphic&) {}
+
+void TGraphic::Progress(TProgressStage Stage, std::uint8_t PercentDone, bool RedrawNow, const TRect& R,
+                        const std::string& Msg) {
+  if (OnProgress) OnProgress(*this, Stage, PercentDone, RedrawNow, R, Msg);
+}
+
+void TBitmap::LoadFromStream(TStream& Stream) {
+  has_alpha_ = LoadWithToolkitReader(Stream, "BMP", "BMP", bitmap_);
+}
+
+void TBitmap::SaveToStream(TStream& Stream) {
+  if (bitmap_.Empty()) return;
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  if (!ToQImage().save(&buffer, "BMP")) GraphicError("Cannot save the bitmap.");
+  Stream.WriteBuffer(bytes.constData(), bytes.size());
+}
+
+void TBitmap::Assign(const TGraphic& Source) {
+  if (const auto* other = dynamic_cast<const TBitmap*>(&Source)) {
+    bitmap_ = other->bitmap_;
+    has_alpha_ = other->has_alpha_;
+  }
+}
+
+bool LoadWithToolkitReader(TStream& stream, const char* qt_format, const char* short_name, TBitmapData& into) {
+  into.Clear();
+  // Pictures of this kind are small; the reader needs the bytes at hand. The
+  // size comes from the stream, never from the file's own fields.
+  const std::int64_t left = stream.Size() - stream.Position();
+  if (left <= 0 || static_cast<std::uint64_t>(left) > TBitmapData::kMaxBytes)
+    GraphicErrorEx(gesInvalidImage, {short_name});
+  QByteArray bytes(static_cast<qsizetype>(left), '\0');
+  stream.ReadBuffer(bytes.data(), left);
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer, qt_format);
+  reader.setDecideFormatFromContent(false);
+  const QSize size = reader.size();
+  if (size.isValid() &&
+      static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > TBitmapData::kMaxPixels)
+    GraphicErrorEx(gesInvalidImage, {short_name});
+  QImage image;
+  if (!reader.read(&image) || image.isNull()) GraphicErrorEx(gesInvalidImage, {short_name});
+  into.FromQImage(image, short_name);
+  return image.hasAlphaChannel();
+}
+
+}  // namespace quarno

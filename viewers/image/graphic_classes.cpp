@@ -1,0 +1,40 @@
+#include "viewers/image/graphic_classes.hpp"
+
+#include "viewers/image/toolkit_graphics.hpp"
+
+namespace quarno {
+
+namespace {
+
+template <class T>
+TGraphicClass Readable(const char* name) {
+  return {name, [] { return std::unique_ptr<TGraphic>(new T); }};
+}
+
+}  // namespace
+
+#define QUARNO_GRAPHIC_CLASS(Function, ...)     \
+  const TGraphicClass& Function() {             \
+    static const TGraphicClass kClass = __VA_ARGS__; \
+    return kClass;                              \
+  }
+
+QUARNO_GRAPHIC_CLASS(BitmapClass, Readable<TBitmap>("TBitmap"))
+QUARNO_GRAPHIC_CLASS(IconClass, Readable<TIcon>("TIcon"))
+QUARNO_GRAPHIC_CLASS(MetafileClass, Readable<TMetafile>("TMetafile"))
+QUARNO_GRAPHIC_CLASS(JPEGImageClass, Readable<TJPEGImage>("TJPEGImage"))
+QUARNO_GRAPHIC_CLASS(TargaGraphicClass, {"TTargaGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(TIFFGraphicClass, {"TTIFFGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(EPSGraphicClass, {"TEPSGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PCXGraphicClass, {"TPCXGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(RLAGraphicClass, {"TRLAGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(SGIGraphicClass, {"TSGIGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PSDGraphicClass, {"TPSDGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PPMGraphicClass, {"TPPMGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(AutodeskGraphicClass, {"TAutodeskGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PCDGraphicClass, {"TPCDGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(CUTGraphicClass, {"TCUTGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PSPGraphicClass, {"TPSPGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PNGGraphicClass, {"TPNGGraphic", nullptr})
+
+}  // namespace quarno

@@ -1,0 +1,57 @@
+// The base of the picture library's own format classes: a bitmap graphic
+// with a colour manager and the image properties of the file last read.
+//
+// A load follows one protocol: clear the bitmap, note the stream position
+// (all offsets of the file count from it), ReadImageProperties, read what
+// precedes the pixels, set the colour manager and the bitmap from the
+// properties (PrepareBitmap), convert the rows, report progress.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "viewers/image/color_manager.hpp"
+#include "viewers/image/graphic.hpp"
+#include "viewers/image/image_properties.hpp"
+
+namespace quarno {
+
+// Stage texts of a load's progress.
+inline constexpr const char* gesPreparing = "Preparing...";
+inline constexpr const char* gesLoadingData = "Loading data...";
+inline constexpr const char* gesUpsampling = "Upsampling...";
+inline constexpr const char* gesTransfering = "Transfering...";
+
+class TImageLibGraphic : public TBitmap {
+ public:
+  // Copies the image properties as well when the source is one of ours.
+  void Assign(const TGraphic& Source) override;
+  bool CanLoad(const std::string& FileName);
+  // From the stream's position; the stream is put back. The base: false.
+  virtual bool CanLoad(TStream& Stream);
+  // The base clears the properties and sets FileGamma 1.0; answers false.
+  virtual bool ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex);
+
+  TColorManager& ColorManager() { return color_manager_; }
+  const TImageProperties& ImageProperties() const { return properties_; }
+  TImageProperties& ImageProperties() { return properties_; }
+  std::int64_t BasePosition() const { return base_position_; }
+
+ protected:
+  // The format's short name for messages ("TGA", "PCX").
+  virtual const char* ShortName() const { return "image"; }
+  // Sets the bitmap's pixel format (from the colour manager's target side),
+  // its palette and its size, checked against the caps; a custom format gives
+  // "Invalid color format in %s file.".
+  void PrepareBitmap(std::uint64_t width, std::uint64_t height, const TPalette& palette = {});
+  void StartProgress(const char* stage);
+  void RowProgress(std::uint32_t row);
+  void EndProgress();
+
+  TColorManager color_manager_;
+  TImageProperties properties_;
+  std::int64_t base_position_ = 0;
+  TRect progress_rect_;
+};
+
+}  // namespace quarno

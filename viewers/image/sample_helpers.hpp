@@ -1,0 +1,25 @@
+// Small routines the format readers share: byte-order swaps, undoing
+// horizontal differencing, and doubling a plane of samples.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace quarno {
+
+void SwapShort(std::span<std::uint16_t> words);
+void SwapLong(std::span<std::uint32_t> words);
+std::uint32_t SwapLong(std::uint32_t value);
+
+// Each sample of a row becomes itself plus the same sample of the pixel
+// before it; bytes_per_pixel 1, 3 or 4 (others leave the row alone).
+void UndoHorizontalDifferencing(std::span<std::uint8_t> row, int bytes_per_pixel);
+
+// A width x height plane made twice as wide and high: the new samples between
+// two old ones take their average.
+std::vector<std::uint8_t> DoublePlane(std::span<const std::uint8_t> plane, std::size_t width,
+                                      std::size_t height);
+
+}  // namespace quarno

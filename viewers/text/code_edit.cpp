@@ -1,0 +1,226 @@
+#include "viewers/text/code_edit.hpp"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include "platform/base/message_box.hpp"
+#include "platform/gui/fonts.hpp"
+#include "viewers/text/editor_painter.hpp"
+
+namespace quarno {
+
+TCodeEdit::TCodeEdit(QWidget* parent) : QAbstractScrollArea(parent) {
+  InstallFontSubstitutions();  // "Courier New" draws with the installed monospace family
+  setFocusPolicy(Qt::StrongFocus);
+  viewport()->setCursor(Qt::IBeamCursor);
+  viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_InputMethodEnabled);
+  resize(200, 150);
+  model_.SetClipboard(&clipboard_);
+  model_.SetView(this);
+}
+
+TCodeEdit::~TCodeEdit() { model_.SetView(nullptr); }
+
+template <typename Action>
+void TCodeEdit::Guarded(Action action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    CurrentMessageBox().ShowMessage(e.what());
+  }
+}
+
+std::uint16_t TCodeEdit::VirtualKey(int qt_key) {
+  if ((qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) || (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9)) {
+    return std::uint16_t(qt_key);
+  }
+  if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return std::uint16_t(0x70 + (qt_key - Qt::Key_F1));
+  switch (qt_key) {
+    case Qt::Key_Backspace: return 8;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 13;
+    case Qt::Key_Escape: return 27;
+    case Qt::Key_Space: return 32;
+    case Qt::Key_PageUp: return 33;
+    case Qt::Key_PageDown: return 34;
+    case Qt::Key_End: return 35;
+    case Qt::Key_Home: return 36;
+    case Qt::Key_Left: return 37;
+    case Qt::Key_Up: return 38;
+    case Qt::Key_Right: return 39;
+    case Qt::Key_Down: return 40;
+    case Qt::Key_Insert: return 45;
+    case Qt::Key_Delete: return 46;
+    default: return 0;
+  }
+}
+
+int TCodeEdit::ClientWidth() const { return viewport()->width(); }
+int TCodeEdit::ClientHeight() const { return viewport()->height(); }
+
+void TCodeEdit::InvalidateRect(const TRect& r) {
+  viewport()->update(QRect(r.Left, r.Top, r.Right - r.Left, r.Bottom - r.Top));
+}
+
+void TCodeEdit::ScrollPixels(int dy) { viewport()->scroll(0, dy); }
+
+void TCodeEdit::UpdateNow() { viewport()->repaint(); }
+
+void TCodeEdit::SetScrollBars(const std::optional<TCodeScrollInfo>& horizontal,
+                              const std::optional<TCodeScrollInfo>& vertical) {
+  syncing_bars_ = true;
+  setHorizontalScrollBarPolicy(horizontal ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(vertical ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+  // Qt's range is the first and last top position, so the page is taken off.
+  if (horizontal) {
+    horizontalScrollBar()->setRange(horizontal->min, std::max(horizontal->min, horizontal->max - horizontal->page + 1));
+    horizontalScrollBar()->setPageStep(std::max(1, horizontal->page));
+    horizontalScrollBar()->setValue(horizontal->pos);
+  }
+  if (vertical) {
+    vertical_max_ = vertical->max;
+    verticalScrollBar()->setRange(vertical->min, std::max(vertical->min, vertical->max - vertical->page + 1));
+    verticalScrollBar()->setPageStep(std::max(1, vertical->page));
+    verticalScrollBar()->setValue(vertical->pos);
+  }
+  syncing_bars_ = false;
+}
+
+void TCodeEdit::scrollContentsBy(int, int) {
+  if (syncing_bars_) return;
+  Guarded([&] {
+    model_.SetLeftCol(horizontalScrollBar()->value());
+    const int v = verticalScrollBar()->value();
+    const int lines = model_.Lines().Count();
+    // A scaled bar (more than 32767 lines) maps its position back to a line.
+    model_.SetTopRow(vertical_max_ == 32767 && lines > 32767 ? int(double(v) * lines / 32767.0) : v);
+    model_.PlaceSystemCaret();
+  });
+}
+
+void TCodeEdit::PlaceCaret(int x, int y, bool shown) {
+  const QRect old = caret_rect_;
+  const int width = model_.InsertMode() ? 2 : model_.CellWidth();
+  caret_rect_ = QRect(x, y, width, model_.RowHeight());
+  caret_shown_ = shown && hasFocus();
+  viewport()->update(old);
+  viewport()->update(caret_rect_);
+}
+
+void TCodeEdit::paintEvent(QPaintEvent* event) {
+  QPainter painter(viewport());
+  const QRect r = event->rect();
+  Guarded([&] {
+    TCodeEditPainter(model_, painter, hasFocus()).Paint({r.left(), r.top(), r.right() + 1, r.bottom() + 1});
+  });
+  if (caret_shown_ && caret_rect_.intersects(r)) {
+    painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    painter.fillRect(caret_rect_, Qt::white);
+  }
+}
+
+void TCodeEdit::resizeEvent(QResizeEvent* event) {
+  QAbstractScrollArea::resizeEvent(event);
+  Guarded([&] { model_.ApplyWindowMetrics(false); });
+}
+
+void TCodeEdit::keyPressEvent(QKeyEvent* event) {
+  TShiftState shift = 0;
+  if (event->modifiers() & Qt::ShiftModifier) shift |= ssShift;
+  if (event->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
+  if (event->modifiers() & Qt::AltModifier) shift |= ssAlt;
+  const std::uint16_t key = VirtualKey(event->key());
+  const int index = key ? model_.Keystrokes().FindKeycode(key, shift) : -1;
+  if (index >= 0) {
+    Guarded([&] { model_.ProcessCommand(model_.Keystrokes()[index].Command); });
+    event->accept();
+    return;
+  }
+  const QString text = event->text();
+  if (!text.isEmpty() && !(shift & (ssCtrl | ssAlt))) {
+    Guarded([&] {
+      for (QChar c : text) model_.ProcessCommand(ecChar, c);
+    });
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::keyPressEvent(event);
+}
+
+void TCodeEdit::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint p = event->position().toPoint();
+  if (p.x() < model_.GutterPixels()) return;
+  Guarded([&] {
+    const TTextPos pos = model_.PixelsToPos(p.x(), p.y());
+    const TTextPos from = model_.CaretPos();
+    model_.LockPaint();
+    if (event->modifiers() & Qt::ShiftModifier) {
+      if (!model_.HasSelection()) model_.SetSelAnchor(from);
+    } else {
+      model_.SetSelAnchor(pos);
+    }
+    model_.SetCaretPos(pos);
+    model_.SetSelEnd(model_.CaretPos());
+    model_.UnlockPaint();
+  });
+}
+
+void TCodeEdit::mouseMoveEvent(QMouseEvent* event) {
+  if (!(event->buttons() & Qt::LeftButton)) return;
+  const QPoint p = event->position().toPoint();
+  Guarded([&] {
+    const TTextPos pos = model_.PixelsToPos(std::max(p.x(), model_.GutterPixels() + 2), p.y());
+    model_.SetCaretPos(pos);
+    model_.SetSelEnd(model_.CaretPos());
+  });
+}
+
+void TCodeEdit::mouseDoubleClickEvent(QMouseEvent* event) {
+  Guarded([&] {
+    // The word under the pointer becomes the selection.
+    const QPoint p = event->position().toPoint();
+    const TTextPos pos = model_.PixelsToPos(p.x(), p.y());
+    const QString line = model_.Lines().Get(pos.Line - 1);
+    int start = std::min(pos.Column, int(line.size()) + 1), end = start;
+    while (start > 1 && line[start - 2].isLetterOrNumber()) --start;
+    while (end <= line.size() && line[end - 1].isLetterOrNumber()) ++end;
+    model_.SetCaretPos({end, pos.Line});
+    model_.SetSelAnchor({start, pos.Line});
+    model_.SetSelEnd({end, pos.Line});
+  });
+}
+
+void TCodeEdit::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y() / 40;  // three lines a notch
+  Guarded([&] { model_.SetTopRow(model_.TopRow() - steps); });
+  event->accept();
+}
+
+void TCodeEdit::focusInEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusInEvent(event);
+  Guarded([&] {
+    model_.PlaceSystemCaret();
+    if (model_.HideSelection() && model_.HasSelection()) model_.RepaintAll();
+  });
+}
+
+void TCodeEdit::focusOutEvent(QFocusEvent* event) {
+  QAbstractScrollArea::focusOutEvent(event);
+  caret_shown_ = false;
+  viewport()->update(caret_rect_);
+  if (model_.HideSelection() && model_.HasSelection()) model_.RepaintAll();
+}
+
+bool TCodeEdit::focusNextPrevChild(bool next) {
+  if (model_.WantTabs) return false;  // Tab is a command of the editor
+  return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
+}  // namespace quarno
