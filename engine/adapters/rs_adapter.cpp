@@ -9,7 +9,6 @@
 #include "engine/adapters/package_readers.hpp"
 #include "engine/ark_dir.hpp"
 #include "formats/blocksort/blocksort_errors.hpp"
-#include "formats/blocksort/col_data_extr.hpp"
 #include "formats/blocksort/resource.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/exceptions.hpp"
