@@ -15,11 +15,17 @@ namespace quarno {
 
 class TCodeExactWords {
  public:
+  // A word listed already takes the new kind.
   void Add(std::span<const char* const> words, int kind) {
     for (const char* w : words) {
       std::u16string word;
       for (const char* p = w; *p; ++p) word.push_back(char16_t(static_cast<unsigned char>(*p)));
-      words_.emplace_back(std::move(word), kind);
+      auto it = std::find_if(words_.begin(), words_.end(), [&](const auto& e) { return e.first == word; });
+      if (it != words_.end()) {
+        it->second = kind;
+      } else {
+        words_.emplace_back(std::move(word), kind);
+      }
     }
     std::sort(words_.begin(), words_.end());
   }
