@@ -87,8 +87,10 @@ TCodeCppHighlighter::TCodeCppHighlighter(QObject* owner)
 
 void TCodeCppHighlighter::NextToken() {
   asm_start_ = false;
-  // An empty line ends a directive that the line before continued.
-  if (run_ == 0 && AtEnd(0) && range_ == rsDirective) range_ = rsUnknown;
+  // At the line end a directive goes on only after a backslash (the scan
+  // reaches here after a comment inside the directive closed, or on an
+  // empty line).
+  if (AtEnd(run_) && range_ == rsDirective && (run_ == 0 || line_[run_ - 1] != u'\\')) range_ = rsUnknown;
   TCodeLanguageHighlighter::NextToken();
 }
 
@@ -151,6 +153,11 @@ void TCodeCppHighlighter::DirectiveProc() {
   if (IsBreak(run_)) {
     if (run_ == 0 || line_[run_ - 1] != u'\\') range_ = rsUnknown;
     return Dispatch();
+  }
+  // A continued directive may go on with a comment straight away.
+  if (LookingAt(run_, "/*") || LookingAt(run_, "//")) {
+    range_ = LookingAt(run_, "/*") ? rsDirectiveComment : rsUnknown;
+    return SlashProc();
   }
   token_kind_ = tkDirective;
   range_ = rsUnknown;

@@ -38,6 +38,7 @@ bool LoadIdeColours(TRegistry& registry, TCodeCustomHighlighter& highlighter, co
     if (old_style) std::replace(entry.begin(), entry.end(), ' ', '_');
     // Read under the environment's name, then take only colours and style.
     TCodeHighlighterAttributes read(entry);
+    registry.CloseKey();  // the path is taken from the root, not the last key
     ok = read.LoadFromIdeRegistry(registry, HKEY_CURRENT_USER, path, old_style);
     if (ok) {
       kept[i].attribute->SetBackground(read.Background());

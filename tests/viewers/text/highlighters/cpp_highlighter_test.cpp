@@ -25,6 +25,9 @@ TEST(CppHighlighter, ScansLines) {
       {"", H::rsDirective, {}, 0},  // an empty line ends the directive
       {"#include <a> /* c", 0, {{H::tkDirective, "#include <a> "}, {H::tkComment, "/* c"}}, H::rsDirectiveComment},
       {"d */ rest", H::rsDirectiveComment, {{H::tkComment, "d */"}, {H::tkDirective, " rest"}}, 0},
+      // A comment closing at the line end does not carry the directive on.
+      {"d */", H::rsDirectiveComment, {{H::tkComment, "d */"}}, 0},
+      {"/* c */ \\", H::rsDirective, {{H::tkComment, "/* c */"}, {H::tkDirective, " \\"}}, H::rsDirective},
       {"/*/ x", 0, {{H::tkComment, "/*/ x"}}, H::rsAnsiC},
       {"$ @", 0, {{H::tkUnknown, "$"}, {H::tkSpace, " "}, {H::tkUnknown, "@"}}, 0},
   });
