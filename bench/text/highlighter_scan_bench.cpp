@@ -10,13 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QStringList>
 
 #include "viewers/text/editor_model.hpp"
@@ -44,7 +45,7 @@ double SecondsSince(Clock::time_point start) {
 }
 
 // Up to `limit` bytes of the files under `roots` with one of `extensions`.
-std::string Gather(std::initializer_list<const char*> roots, std::initializer_list<const char*> extensions,
+std::string Gather(const std::vector<const char*>& roots, const std::vector<const char*>& extensions,
                    std::size_t limit) {
   std::string text;
   for (const char* root : roots) {
@@ -81,8 +82,8 @@ double ScanMBps(TCodeCustomHighlighter& h, const QStringList& lines, std::size_t
 struct Language {
   const char* name;
   std::function<TCodeCustomHighlighter*()> make;
-  std::initializer_list<const char*> roots;
-  std::initializer_list<const char*> extensions;
+  std::vector<const char*> roots;
+  std::vector<const char*> extensions;
 };
 
 }  // namespace
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2) {
     if (!std::strcmp(argv[i], "--mb")) mb = std::atoi(argv[i + 1]);
   }
-  QCoreApplication app(argc, argv);
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);  // the editor model measures with fonts
   const std::size_t limit = std::size_t(mb) << 20;
   const std::vector<Language> languages = {
       {"C/C++", [] { return new TCodeCppHighlighter; }, {"/usr/include"}, {".h", ".hpp", ".c", ".cpp"}},
@@ -125,11 +127,16 @@ int main(int argc, char** argv) {
                 double(bytes.size()) / (1 << 20), static_cast<long long>(lines.size()));
   }
 
-  // The worst rescan: every line after the first changes its range.
+  // The worst rescan: header lines without block comments, so a comment
+  // opened on line 1 changes the range of every line after it.
   const std::string header = Gather({"/usr/include"}, {".h"}, std::size_t(64) << 20);
-  QStringList all = QString::fromUtf8(header).split(u'\n');
-  if (all.size() > 200000) all.erase(all.begin() + 200000, all.end());
-  while (all.size() < 200000) all += all.mid(0, std::min<qsizetype>(all.size() + 1, 200000 - all.size()));
+  QStringList code;
+  for (const QString& line : QString::fromUtf8(header).split(u'\n')) {
+    if (!line.contains(u"/*") && !line.contains(u"*/")) code += line;
+  }
+  if (code.isEmpty()) code += "int x = 1;";
+  QStringList all{"int first_line;"};
+  while (all.size() < 200000) all += code.mid(0, std::min<qsizetype>(code.size(), 200000 - all.size()));
   TCodeEditorModel model;
   TCodeCppHighlighter cpp;
   model.SetText(all.join(u'\n'));
@@ -139,12 +146,14 @@ int main(int argc, char** argv) {
   model.ProcessCommand(ecChar, u'/');
   model.ProcessCommand(ecChar, u'*');
   const double open_ms = SecondsSince(start) * 1000;
+  const bool all_comment = model.Lines().GetRange(model.Lines().Count() - 1) == TCodeCppHighlighter::rsAnsiC;
   start = Clock::now();
   model.ProcessCommand(ecDeleteLastChar);
   model.ProcessCommand(ecDeleteLastChar);
   const double close_ms = SecondsSince(start) * 1000;
-  std::printf("rescan of %lld lines after typing \"/*\" on line 1: %.0f ms; after deleting it: %.0f ms\n",
-              static_cast<long long>(model.Lines().Count()), open_ms, close_ms);
+  std::printf("rescan of %lld lines after typing \"/*\" on line 1: %.0f ms (%s); after deleting it: %.0f ms\n",
+              static_cast<long long>(model.Lines().Count()), open_ms,
+              all_comment ? "every line now in the comment" : "the comment closed early", close_ms);
   model.SetHighlighter(nullptr);
   return 0;
 }
