@@ -28,7 +28,7 @@ std::unique_ptr<QWidget> LanguageEditor(const char* language, const char* sample
   }
   edit->SetText(sample);
   edit->Model().Gutter().SetShowLineNumbers(true);
-  edit->resize(520, 190);
+  edit->resize(520, 220);
   return edit;
 }
 
@@ -52,7 +52,10 @@ QUARNO_GALLERY_SHOT("TCodePasHighlighter-sample", [] {
                         "end;\n"
                         "procedure Run; (* runs\n"
                         "  it *)\n"
-                        "begin asm mov eax, 1 end; Total := $1F + 1.5; S := 'It''s'#13; end;\n");
+                        "begin\n"
+                        "  asm mov eax, 1 end;\n"
+                        "  Total := $1F + 1.5; S := 'It''s'#13;\n"
+                        "end;\n");
 });
 
 QUARNO_GALLERY_SHOT("TCodeJavaHighlighter-sample", [] {
