@@ -1,5 +1,6 @@
 #include "viewers/image/graphic_classes.hpp"
 
+#include "viewers/image/targa_graphic.hpp"
 #include "viewers/image/toolkit_graphics.hpp"
 
 namespace quarno {
@@ -23,7 +24,7 @@ QUARNO_GRAPHIC_CLASS(BitmapClass, Readable<TBitmap>("TBitmap"))
 QUARNO_GRAPHIC_CLASS(IconClass, Readable<TIcon>("TIcon"))
 QUARNO_GRAPHIC_CLASS(MetafileClass, Readable<TMetafile>("TMetafile"))
 QUARNO_GRAPHIC_CLASS(JPEGImageClass, Readable<TJPEGImage>("TJPEGImage"))
-QUARNO_GRAPHIC_CLASS(TargaGraphicClass, {"TTargaGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(TargaGraphicClass, Readable<TTargaGraphic>("TTargaGraphic"))
 QUARNO_GRAPHIC_CLASS(TIFFGraphicClass, {"TTIFFGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(EPSGraphicClass, {"TEPSGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(PCXGraphicClass, {"TPCXGraphic", nullptr})

@@ -30,3 +30,18 @@ bmptopnm mono1.dib 2>/dev/null | ppmtoppm | pamtopam >mono1.dib.pam
 "$convert" pal8.rle -depth 8 pam:pal8.rle.pam
 "$convert" alpha.ico -depth 8 pam:alpha.ico.pam
 "$convert" photo.jpg -depth 8 pam:photo.jpg.pam
+
+# Targa from netpbm: run-length and plain true colour, colour-mapped with 24-
+# and 16-bit map entries, grey; ImageMagick adds 32 bits with alpha, stored
+# bottom row first. tgatoppm is the oracle.
+pamtotga -rgb <"$work/rgb.ppm" >rgb24.tga 2>/dev/null
+pamtotga -rgb -norle <"$work/rgb.ppm" >plain24.tga 2>/dev/null
+pamtotga -cmap <"$work/pal16.ppm" >cmap.tga 2>/dev/null
+pamtotga -cmap16 <"$work/pal16.ppm" >cmap16.tga 2>/dev/null
+ppmtopgm "$work/rgb.ppm" | pamtotga -mono >grey.tga 2>/dev/null
+"$convert" "$work/rgb.ppm" -alpha set -channel A -fx 'i/w' +channel -compress RLE rgba32.tga
+for f in rgb24.tga plain24.tga cmap.tga grey.tga; do tgatoppm "$f" 2>/dev/null | ppmtoppm | pamtopam >"$f.pam"; done
+# 5-bit map entries come out with maxval 31; the test allows for the widening.
+tgatoppm cmap16.tga 2>/dev/null | pamdepth 255 | pamtopam >cmap16.tga.pam
+tgatoppm -alphaout="$work/alpha.pgm" rgba32.tga 2>/dev/null >"$work/rgba.ppm"
+pamstack -tupletype=RGB_ALPHA "$work/rgba.ppm" "$work/alpha.pgm" >rgba32.tga.pam
