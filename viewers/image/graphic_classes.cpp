@@ -1,5 +1,6 @@
 #include "viewers/image/graphic_classes.hpp"
 
+#include "viewers/image/ppm_graphic.hpp"
 #include "viewers/image/targa_graphic.hpp"
 #include "viewers/image/toolkit_graphics.hpp"
 
@@ -31,7 +32,7 @@ QUARNO_GRAPHIC_CLASS(PCXGraphicClass, {"TPCXGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(RLAGraphicClass, {"TRLAGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(SGIGraphicClass, {"TSGIGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(PSDGraphicClass, {"TPSDGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(PPMGraphicClass, {"TPPMGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PPMGraphicClass, Readable<TPPMGraphic>("TPPMGraphic"))
 QUARNO_GRAPHIC_CLASS(AutodeskGraphicClass, {"TAutodeskGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(PCDGraphicClass, {"TPCDGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(CUTGraphicClass, {"TCUTGraphic", nullptr})

@@ -83,6 +83,8 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       // Targa: 5-bit map entries widen by x8 here, by x255/31 in the peer.
       {"rgb24.tga", 1}, {"plain24.tga", 1}, {"cmap.tga", 1}, {"cmap16.tga", 7}, {"grey.tga", 1},
       {"rgba32.tga", 1},
+      {"plain.pbm", 0}, {"raw.pbm", 0}, {"grey.pgm", 0}, {"plain.pgm", 0}, {"plain.ppm", 0}, {"raw.ppm", 0},
+      {"oneline.ppm", 0}, {"wide.ppm", 0},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);

@@ -45,3 +45,18 @@ for f in rgb24.tga plain24.tga cmap.tga grey.tga; do tgatoppm "$f" 2>/dev/null |
 tgatoppm cmap16.tga 2>/dev/null | pamdepth 255 | pamtopam >cmap16.tga.pam
 tgatoppm -alphaout="$work/alpha.pgm" rgba32.tga 2>/dev/null >"$work/rgba.ppm"
 pamstack -tupletype=RGB_ALPHA "$work/rgba.ppm" "$work/alpha.pgm" >rgba32.tga.pam
+
+# Portable maps from netpbm, text and binary, 16-bit samples, and a binary
+# pixel map whose numbers share the magic's line. The oracle is netpbm's own
+# reader (ppmtoppm widens bitmaps and grey maps to RGB).
+pamdepth 255 "$work/rgb.ppm" >raw.ppm
+ppmtopgm raw.ppm >grey.pgm
+pnmtoplainpnm "$work/mono.pbm" >plain.pbm
+pnmtoplainpnm grey.pgm >plain.pgm
+pnmtoplainpnm raw.ppm >plain.ppm
+cp "$work/mono.pbm" raw.pbm
+pamdepth 65535 raw.ppm >wide.ppm
+{ printf 'P6 23 17 255\n'; tail -c $((23 * 17 * 3)) raw.ppm; } >oneline.ppm
+for f in plain.pbm grey.pgm plain.pgm plain.ppm raw.pbm raw.ppm oneline.ppm; do ppmtoppm <"$f" | pamtopam >"$f.pam"; done
+# Shown by the high byte of each 16-bit sample, which is the 8-bit source.
+ppmtoppm <raw.ppm | pamtopam >wide.ppm.pam
