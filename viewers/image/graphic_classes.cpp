@@ -1,5 +1,6 @@
 #include "viewers/image/graphic_classes.hpp"
 
+#include "viewers/image/pcx_graphic.hpp"
 #include "viewers/image/ppm_graphic.hpp"
 #include "viewers/image/targa_graphic.hpp"
 #include "viewers/image/toolkit_graphics.hpp"
@@ -28,7 +29,7 @@ QUARNO_GRAPHIC_CLASS(JPEGImageClass, Readable<TJPEGImage>("TJPEGImage"))
 QUARNO_GRAPHIC_CLASS(TargaGraphicClass, Readable<TTargaGraphic>("TTargaGraphic"))
 QUARNO_GRAPHIC_CLASS(TIFFGraphicClass, {"TTIFFGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(EPSGraphicClass, {"TEPSGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(PCXGraphicClass, {"TPCXGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PCXGraphicClass, Readable<TPCXGraphic>("TPCXGraphic"))
 QUARNO_GRAPHIC_CLASS(RLAGraphicClass, {"TRLAGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(SGIGraphicClass, {"TSGIGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(PSDGraphicClass, {"TPSDGraphic", nullptr})

@@ -85,6 +85,8 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       {"rgba32.tga", 1},
       {"plain.pbm", 0}, {"raw.pbm", 0}, {"grey.pgm", 0}, {"plain.pgm", 0}, {"plain.ppm", 0}, {"raw.ppm", 0},
       {"oneline.ppm", 0}, {"wide.ppm", 0},
+      {"ega16.pcx", 0}, {"packed4.pcx", 0}, {"packed2.pcx", 0}, {"planes2.pcx", 0}, {"planes3.pcx", 0},
+      {"mono.pcx", 0}, {"pal256.pcx", 0}, {"rgb24.pcx", 0},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);

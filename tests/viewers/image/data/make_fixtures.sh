@@ -60,3 +60,22 @@ pamdepth 65535 raw.ppm >wide.ppm
 for f in plain.pbm grey.pgm plain.pgm plain.ppm raw.pbm raw.ppm oneline.ppm; do ppmtoppm <"$f" | pamtopam >"$f.pam"; done
 # Shown by the high byte of each 16-bit sample, which is the 8-bit source.
 ppmtoppm <raw.ppm | pamtopam >wide.ppm.pam
+
+# PCX from netpbm: 4 planes of 1 bit (EGA), 2 and 3 bit planes, packed 2 and
+# 4 bits, 1 bit, 256 colours with the palette block, 24 bits in planes.
+# pcxtoppm is the oracle.
+pamdepth 255 "$work/rgb.ppm" >"$work/rgb8.ppm"
+pnmcolormap 4 "$work/rgb8.ppm" >"$work/map4.ppm" 2>/dev/null
+pnmremap -map="$work/map4.ppm" "$work/rgb8.ppm" >"$work/pal4.ppm" 2>/dev/null
+pamdepth 255 "$work/pal16.ppm" >"$work/pal16b.ppm"
+ppmtopcx "$work/pal16b.ppm" >ega16.pcx 2>/dev/null
+ppmtopcx -packed "$work/pal16b.ppm" >packed4.pcx 2>/dev/null
+ppmtopcx -packed "$work/pal4.ppm" >packed2.pcx 2>/dev/null
+ppmtopcx -planes=2 "$work/pal4.ppm" >planes2.pcx 2>/dev/null
+ppmtopcx -planes=3 "$work/pal4.ppm" >planes3.pcx 2>/dev/null
+ppmtopcx "$work/mono.pbm" >mono.pcx 2>/dev/null
+ppmtopcx -8bit "$work/rgb8.ppm" >pal256.pcx 2>/dev/null
+ppmtopcx -24bit "$work/rgb8.ppm" >rgb24.pcx 2>/dev/null
+for f in ega16.pcx packed4.pcx packed2.pcx planes2.pcx planes3.pcx mono.pcx pal256.pcx rgb24.pcx; do
+  pcxtoppm "$f" 2>/dev/null | pamtopam >"$f.pam"
+done
