@@ -1,6 +1,7 @@
 #include "viewers/image/graphic_classes.hpp"
 
 #include "viewers/image/pcx_graphic.hpp"
+#include "viewers/image/png_graphic.hpp"
 #include "viewers/image/ppm_graphic.hpp"
 #include "viewers/image/targa_graphic.hpp"
 #include "viewers/image/toolkit_graphics.hpp"
@@ -38,6 +39,6 @@ QUARNO_GRAPHIC_CLASS(AutodeskGraphicClass, {"TAutodeskGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(PCDGraphicClass, {"TPCDGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(CUTGraphicClass, {"TCUTGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(PSPGraphicClass, {"TPSPGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(PNGGraphicClass, {"TPNGGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PNGGraphicClass, Readable<TPNGGraphic>("TPNGGraphic"))
 
 }  // namespace quarno

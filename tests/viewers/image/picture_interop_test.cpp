@@ -87,6 +87,10 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       {"oneline.ppm", 0}, {"wide.ppm", 0},
       {"ega16.pcx", 0}, {"packed4.pcx", 0}, {"packed2.pcx", 0}, {"planes2.pcx", 0}, {"planes3.pcx", 0},
       {"mono.pcx", 0}, {"pal256.pcx", 0}, {"rgb24.pcx", 0},
+      // PNG: 16-bit samples show their high byte; the peer rounds.
+      {"grey1.png", 0}, {"grey2.png", 0}, {"grey4.png", 0}, {"grey8.png", 0}, {"grey16.png", 1}, {"rgb8.png", 0},
+      {"rgb16.png", 1}, {"adam7.png", 0}, {"adam7pal.png", 0}, {"pal1.png", 0}, {"pal2.png", 0}, {"pal4.png", 0},
+      {"pal8.png", 0}, {"greyalpha.png", 0}, {"rgba8.png", 1}, {"rgba16.png", 1},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);

@@ -79,3 +79,32 @@ ppmtopcx -24bit "$work/rgb8.ppm" >rgb24.pcx 2>/dev/null
 for f in ega16.pcx packed4.pcx packed2.pcx planes2.pcx planes3.pcx mono.pcx pal256.pcx rgb24.pcx; do
   pcxtoppm "$f" 2>/dev/null | pamtopam >"$f.pam"
 done
+
+# PNG from netpbm: grey at every depth, RGB and RGBA at 8 and 16 bits,
+# palettes at 1 to 8 bits, grey with alpha, and Adam7 interlaced pictures.
+# pngtopam is the oracle (colour only; -alphapam where alpha is shown).
+pgmtopgm <grey.pgm >"$work/grey8.pgm"
+ppmtopgm "$work/rgb.ppm" >"$work/grey16.pgm"  # ImageMagick's own 16-bit samples
+pamthreshold -simple "$work/grey8.pgm" 2>/dev/null | pnmtopng >grey1.png 2>/dev/null
+pamdepth 3 "$work/grey8.pgm" | pnmtopng >grey2.png 2>/dev/null
+pamdepth 15 "$work/grey8.pgm" | pnmtopng >grey4.png 2>/dev/null
+pnmtopng "$work/grey8.pgm" >grey8.png 2>/dev/null
+pnmtopng "$work/grey16.pgm" >grey16.png 2>/dev/null
+pnmtopng -force raw.ppm >rgb8.png 2>/dev/null
+pnmtopng "$work/rgb.ppm" >rgb16.png 2>/dev/null
+pnmtopng -force -interlace raw.ppm >adam7.png 2>/dev/null
+pnmtopng -interlace "$work/pal4.ppm" >adam7pal.png 2>/dev/null
+pnmtopng "$work/mono.pbm" >pal1.png 2>/dev/null
+pnmtopng -palette="$work/map4.ppm" "$work/pal4.ppm" >pal2.png 2>/dev/null || pnmtopng "$work/pal4.ppm" >pal2.png 2>/dev/null
+pnmtopng "$work/pal16b.ppm" >pal4.png 2>/dev/null
+pnmtopng raw.ppm >pal8.png 2>/dev/null
+pamgradient -maxval=65535 black white black white 23 17 2>/dev/null | ppmtopgm >"$work/alpha16.pgm"
+pamdepth 255 "$work/alpha16.pgm" >"$work/alpha.pgm"
+pnmtopng -alpha="$work/alpha.pgm" "$work/grey8.pgm" >greyalpha.png 2>/dev/null
+pnmtopng -force -alpha="$work/alpha.pgm" raw.ppm >rgba8.png 2>/dev/null
+pnmtopng -alpha="$work/alpha16.pgm" "$work/rgb.ppm" >rgba16.png 2>/dev/null
+for f in grey1.png grey2.png grey4.png grey8.png grey16.png rgb8.png rgb16.png adam7.png adam7pal.png pal1.png \
+  pal2.png pal4.png pal8.png greyalpha.png; do
+  pngtopam "$f" 2>/dev/null | pamdepth 255 | ppmtoppm | pamtopam >"$f.pam"
+done
+for f in rgba8.png rgba16.png; do pngtopam -alphapam "$f" 2>/dev/null | pamdepth 255 >"$f.pam"; done
