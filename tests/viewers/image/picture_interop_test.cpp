@@ -91,6 +91,8 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       {"grey1.png", 0}, {"grey2.png", 0}, {"grey4.png", 0}, {"grey8.png", 0}, {"grey16.png", 1}, {"rgb8.png", 0},
       {"rgb16.png", 1}, {"adam7.png", 0}, {"adam7pal.png", 0}, {"pal1.png", 0}, {"pal2.png", 0}, {"pal4.png", 0},
       {"pal8.png", 0}, {"greyalpha.png", 0}, {"rgba8.png", 1}, {"rgba16.png", 1},
+      {"rgb.sgi", 0}, {"plain.rgb", 0}, {"grey.bw", 0}, {"plaingrey.sgi", 0}, {"plainwide.sgi", 1},
+      {"alpha.rgba", 1},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);

@@ -108,3 +108,17 @@ for f in grey1.png grey2.png grey4.png grey8.png grey16.png rgb8.png rgb16.png a
   pngtopam "$f" 2>/dev/null | pamdepth 255 | ppmtoppm | pamtopam >"$f.pam"
 done
 for f in rgba8.png rgba16.png; do pngtopam -alphapam "$f" 2>/dev/null | pamdepth 255 >"$f.pam"; done
+
+# SGI: netpbm writes run-length and plain, colour and grey; ImageMagick adds
+# 2 bytes a channel (written plain only) and an alpha channel. sgitopnm is the oracle, with
+# ImageMagick's own reading for alpha.
+pnmtosgi raw.ppm >rgb.sgi 2>/dev/null
+pnmtosgi -verbatim raw.ppm >plain.rgb 2>/dev/null
+pnmtosgi grey.pgm >grey.bw 2>/dev/null
+pnmtosgi -verbatim grey.pgm >plaingrey.sgi 2>/dev/null
+"$convert" "$work/rgb.ppm" -depth 16 -compress None sgi:plainwide.sgi
+"$convert" raw.ppm -alpha set -channel A -fx 'i/w' +channel -compress RLE sgi:alpha.rgba
+for f in rgb.sgi plain.rgb grey.bw plaingrey.sgi plainwide.sgi; do
+  sgitopnm "$f" 2>/dev/null | pamdepth 255 | ppmtoppm | pamtopam >"$f.pam"
+done
+"$convert" alpha.rgba -depth 8 pam:alpha.rgba.pam
