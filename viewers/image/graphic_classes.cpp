@@ -5,6 +5,7 @@
 #include "viewers/image/ppm_graphic.hpp"
 #include "viewers/image/sgi_graphic.hpp"
 #include "viewers/image/targa_graphic.hpp"
+#include "viewers/image/tiff_graphic.hpp"
 #include "viewers/image/toolkit_graphics.hpp"
 
 namespace quarno {
@@ -29,8 +30,8 @@ QUARNO_GRAPHIC_CLASS(IconClass, Readable<TIcon>("TIcon"))
 QUARNO_GRAPHIC_CLASS(MetafileClass, Readable<TMetafile>("TMetafile"))
 QUARNO_GRAPHIC_CLASS(JPEGImageClass, Readable<TJPEGImage>("TJPEGImage"))
 QUARNO_GRAPHIC_CLASS(TargaGraphicClass, Readable<TTargaGraphic>("TTargaGraphic"))
-QUARNO_GRAPHIC_CLASS(TIFFGraphicClass, {"TTIFFGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(EPSGraphicClass, {"TEPSGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(TIFFGraphicClass, Readable<TTIFFGraphic>("TTIFFGraphic"))
+QUARNO_GRAPHIC_CLASS(EPSGraphicClass, Readable<TEPSGraphic>("TEPSGraphic"))
 QUARNO_GRAPHIC_CLASS(PCXGraphicClass, Readable<TPCXGraphic>("TPCXGraphic"))
 QUARNO_GRAPHIC_CLASS(RLAGraphicClass, {"TRLAGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(SGIGraphicClass, Readable<TSGIGraphic>("TSGIGraphic"))

@@ -93,6 +93,11 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       {"pal8.png", 0}, {"greyalpha.png", 0}, {"rgba8.png", 1}, {"rgba16.png", 1},
       {"rgb.sgi", 0}, {"plain.rgb", 0}, {"grey.bw", 0}, {"plaingrey.sgi", 0}, {"plainwide.sgi", 1},
       {"alpha.rgba", 1},
+      // TIFF; JPEG strips are upsampled and converted by each program's own
+      // settings of the same library.
+      {"none.tif", 0}, {"bigend.tiff", 0}, {"packbits.tif", 0}, {"zip.tif", 0}, {"zipbig.tif", 0},
+      {"jpeg.tif", 8}, {"grey.tif", 0}, {"palette.tif", 0}, {"wide.tif", 1}, {"fax.tif", 0}, {"faxfill.fax", 0},
+      {"miniswhite.tif", 0},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);

@@ -122,3 +122,32 @@ for f in rgb.sgi plain.rgb grey.bw plaingrey.sgi plainwide.sgi; do
   sgitopnm "$f" 2>/dev/null | pamdepth 255 | ppmtoppm | pamtopam >"$f.pam"
 done
 "$convert" alpha.rgba -depth 8 pam:alpha.rgba.pam
+
+# TIFF from libtiff-tools and netpbm: none, PackBits, deflate with the
+# predictor, JPEG, Group 3 1-D (with byte-aligned end-of-line codes too),
+# big- and little-endian, palette, grey, 16-bit and min-is-white. The oracle
+# is tifftopnm (tiff2rgba for JPEG).
+pnmtotiff -none -truecolor raw.ppm >"$work/rgb.tif" 2>/dev/null
+tiffcp -c none "$work/rgb.tif" none.tif
+tiffcp -c none -B "$work/rgb.tif" bigend.tiff
+tiffcp -c packbits -r 5 "$work/rgb.tif" packbits.tif
+tiffcp -c zip:2 "$work/rgb.tif" zip.tif
+tiffcp -c zip:2 -B "$work/rgb.tif" zipbig.tif
+tiffcp -c jpeg:90 -r 16 "$work/rgb.tif" jpeg.tif
+pnmtotiff -none grey.pgm >"$work/grey.tif" 2>/dev/null
+tiffcp -c packbits "$work/grey.tif" grey.tif
+pnmtotiff -none "$work/pal16b.ppm" >palette.tif 2>/dev/null
+pnmtotiff -none -truecolor "$work/rgb.ppm" >wide.tif 2>/dev/null
+"$convert" -size 1728x40 xc:white -fill black -draw 'rectangle 100,5 900,30' -draw 'circle 1400,20 1420,35' \
+  -monochrome "$work/page.pbm"
+pnmtotiff -none "$work/page.pbm" >"$work/page.tif" 2>/dev/null
+tiffcp -c g3:1d "$work/page.tif" fax.tif
+tiffcp -c g3:1d:fill "$work/page.tif" faxfill.fax
+pnmtotiff -none -miniswhite "$work/mono.pbm" >miniswhite.tif 2>/dev/null
+for f in none.tif bigend.tiff packbits.tif zip.tif zipbig.tif grey.tif palette.tif wide.tif fax.tif faxfill.fax \
+  miniswhite.tif; do
+  tifftopnm "$f" 2>/dev/null | pamdepth 255 | ppmtoppm | pamtopam >"$f.pam"
+done
+# tifftopnm leaves YCbCr alone; tiff2rgba converts it.
+tiff2rgba jpeg.tif "$work/jpeg-rgba.tif"
+tifftopnm "$work/jpeg-rgba.tif" 2>/dev/null | pamtopam >jpeg.tif.pam
