@@ -3,6 +3,7 @@
 #include "viewers/image/pcx_graphic.hpp"
 #include "viewers/image/png_graphic.hpp"
 #include "viewers/image/ppm_graphic.hpp"
+#include "viewers/image/psd_graphic.hpp"
 #include "viewers/image/sgi_graphic.hpp"
 #include "viewers/image/targa_graphic.hpp"
 #include "viewers/image/tiff_graphic.hpp"
@@ -35,7 +36,7 @@ QUARNO_GRAPHIC_CLASS(EPSGraphicClass, Readable<TEPSGraphic>("TEPSGraphic"))
 QUARNO_GRAPHIC_CLASS(PCXGraphicClass, Readable<TPCXGraphic>("TPCXGraphic"))
 QUARNO_GRAPHIC_CLASS(RLAGraphicClass, {"TRLAGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(SGIGraphicClass, Readable<TSGIGraphic>("TSGIGraphic"))
-QUARNO_GRAPHIC_CLASS(PSDGraphicClass, {"TPSDGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PSDGraphicClass, Readable<TPSDGraphic>("TPSDGraphic"))
 QUARNO_GRAPHIC_CLASS(PPMGraphicClass, Readable<TPPMGraphic>("TPPMGraphic"))
 QUARNO_GRAPHIC_CLASS(AutodeskGraphicClass, {"TAutodeskGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(PCDGraphicClass, {"TPCDGraphic", nullptr})

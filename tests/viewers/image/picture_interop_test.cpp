@@ -98,6 +98,8 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       {"none.tif", 0}, {"bigend.tiff", 0}, {"packbits.tif", 0}, {"zip.tif", 0}, {"zipbig.tif", 0},
       {"jpeg.tif", 8}, {"grey.tif", 0}, {"palette.tif", 0}, {"wide.tif", 1}, {"fax.tif", 0}, {"faxfill.fax", 0},
       {"miniswhite.tif", 0},
+      // Photoshop: the peer's CMYK conversion rounds its own way.
+      {"rgb.psd", 0}, {"raw.psd", 0}, {"grey.psd", 0}, {"wide.psd", 1}, {"cmyk.psd", 2},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);

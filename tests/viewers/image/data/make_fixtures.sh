@@ -151,3 +151,13 @@ done
 # tifftopnm leaves YCbCr alone; tiff2rgba converts it.
 tiff2rgba jpeg.tif "$work/jpeg-rgba.tif"
 tifftopnm "$work/jpeg-rgba.tif" 2>/dev/null | pamtopam >jpeg.tif.pam
+
+# Photoshop from ImageMagick: RGB run-length and raw, grey, 16-bit, CMYK,
+# RGB with alpha. ImageMagick's reading is the oracle.
+"$convert" raw.ppm -compress RLE rgb.psd
+"$convert" raw.ppm -compress None raw.psd
+"$convert" grey.pgm -compress RLE grey.psd
+"$convert" "$work/rgb.ppm" -depth 16 -compress RLE wide.psd
+"$convert" raw.ppm -colorspace CMYK -compress RLE cmyk.psd
+for f in rgb.psd raw.psd grey.psd wide.psd; do "$convert" "$f[0]" -depth 8 -type TrueColor pam:"$f.pam"; done
+"$convert" "cmyk.psd[0]" -colorspace sRGB -depth 8 -type TrueColor pam:cmyk.psd.pam
