@@ -2,6 +2,7 @@
 
 #include <QPalette>
 
+#include "app/dialogs/browse_folder_dialog.hpp"
 #include "platform/gui/colors.hpp"
 
 namespace quarno {
@@ -107,6 +108,30 @@ void TQuarnoDialog::AddOkCancel(const QString& ok_caption, int ok_x, int cancel_
   cancel_ = AddButton(this, cancel_name, cancel_caption, cancel_x, y, button_width);
   ok_->OnClick = [this](QObject*) { OkClicked(); };
   cancel_->OnClick = [this](QObject*) { CloseWith(mrCancel); };
+}
+
+TQyAqua* TQuarnoDialog::AddBrowse(QWidget* parent, const char* name, QLineEdit* edit,
+                                  FileDialogKind kind, const char* filter, int x, int y,
+                                  std::function<void(const std::string&)> chosen) {
+  TQyAqua* button = AddButton(parent, name, "Browse...", x, y - 2, 76);
+  button->OnClick = [this, edit, kind, filter, chosen](QObject*) {
+    std::string file_name = TextOf(edit);
+    const char* title = kind == FileDialogKind::kSave ? "Save As" : "Open";
+    if (!ChooseFile({kind, title, filter, ""}, file_name)) return;
+    SetTextOf(edit, file_name);
+    if (chosen) chosen(file_name);
+  };
+  return button;
+}
+
+TQyAqua* TQuarnoDialog::AddFolderBrowse(QWidget* parent, const char* name, QLineEdit* edit,
+                                        int x, int y) {
+  TQyAqua* button = AddButton(parent, name, "Browse...", x, y - 2, 76);
+  button->OnClick = [this, edit](QObject*) {
+    const std::string folder = BrowseForFolder(this, TextOf(edit));
+    if (!folder.empty()) SetTextOf(edit, folder);
+  };
+  return button;
 }
 
 TFormStorage* TQuarnoDialog::Store(const std::string& section,

@@ -3,6 +3,7 @@
 // the form storage that keeps marked control values between runs.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "controls/aqua/aqua_radio_button.hpp"
 #include "controls/dialog/flat_edit.hpp"
 #include "controls/dialog/spin_edit.hpp"
+#include "app/dialogs/dialog_runner.hpp"
 #include "controls/storage/form_storage.hpp"
 #include "platform/gui/form.hpp"
 
@@ -58,6 +60,14 @@ class TQuarnoDialog : public TDialogForm {
                    const char* cancel_name = "CancelAquaButton",
                    const QString& cancel_caption = "Cancel", int button_width = 75);
   virtual void OkClicked() { CloseWith(mrOk); }
+
+  // A "Browse..." button that fills the edit from an open or save dialog, then
+  // tells `chosen`; the folder form fills it from the folder browser with a
+  // trailing separator.
+  TQyAqua* AddBrowse(QWidget* parent, const char* name, QLineEdit* edit, FileDialogKind kind,
+                     const char* filter, int x, int y,
+                     std::function<void(const std::string&)> chosen = {});
+  TQyAqua* AddFolderBrowse(QWidget* parent, const char* name, QLineEdit* edit, int x, int y);
 
   // Keeps the named properties ("Edit.Text") in the section of "Software\Quarno".
   TFormStorage* Store(const std::string& section, std::initializer_list<const char*> props);

@@ -24,11 +24,18 @@ class DialogTest : public ::testing::Test {
     char pattern[] = "/tmp/quarno_dialogs_XXXXXX";
     scratch_ = mkdtemp(pattern);
     scratch_ += "/";
+    // INI files and the program's data folder land in the scratch folder too.
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home) old_data_home_ = data_home;
+    had_data_home_ = data_home != nullptr;
+    setenv("XDG_DATA_HOME", (scratch_ + "data").c_str(), 1);
     // The favourites place points into the scratch folder, never beside the program.
     std::filesystem::create_directories(scratch_ + "fav");
     Write("Software\\Quarno\\Config", "FavoritesFolderEdit_Text", scratch_ + "fav/");
   }
   ~DialogTest() override {
+    if (had_data_home_) setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
     std::error_code ignored;
     std::filesystem::permissions(scratch_, std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::add, ignored);
@@ -64,6 +71,8 @@ class DialogTest : public ::testing::Test {
 
  private:
   std::string scratch_;
+  std::string old_data_home_;
+  bool had_data_home_ = false;
 };
 
 }  // namespace quarno::testing
