@@ -25,7 +25,7 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
       engine_(engine) {
   AddLabel(this, "Archive:", 8, 8);
   ArchiveNameEdit = AddEdit(this, "ArchiveNameEdit", 8, 24, 600);
-  BrowseAquaButton = AddButton(this, "BrowseAquaButton", "Browse...", 616, 22, 96);
+  BrowseAquaButton = AddBrowseButton(this, "BrowseAquaButton", ArchiveNameEdit, 616, 22, 96);
   AddLabel(this, "Type:", 8, 52);
   TypeAquaComboList = AddCombo(this, "TypeAquaComboList", AddTypeNames(), 8, 68, 230);
   AddLabel(this, "Action:", 246, 52);
@@ -51,10 +51,12 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
   AddLabel(this, "Filter:", 8, 408);
   AddFolderFilterEdit = AddEdit(this, "AddFolderFilterEdit", 44, 406, 100, "*");
   AddFolderAquaButton = AddButton(this, "AddFolderAquaButton", "Add", 150, 404, 58);
-  AddFilesAquaButton = AddButton(this, "AddFilesAquaButton", "Add", 212, 404, 58);
-  SelectAllAquaButton = AddButton(this, "SelectAllAquaButton", "Select All", 212, 434, 70);
-  DeselectAllAquaButton = AddButton(this, "DeselectAllAquaButton", "Deselect All", 286, 434, 76);
-  InvertAquaButton = AddButton(this, "InvertAquaButton", "Invert", 366, 434, 66);
+  AddFilesAquaButton = AddButton(this, "AddFilesAquaButton", "Add", 374, 404, 58);
+  SelectAllAquaButton = AddButton(this, "SelectAllAquaButton", "Select All", 212, 436, 70);
+  DeselectAllAquaButton = AddButton(this, "DeselectAllAquaButton", "Deselect All",
+                                    SelectAllAquaButton->geometry().right() + 5, 436, 70);
+  InvertAquaButton = AddButton(this, "InvertAquaButton", "Invert",
+                               DeselectAllAquaButton->geometry().right() + 5, 436, 66);
 
   AddFilesListView = new TfxEnhListView(this);
   AddFilesListView->setObjectName("AddFilesListView");
@@ -63,8 +65,9 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
   AddFilesListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
   AddFilesListView->setGeometry(440, 120, 272, 280);
   RemoveAquaButton = AddButton(this, "RemoveAquaButton", "Remove", 440, 404, 70);
-  ClearAquaButton = AddButton(this, "ClearAquaButton", "Clear", 514, 404, 70);
-  AddOkCancel("OK", 556, 637, 466);
+  ClearAquaButton = AddButton(this, "ClearAquaButton", "Clear",
+                              RemoveAquaButton->geometry().right() + 5, 404, 70);
+  AddOkCancel("OK", 466);
   setAcceptDrops(true);
 
   TypeAquaComboList->OnChange = [this](QObject*) { TypeChanged(); };
@@ -218,7 +221,7 @@ TBatchAddForm::TBatchAddForm(QWidget* parent)
     : TQuarnoDialog(parent, "TBatchAddForm", QString(kShortCaption) + "Batch Add", 300, 110) {
   AddLabel(this, "Archive Type:", 8, 8);
   TypeAquaComboList = AddCombo(this, "TypeAquaComboList", AddTypeNames(), 8, 24, 284);
-  AddOkCancel("OK", 136, 217, 72);
+  AddOkCancel("OK", 72);
 }
 
 }  // namespace quarno

@@ -23,7 +23,7 @@ TAddPaddwordForm::TAddPaddwordForm(QWidget* parent)
   ReEnterEdit = AddEdit(this, "ReEnterEdit", 8, 68, 284);
   HidePasswordAquaCheckBox =
       AddCheck(this, "HidePasswordAquaCheckBox", "Hide Password", 8, 100, 150, true);
-  AddOkCancel("OK", 136, 217, 134);
+  AddOkCancel("OK", 134);
   HidePasswordAquaCheckBox->OnClick = [this](QObject*) { ApplyHiding(); };
   auto* storage = Store("Hide Pass", {"HidePasswordAquaCheckBox.Checked"});
   (void)storage;
@@ -79,7 +79,7 @@ TAddSpanForm::TAddSpanForm(QWidget* parent)
   FreeDisk1Edit = AddEdit(this, "FreeDisk1Edit", 8, 72, 140, "0");
   AddLabel(this, "Minimum free volume size:", 8, 104);
   MinFreeVolEdit = AddEdit(this, "MinFreeVolEdit", 8, 120, 140, "65536");
-  AddOkCancel("OK", 136, 217, 164);
+  AddOkCancel("OK", 164);
 }
 
 void TAddSpanForm::OkClicked() {

@@ -114,11 +114,13 @@ TAssociationForm::TAssociationForm(TArkDir* engine, QWidget* parent)
   ExtensionsListView->setRootIsDecorated(false);
   ExtensionsListView->setGeometry(8, 8, 464, 300);
   CheckAllAquaButton = AddButton(this, "CheckAllAquaButton", "Check All", 8, 316, 90);
-  UncheckAllAquaButton = AddButton(this, "UncheckAllAquaButton", "Uncheck All", 104, 316, 90);
-  InvertAquaButton = AddButton(this, "InvertAquaButton", "Invert", 200, 316, 90);
+  UncheckAllAquaButton = AddButton(this, "UncheckAllAquaButton", "Uncheck All",
+                                   CheckAllAquaButton->geometry().right() + 7, 316, 90);
+  InvertAquaButton = AddButton(this, "InvertAquaButton", "Invert",
+                               UncheckAllAquaButton->geometry().right() + 7, 316, 90);
   NeverShowAquaCheckBox =
       AddCheck(this, "NeverShowAquaCheckBox", "Never show at startup", 8, 352, 200);
-  AddOkCancel("OK", width() - 312, width() - 154, 384, "OKAquaButton", "CancelAquaButton",
+  AddOkCancelAt("OK", width() - 312, width() - 154, 384, "OKAquaButton", "CancelAquaButton",
               "Cancel", 146);
   CheckAllAquaButton->OnClick = [this](QObject*) { SetAll(Qt::Checked, false); };
   UncheckAllAquaButton->OnClick = [this](QObject*) { SetAll(Qt::Unchecked, false); };

@@ -7,7 +7,7 @@ namespace quarno {
 
 TBrowseFolderForm::TBrowseFolderForm(QWidget* parent)
     : TFolderDialog(parent, "TBrowseFolderForm", QString(kLongCaption) + "Browse for folders",
-                    "Folder:", "BrowseShellExplorerTreeView", "OK", 500, 440) {
+                    "Folder:", "BrowseShellExplorerTreeView", "OK", 516, 440) {
   Store("Extract", {});
 }
 

@@ -24,7 +24,7 @@ TCheckOutForm::TCheckOutForm(QWidget* parent)
   MaxIconsEdit = AddEdit(this, "MaxIconsEdit", 236, 168, 96, "50");
   RunAntivirusCheckBox =
       AddCheck(this, "RunAntivirusCheckBox", "Run antivirus scanner", 8, 204, 220);
-  AddOkCancel("CheckOut", 176, 257, 252);
+  AddOkCancel("CheckOut", 252);
 
   TFormStorage* storage = Store("", {"MaxIconsEdit.Text", "RunAntivirusCheckBox.Checked"});
   storage->SetUseRegistry(false);

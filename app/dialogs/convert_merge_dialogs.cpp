@@ -33,12 +33,12 @@ TTargetArchiveForm::TTargetArchiveForm(QWidget* parent, const char* class_name,
   if (with_source) {
     AddLabel(this, "Source:", 8, y);
     SourceEdit = AddEdit(this, "SourceEdit", 8, y + 16, 340);
-    SourceBrowseAquaButton = AddButton(this, "SourceBrowseAquaButton", "Browse...", 356, y + 14, 76);
+    SourceBrowseAquaButton = AddBrowseButton(this, "SourceBrowseAquaButton", SourceEdit, 356, y + 14, 76);
     y += 44;
   }
   AddLabel(this, "Target:", 8, y);
   TargetEdit = AddEdit(this, "TargetEdit", 8, y + 16, 340);
-  TargetBrowseAquaButton = AddButton(this, "TargetBrowseAquaButton", "Browse...", 356, y + 14, 76);
+  TargetBrowseAquaButton = AddBrowseButton(this, "TargetBrowseAquaButton", TargetEdit, 356, y + 14, 76);
   y += 44;
   AddLabel(this, "Archive Type:", 8, y);
   TypeAquaComboList = AddCombo(this, "TypeAquaComboList", ConvertTypeNames(), 8, y + 16, 340);
@@ -48,7 +48,7 @@ TTargetArchiveForm::TTargetArchiveForm(QWidget* parent, const char* class_name,
   PasswordAquaButton = AddButton(this, "PasswordAquaButton", "Password", 196, y - 4, 80);
   FolderStructureAquaCheckBox =
       AddCheck(this, "FolderStructureAquaCheckBox", "Save folder structure", 8, y + 22, 180, true);
-  AddOkCancel(ok_caption, 276, 357, height() - 36);
+  AddOkCancel(ok_caption, height() - 36);
   PasswordAquaButton->SetEnabled(false);
 
   TypeAquaComboList->OnChange = [this](QObject*) { TypeChanged(); };

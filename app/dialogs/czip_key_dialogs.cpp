@@ -35,7 +35,7 @@ TCryptoZipDecryptForm::TCryptoZipDecryptForm(QWidget* parent)
     (*edits[i])->installEventFilter(this);
     AddLabel(this, "(0 ... 65535)", 198, y + 3);
   }
-  AddOkCancel("OK", 136, 217, 114);
+  AddOkCancel("OK", 114);
 }
 
 bool TCryptoZipDecryptForm::CheckKey(TVxSpinEdit* edit) {
@@ -57,7 +57,7 @@ TCryptoZipEncryptForm::TCryptoZipEncryptForm(QWidget* parent)
                     380, 190) {
   AddLabel(this, "Enter Zip file to protect:", 8, 8);
   ZipEdit = AddEdit(this, "ZipEdit", 8, 24, 280);
-  BrowseAquaButton = AddButton(this, "BrowseAquaButton", "Browse...", 296, 22, 76);
+  BrowseAquaButton = AddBrowseButton(this, "BrowseAquaButton", ZipEdit, 296, 22, 76);
   TVxSpinEdit** edits[] = {&VxSpinEdit1, &VxSpinEdit2, &VxSpinEdit3};
   const char* const names[] = {"VxSpinEdit1", "VxSpinEdit2", "VxSpinEdit3"};
   const char* const captions[] = {"First Key:", "Second Key:", "Third Key:"};
@@ -68,7 +68,7 @@ TCryptoZipEncryptForm::TCryptoZipEncryptForm(QWidget* parent)
     AddLabel(this, "(1 ... 65535)", 198, y + 3);
     connect(*edits[i], &QLineEdit::textChanged, this, [this] { UpdateOk(); });
   }
-  AddOkCancel("OK", 216, 297, 154);
+  AddOkCancel("OK", 154);
   connect(ZipEdit, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
   BrowseAquaButton->OnClick = [this](QObject*) {
     std::string name = TextOf(ZipEdit);

@@ -1,5 +1,8 @@
 #include "app/dialogs/dialog_base.hpp"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QPalette>
 
 #include "app/dialogs/browse_folder_dialog.hpp"
@@ -45,7 +48,9 @@ TQyAqua* TQuarnoDialog::AddButton(QWidget* parent, const char* name, const QStri
   auto* button = new TQyAqua(parent);
   button->setObjectName(name);
   button->SetCaption(caption);
-  button->setGeometry(x, y, width, height);
+  // A caption never runs past the button's rounded ends.
+  const int needed = QFontMetrics(button->Font()).horizontalAdvance(caption) + 24;
+  button->setGeometry(x, y, std::max(width, needed), height);
   return button;
 }
 
@@ -101,9 +106,27 @@ QWidget* TQuarnoDialog::AddPanel(QWidget* parent, const char* name, int x, int y
   return panel;
 }
 
-void TQuarnoDialog::AddOkCancel(const QString& ok_caption, int ok_x, int cancel_x, int y,
-                                const char* ok_name, const char* cancel_name,
-                                const QString& cancel_caption, int button_width) {
+QWidget* TQuarnoDialog::AddPage(QTabWidget* pages, const QString& title) {
+  auto* page = new QWidget(pages);
+  page->setPalette(palette());
+  page->setAutoFillBackground(true);
+  pages->addTab(page, title);
+  return page;
+}
+
+void TQuarnoDialog::AddOkCancel(const QString& ok_caption, int y, const char* ok_name,
+                                const char* cancel_name, const QString& cancel_caption) {
+  cancel_ = AddButton(this, cancel_name, cancel_caption, 0, y);
+  cancel_->move(width() - 8 - cancel_->width(), y);
+  ok_ = AddButton(this, ok_name, ok_caption, 0, y);
+  ok_->move(cancel_->x() - 6 - ok_->width(), y);
+  ok_->OnClick = [this](QObject*) { OkClicked(); };
+  cancel_->OnClick = [this](QObject*) { CloseWith(mrCancel); };
+}
+
+void TQuarnoDialog::AddOkCancelAt(const QString& ok_caption, int ok_x, int cancel_x, int y,
+                                  const char* ok_name, const char* cancel_name,
+                                  const QString& cancel_caption, int button_width) {
   ok_ = AddButton(this, ok_name, ok_caption, ok_x, y, button_width);
   cancel_ = AddButton(this, cancel_name, cancel_caption, cancel_x, y, button_width);
   ok_->OnClick = [this](QObject*) { OkClicked(); };
@@ -113,7 +136,7 @@ void TQuarnoDialog::AddOkCancel(const QString& ok_caption, int ok_x, int cancel_
 TQyAqua* TQuarnoDialog::AddBrowse(QWidget* parent, const char* name, QLineEdit* edit,
                                   FileDialogKind kind, const char* filter, int x, int y,
                                   std::function<void(const std::string&)> chosen) {
-  TQyAqua* button = AddButton(parent, name, "Browse...", x, y - 2, 76);
+  TQyAqua* button = AddBrowseButton(parent, name, edit, x, y - 2);
   button->OnClick = [this, edit, kind, filter, chosen](QObject*) {
     std::string file_name = TextOf(edit);
     const char* title = kind == FileDialogKind::kSave ? "Save As" : "Open";
@@ -124,9 +147,20 @@ TQyAqua* TQuarnoDialog::AddBrowse(QWidget* parent, const char* name, QLineEdit* 
   return button;
 }
 
+TQyAqua* TQuarnoDialog::AddBrowseButton(QWidget* parent, const char* name, QLineEdit* edit,
+                                        int x, int y, int width) {
+  TQyAqua* button = AddButton(parent, name, "Browse...", x, y, width);
+  const int right = x + width;
+  button->move(right - button->width(), y);
+  if (edit->geometry().right() >= button->x() - 4) {
+    edit->resize(std::max(20, button->x() - 6 - edit->x()), edit->height());
+  }
+  return button;
+}
+
 TQyAqua* TQuarnoDialog::AddFolderBrowse(QWidget* parent, const char* name, QLineEdit* edit,
                                         int x, int y) {
-  TQyAqua* button = AddButton(parent, name, "Browse...", x, y - 2, 76);
+  TQyAqua* button = AddBrowseButton(parent, name, edit, x, y - 2);
   button->OnClick = [this, edit](QObject*) {
     const std::string folder = BrowseForFolder(this, TextOf(edit));
     if (!folder.empty()) SetTextOf(edit, folder);

@@ -9,6 +9,7 @@
 
 #include <QLabel>
 #include <QStringList>
+#include <QTabWidget>
 
 #include "controls/aqua/aqua_button.hpp"
 #include "controls/aqua/aqua_check_box.hpp"
@@ -52,13 +53,19 @@ class TQuarnoDialog : public TDialogForm {
   TVxSpinEdit* AddSpin(QWidget* parent, const char* name, int x, int y, int width, double min,
                        double max, double value);
   QWidget* AddPanel(QWidget* parent, const char* name, int x, int y, int width, int height);
+  // A page of a page control, in the dialog's face colour.
+  QWidget* AddPage(QTabWidget* pages, const QString& title);
 
   // The closing pair: OK runs OkClicked (which closes with mrOk unless a
-  // dialog checks first), Cancel closes with mrCancel.
-  void AddOkCancel(const QString& ok_caption, int ok_x, int cancel_x, int y,
-                   const char* ok_name = "OKAquaButton",
+  // dialog checks first), Cancel closes with mrCancel. The pair stands at the
+  // right edge, each button as wide as its caption needs.
+  void AddOkCancel(const QString& ok_caption, int y, const char* ok_name = "OKAquaButton",
                    const char* cancel_name = "CancelAquaButton",
-                   const QString& cancel_caption = "Cancel", int button_width = 75);
+                   const QString& cancel_caption = "Cancel");
+  // The pair at given offsets and width, for forms whose layout fixes them.
+  void AddOkCancelAt(const QString& ok_caption, int ok_x, int cancel_x, int y,
+                     const char* ok_name, const char* cancel_name,
+                     const QString& cancel_caption, int button_width);
   virtual void OkClicked() { CloseWith(mrOk); }
 
   // A "Browse..." button that fills the edit from an open or save dialog, then
@@ -67,6 +74,10 @@ class TQuarnoDialog : public TDialogForm {
   TQyAqua* AddBrowse(QWidget* parent, const char* name, QLineEdit* edit, FileDialogKind kind,
                      const char* filter, int x, int y,
                      std::function<void(const std::string&)> chosen = {});
+  // A "Browse..." button whose right edge stands where a button of `width`
+  // at x would end; the edit beside it gives up what the caption needs more.
+  TQyAqua* AddBrowseButton(QWidget* parent, const char* name, QLineEdit* edit, int x, int y,
+                           int width = 76);
   TQyAqua* AddFolderBrowse(QWidget* parent, const char* name, QLineEdit* edit, int x, int y);
 
   // Keeps the named properties ("Edit.Text") in the section of "Software\Quarno".

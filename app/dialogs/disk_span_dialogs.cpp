@@ -31,7 +31,7 @@ TWriteSpanForm::TWriteSpanForm(QWidget* parent)
   SizeAquaComboList =
       AddCombo(this, "SizeAquaComboList", SpanSizeNames(), 8, 116, 220, kFloppyEntry);
   MakeBatchCheckBox = AddCheck(this, "MakeBatchCheckBox", "Make DOS batch file", 236, 118, 160);
-  AddOkCancel("Span", 236, 317, 162);
+  AddOkCancel("Span", 162);
 }
 
 std::int64_t TWriteSpanForm::DiskSize() const {
@@ -44,7 +44,7 @@ TReadSpanForm::TReadSpanForm(QWidget* parent)
   UnspanEdit = AddEdit(this, "UnspanEdit", 8, 24, 300);
   BrowseAquaButton = AddBrowse(this, "BrowseAquaButton", UnspanEdit, FileDialogKind::kOpen,
                                kIndexFilter, 316, 24);
-  AddOkCancel("UnSpan", 236, 317, 72);
+  AddOkCancel("UnSpan", 72);
 }
 
 }  // namespace quarno

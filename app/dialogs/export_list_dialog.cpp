@@ -31,7 +31,7 @@ TExportListForm::TExportListForm(QWidget* parent)
                                  {"Web Page, HTML only (*.htm;*.html)", "Text File (*.txt)",
                                   "Text File, comma delimited (*.csv)"},
                                  8, 68, 300);
-  AddOkCancel("Export", 236, 317, 112);
+  AddOkCancel("Export", 112);
   ExportAquaComboList->OnChange = [this](QObject*) {
     SetTextOf(ExportEdit, WithExtension(TextOf(ExportEdit),
                                         FormatExtension(ExportAquaComboList->ItemIndex())));

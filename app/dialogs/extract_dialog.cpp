@@ -8,15 +8,15 @@ namespace quarno {
 
 TExtractForm::TExtractForm(QWidget* parent)
     : TFolderDialog(parent, "TExtractForm", QString(kLongCaption) + "Extract files",
-                    "Extract to:", "ExtractShellExplorerTreeView", "Extract", 640, 440) {
+                    "Extract to:", "ExtractShellExplorerTreeView", "Extract", 696, 440) {
   const int x = ContentRight();
-  QWidget* choices = AddPanel(this, "ExtractPanel", x, 52, 220, 110);
+  QWidget* choices = AddPanel(this, "ExtractPanel", x, 52, 236, 110);
   AddLabel(choices, "Extract:", 0, 0);
   SelectedAquaRadioButton =
       AddRadio(choices, "SelectedAquaRadioButton", "Selected Files", 8, 18, 200, true);
   AllAquaRadioButton = AddRadio(choices, "AllAquaRadioButton", "Entire Archive", 8, 38, 200);
   MaskAquaRadioButton = AddRadio(choices, "MaskAquaRadioButton", "Using filter:", 8, 58, 100);
-  MaskEdit = AddEdit(choices, "MaskEdit", 110, 56, 100, "*");
+  MaskEdit = AddEdit(choices, "MaskEdit", 110, 56, 120, "*");
   SelFolderAquaRadioButton =
       AddRadio(choices, "SelFolderAquaRadioButton", "Selected Folder", 8, 80, 200);
 

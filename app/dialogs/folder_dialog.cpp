@@ -16,7 +16,7 @@
 namespace quarno {
 namespace {
 
-constexpr int kPlacesWidth = 84;
+constexpr int kPlacesWidth = 136;
 constexpr int kTreeWidth = 300;
 
 // The options dialog's favourites folder when it names one that exists, else
@@ -48,7 +48,8 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
   directory_edit_ = AddEdit(this, "DirectoryEdit", left, 24, width - left - 10);
   tree_ = new TFolderTree(this);
   tree_->setObjectName(tree_name);
-  tree_->setGeometry(left, 52, kTreeWidth, height - 52 - 72);
+  // Below the tree: the folder buttons, the closing pair, the status line.
+  tree_->setGeometry(left, 52, kTreeWidth, height - 52 - 104);
   folders_list_ = new QTreeWidget(this);
   folders_list_->setObjectName("FoldersListView");
   folders_list_->setHeaderLabels({"Folders"});
@@ -62,24 +63,33 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
   const char* const captions[kPlaceCount] = {"My Documents", "Desktop", "History", "Favorites",
                                              "Root"};
   for (int i = 0; i < kPlaceCount; ++i) {
-    places_[i] = AddButton(this, names[i], captions[i], 4, 8 + i * 48, kPlacesWidth - 4, 42);
+    places_[i] = AddButton(this, names[i], captions[i], 4, 8 + i * 48, kPlacesWidth - 4, 40);
     places_[i]->OnClick = [this, i](QObject*) { PressPlace(static_cast<Place>(i)); };
   }
 
-  const int buttons_y = height - 64;
-  new_folder_ = AddButton(this, "NewFolderAquaButton", "New Folder", left, buttons_y, 72);
-  rename_ = AddButton(this, "RenameAquaButton", "Rename", left + 76, buttons_y, 72);
-  delete_ = AddButton(this, "DeleteAquaButton", "Delete", left + 152, buttons_y, 72);
-  locate_ = AddButton(this, "LocateAqua", "Locate", left + 228, buttons_y, 72);
+  const int buttons_y = height - 96;
+  int x = left;
+  for (TQyAqua** button : {&new_folder_, &rename_, &delete_, &locate_}) {
+    const char* name = button == &new_folder_ ? "NewFolderAquaButton"
+                       : button == &rename_   ? "RenameAquaButton"
+                       : button == &delete_   ? "DeleteAquaButton"
+                                              : "LocateAqua";
+    const char* caption = button == &new_folder_ ? "New Folder"
+                          : button == &rename_   ? "Rename"
+                          : button == &delete_   ? "Delete"
+                                                 : "Locate";
+    *button = AddButton(this, name, caption, x, buttons_y, 70);
+    x += (*button)->width() + 4;
+  }
   new_folder_->OnClick = [this](QObject*) { NewFolder(); };
   rename_->OnClick = [this](QObject*) { tree_->RenameSelected(); };
   delete_->OnClick = [this](QObject*) { DeleteFolder(); };
   locate_->OnClick = [this](QObject*) { Locate(); };
 
-  status_ = AddLabel(this, "", 4, height - 18, "StatusLine");
+  status_ = AddLabel(this, "", 8, height - 20, "StatusLine");
   status_->setFixedWidth(width - 8);
   // The closing pair keeps its distance from the right edge as the form grows.
-  AddOkCancel(ok_caption, width - 324, width - 164, height - 34, "OKAquaButton",
+  AddOkCancelAt(ok_caption, width - 324, width - 164, height - 58, "OKAquaButton",
               "CancelAquaButton", "Cancel", 150);
 
   documents_ = IncludeTrailingPathDelimiter(DocumentsFolder());
@@ -99,7 +109,7 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
   tree_->SelectPath(HomeFolder());
 }
 
-TFolderDialog::~TFolderDialog() { SaveFolderHistory(history_); }
+TFolderDialog::~TFolderDialog() = default;
 
 std::string TFolderDialog::PlaceFolder(Place place) const {
   switch (place) {
@@ -215,6 +225,9 @@ void TFolderDialog::OkClicked() {
   tree_->SelectPath(folder);
   SetTextOf(directory_edit_, folder);  // the tree's own form must not replace what was typed
   PushFolder(history_, folder);
+  // The history changes only here, so it is kept at once rather than when the
+  // dialog goes: a dialog that is only looked at never writes the store.
+  SaveFolderHistory(history_);
   CloseWith(mrOk);
 }
 

@@ -44,23 +44,21 @@ TConfigurationForm::TConfigurationForm(QWidget* parent)
   PageControl->setObjectName("PageControl");
   PageControl->setGeometry(8, 8, 444, 326);
 
-  auto* options = new QWidget(PageControl);
-  PageControl->addTab(options, "Options");
+  QWidget* options = AddPage(PageControl, "Options");
   AddLabel(options, "Favorites folder", 8, 8);
   FavoritesFolderEdit = AddEdit(options, "FavoritesFolderEdit", 8, 24, 340);
   FavoritesBrowseAquaButton =
-      AddButton(options, "FavoritesBrowseAquaButton", "Browse...", 354, 22, 76);
+      AddBrowseButton(options, "FavoritesBrowseAquaButton", FavoritesFolderEdit, 354, 22, 76);
   AddLabel(options, "Optional virus scanner", 8, 60);
   AddLabel(options, "Scan program:", 16, 80);
   ScanNameEdit = AddEdit(options, "ScanNameEdit", 16, 96, 332);
-  ScanBrowseAquaButton = AddButton(options, "ScanBrowseAquaButton", "Browse...", 354, 94, 76);
+  ScanBrowseAquaButton = AddBrowseButton(options, "ScanBrowseAquaButton", ScanNameEdit, 354, 94, 76);
   AddLabel(options, "Parameters:", 16, 124);
   ScanParamEdit = AddEdit(options, "ScanParamEdit", 16, 140, 332);
   AssociationsAquaButton =
       AddButton(options, "AssociationsAquaButton", "Associations...", 8, 184, 120);
 
-  auto* menu = new QWidget(PageControl);
-  PageControl->addTab(menu, "Shell Context Menu");
+  QWidget* menu = AddPage(PageControl, "Shell Context Menu");
   ExtractD = AddCheck(menu, "ExtractD", "Extract to .. Current Directory", 8, 8, 210);
   ExtractAD = AddCheck(menu, "ExtractAD", "Extract to... Archive Directory", 8, 28, 210);
   ExtractC = AddCheck(menu, "ExtractC", "Extract to...", 8, 48, 210);
@@ -78,7 +76,7 @@ TConfigurationForm::TConfigurationForm(QWidget* parent)
   SetAquaButton = AddButton(menu, "SetAquaButton", "Set", 276, 240, 75);
   DefaultAquaButton = AddButton(menu, "DefaultAquaButton", "Default", 357, 240, 75);
 
-  AddOkCancel("OK", 296, 377, 344);
+  AddOkCancel("OK", 344);
   Store("Config",
         {"FavoritesFolderEdit.Text", "ScanNameEdit.Text", "ScanParamEdit.Text",
          "ExtractD.Checked", "ExtractAD.Checked", "ExtractC.Checked", "Email.Checked",

@@ -14,7 +14,7 @@ TPasswordForm::TPasswordForm(QWidget* parent)
   PasswordEdit = AddEdit(this, "PasswordEdit", 8, 46, 304);
   HidePasswordAquaCheckBox =
       AddCheck(this, "HidePasswordAquaCheckBox", "Hide Password", 8, 76, 150, true);
-  AddOkCancel("OK", 156, 237, 104);
+  AddOkCancel("OK", 104);
   HidePasswordAquaCheckBox->OnClick = [this](QObject*) {
     ApplyPasswordHiding(PasswordEdit, HidePasswordAquaCheckBox);
   };

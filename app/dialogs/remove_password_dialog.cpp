@@ -21,15 +21,15 @@ TRemovePassForm::TRemovePassForm(QWidget* parent)
                     QString(kLongCaption) + "Remove Password From Zip", 400, 200) {
   AddLabel(this, "Enter Zip file to unprotect:", 8, 8);
   ZipEdit = AddEdit(this, "ZipEdit", 8, 24, 300);
-  ZipBrowseAquaButton = AddButton(this, "ZipBrowseAquaButton", "Browse...", 316, 22, 76);
+  ZipBrowseAquaButton = AddBrowseButton(this, "ZipBrowseAquaButton", ZipEdit, 316, 22, 76);
   AddLabel(this, "Save unprotected Zip file as:", 8, 52);
   SaveAsEdit = AddEdit(this, "SaveAsEdit", 8, 68, 300);
-  SaveAsBrowseAquaButton = AddButton(this, "SaveAsBrowseAquaButton", "Browse...", 316, 66, 76);
+  SaveAsBrowseAquaButton = AddBrowseButton(this, "SaveAsBrowseAquaButton", SaveAsEdit, 316, 66, 76);
   AddLabel(this, "Enter the password to remove:", 8, 96);
   PassEdit = AddEdit(this, "PassEdit", 8, 112, 200);
   HidePassAquaCheckBox =
       AddCheck(this, "HidePassAquaCheckBox", "Hide password", 216, 114, 150, true);
-  AddOkCancel("Remove", 236, 317, 164);
+  AddOkCancel("Remove", 164);
   ApplyPasswordHiding(PassEdit, HidePassAquaCheckBox);
   HidePassAquaCheckBox->OnClick = [this](QObject*) {
     ApplyPasswordHiding(PassEdit, HidePassAquaCheckBox);

@@ -31,7 +31,7 @@ TRepairZipForm::TRepairZipForm(QWidget* parent)
   SaveAsEdit = AddEdit(this, "SaveAsEdit", 8, 68, 300);
   SaveAsBrowseAquaButton = AddBrowse(this, "SaveAsBrowseAquaButton", SaveAsEdit,
                                      FileDialogKind::kSave, kZipFilter, 316, 68);
-  AddOkCancel("Repair", 236, 317, 112);
+  AddOkCancel("Repair", 112);
   for (QLineEdit* edit : {static_cast<QLineEdit*>(ZipEdit), static_cast<QLineEdit*>(SaveAsEdit)}) {
     connect(edit, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
   }
@@ -74,7 +74,7 @@ TTruncateForm::TTruncateForm(QWidget* parent)
   ZipEdit = AddEdit(this, "ZipEdit", 8, 24, 300);
   BrowseAquaButton = AddBrowse(this, "BrowseAquaButton", ZipEdit, FileDialogKind::kOpen,
                                kAllArchives, 316, 24);
-  AddOkCancel("Truncate", 236, 317, 72);
+  AddOkCancel("Truncate", 72);
   connect(ZipEdit, &QLineEdit::textChanged, this,
           [this] { ok_->SetEnabled(!ZipEdit->text().isEmpty()); });
   ok_->SetEnabled(false);

@@ -19,7 +19,7 @@ TRunFileForm::TRunFileForm(QWidget* parent)
   RestoreFoldersCheckBox =
       AddCheck(this, "RestoreFoldersCheckBox", "Restore folders", 204, 118, 180);
   HTMLCheckBox = AddCheck(this, "HTMLCheckBox", "HTML embeded files", 204, 138, 180);
-  AddOkCancel("Run", 236, 317, 192);
+  AddOkCancel("Run", 192);
   connect(FileToRunEdit, &QLineEdit::textChanged, this, [this] { FileChanged(); });
   HTMLCheckBox->OnClick = [this](QObject*) {
     if (HTMLCheckBox->Checked()) RestoreFoldersCheckBox->SetChecked(true);
@@ -57,7 +57,7 @@ TSetupInstallForm::TSetupInstallForm(QWidget* parent)
   InstallListBox = new QListWidget(this);
   InstallListBox->setObjectName("InstallListBox");
   InstallListBox->setGeometry(8, 24, 304, 190);
-  AddOkCancel("Install", 156, 237, 224);
+  AddOkCancel("Install", 224);
 }
 
 }  // namespace quarno

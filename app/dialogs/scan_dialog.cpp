@@ -10,7 +10,7 @@ TScanForm::TScanForm(QWidget* parent)
   ScanNameEdit = AddEdit(this, "ScanNameEdit", 8, 24, 384);
   AddLabel(this, "Parameters:", 8, 52);
   ScanParamEdit = AddEdit(this, "ScanParamEdit", 8, 68, 384);
-  AddOkCancel("Scan", 236, 317, 112);
+  AddOkCancel("Scan", 112);
   Store("Config", {"ScanNameEdit.Text", "ScanParamEdit.Text"});
 }
 

@@ -12,12 +12,6 @@
 namespace quarno {
 namespace {
 
-QWidget* Page(QTabWidget* pages, const char* title) {
-  auto* page = new QWidget(pages);
-  pages->addTab(page, title);
-  return page;
-}
-
 QLabel* Help(QWidget* page, const QString& text, int y) {
   auto* label = new QLabel(text, page);
   label->setWordWrap(true);
@@ -35,7 +29,7 @@ TZipToSfxForm::TZipToSfxForm(QWidget* parent)
   PageControl->setObjectName("PageControl");
   PageControl->setGeometry(8, 8, 424, 276);
 
-  QWidget* options = Page(PageControl, "Options");
+  QWidget* options = AddPage(PageControl, "Options");
   AddLabel(options, "Caption of the self-extracting archive:", 8, 8);
   CaptionEdit = AddEdit(options, "CaptionEdit", 8, 24, 400);
   AddLabel(options, "Default Overwrite:", 8, 52);
@@ -55,7 +49,7 @@ TZipToSfxForm::TZipToSfxForm(QWidget* parent)
   LaunchCB = AddCheck(options, "LaunchCB", "Launch self-extracting archive when finished", 8,
                       196, 400, true);
 
-  QWidget* message = Page(PageControl, "Startup Message");
+  QWidget* message = AddPage(PageControl, "Startup Message");
   AddLabel(message, "Message to show before starting:", 8, 8);
   MsgEdit = AddEdit(message, "MsgEdit", 8, 24, 400);
   AddLabel(message, "Message Type:", 8, 52);
@@ -66,10 +60,10 @@ TZipToSfxForm::TZipToSfxForm(QWidget* parent)
   Help(message, "If the user presses Cancel or No, the self-extractor stops without "
                 "extracting anything.", 140);
 
-  QWidget* icon = Page(PageControl, "Custom Icon");
+  QWidget* icon = AddPage(PageControl, "Custom Icon");
   AddLabel(icon, "Custom Icon Path:", 8, 8);
   IconPathEdit = AddEdit(icon, "IconPathEdit", 8, 24, 320);
-  IconBrowseAquaButton = AddButton(icon, "IconBrowseAquaButton", "Browse...", 332, 22, 76);
+  IconBrowseAquaButton = AddBrowseButton(icon, "IconBrowseAquaButton", IconPathEdit, 332, 22, 76);
   AddLabel(icon, "Icon Index:", 8, 56);
   IconSpinEdit = AddSpin(icon, "IconSpinEdit", 80, 52, 70, 0, 0, 0);
   Image1 = new QLabel(icon);
@@ -77,22 +71,22 @@ TZipToSfxForm::TZipToSfxForm(QWidget* parent)
   Image1->setGeometry(180, 52, 32, 32);
   Help(icon, "The icon must be exactly 32 x 32 pixels with 16 colours.", 100);
 
-  QWidget* path = Page(PageControl, "Default Extract Path");
+  QWidget* path = AddPage(PageControl, "Default Extract Path");
   AddLabel(path, "Default Extract Path:", 8, 8);
   ExtractPathEdit = AddEdit(path, "ExtractPathEdit", 8, 24, 320, "><");
   ExtractPathBrowseAquaButton =
-      AddButton(path, "ExtractPathBrowseAquaButton", "Browse...", 332, 22, 76);
+      AddBrowseButton(path, "ExtractPathBrowseAquaButton", ExtractPathEdit, 332, 22, 76);
   Help(path, "\"><\" stands for the system's temp folder. The path may also be a registry "
              "key, optionally followed by \"|\" and the name of a sub-folder.", 56);
 
-  QWidget* command = Page(PageControl, "Command Line");
+  QWidget* command = AddPage(PageControl, "Command Line");
   AddLabel(command, "Command Line:", 8, 8);
   CommandEdit = AddEdit(command, "CommandEdit", 8, 24, 400);
   Help(command, "\"|\" separates the program from its arguments and \"><\" stands for the "
                 "extract folder. A command naming an \".inf\" file (optionally followed by "
                 "\"|\" and a section suffix such as \".ntx86\") installs it.", 56);
 
-  AddOkCancel("Create Sfx", 276, 357, 294);
+  AddOkCancel("Create Sfx", 294);
   Store("Zip2Sfx",
         {"CaptionEdit.Text", "AskUserARB.Checked", "AlwaysOverwriteARB.Checked",
          "SkipExtractionARB.Checked", "CmdLineCB.Checked", "FileListCB.Checked",
@@ -167,7 +161,7 @@ TSfxToZipForm::TSfxToZipForm(QWidget* parent)
   AddLabel(this, "Zip file location:", 8, 52);
   ZipLabel = AddLabel(this, "", 16, 70, "ZipLabel");
   ZipLabel->setFixedWidth(396);
-  AddOkCancel("Remove SFX", 256, 337, 112);
+  AddOkCancel("Remove SFX", 112);
 }
 
 }  // namespace quarno

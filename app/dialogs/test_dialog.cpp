@@ -27,7 +27,7 @@ TTestForm::TTestForm(QWidget* parent)
   TestMemo->setObjectName("TestMemo");
   TestMemo->setReadOnly(true);
   TestMemo->setGeometry(8, 72, 444, 220);
-  AddOkCancel("Test", 296, 377, 302, "TestAquaButton", "CloseAquaButton", "Close");
+  AddOkCancel("Test", 302, "TestAquaButton", "CloseAquaButton", "Close");
   engine_->OnCMessage = [this](TObject*, int, const std::string& message) {
     TestMemo->appendPlainText(QString::fromStdString(message));
   };

@@ -36,7 +36,7 @@ TWriteZipSpanForm::TWriteZipSpanForm(QWidget* parent)
   FreeDisk1Edit = AddEdit(this, "FreeDisk1Edit", 8, 164, 120, "0");
   AddLabel(this, "Minimum free volume size:", 200, 148);
   MinFreeVolEdit = AddEdit(this, "MinFreeVolEdit", 200, 164, 120, "65536");
-  AddOkCancel("Span", 236, 317, 212);
+  AddOkCancel("Span", 212);
 }
 
 std::int64_t TWriteZipSpanForm::VolumeSize() const {
@@ -55,7 +55,7 @@ TReadZipSpanForm::TReadZipSpanForm(QWidget* parent)
   TargetEdit = AddEdit(this, "TargetEdit", 8, 68, 300);
   TargetBrowseAquaButton = AddBrowse(this, "TargetBrowseAquaButton", TargetEdit,
                                      FileDialogKind::kSave, kZipFilter, 316, 68);
-  AddOkCancel("UnSpan", 236, 317, 112);
+  AddOkCancel("UnSpan", 112);
 }
 
 }  // namespace quarno
