@@ -4,6 +4,12 @@
 
 namespace quarno {
 
+const char* const kReadableArchivesFilter =
+    "All supported archives|*.zip;*.jar;*.pk3;*.wsz;*.wmz;*.exe;*.rar;*.cab;*.arj;*.lzh;*.lha;"
+    "*.lzs;*.tar;*.tgz;*.gz;*.z;*.taz;*.tz;*.bz2;*.bz;*.tbz;*.tb2;*.tbz2;*.ace;*.gza;*.bza;*.rs;"
+    "*.czip;*.yz1;*.uue;*.uu;*.enc;*.xxe;*.b64;*.pak;*.wad;*.arc;*.deb;*.rpm;*.cpio;*.a;*.lib|"
+    "All files|*";
+
 QStringList AddTypeNames() {
   return {"ZIP Archive (*.zip)",
           "Cabinet Archive (*.cab)",

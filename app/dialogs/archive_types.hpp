@@ -10,6 +10,11 @@ namespace quarno {
 
 inline constexpr int kWritableTypeCount = 10;
 
+// The open-dialog filters the dialogs share: every archive kind the program
+// reads, and zips with their self-extracting form.
+extern const char* const kReadableArchivesFilter;
+inline constexpr const char* kZipArchivesFilter = "Zip Archives (*.zip;*.exe)|*.zip;*.exe";
+
 // "ZIP Archive (*.zip)", ... as the add and batch-add dialogs show them.
 QStringList AddTypeNames();
 // The conversion and merge dialogs' longer names of the same ten types.

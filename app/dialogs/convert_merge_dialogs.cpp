@@ -7,12 +7,6 @@
 namespace quarno {
 namespace {
 
-constexpr const char* kReadableFilter =
-    "All supported archives|*.zip;*.jar;*.pk3;*.wsz;*.wmz;*.exe;*.rar;*.cab;*.arj;*.lzh;*.lha;"
-    "*.lzs;*.tar;*.tgz;*.gz;*.z;*.taz;*.tz;*.bz2;*.bz;*.tbz;*.tb2;*.tbz2;*.ace;*.gza;*.bza;*.rs;"
-    "*.czip;*.yz1;*.uue;*.uu;*.enc;*.xxe;*.b64;*.pak;*.wad;*.arc;*.deb;*.rpm;*.cpio;*.a;*.lib|"
-    "All files|*";
-
 std::string WritableFilter() {
   std::string filter;
   const QStringList names = AddTypeNames();
@@ -60,7 +54,7 @@ TTargetArchiveForm::TTargetArchiveForm(QWidget* parent, const char* class_name,
   if (SourceBrowseAquaButton) {
     SourceBrowseAquaButton->OnClick = [this](QObject*) {
       std::string name = TextOf(SourceEdit);
-      if (ChooseFile({FileDialogKind::kOpen, "Open", kReadableFilter, ""}, name)) {
+      if (ChooseFile({FileDialogKind::kOpen, "Open", kReadableArchivesFilter, ""}, name)) {
         SetTextOf(SourceEdit, name);
         TypeChanged();  // the target follows the new source
       }

@@ -4,16 +4,11 @@
 
 #include <QEvent>
 
+#include "app/dialogs/archive_types.hpp"
 #include "app/dialogs/dialog_runner.hpp"
 #include "platform/base/message_box.hpp"
 
 namespace quarno {
-namespace {
-
-constexpr const char* kZipFilter = "Zip Archives (*.zip;*.exe)|*.zip;*.exe";
-
-}  // namespace
-
 std::string KeyRangeMessage(double value) {
   char text[64];
   std::snprintf(text, sizeof text, "%f", value);
@@ -72,7 +67,7 @@ TCryptoZipEncryptForm::TCryptoZipEncryptForm(QWidget* parent)
   connect(ZipEdit, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
   BrowseAquaButton->OnClick = [this](QObject*) {
     std::string name = TextOf(ZipEdit);
-    if (ChooseFile({FileDialogKind::kOpen, "Open", kZipFilter, ""}, name)) {
+    if (ChooseFile({FileDialogKind::kOpen, "Open", kZipArchivesFilter, ""}, name)) {
       SetTextOf(ZipEdit, name);
     }
   };

@@ -1,15 +1,13 @@
 #include "app/dialogs/disk_span_dialogs.hpp"
 
 #include "app/dialogs/add_password_span_dialogs.hpp"
+#include "app/dialogs/archive_types.hpp"
 #include "app/dialogs/zip_span_dialogs.hpp"
 
 namespace quarno {
 namespace {
 
 constexpr const char* kIndexFilter = "Span Index (*.x)|*.x";
-constexpr const char* kAllArchives =
-    "All supported archives|*.zip;*.jar;*.pk3;*.exe;*.rar;*.cab;*.arj;*.lzh;*.lha;*.tar;*.tgz;"
-    "*.gz;*.bz2;*.tbz;*.ace;*.gza;*.bza;*.rs;*.yz1|All files|*";
 constexpr int kFloppyEntry = 4;  // 1457664 (1.44 MB Disk)
 
 }  // namespace
@@ -19,7 +17,7 @@ TWriteSpanForm::TWriteSpanForm(QWidget* parent)
   AddLabel(this, "Source:", 8, 8);
   SourceEdit = AddEdit(this, "SourceEdit", 8, 24, 300);
   SourceBrowseAquaButton = AddBrowse(this, "SourceBrowseAquaButton", SourceEdit,
-                                     FileDialogKind::kOpen, kAllArchives, 316, 24,
+                                     FileDialogKind::kOpen, kReadableArchivesFilter, 316, 24,
                                      [this](const std::string& name) {
                                        SetTextOf(TargetEdit, SpannedTarget(name));
                                      });

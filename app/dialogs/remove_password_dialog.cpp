@@ -1,16 +1,11 @@
 #include "app/dialogs/remove_password_dialog.hpp"
 
+#include "app/dialogs/archive_types.hpp"
 #include "app/dialogs/dialog_runner.hpp"
 #include "app/dialogs/password_dialog.hpp"
 #include "platform/base/paths.hpp"
 
 namespace quarno {
-namespace {
-
-constexpr const char* kZipFilter = "Zip Archives (*.zip;*.exe)|*.zip;*.exe";
-
-}  // namespace
-
 std::string WithSuffix(const std::string& name, const std::string& suffix) {
   if (name.empty()) return name;
   return name.substr(0, name.size() - ExtractFileExt(name).size()) + suffix;
@@ -36,13 +31,13 @@ TRemovePassForm::TRemovePassForm(QWidget* parent)
   };
   ZipBrowseAquaButton->OnClick = [this](QObject*) {
     std::string name = TextOf(ZipEdit);
-    if (!ChooseFile({FileDialogKind::kOpen, "Open", kZipFilter, ""}, name)) return;
+    if (!ChooseFile({FileDialogKind::kOpen, "Open", kZipArchivesFilter, ""}, name)) return;
     SetTextOf(ZipEdit, name);
     SetTextOf(SaveAsEdit, WithSuffix(name, "_passfree.zip"));
   };
   SaveAsBrowseAquaButton->OnClick = [this](QObject*) {
     std::string name = TextOf(SaveAsEdit);
-    if (ChooseFile({FileDialogKind::kSave, "Save As", kZipFilter, ".zip"}, name)) {
+    if (ChooseFile({FileDialogKind::kSave, "Save As", kZipArchivesFilter, ".zip"}, name)) {
       SetTextOf(SaveAsEdit, name);
     }
   };

@@ -1,5 +1,6 @@
 #include "app/dialogs/repair_truncate_dialogs.hpp"
 
+#include "app/dialogs/archive_types.hpp"
 #include "app/dialogs/remove_password_dialog.hpp"
 #include "formats/zip/zip_repair.hpp"
 #include "platform/base/exceptions.hpp"
@@ -9,28 +10,19 @@
 #include "platform/shellns/change_bus.hpp"
 
 namespace quarno {
-namespace {
-
-constexpr const char* kZipFilter = "Zip Archives (*.zip;*.exe)|*.zip;*.exe";
-constexpr const char* kAllArchives =
-    "All supported archives|*.zip;*.jar;*.pk3;*.exe;*.rar;*.cab;*.arj;*.lzh;*.lha;*.tar;*.tgz;"
-    "*.gz;*.bz2;*.tbz;*.ace;*.gza;*.bza;*.rs;*.yz1|All files|*";
-
-}  // namespace
-
 TRepairZipForm::TRepairZipForm(QWidget* parent)
     : TQuarnoDialog(parent, "TRepairZipForm", QString(kLongCaption) + "Repair Zip file", 400,
                     150) {
   AddLabel(this, "Enter Zip file to repair:", 8, 8);
   ZipEdit = AddEdit(this, "ZipEdit", 8, 24, 300);
   ZipBrowseAquaButton = AddBrowse(this, "ZipBrowseAquaButton", ZipEdit, FileDialogKind::kOpen,
-                                  kZipFilter, 316, 24, [this](const std::string& name) {
+                                  kZipArchivesFilter, 316, 24, [this](const std::string& name) {
                                     SetTextOf(SaveAsEdit, WithSuffix(name, "_fixed.zip"));
                                   });
   AddLabel(this, "Save fixed Zip file as:", 8, 52);
   SaveAsEdit = AddEdit(this, "SaveAsEdit", 8, 68, 300);
   SaveAsBrowseAquaButton = AddBrowse(this, "SaveAsBrowseAquaButton", SaveAsEdit,
-                                     FileDialogKind::kSave, kZipFilter, 316, 68);
+                                     FileDialogKind::kSave, kZipArchivesFilter, 316, 68);
   AddOkCancel("Repair", 112);
   for (QLineEdit* edit : {static_cast<QLineEdit*>(ZipEdit), static_cast<QLineEdit*>(SaveAsEdit)}) {
     connect(edit, &QLineEdit::textChanged, this, [this] { UpdateOk(); });
@@ -73,7 +65,7 @@ TTruncateForm::TTruncateForm(QWidget* parent)
   AddLabel(this, "Enter archive to truncate filenames to 8.3 style:", 8, 8);
   ZipEdit = AddEdit(this, "ZipEdit", 8, 24, 300);
   BrowseAquaButton = AddBrowse(this, "BrowseAquaButton", ZipEdit, FileDialogKind::kOpen,
-                               kAllArchives, 316, 24);
+                               kReadableArchivesFilter, 316, 24);
   AddOkCancel("Truncate", 72);
   connect(ZipEdit, &QLineEdit::textChanged, this,
           [this] { ok_->SetEnabled(!ZipEdit->text().isEmpty()); });

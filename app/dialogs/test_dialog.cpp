@@ -1,19 +1,11 @@
 #include "app/dialogs/test_dialog.hpp"
 
+#include "app/dialogs/archive_types.hpp"
 #include "engine/ark_dir.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 
 namespace quarno {
-namespace {
-
-constexpr const char* kArchiveFilter =
-    "All supported archives|*.zip;*.jar;*.pk3;*.wsz;*.wmz;*.exe;*.rar;*.cab;*.arj;*.lzh;*.lha;"
-    "*.lzs;*.tar;*.tgz;*.gz;*.z;*.taz;*.tz;*.bz2;*.bz;*.tbz;*.tb2;*.tbz2;*.ace;*.gza;*.bza;*.rs;"
-    "*.czip;*.yz1;*.uue;*.uu;*.enc;*.xxe;*.b64;*.pak;*.wad;*.arc;*.deb;*.rpm;*.cpio;*.a;*.lib|"
-    "All files|*";
-
-}  // namespace
 
 TTestForm::TTestForm(QWidget* parent)
     : TQuarnoDialog(parent, "TTestForm", QString(kLongCaption) + "Test", 460, 340),
@@ -21,7 +13,7 @@ TTestForm::TTestForm(QWidget* parent)
   AddLabel(this, "Archive Location:", 8, 8);
   TestEdit = AddEdit(this, "TestEdit", 8, 24, 360);
   BrowseAquaButton = AddBrowse(this, "BrowseAquaButton", TestEdit, FileDialogKind::kOpen,
-                               kArchiveFilter, 376, 24);
+                               kReadableArchivesFilter, 376, 24);
   AddLabel(this, "Test Results:", 8, 56);
   TestMemo = new QPlainTextEdit(this);
   TestMemo->setObjectName("TestMemo");

@@ -155,5 +155,18 @@ TEST_F(AddDialogTest, OnlyANonEmptyPasswordBecomesTheEnginesAddPassword) {
   }
 }
 
+TEST_F(AddDialogTest, TheFileListsFolderIsKeptForTheNextAdd) {
+  std::filesystem::create_directories(Scratch("last used"));
+  {
+    TAddForm form(nullptr);
+    form.show();
+    form.AddShellExplorerTreeView->SelectPath(Scratch("last used"));
+    EXPECT_TRUE(form.AddFolderAquaButton->Enabled());
+  }
+  TAddForm again(nullptr);
+  again.show();
+  EXPECT_EQ(again.AddShellExplorerTreeView->SelectedPath(), Scratch("last used/"));
+}
+
 }  // namespace
 }  // namespace quarno
