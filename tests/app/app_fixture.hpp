@@ -13,4 +13,9 @@ inline QApplication& App() {
   return *app;
 }
 
+// A member placed before a fixture's widgets, so the application exists first.
+struct AppGuard {
+  AppGuard() { App(); }
+};
+
 }  // namespace quarno::testing
