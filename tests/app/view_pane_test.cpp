@@ -11,23 +11,12 @@
 #include "platform/base/exceptions.hpp"
 #include "platform/base/temp_folder.hpp"
 #include "tests/app/app_fixture.hpp"
-#include "tests/viewers/text/sample_highlighter.hpp"
+#include "tests/app/test_highlighter.hpp"
 #include "viewers/hex/hex_editor.hpp"
 #include "viewers/text/code_edit.hpp"
-#include "viewers/text/highlighter_list.hpp"
 
 namespace quarno {
 namespace {
-
-// A highlighter that claims Pascal files, registered like every language is.
-class TTestPasHighlighter : public testing::TCodeSampleHighlighter {
- public:
-  explicit TTestPasHighlighter(QObject* owner) : TCodeSampleHighlighter(owner) {
-    SetDefaultFilter("Pascal files (*.pas;*.dpr)|*.pas;*.dpr");
-  }
-  std::string LanguageName() const override { return "TestPascal"; }
-};
-QUARNO_REGISTER_HIGHLIGHTER(TTestPasHighlighter);
 
 std::string Write(const std::string& name, const std::string& bytes) {
   static const std::string folder = CreateUniqueTempFolder("viewpane");
