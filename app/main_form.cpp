@@ -96,7 +96,12 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), ark_dir_(std::make_unique
   BindViewBar();
   BuildStorage();
   temps_.NewRunTempFolder();  // the run temp folder, made when the window is
-  GetCurrentPanelsSizes();
+  // The panes start in the proportions they were designed with; the panels
+  // have no real size until the window is first laid out.
+  tree_width_ = 200;
+  back_width_ = 780;
+  view_height_ = 200;
+  back_height_ = 460;
 }
 
 TMainForm::~TMainForm() {
@@ -198,7 +203,9 @@ void TMainForm::BuildPanes() {
   ark_list_->header()->setSectionsClickable(true);
   connect(ark_list_->header(), &QHeaderView::sectionClicked, this,
           Guarded([this](int column) { SortMembersBy(column); }));
-  connect(ark_tree_, &QTreeWidget::currentItemChanged, this, Guarded([this] { TreeSelectionChanged(); }));
+  // Selection, not the current item: the tree makes a node current merely by
+  // taking the focus, and that must not filter the list.
+  connect(ark_tree_, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { TreeSelectionChanged(); }));
   connect(shell_tree_, &QTreeView::clicked, this, Guarded([this](const QModelIndex& index) {
             shell_list_->SetDirectory(folder_model_->filePath(index).toStdString());
           }));
@@ -421,6 +428,9 @@ void TMainForm::BindEngineEvents() {
 }
 
 void TMainForm::BindViewBar() {
+  const QFont font = ark_list_->font();
+  tool_bars_.font_name->SetText(font.family());
+  tool_bars_.font_size->SetText(QString::number(font.pointSize()));
   tool_bars_.views->OnChange = Guarded([this](QObject*) { SetViewStyle(tool_bars_.views->ItemIndex()); });
   tool_bars_.font_name->OnChange = Guarded([this](QObject*) { ApplyFonts(); });
   tool_bars_.font_size->OnChange = Guarded([this](QObject*) { ApplyFonts(); });
@@ -631,7 +641,7 @@ void TMainForm::MemberSelectionChanged() {
 
 void TMainForm::TreeSelectionChanged() {
   if (!archive_mode_) return;
-  if (ark_tree_->currentItem()) {
+  if (!ark_tree_->selectedItems().isEmpty()) {
     ark_dir_->FilterByMask(ark_tree_->SelectedFolder() + "*", true);
   } else {
     ark_dir_->List(0, 0);
@@ -681,11 +691,14 @@ void TMainForm::Up() {
 void TMainForm::SetViewStyle(int index) {
   if (index < 0 || index > 4) return;
   view_style_ = index;
-  // The member list is a report at heart: its icon styles show bigger
-  // icons, the list styles drop the header.
-  const bool large = index == 0 || index == 4;
-  ark_list_->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
-  ark_list_->header()->setVisible(index == 3);
+  // The member list is a report at heart: the icon and list styles show
+  // the names alone, with bigger icons for the large ones.
+  const bool details = index == 3;
+  ark_list_->setIconSize(index == 0 || index == 4 ? QSize(32, 32) : QSize(16, 16));
+  ark_list_->setHeaderHidden(!details);
+  for (int column = TArkListView::kSizeColumn; column <= TArkListView::kArchiveColumn; ++column) {
+    ark_list_->setColumnHidden(column, !details);
+  }
   shell_list_->SetViewStyleEx(static_cast<TShellViewStyle>(index));
   (archive_mode_ ? static_cast<QWidget*>(ark_list_) : shell_list_)->update();
 }
