@@ -1,6 +1,6 @@
 // Entry point of quarno. A switch ("/e", "/a", ...) runs one command-line job,
 // without any window system except for the two jobs that show a dialog (/d, /f);
-// anything else is for the main window, which is not part of this build yet.
+// anything else opens the main window.
 #include <unistd.h>
 
 #include <cctype>
@@ -25,6 +25,10 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/temp_folder.hpp"
 #include "platform/base/version.hpp"
+
+#ifdef QUARNO_HAS_MAIN_WINDOW
+#include "app/main_block.hpp"
+#endif
 
 namespace {
 
@@ -113,8 +117,12 @@ int main(int argc, char** argv) {
       return result.exit_code;
     }
   }
+#ifdef QUARNO_HAS_MAIN_WINDOW
+  return quarno::RunMainWindow(argc, argv, argc > 1 ? argv[1] : "");
+#else
   std::fprintf(stderr,
-               "quarno: the main window is not built yet; run a command-line job "
+               "quarno: this build has no main window; run a command-line job "
                "(quarno --help lists them).\n");
   return quarno::kExitNotAvailable;
+#endif
 }

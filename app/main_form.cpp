@@ -1,0 +1,746 @@
+#include "app/main_form.hpp"
+
+#include <filesystem>
+
+#include <QAction>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QItemSelection>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStandardPaths>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/command_states.hpp"
+#include "app/dialog_commands.hpp"
+#include "app/main_layout.hpp"
+#include "app/slot_guard.hpp"
+#include "app/view_pane.hpp"
+#include "controls/aqua/aqua_button.hpp"
+#include "controls/aqua/aqua_check_list.hpp"
+#include "controls/aqua/aqua_combo_list.hpp"
+#include "controls/aqua/aqua_font_combo.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
+#include "controls/engine_views/ark_tree_view.hpp"
+#include "controls/engine_views/qt_icon_provider.hpp"
+#include "controls/furniture/align_layout.hpp"
+#include "controls/furniture/splitter.hpp"
+#include "controls/furniture/status_bar.hpp"
+#include "controls/furniture/status_panel.hpp"
+#include "controls/furniture/status_panels.hpp"
+#include "controls/furniture/tool_bar.hpp"
+#include "controls/menus/flat_main_menu.hpp"
+#include "controls/menus/mru_file_list.hpp"
+#include "controls/storage/form_storage.hpp"
+#include "engine/ark_dir.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/paths.hpp"
+#include "shell/shell_explorer_list_view.hpp"
+#include "shell/shell_item_data.hpp"
+
+namespace quarno {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kGaugePanel = 0;
+constexpr int kTextPanel = 1;
+
+// A member's name inside its archive: the "Path" cell with its trailing "\"
+// followed by the name.
+std::string MemberName(const QTreeWidgetItem& row) {
+  std::string path = row.text(TArkListView::kPathColumn).toStdString();
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  return path + row.text(TArkListView::kNameColumn).toStdString();
+}
+
+// Where an extracted member lands under folder; empty when its name would
+// leave the folder.
+std::string ExtractedPath(const std::string& folder, const std::string& member) {
+  std::string relative = member;
+  for (char& c : relative) {
+    if (c == '\\') c = '/';
+  }
+  const fs::path joined = (fs::path(folder) / fs::path(relative).relative_path()).lexically_normal();
+  const std::string text = joined.string();
+  const std::string base = fs::path(folder).lexically_normal().string();
+  if (text.compare(0, base.size(), base) != 0) return {};
+  return text;
+}
+
+void SetVisibleIfChanged(QWidget* widget, bool visible) {
+  if (widget->isVisibleTo(widget->parentWidget()) != visible) widget->setVisible(visible);
+}
+
+}  // namespace
+
+TMainForm::TMainForm(QWidget* parent) : TForm(parent), ark_dir_(std::make_unique<TArkDir>()) {
+  setObjectName("MainForm");
+  SetClassName("TMainForm");
+  setWindowTitle(kIdleTitle);
+  resize(800, 600);
+  ark_dir_->IconProvider = std::make_shared<QtIconProvider>();
+
+  menu_ = std::make_unique<TMainMenu>(menuBar());
+  auto* flat_menu = new TFlatMainMenu(this);
+  flat_menu->setObjectName("FlatMainMenu1");
+  flat_menu->Attach(menuBar());
+
+  BuildPanes();
+  BuildMenuCommands();
+  BuildRecentLists();
+  BindEngineEvents();
+  BindViewBar();
+  BuildStorage();
+  temps_.NewRunTempFolder();  // the run temp folder, made when the window is
+  // The panes start in the proportions they were designed with; the panels
+  // have no real size until the window is first laid out.
+  tree_width_ = 200;
+  back_width_ = 780;
+  view_height_ = 200;
+  back_height_ = 460;
+}
+
+TMainForm::~TMainForm() {
+  // The views read the engine; they go before it does.
+  ark_list_->SetArkitDir(nullptr);
+  ark_tree_->SetArkitDir(nullptr);
+  temps_.CleanUp();
+}
+
+void TMainForm::BuildPanes() {
+  auto* central = new QWidget(this);
+  central->setObjectName("BackGround");
+  setCentralWidget(central);
+  auto* layout = new TAlignLayout(central);
+
+  tool_bars_ = BuildToolBars(central);
+  layout->AddWidget(tool_bars_.main, alTop);
+  layout->AddWidget(tool_bars_.additional, alTop);
+  layout->AddWidget(tool_bars_.view, alTop);
+
+  status_bar_ = new TfxStatusBar(central);
+  status_bar_->setObjectName("fxStatusBar1");
+  status_bar_->resize(width(), 20);
+  TfxStatusPanel& gauge = status_bar_->Panels().Add();
+  gauge.SetWidth(100);
+  gauge.SetPanelType(TfxStatusPanel::sptGauge);
+  gauge.GaugeAttrs()->SetStyle(TfxGaugeAttrs::gsIndeterminate);
+  gauge.GaugeAttrs()->SetSpeed(6);
+  gauge.SetEnabled(false);
+  status_bar_->Panels().Add();
+  layout->AddWidget(status_bar_, alBottom);
+
+  back_panel_ = new QWidget(central);
+  back_panel_->setObjectName("PanelBack");
+  layout->AddWidget(back_panel_, alClient);
+  auto* back = new TAlignLayout(back_panel_);
+
+  panel_tree_ = new QWidget(back_panel_);
+  panel_tree_->setObjectName("PanelTree");
+  panel_tree_->resize(200, 10);
+  auto* tree_box = new QVBoxLayout(panel_tree_);
+  tree_box->setContentsMargins(0, 0, 0, 0);
+  ark_tree_ = new TARKTreeView(panel_tree_);
+  ark_tree_->setObjectName("ARKTreeView1");
+  ark_tree_->SetArkitDir(ark_dir_.get());
+  tree_box->addWidget(ark_tree_);
+  shell_tree_ = new QTreeView(panel_tree_);
+  shell_tree_->setObjectName("ShellExplorerTreeView1");
+  folder_model_ = new QFileSystemModel(shell_tree_);
+  folder_model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  folder_model_->setRootPath(QDir::rootPath());
+  shell_tree_->setModel(folder_model_);
+  shell_tree_->setHeaderHidden(true);
+  for (int column = 1; column < folder_model_->columnCount(); ++column) shell_tree_->hideColumn(column);
+  tree_box->addWidget(shell_tree_);
+  back->AddWidget(panel_tree_, alLeft);
+
+  splitter1_ = new TfxSplitter(back_panel_);
+  splitter1_->setObjectName("fxSplitter1");
+  splitter1_->resize(10, 10);
+  back->AddWidget(splitter1_, alLeft);
+
+  panel_right_ = new QWidget(back_panel_);
+  panel_right_->setObjectName("PanelRight");
+  back->AddWidget(panel_right_, alClient);
+  auto* right = new TAlignLayout(panel_right_);
+
+  panel_view_ = new QWidget(panel_right_);
+  panel_view_->setObjectName("PanelView");
+  panel_view_->resize(10, 200);
+  auto* view_box = new QVBoxLayout(panel_view_);
+  view_box->setContentsMargins(0, 0, 0, 0);
+  view_pane_ = new TViewPane(panel_view_);
+  view_box->addWidget(view_pane_);
+  right->AddWidget(panel_view_, alBottom);
+
+  splitter2_ = new TfxSplitter(panel_right_);
+  splitter2_->setObjectName("fxSplitter2");
+  splitter2_->resize(10, 10);
+  right->AddWidget(splitter2_, alBottom);
+
+  panel_list_ = new QWidget(panel_right_);
+  panel_list_->setObjectName("PanelListView");
+  auto* list_box = new QVBoxLayout(panel_list_);
+  list_box->setContentsMargins(0, 0, 0, 0);
+  ark_list_ = new TArkListView(panel_list_);
+  ark_list_->setObjectName("ArkListView1");
+  ark_list_->SetArkitDir(ark_dir_.get());
+  list_box->addWidget(ark_list_);
+  shell_list_ = new TShellExplorerListView(panel_list_);
+  shell_list_->setObjectName("ShellExplorerListView1");
+  list_box->addWidget(shell_list_);
+  right->AddWidget(panel_list_, alClient);
+
+  ark_tree_->hide();
+  ark_list_->hide();
+
+  connect(ark_list_, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { MemberSelectionChanged(); }));
+  ark_list_->header()->setSectionsClickable(true);
+  connect(ark_list_->header(), &QHeaderView::sectionClicked, this,
+          Guarded([this](int column) { SortMembersBy(column); }));
+  // Selection, not the current item: the tree makes a node current merely by
+  // taking the focus, and that must not filter the list.
+  connect(ark_tree_, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { TreeSelectionChanged(); }));
+  connect(shell_tree_, &QTreeView::clicked, this, Guarded([this](const QModelIndex& index) {
+            shell_list_->SetDirectory(folder_model_->filePath(index).toStdString());
+          }));
+  for (TfxSplitter* splitter : {splitter1_, splitter2_}) {
+    splitter->OnMoved = [this](QObject*) { GetCurrentPanelsSizes(); };
+  }
+}
+
+void TMainForm::BuildMenuCommands() {
+  // A command whose dialog is not wired in says so instead of doing nothing.
+  auto dialog = [this](const char* caption, TDialogCommands::Command TDialogCommands::*member) {
+    return Guarded([this, caption, member] {
+      const TDialogCommands::Command& command = DialogCommands().*member;
+      if (command) {
+        command(*this);
+      } else {
+        status_bar_->Panels().Items(kTextPanel).SetText(std::string(caption) + " is not available in this build.");
+      }
+    });
+  };
+  auto bind_item = [this](const char* item, auto slot) {
+    connect(menu_->Item(item), &QAction::triggered, this, slot);
+  };
+  auto bind_button = [this](const char* button, auto slot) {
+    tool_bars_.Button(button)->OnClick = [slot](QObject*) { slot(); };
+  };
+  using D = TDialogCommands;
+  struct DialogBinding {
+    const char* caption;
+    D::Command D::*member;
+    const char* item;
+    const char* button;
+  };
+  const DialogBinding bindings[] = {
+      {"New Archive", &D::NewArchive, "NewArchiveMenuItem", "NewAquaButton"},
+      {"Add", &D::AddFiles, "AddFilesMenuItem", "AddAquaButton"},
+      {"Extract", &D::ExtractFiles, "ExtractFilesMenuItem", "ExtractAquaButton"},
+      {"Delete", &D::DeleteFiles, "DeleteFilesMenuItem", "DeleteAquaButton"},
+      {"Test", &D::TestArchive, "TestMenuItem", "TestAquaButton"},
+      {"Run", &D::RunMember, "RunMenuItem", "RunAquaButton"},
+      {"Install", &D::Install, "InstallMenuItem", "InstallAquaButton"},
+      {"Checkout", &D::Checkout, "CheckoutMenuItem", "CheckoutAquaButton"},
+      {"Scan", &D::Scan, "ScanMenuItem", "ScanAquaButton"},
+      {"Hot Edit", &D::HotEdit, "HotEditMenuItem", nullptr},
+      {"Select Group", &D::SelectGroup, "SelectGroupMenuItem", nullptr},
+      {"Deselect Group", &D::DeselectGroup, "DeselectGroupMenuItem", nullptr},
+      {"Zip to Exe", &D::ZipToExe, "ZipToExeMenuItem", nullptr},
+      {"Exe to Zip", &D::ExeToZip, "ExeToZipMenuItem", nullptr},
+      {"Convert", &D::ConvertArchive, "ConvertArchiveMenuItem", "ConvertAquaButton"},
+      {"Merge Archives", &D::MergeArchives, "MergeArchivesMenuItem", nullptr},
+      {"Batch Add", &D::BatchAdd, "BatchAddMenuItem", nullptr},
+      {"Batch Extract", &D::BatchExtract, "BatchExtractMenuItem", nullptr},
+      {"Truncate Filenames", &D::TruncateFilenames, "TruncateFilenamesMenuItem", nullptr},
+      {"Repair Zip", &D::RepairZip, "RepairZipMenuItem", nullptr},
+      {"CZip Protection", &D::CZipProtection, "CZipProtectionMenuItem", nullptr},
+      {"Remove Known Password", &D::RemoveKnownPassword, "RemoveKnownPasswordMenuItem", nullptr},
+      {"Write Disk Span", &D::WriteDiskSpan, "WriteDiskSpanMenuItem", nullptr},
+      {"Read Disk Span", &D::ReadDiskSpan, "ReadDiskSpanMenuItem", nullptr},
+      {"Write Zip Span", &D::WriteZipSpan, "WriteZipSpanMenuItem", nullptr},
+      {"Read Zip Span", &D::ReadZipSpan, "ReadZipSpanMenuItem", nullptr},
+      {"Run script", &D::RunScript, "RunScriptMenuItem", nullptr},
+      {"Export Contents", &D::ExportContents, "ExportContentsMenuItem", "ListAquaButton"},
+      {"Print Contents", &D::PrintContents, "PrintContentsMenuItem", "PrintAquaButton"},
+      {"Print Preview", &D::PrintPreview, "PrintPreviewMenuItem", nullptr},
+      {"Move Archive", &D::MoveArchive, "MoveArchiveMenuItem", nullptr},
+      {"Copy Archive", &D::CopyArchive, "CopyArchiveMenuItem", nullptr},
+      {"Rename Archive", &D::RenameArchive, "RenameArchiveMenuItem", nullptr},
+      {"Delete Archive", &D::DeleteArchive, "DeleteArchiveMenuItem", nullptr},
+      {"Wipe Archive", &D::WipeArchive, "WipeArchiveMenuItem", nullptr},
+      {"Mail Archive", &D::MailArchive, "MailArchiveMenuItem", "MailAquaButton"},
+      {"Create Shortcut", &D::CreateShortcut, "CreateShortcutMenuItem", nullptr},
+      {"Wipe", &D::WipeFiles, "WipeMenuItem", nullptr},
+      {"Properties", &D::FileProperties, "PropertiesMenuItem", nullptr},
+      {"Options", &D::Options, "OptionsMenuItem", nullptr},
+      {"Windows Associations", &D::Associations, "AssociationsMenuItem", nullptr},
+      {"About", &D::About, "AboutMenuItem", nullptr},
+  };
+  for (const DialogBinding& b : bindings) {
+    auto slot = dialog(b.caption, b.member);
+    bind_item(b.item, slot);
+    if (b.button) bind_button(b.button, slot);
+  }
+
+  // The Sfx button follows its caption: UnSfx for a self-extractor.
+  tool_bars_.Button("ExeAquaButton")->OnClick = [this, zip = dialog("Zip to Exe", &D::ZipToExe),
+                                                 exe = dialog("Exe to Zip", &D::ExeToZip)](QObject*) {
+    if (tool_bars_.Button("ExeAquaButton")->Caption() == "UnSfx") exe(); else zip();
+  };
+
+  auto open = Guarded([this] {
+    std::optional<std::string> chosen;
+    if (DialogCommands().ChooseArchive) {
+      chosen = DialogCommands().ChooseArchive(*this);
+    } else {
+      const QString name = QFileDialog::getOpenFileName(this, "Open Archive", {}, "All files (*)");
+      if (!name.isEmpty()) chosen = name.toStdString();
+    }
+    if (chosen) OpenArchive(*chosen);
+  });
+  bind_item("OpenArchiveMenuItem", open);
+  bind_button("OpenAquaButton", open);
+  auto close_archive = Guarded([this] { CloseArchive(); });
+  bind_item("CloseArchiveMenuItem", close_archive);
+  bind_button("CloseAquaButton", close_archive);
+  auto view = Guarded([this] { ViewSelected(); });
+  bind_item("ViewMenuItem", view);
+  bind_button("ViewAquaButton", view);
+  auto select_all = Guarded([this] { SelectAll(); });
+  bind_item("SelectAllMenuItem", select_all);
+  bind_button("SelectAllAquaButton", select_all);
+  auto invert = Guarded([this] { InvertSelection(); });
+  bind_item("InvertSelectionMenuItem", invert);
+  bind_button("InvertAquaButton", invert);
+  bind_button("UpAquaButton", Guarded([this] { Up(); }));
+  bind_item("ClearSelectionMenuItem", Guarded([this] {
+              if (archive_mode_) ark_list_->clearSelection(); else shell_list_->ClearSelection();
+            }));
+  bind_item("RefreshMenuItem", Guarded([this] { shell_list_->RefreshItems(); }));
+  bind_item("CreateNewFolderMenuItem", Guarded([this] { shell_list_->CreateNewFolder("New Folder"); }));
+  bind_item("ExitMenuItem", Guarded([this] { close(); }));
+  connect(menu_->Item("AlwaysOnTopMenuItem"), &QAction::toggled, this,
+          Guarded([this](bool on) { SetAlwaysOnTop(on); }));
+  connect(menu_->Item("RestorePathsOnDropMenuItem"), &QAction::toggled, this,
+          Guarded([this](bool on) { restore_paths_on_drop_ = on; }));
+  bind_item("AddBookmarkMenuItem", Guarded([this] {
+              if (archive_mode_) mru2_->AddItem(ark_dir_->ArchiveName());
+            }));
+  for (const char* item : {"FtpMenuItem", "FindFilesMenuItem", "FindOnFtpMenuItem", "EncodeMenuItem"}) {
+    bind_item(item, Guarded([] { ShowMessage("Try next time!"); }));
+  }
+  bind_item("HelpTopicsMenuItem", Guarded([] { ShowMessage("Not available in this version!"); }));
+}
+
+void TMainForm::BuildRecentLists() {
+  auto open_recent = [this](QObject*, const std::string& path) {
+    Guarded([this, path] {
+      if (!fs::is_regular_file(path)) {
+        ShowMessage("Cannot open " + path + " - the file has been deleted or moved");
+        return;
+      }
+      OpenArchive(path);
+    })();
+  };
+  mru1_ = new TfxMRUFileList(this);
+  mru1_->setObjectName("fxMRUFileList1");
+  mru1_->SetMaximum(10);
+  mru1_->SetUseSubmenu(true);
+  mru1_->SetSubmenuName("Reopen Archive");
+  mru1_->SetClearItemName("&Clear History");
+  mru1_->SetRemoveObsoleteName("&Remove Obsolete");
+  mru1_->SetUseRegistry(true);
+  mru1_->SetAutoSave(true);
+  mru1_->SetAutoSaveName("\\Software\\Quarno");
+  mru1_->SetAutoSaveKey("History");
+  mru1_->SetFileMenu(menu_->Item("CloseArchiveMenuItem"));
+  mru1_->OnMRUItemClick = open_recent;
+  mru1_->Loaded();
+
+  mru2_ = new TfxMRUFileList(this);
+  mru2_->setObjectName("fxMRUFileList2");
+  mru2_->SetMaximum(20);
+  mru2_->SetUseSubmenu(true);
+  mru2_->SetSubmenuName("Reopen");
+  mru2_->SetClearItemName("&Clear Bookmarks");
+  mru2_->SetRemoveObsoleteName("&Remove Obsolete");
+  mru2_->SetUseRegistry(true);
+  mru2_->SetAutoSave(true);
+  mru2_->SetAutoSaveName("\\Software\\Quarno");
+  mru2_->SetAutoSaveKey("Bookmarks");
+  QMenu* bookmarks = menu_->Menu("Bookmarks");
+  bookmarks->addSeparator();
+  mru2_->SetFileMenu(bookmarks->menuAction());
+  mru2_->OnMRUItemClick = open_recent;
+  mru2_->Loaded();
+}
+
+void TMainForm::BuildStorage() {
+  storage_ = new TFormStorage(this);
+  storage_->setObjectName("FormStorage1");
+  storage_->SetUseRegistry(true);
+  storage_->SetIniFileName("\\Software\\Quarno");
+  storage_->SetIniSection("Main Window");
+  for (const char* line :
+       {"fxSplitter1.Maximized", "fxSplitter2.Maximized", "fxToolBar1.Maximized",
+        "fxToolBar2.Maximized", "fxToolBar3.Maximized", "PanelTree.Width", "PanelView.Height",
+        "ViewsAquaComboList.ItemIndex", "FontNameAquaFontCombo.ItemIndex",
+        "FontSizeAquaComboList.ItemIndex", "ARKTreeView1.Font", "ArkListView1.Font",
+        "ShellExplorerTreeView1.Font", "ShellExplorerListView1.Font",
+        "AlwaysOnTopMenuItem.Checked", "RestorePathsOnDropMenuItem.Checked"}) {
+    storage_->StoredProps().Add(line);
+  }
+}
+
+void TMainForm::BindEngineEvents() {
+  ark_dir_->OnCMessage = [this](TObject*, int, const std::string& message) {
+    status_bar_->Panels().Items(kTextPanel).SetText(message);
+  };
+  ark_dir_->OnCPassword = [this](TObject*, const std::string&, const std::string& file,
+                                 std::string& password) {
+    std::optional<std::string> answer;
+    if (DialogCommands().AskPassword) {
+      answer = DialogCommands().AskPassword(*this, file);
+    } else {
+      std::string typed;
+      if (PasswordQuery("Password", "Enter the password for " + file, typed,
+                        TMsgDlgButtons{mbOK, mbCancel}) == mrOk) {
+        answer = typed;
+      }
+    }
+    password = answer.value_or(std::string());
+  };
+  ark_dir_->OnCCrytoEvent = [this](TObject*, int& key1, int& key2, int& key3) {
+    int k1 = key1, k2 = key2, k3 = key3;
+    if (DialogCommands().AskKeys && DialogCommands().AskKeys(*this, k1, k2, k3)) {
+      key1 = k1;
+      key2 = k2;
+      key3 = k3;
+    }
+  };
+}
+
+void TMainForm::BindViewBar() {
+  const QFont font = ark_list_->font();
+  tool_bars_.font_name->SetText(font.family());
+  tool_bars_.font_size->SetText(QString::number(font.pointSize()));
+  tool_bars_.views->OnChange = Guarded([this](QObject*) { SetViewStyle(tool_bars_.views->ItemIndex()); });
+  tool_bars_.font_name->OnChange = Guarded([this](QObject*) { ApplyFonts(); });
+  tool_bars_.font_size->OnChange = Guarded([this](QObject*) { ApplyFonts(); });
+  // The style takes effect when its list is left, after every box is ticked.
+  tool_bars_.font_style->OnExit = Guarded([this](QObject*) { ApplyFonts(); });
+}
+
+void TMainForm::ApplyFonts() {
+  QFont font = ark_list_->font();
+  const QString name = tool_bars_.font_name->Text();
+  if (!name.isEmpty()) font.setFamily(name);
+  bool ok = false;
+  const int size = tool_bars_.font_size->Text().toInt(&ok);
+  if (ok && size > 0) font.setPointSize(size);
+  font.setBold(tool_bars_.font_style->GetChecked(0));
+  font.setItalic(tool_bars_.font_style->GetChecked(1));
+  for (QWidget* view : std::initializer_list<QWidget*>{ark_list_, ark_tree_, shell_list_, shell_tree_}) {
+    view->setFont(font);
+  }
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  TForm::showEvent(event);
+  if (shown_) return;
+  shown_ = true;
+  try {
+    FormShow();
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+void TMainForm::FormShow() {
+  EnableMenuButton(false);
+  FormResize();
+  if (shell_list_->Directory().empty()) {
+    const std::string home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString();
+    shell_list_->SetDirectory(home.empty() ? "/" : home);
+    const QModelIndex index = folder_model_->index(QString::fromStdString(home));
+    shell_tree_->setCurrentIndex(index);
+    shell_tree_->scrollTo(index);
+  }
+  if (!command_line_archive_.empty()) OpenArchive(command_line_archive_);
+  QAction* on_top = menu_->Item("AlwaysOnTopMenuItem");
+  if (on_top->isChecked()) SetAlwaysOnTop(true); else always_on_top_ = false;
+  restore_paths_on_drop_ = menu_->Item("RestorePathsOnDropMenuItem")->isChecked();
+}
+
+void TMainForm::UpdateTitle(const std::string& name, bool archive_mode) {
+  if (name.empty() || !fs::is_regular_file(name)) {
+    setWindowTitle(kIdleTitle);
+  } else {
+    mru1_->AddItem(name);
+    setWindowTitle(QString::fromStdString("Quarno 1.2 - " + name));
+    ark_tree_->SetTreeTopNode(QString::fromStdString(ExtractFileName(name)));
+  }
+  SetVisibleIfChanged(shell_tree_, !archive_mode);
+  SetVisibleIfChanged(shell_list_, !archive_mode);
+  SetVisibleIfChanged(ark_list_, archive_mode);
+  SetVisibleIfChanged(ark_tree_, archive_mode);
+}
+
+void TMainForm::EnableMenuButton(bool open) {
+  const TCommandStates s = ComputeCommandStates(CommandInputsFor(*ark_dir_, open));
+  archive_mode_ = s.archive_mode;
+  auto item = [this](const char* name) { return menu_->Item(name); };
+  auto button = [this](const char* name) { return tool_bars_.Button(name); };
+  for (const char* name : {"CloseArchiveMenuItem", "MailArchiveMenuItem", "AddBookmarkMenuItem"}) {
+    item(name)->setEnabled(s.open_only);
+  }
+  button("ListAquaButton")->SetEnabled(s.open_only);
+  for (const char* name : {"CreateNewFolderMenuItem", "CreateShortcutMenuItem", "BatchAddMenuItem",
+                           "BatchExtractMenuItem", "MergeArchivesMenuItem"}) {
+    item(name)->setEnabled(s.closed_only);
+  }
+  for (const char* name : {"CutMenuItem", "CopyMenuItem", "PasteMenuItem", "RenameMenuItem",
+                           "DeleteMenuItem", "WipeMenuItem", "PropertiesMenuItem"}) {
+    item(name)->setVisible(s.file_items_visible);
+  }
+  for (const char* name : {"MoveArchiveMenuItem", "CopyArchiveMenuItem", "RenameArchiveMenuItem",
+                           "DeleteArchiveMenuItem", "WipeArchiveMenuItem"}) {
+    item(name)->setVisible(s.archive_items_visible);
+  }
+  item("ZipToExeMenuItem")->setEnabled(s.zip_to_exe);
+  item("ExeToZipMenuItem")->setEnabled(s.exe_to_zip);
+  const struct {
+    const char* button;
+    bool enabled;
+    std::initializer_list<const char*> items;
+  } rows[] = {
+      {"AddAquaButton", s.add, {"AddFilesMenuItem", "HotEditMenuItem"}},
+      {"ExtractAquaButton", s.extract, {"ExtractFilesMenuItem"}},
+      {"DeleteAquaButton", s.del, {"DeleteFilesMenuItem"}},
+      {"ExeAquaButton", s.sfx, {}},
+      {"ConvertAquaButton", s.convert, {}},
+      {"CloseAquaButton", s.close, {}},
+      {"RunAquaButton", s.run, {"RunMenuItem"}},
+      {"CheckoutAquaButton", s.checkout, {"CheckoutMenuItem"}},
+      {"ScanAquaButton", s.scan, {"ScanMenuItem"}},
+      {"TestAquaButton", s.test, {"TestMenuItem"}},
+      {"InstallAquaButton", s.install, {"InstallMenuItem"}},
+      {"MailAquaButton", s.mail, {}},
+  };
+  for (const auto& row : rows) {
+    button(row.button)->SetEnabled(row.enabled);
+    for (const char* name : row.items) item(name)->setEnabled(row.enabled);
+  }
+  button("ExeAquaButton")->SetCaption(QString::fromStdString(s.sfx_caption));
+
+  // Thumbnails exist only for the file system.
+  QStringList styles = tool_bars_.views->Items();
+  if (open && styles.size() == 5) {
+    tool_bars_.views->SetItemIndex(0);
+    styles.removeLast();
+    tool_bars_.views->SetItems(styles);
+    if (view_style_ == 4) SetViewStyle(0);
+  } else if (!open && styles.size() == 4) {
+    styles << kViewStyleNames[4];
+    tool_bars_.views->SetItems(styles);
+  }
+  const int current = open ? std::min(view_style_, 3) : static_cast<int>(shell_list_->ViewStyleEx());
+  tool_bars_.views->SetItemIndex(current);
+}
+
+void TMainForm::ReloadEngineViews() {
+  ark_list_->ReloadContents();
+  ark_tree_->ReloadTree();
+  if (sort_.column >= 0) SortMemberRows(*ark_list_, sort_);
+}
+
+void TMainForm::OpenArchive(const std::string& name) {
+  if (!fs::is_regular_file(name)) {
+    status_bar_->Panels().Items(kTextPanel).SetText("Cannot open " + name +
+                                                    " - the file has been deleted or moved");
+    return;
+  }
+  UpdateTitle(name, true);
+  ark_dir_->ClearArchiveList();
+  ark_dir_->SetArchiveName(name);
+  const bool listed = ark_dir_->List(0, 0);
+  ReloadEngineViews();
+  EnableMenuButton(true);
+  if (!listed && ark_dir_->ContentCount == 0) {
+    status_bar_->Panels().Items(kTextPanel).SetText("Cannot list " + name);
+  }
+}
+
+void TMainForm::CloseArchive() {
+  UpdateTitle("", false);
+  ark_dir_->ClearArchiveList();
+  ReloadEngineViews();
+  EnableMenuButton(false);
+}
+
+void TMainForm::StartStatus(const std::string& text) {
+  status_bar_->Panels().Items(kGaugePanel).SetEnabled(true);
+  status_bar_->Panels().Items(kTextPanel).SetText(text);
+}
+
+void TMainForm::DoneStatus() {
+  status_bar_->Panels().Items(kGaugePanel).SetEnabled(false);
+  status_bar_->Panels().Items(kTextPanel).SetText("Done");
+}
+
+std::string TMainForm::StatusText() const { return status_bar_->Panels().Items(kTextPanel).Text(); }
+
+void TMainForm::ViewSelected() {
+  if (!archive_mode_) {
+    const std::vector<int> rows = shell_list_->SelectedRows();
+    if (rows.empty()) return;
+    const TShellItemData* item = shell_list_->ItemList.GetItem(rows.front());
+    if (!item) return;
+    const std::string path = item->GetPath();
+    if (!path.empty() && fs::is_regular_file(path)) view_pane_->ViewFile(path);
+    return;
+  }
+  const QList<QTreeWidgetItem*> selected = ark_list_->selectedItems();
+  if (selected.size() != 1) return;
+  const QTreeWidgetItem& row = *selected.front();
+  const std::string member = MemberName(row);
+  ark_dir_->SelectNone();
+  ark_dir_->SelectByName(member, row.text(TArkListView::kArchiveColumn).toStdString());
+  const std::string folder = NewRunTempFolder();
+  ark_dir_->SetExtractTo(folder);
+  ark_dir_->SetExtractUsepath(true);
+  ark_dir_->SetExtractOverwrite(true);
+  ark_dir_->ExtractOptions.ExtractNested = false;
+  StartStatus("Start extracting...");
+  ark_dir_->Extract();
+  DoneStatus();
+  const std::string file = ExtractedPath(folder, member);
+  if (file.empty() || !fs::is_regular_file(file)) {
+    status_bar_->Panels().Items(kTextPanel).SetText("Cannot extract " + member + " for viewing");
+    return;
+  }
+  view_pane_->ViewFile(file);
+}
+
+void TMainForm::MemberSelectionChanged() {
+  if (!archive_mode_) return;
+  ark_dir_->SelectNone();
+  for (const QTreeWidgetItem* row : ark_list_->selectedItems()) {
+    ark_dir_->SelectByName(MemberName(*row), row->text(TArkListView::kArchiveColumn).toStdString());
+  }
+  status_bar_->Panels().Items(kTextPanel).SetText(std::to_string(ark_dir_->SelectedCount()) +
+                                                  " files selected");
+}
+
+void TMainForm::TreeSelectionChanged() {
+  if (!archive_mode_) return;
+  if (!ark_tree_->selectedItems().isEmpty()) {
+    ark_dir_->FilterByMask(ark_tree_->SelectedFolder() + "*", true);
+  } else {
+    ark_dir_->List(0, 0);
+  }
+  ark_list_->ReloadContents();
+  if (sort_.column >= 0) SortMemberRows(*ark_list_, sort_);
+}
+
+void TMainForm::SortMembersBy(int column) {
+  sort_.Click(column);
+  SortMemberRows(*ark_list_, sort_);
+}
+
+void TMainForm::SelectAll() {
+  if (!archive_mode_) {
+    shell_list_->SelectAll();
+  } else {
+    ark_list_->selectAll();
+  }
+}
+
+void TMainForm::InvertSelection() {
+  if (!archive_mode_) {
+    shell_list_->InvertSelection();
+    return;
+  }
+  const int rows = ark_list_->topLevelItemCount();
+  if (rows == 0) return;
+  QAbstractItemModel* model = ark_list_->model();
+  const QItemSelection all(model->index(0, 0), model->index(rows - 1, model->columnCount() - 1));
+  ark_list_->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+void TMainForm::Up() {
+  if (archive_mode_) {
+    QTreeWidgetItem* node = ark_tree_->currentItem();
+    if (node && node->parent()) ark_tree_->setCurrentItem(node->parent());
+  } else {
+    const QModelIndex node = shell_tree_->currentIndex();
+    if (node.isValid() && node.parent().isValid()) {
+      shell_tree_->setCurrentIndex(node.parent());
+      shell_list_->SetDirectory(folder_model_->filePath(node.parent()).toStdString());
+    }
+  }
+}
+
+void TMainForm::SetViewStyle(int index) {
+  if (index < 0 || index > 4) return;
+  view_style_ = index;
+  // The member list is a report at heart: the icon and list styles show
+  // the names alone, with bigger icons for the large ones.
+  const bool details = index == 3;
+  ark_list_->setIconSize(index == 0 || index == 4 ? QSize(32, 32) : QSize(16, 16));
+  ark_list_->setHeaderHidden(!details);
+  for (int column = TArkListView::kSizeColumn; column <= TArkListView::kArchiveColumn; ++column) {
+    ark_list_->setColumnHidden(column, !details);
+  }
+  shell_list_->SetViewStyleEx(static_cast<TShellViewStyle>(index));
+  (archive_mode_ ? static_cast<QWidget*>(ark_list_) : shell_list_)->update();
+}
+
+void TMainForm::SetAlwaysOnTop(bool on) {
+  always_on_top_ = on;
+  QAction* item = menu_->Item("AlwaysOnTopMenuItem");
+  if (item->isChecked() != on) item->setChecked(on);
+  const bool visible = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  if (visible) show();  // changing the flag hides the window
+}
+
+void TMainForm::GetCurrentPanelsSizes() {
+  tree_width_ = panel_tree_->width();
+  back_width_ = back_panel_->width();
+  view_height_ = panel_view_->height();
+  back_height_ = back_panel_->height();
+}
+
+void TMainForm::FormResize() {
+  tool_bars_.ApplyControlWidth(ToolControlWidth(tool_bars_.main->width()));
+  if (!splitter1_->Maximized()) {
+    panel_tree_->resize(KeepPaneRatio(back_panel_->width(), tree_width_, back_width_), panel_tree_->height());
+  }
+  if (!splitter2_->Maximized()) {
+    panel_view_->resize(panel_view_->width(),
+                        KeepPaneRatio(back_panel_->height(), view_height_, back_height_));
+  }
+  tree_width_ = panel_tree_->width();
+  view_height_ = panel_view_->height();
+  back_width_ = back_panel_->width();
+  back_height_ = back_panel_->height();
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  TForm::resizeEvent(event);
+  try {
+    FormResize();
+  } catch (...) {
+    ShowCurrentException();
+  }
+}
+
+}  // namespace quarno

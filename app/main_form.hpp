@@ -1,0 +1,142 @@
+// The main window: tool bars, view bar, status bar, the tree and list panes
+// that switch between an open archive and the local file system, the view
+// pane, the main menu and the two recent lists. It drives one archive engine
+// on the main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "app/main_menu.hpp"
+#include "app/member_sort.hpp"
+#include "app/temp_folders.hpp"
+#include "app/tool_bars.hpp"
+#include "platform/gui/form.hpp"
+
+class QTreeView;
+class QFileSystemModel;
+
+namespace quarno {
+
+class TArkDir;
+class TArkListView;
+class TARKTreeView;
+class TfxMRUFileList;
+class TfxSplitter;
+class TfxStatusBar;
+class TFormStorage;
+class TShellExplorerListView;
+class TViewPane;
+
+class TMainForm : public TForm {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kIdleTitle = "Quarno 1.2 - Your favorite archiver";
+
+  explicit TMainForm(QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  // The archive named on the command line, opened when the window first shows.
+  void SetCommandLineArchive(const std::string& name) { command_line_archive_ = name; }
+
+  // ---- modes and commands ----
+  bool ArchiveMode() const { return archive_mode_; }
+  void UpdateTitle(const std::string& name, bool archive_mode);
+  void EnableMenuButton(bool open);
+  // Lists the archive and switches to archive mode; a file that cannot be
+  // listed leaves a message in the status bar.
+  void OpenArchive(const std::string& name);
+  void CloseArchive();
+  // View: the selected file-system file, or the one selected member extracted
+  // to a fresh run temp folder.
+  void ViewSelected();
+  void SelectAll();
+  void InvertSelection();
+  void Up();
+  void SetViewStyle(int index);
+  void SetAlwaysOnTop(bool on);
+  void SortMembersBy(int column);
+  // The engine's selection follows the member list's.
+  void MemberSelectionChanged();
+  void TreeSelectionChanged();
+
+  // Status panel 0 runs while an operation does; panel 1 holds the text.
+  void StartStatus(const std::string& text);
+  void DoneStatus();
+  std::string StatusText() const;
+
+  std::string NewRunTempFolder() { return temps_.NewRunTempFolder(); }
+  TRunTempFolders& Temps() { return temps_; }
+
+  // ---- components ----
+  TArkDir& ArkDir1() { return *ark_dir_; }
+  TArkListView* ArkListView1() const { return ark_list_; }
+  TARKTreeView* ARKTreeView1() const { return ark_tree_; }
+  TShellExplorerListView* ShellExplorerListView1() const { return shell_list_; }
+  QTreeView* ShellExplorerTreeView1() const { return shell_tree_; }
+  TViewPane* ViewPane() const { return view_pane_; }
+  TfxStatusBar* StatusBar() const { return status_bar_; }
+  const TMainToolBars& ToolBars() const { return tool_bars_; }
+  const TMainMenu& MainMenu() const { return *menu_; }
+  TfxSplitter* Splitter1() const { return splitter1_; }
+  TfxSplitter* Splitter2() const { return splitter2_; }
+  QWidget* PanelTree() const { return panel_tree_; }
+  QWidget* PanelView() const { return panel_view_; }
+  TfxMRUFileList* MRUFileList1() const { return mru1_; }
+  TfxMRUFileList* MRUFileList2() const { return mru2_; }
+  TFormStorage* FormStorage1() const { return storage_; }
+
+  // Lays out the tool controls and panes as a resize does.
+  void FormResize();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildPanes();
+  void BuildMenuCommands();
+  void BuildRecentLists();
+  void BuildStorage();
+  void BindEngineEvents();
+  void BindViewBar();
+  void FormShow();
+  void GetCurrentPanelsSizes();
+  void ApplyFonts();
+  void ReloadEngineViews();
+
+  std::unique_ptr<TArkDir> ark_dir_;
+  TRunTempFolders temps_;
+  std::unique_ptr<TMainMenu> menu_;
+  TMainToolBars tool_bars_;
+  TfxStatusBar* status_bar_ = nullptr;
+  QWidget* back_panel_ = nullptr;
+  QWidget* panel_tree_ = nullptr;
+  QWidget* panel_right_ = nullptr;
+  QWidget* panel_list_ = nullptr;
+  QWidget* panel_view_ = nullptr;
+  TfxSplitter* splitter1_ = nullptr;
+  TfxSplitter* splitter2_ = nullptr;
+  TArkListView* ark_list_ = nullptr;
+  TARKTreeView* ark_tree_ = nullptr;
+  TShellExplorerListView* shell_list_ = nullptr;
+  QTreeView* shell_tree_ = nullptr;
+  QFileSystemModel* folder_model_ = nullptr;
+  TViewPane* view_pane_ = nullptr;
+  TfxMRUFileList* mru1_ = nullptr;
+  TfxMRUFileList* mru2_ = nullptr;
+  TFormStorage* storage_ = nullptr;
+
+  bool archive_mode_ = false;
+  bool always_on_top_ = false;
+  bool restore_paths_on_drop_ = false;
+  bool shown_ = false;
+  int view_style_ = 3;
+  TMemberSortState sort_;
+  std::string command_line_archive_;
+  // The pane measures of the last layout.
+  int tree_width_ = 0, back_width_ = 0, view_height_ = 0, back_height_ = 0;
+};
+
+}  // namespace quarno

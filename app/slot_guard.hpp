@@ -1,0 +1,39 @@
+// Errors raised while the window handles an event are shown to the user and
+// never travel through the toolkit's event loop: every slot is wrapped, and
+// the application's notify catches whatever a wrapper missed.
+#pragma once
+
+#include <exception>
+#include <type_traits>
+#include <utility>
+
+#include <QApplication>
+
+namespace quarno {
+
+// Shows the message of the exception being handled through the message-box seam.
+void ShowCurrentException() noexcept;
+
+// A slot that takes fewer arguments than the signal gives is called without them.
+template <typename F>
+auto Guarded(F slot) {
+  return [slot = std::move(slot)](auto&&... args) noexcept {
+    try {
+      if constexpr (std::is_invocable_v<const F&, decltype(args)...>) {
+        slot(std::forward<decltype(args)>(args)...);
+      } else {
+        slot();
+      }
+    } catch (...) {
+      ShowCurrentException();
+    }
+  };
+}
+
+class TGuardedApplication : public QApplication {
+ public:
+  TGuardedApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace quarno

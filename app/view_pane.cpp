@@ -1,0 +1,115 @@
+#include "app/view_pane.hpp"
+
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollArea>
+
+#include "app/web_view.hpp"
+#include "viewers/hex/hex_editor.hpp"
+#include "viewers/image/file_format_list.hpp"
+#include "viewers/image/graphic_errors.hpp"
+#include "viewers/image/picture.hpp"
+#include "viewers/text/code_edit.hpp"
+#include "viewers/text/highlighter.hpp"
+#include "viewers/text/highlighter_list.hpp"
+#include "viewers/text/highlighter_lookup.hpp"
+
+namespace quarno {
+
+const char* ViewPageCaption(TViewPage page) {
+  switch (page) {
+    case TViewPage::kWebBrowser: return "WebBrowser";
+    case TViewPage::kPicture: return "Picture";
+    case TViewPage::kText: return "Text";
+    case TViewPage::kHexa: return "Hexa";
+  }
+  return "";
+}
+
+TViewPane::TViewPane(QWidget* parent) : QStackedWidget(parent) {
+  setObjectName("Notebook1");
+  web_ = CreateTextBrowserView(this);
+  addWidget(web_->Widget());
+
+  scroll_box_ = new QScrollArea(this);
+  scroll_box_->setObjectName("ScrollBox1");
+  image_ = new QLabel;
+  image_->setObjectName("Image1");
+  image_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  scroll_box_->setWidget(image_);
+  scroll_box_->setWidgetResizable(true);
+  addWidget(scroll_box_);
+
+  code_edit_ = new TCodeEdit(this);
+  code_edit_->setObjectName("CodeEdit1");
+  code_edit_->SetReadOnly(true);
+  addWidget(code_edit_);
+
+  hex_editor_ = new THexEditor(this);
+  hex_editor_->setObjectName("HexEditor1");
+  hex_editor_->SetReadOnlyView(true);
+  addWidget(hex_editor_);
+
+  // One of every highlighter the program knows, owned by the pane; the text
+  // page picks among them by extension.
+  for (const TCodeHighlighterClass& highlighter_class : HighlighterClasses()) {
+    highlighter_class.create(this);
+  }
+  CollectHighlighters(this, &highlighters_, false);
+  FileFormatList();  // the picture kinds are registered before the first picture loads
+  setCurrentIndex(static_cast<int>(TViewPage::kText));
+}
+
+TViewPane::~TViewPane() {
+  // The editor may still point at a highlighter; let go before both are freed.
+  code_edit_->SetHighlighter(nullptr);
+}
+
+std::string TViewPane::ActivePage() const {
+  return ViewPageCaption(static_cast<TViewPage>(currentIndex()));
+}
+
+void TViewPane::SetActivePage(TViewPage page) { setCurrentIndex(static_cast<int>(page)); }
+
+void TViewPane::ViewFile(const std::string& file_name) {
+  const TViewChoice choice = ChooseViewPage(file_name);
+  switch (choice.page) {
+    case TViewPage::kWebBrowser:
+      web_->Navigate(file_name);
+      break;
+    case TViewPage::kPicture:
+      ShowPicture(file_name);
+      break;
+    case TViewPage::kText:
+      ShowText(file_name, choice.highlight);
+      break;
+    case TViewPage::kHexa:
+      hex_editor_->LoadFromFile(file_name);
+      break;
+  }
+  SetActivePage(choice.page);
+}
+
+void TViewPane::ShowPicture(const std::string& file_name) {
+  QImage picture;
+  try {
+    TPicture loaded;
+    loaded.LoadFromFile(file_name);
+    if (loaded.Graphic()) picture = loaded.Graphic()->ToQImage();
+  } catch (const EInvalidGraphic&) {
+    // A registered kind whose own reader is not in this build: the toolkit's
+    // reader stands in, so the picture is still shown when it can read it.
+    if (!picture.load(QString::fromStdString(file_name))) throw;
+  }
+  image_->setPixmap(QPixmap::fromImage(picture));
+}
+
+void TViewPane::ShowText(const std::string& file_name, bool highlight) {
+  TCodeCustomHighlighter* highlighter =
+      highlight ? FindHighlighterForExtension(&highlighters_, ViewExtension(file_name)) : nullptr;
+  code_edit_->SetHighlighter(highlighter);
+  code_edit_->Lines().LoadFromFile(file_name);
+}
+
+}  // namespace quarno

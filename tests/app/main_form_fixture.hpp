@@ -1,0 +1,67 @@
+// A main window test: the application, a private settings store, scripted
+// answers to every question, a scratch folder and zips made by the zip peer.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/dialog_commands.hpp"
+#include "app/main_form.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/temp_folder.hpp"
+#include "tests/app/app_fixture.hpp"
+#include "tests/controls/storage/settings_fixture.hpp"
+
+namespace quarno::testing {
+
+inline bool HaveZipPeer() { return std::system("command -v zip >/dev/null 2>&1") == 0; }
+
+// A zip made by the zip peer from the given files (name, bytes) in folder.
+inline std::string MakeZip(const std::string& folder, const std::string& zip_name,
+                           const std::vector<std::pair<std::string, std::string>>& files) {
+  namespace fs = std::filesystem;
+  for (const auto& [name, bytes] : files) {
+    fs::create_directories(fs::path(folder + name).parent_path());
+    std::ofstream(folder + name, std::ios::binary) << bytes;
+  }
+  std::string command = "cd '" + folder + "' && zip -q -X '" + zip_name + "'";
+  for (const auto& file : files) command += " '" + file.first + "'";
+  if (std::system(command.c_str()) != 0) return {};
+  return folder + zip_name;
+}
+
+class MainFormTest : public ::testing::Test {
+ protected:
+  MainFormTest() { seam_.emplace(answers_); }
+  ~MainFormTest() override { DialogCommands() = TDialogCommands{}; }
+
+  static int Row(TMainForm& window, const std::string& name) {
+    for (int i = 0; i < window.ArkListView1()->RowCount(); ++i) {
+      if (window.ArkListView1()->CellText(i, TArkListView::kNameColumn) == name) return i;
+    }
+    return -1;
+  }
+  static void SelectOnly(TMainForm& window, const std::string& name) {
+    TArkListView* list = window.ArkListView1();
+    list->clearSelection();
+    const int row = Row(window, name);
+    ASSERT_GE(row, 0) << name;
+    list->topLevelItem(row)->setSelected(true);
+  }
+
+  AppGuard guard_;
+  SettingsFolder settings_;
+  ScriptedMessageBox answers_;
+  std::optional<ScopedMessageBoxSeam> seam_;
+  std::string work_ = CreateUniqueTempFolder("mainform");
+};
+
+}  // namespace quarno::testing

@@ -1,0 +1,205 @@
+#include "app/main_form.hpp"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include <QAction>
+#include <QHeaderView>
+#include <QImage>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include "app/command_states.hpp"
+#include "app/dialog_commands.hpp"
+#include "app/main_layout.hpp"
+#include "app/view_pane.hpp"
+#include "controls/aqua/aqua_button.hpp"
+#include "controls/aqua/aqua_combo_list.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
+#include "controls/engine_views/ark_tree_view.hpp"
+#include "controls/furniture/splitter.hpp"
+#include "controls/furniture/tool_bar.hpp"
+#include "engine/ark_dir.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/temp_folder.hpp"
+#include "shell/shell_explorer_list_view.hpp"
+#include "tests/app/app_fixture.hpp"
+#include "tests/app/main_form_fixture.hpp"
+#include "tests/controls/storage/settings_fixture.hpp"
+
+namespace quarno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HaveZipPeer;
+using testing::MainFormTest;
+using testing::MakeZip;
+
+TEST_F(MainFormTest, StartsInFileSystemModeOnTheHomeFolder) {
+  TMainForm window;
+  window.show();
+  EXPECT_EQ(window.windowTitle().toStdString(), TMainForm::kIdleTitle);
+  EXPECT_FALSE(window.ArchiveMode());
+  EXPECT_TRUE(window.ShellExplorerListView1()->isVisible());
+  EXPECT_TRUE(window.ShellExplorerTreeView1()->isVisible());
+  EXPECT_FALSE(window.ArkListView1()->isVisible());
+  EXPECT_EQ(fs::path(window.ShellExplorerListView1()->Directory()).lexically_normal(),
+            fs::path(std::getenv("HOME")).lexically_normal());
+  EXPECT_FALSE(window.ToolBars().Button("ExtractAquaButton")->Enabled());
+  EXPECT_TRUE(window.MainMenu().Item("BatchAddMenuItem")->isEnabled());
+  EXPECT_EQ(window.ToolBars().views->Items().size(), 5);
+  for (const char* menu : {"File", "Edit", "Actions", "Tools", "Configuration", "Bookmarks", "Help"}) {
+    EXPECT_NE(window.MainMenu().Menu(menu), nullptr) << menu;
+  }
+}
+
+// The window's buttons and items follow the command table for every kind of
+// archive the engine knows.
+TEST_F(MainFormTest, EnableMenuButtonSetsEveryControlByTheTable) {
+  TMainForm window;
+  window.show();
+  for (const char* name : {"a.zip", "a.cab", "a.tar", "a.tgz", "a.lzh", "a.rs", "a.uue", "a.pak",
+                           "SETUP.EXE", "a.unknown"}) {
+    for (bool open : {true, false}) {
+      SCOPED_TRACE(std::string(name) + (open ? " open" : " closed"));
+      window.ArkDir1().SetArchiveName(work_ + name);
+      window.EnableMenuButton(open);
+      const TCommandStates s = ComputeCommandStates(CommandInputsFor(window.ArkDir1(), open));
+      const TMainToolBars& bars = window.ToolBars();
+      const TMainMenu& menu = window.MainMenu();
+      EXPECT_EQ(window.ArchiveMode(), open);
+      EXPECT_EQ(bars.Button("AddAquaButton")->Enabled(), s.add);
+      EXPECT_EQ(menu.Item("AddFilesMenuItem")->isEnabled(), s.add);
+      EXPECT_EQ(menu.Item("HotEditMenuItem")->isEnabled(), s.add);
+      EXPECT_EQ(bars.Button("ExtractAquaButton")->Enabled(), s.extract);
+      EXPECT_EQ(menu.Item("ExtractFilesMenuItem")->isEnabled(), s.extract);
+      EXPECT_EQ(bars.Button("DeleteAquaButton")->Enabled(), s.del);
+      EXPECT_EQ(bars.Button("ExeAquaButton")->Caption().toStdString(), s.sfx_caption);
+      EXPECT_EQ(bars.Button("TestAquaButton")->Enabled(), s.test);
+      EXPECT_EQ(menu.Item("ZipToExeMenuItem")->isEnabled(), s.zip_to_exe);
+      EXPECT_EQ(menu.Item("ExeToZipMenuItem")->isEnabled(), s.exe_to_zip);
+      EXPECT_EQ(menu.Item("CloseArchiveMenuItem")->isEnabled(), open);
+      EXPECT_EQ(menu.Item("MergeArchivesMenuItem")->isEnabled(), !open);
+      EXPECT_EQ(menu.Item("CutMenuItem")->isVisible(), !open);
+      EXPECT_EQ(menu.Item("WipeArchiveMenuItem")->isVisible(), open);
+      EXPECT_EQ(bars.Button("ListAquaButton")->Enabled(), open);
+      EXPECT_EQ(bars.views->Items().size(), open ? 4 : 5);
+    }
+  }
+}
+
+TEST_F(MainFormTest, OpensListsSortsSelectsAndClosesAZip) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "set.zip",
+                                  {{"small.txt", "ab"},
+                                   {"empty.txt", ""},
+                                   {"big.txt", std::string(5000, 'x')},
+                                   {"docs/inner.txt", "inner"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  ASSERT_TRUE(window.ArchiveMode());
+  EXPECT_EQ(window.windowTitle().toStdString(), "Quarno 1.2 - " + zip);
+  EXPECT_TRUE(window.ArkListView1()->isVisible());
+  EXPECT_FALSE(window.ShellExplorerListView1()->isVisible());
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 4);
+  EXPECT_TRUE(window.ToolBars().Button("ExtractAquaButton")->Enabled());
+
+  // Size twice: descending, with the empty member ("?") sorted as lowest.
+  window.SortMembersBy(TArkListView::kSizeColumn);
+  window.SortMembersBy(TArkListView::kSizeColumn);
+  EXPECT_EQ(window.ArkListView1()->CellText(0, TArkListView::kNameColumn), "big.txt");
+  EXPECT_EQ(window.ArkListView1()->CellText(3, TArkListView::kSizeColumn), "?");
+
+  window.SelectAll();
+  EXPECT_EQ(window.ArkDir1().SelectedCount(), 4);
+  EXPECT_EQ(window.StatusText(), "4 files selected");
+  SelectOnly(window, "inner.txt");
+  window.InvertSelection();
+  EXPECT_EQ(window.ArkDir1().SelectedCount(), 3);
+  EXPECT_EQ(window.ArkListView1()->topLevelItem(Row(window, "inner.txt"))->isSelected(), false);
+
+  window.CloseArchive();
+  EXPECT_FALSE(window.ArchiveMode());
+  EXPECT_EQ(window.windowTitle().toStdString(), TMainForm::kIdleTitle);
+  EXPECT_TRUE(window.ShellExplorerListView1()->isVisible());
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 0);
+}
+
+TEST_F(MainFormTest, BadArchivesLeaveAMessageAndAUsableWindow) {
+  const std::string damaged = work_ + "damaged.zip";
+  std::ofstream(damaged, std::ios::binary) << "PK\3\4 this is not really a zip";
+  TMainForm window;
+  window.show();
+  window.OpenArchive(damaged);
+  EXPECT_TRUE(fs::exists(damaged));  // nothing deleted
+  EXPECT_FALSE(window.StatusText().empty());
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 0);
+
+  window.OpenArchive(work_ + "vanished.zip");
+  EXPECT_NE(window.StatusText().find("deleted or moved"), std::string::npos);
+  window.CloseArchive();
+  EXPECT_FALSE(window.ArchiveMode());
+}
+
+TEST_F(MainFormTest, AnErrorInACommandIsShownAndTheWindowGoesOn) {
+  DialogCommands().About = [](TMainForm&) { throw EInOutError("disk gone"); };
+  TMainForm window;
+  window.show();
+  window.MainMenu().Item("AboutMenuItem")->trigger();
+  ASSERT_FALSE(answers_.Questions().empty());
+  EXPECT_EQ(answers_.Questions().back().text, "disk gone");
+
+  // A command without its dialog says so and does nothing else.
+  window.MainMenu().Item("OptionsMenuItem")->trigger();
+  EXPECT_NE(window.StatusText().find("not available"), std::string::npos);
+}
+
+TEST_F(MainFormTest, LayoutRuleAndAlwaysOnTop) {
+  struct Case {
+    int bar, width;
+  };
+  for (const Case c : {Case{800, 97}, Case{529, 64}, Case{100, 64}, Case{1617, 200}}) {
+    EXPECT_EQ(ToolControlWidth(c.bar), c.width) << c.bar;
+  }
+  EXPECT_EQ(KeepPaneRatio(1000, 200, 800), 250);
+  EXPECT_EQ(KeepPaneRatio(1000, 200, 0), 200);
+
+  TMainForm window;
+  window.show();
+  window.resize(1000, 700);
+  window.FormResize();
+  const int w = ToolControlWidth(window.ToolBars().main->width());
+  EXPECT_EQ(window.ToolBars().Button("NewAquaButton")->width(), w);
+  EXPECT_EQ(window.ToolBars().font_size->width(), w / 2);
+
+  window.MainMenu().Item("AlwaysOnTopMenuItem")->trigger();
+  EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  window.MainMenu().Item("AlwaysOnTopMenuItem")->trigger();
+  EXPECT_FALSE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+TEST_F(MainFormTest, AClosedWindowComesBackAsItWas) {
+  {
+    TMainForm window;
+    window.show();
+    window.Splitter2()->SetMaximized(true);
+    window.ToolBars().additional->SetMaximized(false);
+    window.ToolBars().views->SetItemIndex(2);
+    window.MainMenu().Item("AlwaysOnTopMenuItem")->setChecked(true);
+    window.close();
+  }
+  TMainForm again;
+  again.show();
+  EXPECT_TRUE(again.Splitter2()->Maximized());
+  EXPECT_FALSE(again.ToolBars().additional->Maximized());
+  EXPECT_TRUE(again.MainMenu().Item("AlwaysOnTopMenuItem")->isChecked());
+  EXPECT_TRUE(again.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+}  // namespace
+}  // namespace quarno

@@ -1,0 +1,83 @@
+// End to end through the real window: members of a zip made by the zip peer
+// are extracted and shown on the page their kind calls for.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <QAction>
+#include <QImage>
+
+#include "app/view_pane.hpp"
+#include "tests/app/main_form_fixture.hpp"
+#include "tests/app/test_highlighter.hpp"
+#include "viewers/hex/hex_editor.hpp"
+#include "viewers/text/code_edit.hpp"
+
+namespace quarno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HaveZipPeer;
+using testing::MainFormTest;
+using testing::MakeZip;
+
+// End to end: a zip made by the zip peer; a text member is shown highlighted
+// only when a highlighter claims it, a PNG as a picture, a binary in hex;
+// closing the window removes every folder it extracted into.
+TEST_F(MainFormTest, ViewsMembersOfAZipAndCleansUpOnClose) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  QImage image(9, 4, QImage::Format_RGB32);
+  image.fill(Qt::blue);
+  image.save(QString::fromStdString(work_ + "pic.png"), "PNG");
+  std::ifstream png_in(work_ + "pic.png", std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(png_in)), {});
+  const std::string zip = MakeZip(work_, "view.zip",
+                                  {{"src/main.cpp", "int main() { return 0; }\n"},
+                                   {"src/unit1.pas", "begin end.\n"},
+                                   {"img/pic2.png", png},
+                                   {"tool.bin", std::string("\x7f" "ELF\0\0\0\2payload", 15)}});
+  ASSERT_FALSE(zip.empty());
+  std::vector<std::string> folders;
+  {
+    TMainForm window;
+    window.SetCommandLineArchive(zip);
+    window.show();
+    ASSERT_EQ(window.ArkListView1()->RowCount(), 4);
+
+    SelectOnly(window, "main.cpp");
+    window.MainMenu().Item("ViewMenuItem")->trigger();
+    EXPECT_EQ(window.ViewPane()->ActivePage(), "Text");
+    EXPECT_EQ(window.ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "int main() { return 0; }");
+    EXPECT_EQ(window.ViewPane()->CodeEdit()->Model().Highlighter(), nullptr);  // no C++ highlighter here
+
+    SelectOnly(window, "unit1.pas");
+    window.ViewSelected();
+    EXPECT_EQ(window.ViewPane()->ActivePage(), "Text");
+    ASSERT_NE(window.ViewPane()->CodeEdit()->Model().Highlighter(), nullptr);
+    EXPECT_EQ(window.ViewPane()->CodeEdit()->Model().Highlighter()->LanguageName(), "TestPascal");
+
+    SelectOnly(window, "pic2.png");
+    window.ViewSelected();
+    EXPECT_EQ(window.ViewPane()->ActivePage(), "Picture");
+
+    SelectOnly(window, "tool.bin");
+    window.ViewSelected();
+    EXPECT_EQ(window.ViewPane()->ActivePage(), "Hexa");
+    EXPECT_EQ(window.ViewPane()->HexEditor()->DataSize(), 15);
+
+    // View needs exactly one member.
+    window.SelectAll();
+    window.ViewSelected();
+    EXPECT_EQ(window.ViewPane()->ActivePage(), "Hexa");
+
+    folders = window.Temps().Folders();
+    EXPECT_GE(folders.size(), 5u);  // the run folder and one per view
+    for (const std::string& folder : folders) EXPECT_TRUE(fs::exists(folder)) << folder;
+    window.close();
+  }
+  for (const std::string& folder : folders) EXPECT_FALSE(fs::exists(folder)) << folder;
+  EXPECT_TRUE(fs::exists(zip));
+}
+
+}  // namespace
+}  // namespace quarno

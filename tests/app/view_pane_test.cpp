@@ -1,0 +1,84 @@
+#include "app/view_pane.hpp"
+
+#include <fstream>
+
+#include <QImage>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include "app/web_view.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/temp_folder.hpp"
+#include "tests/app/app_fixture.hpp"
+#include "tests/app/test_highlighter.hpp"
+#include "viewers/hex/hex_editor.hpp"
+#include "viewers/text/code_edit.hpp"
+
+namespace quarno {
+namespace {
+
+std::string Write(const std::string& name, const std::string& bytes) {
+  static const std::string folder = CreateUniqueTempFolder("viewpane");
+  std::ofstream(folder + name, std::ios::binary) << bytes;
+  return folder + name;
+}
+
+std::string WritePng(const std::string& name) {
+  static const std::string folder = CreateUniqueTempFolder("viewpng");
+  QImage image(7, 5, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  image.save(QString::fromStdString(folder + name), "PNG");
+  return folder + name;
+}
+
+class ViewPaneTest : public ::testing::Test {
+ protected:
+  testing::AppGuard guard;
+  TViewPane pane;
+};
+
+TEST_F(ViewPaneTest, EachKindLandsOnItsPage) {
+  pane.ViewFile(Write("README.TXT", "plain words\n"));
+  EXPECT_EQ(pane.ActivePage(), "Text");
+  EXPECT_EQ(pane.CodeEdit()->Lines().Count(), 1);
+  EXPECT_TRUE(pane.CodeEdit()->ReadOnly());
+
+  pane.ViewFile(WritePng("photo.PNG"));
+  EXPECT_EQ(pane.ActivePage(), "Picture");
+  ASSERT_FALSE(pane.Image()->pixmap().isNull());
+  EXPECT_EQ(pane.Image()->pixmap().width(), 7);
+
+  pane.ViewFile(Write("tool.bin", std::string("\x7f" "ELF\0\0\0\1rest", 12)));
+  EXPECT_EQ(pane.ActivePage(), "Hexa");
+  EXPECT_EQ(pane.HexEditor()->DataSize(), 12);
+
+  pane.ViewFile(Write("page.htm", "<html><body><b>Bold</b></body></html>"));
+  EXPECT_EQ(pane.ActivePage(), "WebBrowser");
+  EXPECT_FALSE(pane.WebBrowser().ShowsFallback());
+
+  pane.ViewFile(Write("sheet.xls", std::string("\xd0\xcf\x11\xe0\0\0", 6)));
+  EXPECT_EQ(pane.ActivePage(), "WebBrowser");
+  EXPECT_TRUE(pane.WebBrowser().ShowsFallback());
+}
+
+TEST_F(ViewPaneTest, TextPagePicksTheHighlighterByExtensionOnlyFromTheTextTable) {
+  pane.ViewFile(Write("unit1.PAS", "begin end.\n"));
+  auto* highlighter = pane.CodeEdit()->Model().Highlighter();
+  ASSERT_NE(highlighter, nullptr);
+  EXPECT_EQ(highlighter->LanguageName(), "TestPascal");
+
+  pane.ViewFile(Write("notes.txt", "begin\n"));
+  EXPECT_EQ(pane.CodeEdit()->Model().Highlighter(), nullptr);
+}
+
+TEST_F(ViewPaneTest, AFileThatCannotBeReadRaisesAndLeavesThePageAsItWas) {
+  pane.ViewFile(Write("a.txt", "x"));
+  EXPECT_THROW(pane.ViewFile("/nonexistent/quarno/blob"), EInOutError);
+  EXPECT_EQ(pane.ActivePage(), "Text");
+  EXPECT_THROW(pane.ViewFile(Write("broken.png", "not a picture")), Exception);
+  EXPECT_EQ(pane.ActivePage(), "Text");
+}
+
+}  // namespace
+}  // namespace quarno
