@@ -7,6 +7,7 @@
 #include <map>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -712,6 +713,97 @@ void TShellExplorerListView::OpenItem(int row) {
   }
 }
 
+// ---- shell commands on the selection -----------------------------------------
+
+bool TShellExplorerListView::SelectionHasAttributes(std::uint32_t mask) const {
+  std::vector<int> rows = SelectedRows();
+  if (rows.empty() || !current_folder_) return false;
+  std::vector<PCItemIDList> items;
+  for (int row : rows) items.push_back(ItemList.GetItem(row)->RelativePIDL.get());
+  std::uint32_t result = mask;
+  return current_folder_->GetAttributesOf(items, result) && (result & mask);
+}
+
+bool TShellExplorerListView::CanCut() const {
+  return !IsEditing() && HasOption(tvoAllowCut) && SelectionHasAttributes(SFGAO_CANMOVE);
+}
+
+bool TShellExplorerListView::CanCopy() const {
+  return !IsEditing() && HasOption(tvoAllowCopy) && SelectionHasAttributes(SFGAO_CANCOPY);
+}
+
+bool TShellExplorerListView::CanDelete() const { return SelectionHasAttributes(SFGAO_CANDELETE); }
+
+bool TShellExplorerListView::CanPaste() const {
+  if (!current_pidl_ || IsEditing() || !HasOption(tvoAllowPaste)) return false;
+  if (IsDesktopPIDL(current_pidl_.get())) return true;
+  PidlPtr parent(ILCloneParent(current_pidl_.get()));
+  ShellFolderPtr folder;
+  if (!BindFolder(parent.get(), folder)) return false;
+  return HasAttributes(SFGAO_DROPTARGET, folder, ILFindLastID(current_pidl_.get()));
+}
+
+void TShellExplorerListView::DoContextCommand(const std::string& verb, TShellCommandStatus status,
+                                              bool& execute) {
+  if (OnContextCommand) OnContextCommand(this, verb, status, execute);
+}
+
+bool TShellExplorerListView::InvokeVerbOnSelection(const std::string& verb) {
+  std::vector<PCItemIDList> items;
+  for (int row : SelectedRows()) items.push_back(ItemList.GetItem(row)->RelativePIDL.get());
+  if (items.empty()) return false;
+  return InvokeShellVerb(GetOwnerWindow(this), verb,
+                         [this](const std::string& v, TShellCommandStatus s, bool& e) { DoContextCommand(v, s, e); },
+                         items, current_folder_);
+}
+
+bool TShellExplorerListView::CutToClipboard() { return CanCut() && InvokeVerbOnSelection("cut"); }
+bool TShellExplorerListView::CopyToClipboard() { return CanCopy() && InvokeVerbOnSelection("copy"); }
+bool TShellExplorerListView::ShowProperties() { return InvokeVerbOnSelection("properties"); }
+
+bool TShellExplorerListView::DeleteSelection() {
+  if (!CanDelete()) return false;
+  bool ok = InvokeVerbOnSelection("delete");
+  ClearSelection();
+  return ok;
+}
+
+bool TShellExplorerListView::PasteFromClipboard() {
+  if (!CanPaste()) return false;
+  // The verb runs on the shown folder as an item of its own parent.
+  ShellFolderPtr parent;
+  PidlPtr item;
+  if (IsDesktopPIDL(current_pidl_.get())) {
+    if (!GetTrueDesktopFolderandPIDL(parent, item)) return false;
+  } else {
+    PidlPtr parent_pidl(ILCloneParent(current_pidl_.get()));
+    if (!BindFolder(parent_pidl.get(), parent)) return false;
+    item.reset(ILCloneFirst(ILFindLastID(current_pidl_.get())));
+  }
+  return InvokeShellVerb(GetOwnerWindow(this), "paste",
+                         [this](const std::string& v, TShellCommandStatus s, bool& e) { DoContextCommand(v, s, e); },
+                         {item.get()}, parent);
+}
+
+void TShellExplorerListView::contextMenuEvent(QContextMenuEvent* event) {
+  std::vector<int> rows = SelectedRows();
+  if (!HasOption(tvoContextMenu) || rows.empty() || !current_folder_) {
+    TShellCustomListView::contextMenuEvent(event);
+    return;
+  }
+  std::vector<PCItemIDList> items;
+  for (int row : rows) items.push_back(ItemList.GetItem(row)->RelativePIDL.get());
+  std::function<void()> rename;
+  if (rows.size() == 1 && CanEdit(rows[0])) {
+    int row = rows[0];
+    rename = [this, row] { edit(model_->index(row, 0)); };
+  }
+  ShowShellContextMenu(this, GetOwnerWindow(this), event->globalPos(),
+                       [this](const std::string& v, TShellCommandStatus s, bool& e) { DoContextCommand(v, s, e); },
+                       rename, ContextMenu2, items, current_folder_);
+  event->accept();
+}
+
 // ---- dragging ---------------------------------------------------------------
 
 void TShellExplorerListView::startDrag(Qt::DropActions) { BeginOLEDrag(0); }
@@ -843,6 +935,10 @@ void TShellExplorerListView::keyboardSearch(const QString& search) {
 
 void TShellExplorerListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && (event->modifiers() & Qt::AltModifier)) {
+    ShowProperties();
+    return;
+  }
   if (index.isValid()) {
     OpenItem(index.row());
     return;
