@@ -23,6 +23,7 @@
 #include "platform/ole/drag_drop.hpp"
 #include "platform/shellns/folder_drop_target.hpp"
 #include "shell/shell_column_sizes.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
 #include "shell/shell_drag_source.hpp"
 #include "shell/shell_path_combo_box.hpp"
 #include "shell/shell_pidl_manager.hpp"
@@ -235,7 +236,18 @@ void TShellExplorerListView::SetDirectory(const std::string& path) {
   ShellFolderPtr folder = ShellFolder::Bind(pidl.get());
   if (!folder) throw Exception("Directory does not exist");
   CloseFolder(false);
-  SetFolderandPIDL(folder, pidl.get());
+  ShowFolder(folder, pidl.get());
+}
+
+void TShellExplorerListView::ShowFolder(const ShellFolderPtr& folder, PCItemIDList pidl) {
+  if (TreeView) {
+    TShellTreeNode* node = TreeView->GetNodeFromPIDL(pidl, true);
+    if (node && node != TreeView->Selected()) {
+      TreeView->SetSelected(node);  // the tree's selection change shows it here
+      if (current_pidl_ && ILIsEqual(current_pidl_.get(), pidl)) return;
+    }
+  }
+  SetFolderandPIDL(folder, pidl);
 }
 
 void TShellExplorerListView::SetFolderandPIDL(const ShellFolderPtr& folder, PCItemIDList pidl) {
@@ -271,7 +283,7 @@ void TShellExplorerListView::SetPathComboBox(TShellPathComboBox* combo) {
   combo->OnPathSelected = [this, combo] {
     PidlPtr pidl(ShellPidlManager().CopyPIDL(combo->PIDL(), "ShellExplorerListView: PathComboChange"));
     ShellFolderPtr folder = ShellFolder::Bind(pidl.get());
-    if (folder) SetFolderandPIDL(folder, pidl.get());
+    if (folder) ShowFolder(folder, pidl.get());
   };
   if (current_pidl_ && !ILIsEqual(combo->PIDL(), current_pidl_.get())) combo->SetPIDL(current_pidl_.get());
 }
@@ -705,7 +717,7 @@ void TShellExplorerListView::OpenItem(int row) {
   if (entry->ItemKind == 0 && UpperCase(ExtractFileExt(path)) != ".ZIP") {
     PidlPtr pidl(ShellPidlManager().CopyPIDL(entry->AbsolutePIDL.get(), "ShellExplorerListView: DblClick"));
     ShellFolderPtr folder = ShellFolder::Bind(pidl.get());
-    if (folder) SetFolderandPIDL(folder, pidl.get());
+    if (folder) ShowFolder(folder, pidl.get());
     return;
   }
   if (HasOption(tvoAllowExecute) && !path.empty() && OpenDocumentHook && !OpenDocumentHook(path)) {
