@@ -2,24 +2,17 @@
 
 #include <cstring>
 
-#include <QString>
-
 #include "platform/base/exceptions.hpp"
 #include "platform/ole/clipboard_formats.hpp"
+#include "platform/ole/file_name_map.hpp"
 #include "platform/ole/mime_mapping.hpp"
 #include "platform/shellns/shell_namespace.hpp"
 
 namespace quarno {
 namespace {
 
-std::u16string ToWide(const std::string& text) {
-  QString q = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-  return std::u16string(reinterpret_cast<const char16_t*>(q.utf16()), static_cast<size_t>(q.size()));
-}
-
-std::string FromWide(const std::u16string& text) {
-  return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())).toUtf8().toStdString();
-}
+std::u16string ToWide(const std::string& text) { return ole::Utf8ToUtf16(text); }
+std::string FromWide(const std::u16string& text) { return ole::Utf16ToUtf8(text); }
 
 }  // namespace
 
@@ -266,53 +259,19 @@ std::uint16_t TFilenameMapClipboardFormat::GetClipboardFormat() {
   return ole::RegisterClipboardFormat(wide_ ? "FileNameMapW" : "FileNameMap");
 }
 
-std::vector<std::uint8_t> TFilenameMapClipboardFormat::Encode() const {
-  std::vector<std::uint8_t> bytes;
-  auto put = [&](char16_t unit) {
-    bytes.push_back(static_cast<std::uint8_t>(unit));
-    if (wide_) bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-  };
-  for (const std::string& name : Names) {
-    if (wide_) {
-      for (char16_t unit : ToWide(name)) put(unit);
-    } else {
-      bytes.insert(bytes.end(), name.begin(), name.end());
-    }
-    put(0);
-  }
-  put(0);
-  return bytes;
+std::size_t TFilenameMapClipboardFormat::ByteSize() const {
+  return Names.empty() ? 0 : ole::MakeFileNameMap(Names, wide_).size();
 }
 
-std::size_t TFilenameMapClipboardFormat::ByteSize() const { return Names.empty() ? 0 : Encode().size(); }
-
 bool TFilenameMapClipboardFormat::PutBytes(std::uint8_t* buffer, std::size_t size) const {
-  std::vector<std::uint8_t> bytes = Encode();
+  ole::GlobalMemory bytes = ole::MakeFileNameMap(Names, wide_);
   if (bytes.size() != size) return false;
   std::memcpy(buffer, bytes.data(), size);
   return true;
 }
 
 bool TFilenameMapClipboardFormat::TakeBytes(const std::uint8_t* bytes, std::size_t size) {
-  Names.clear();
-  std::size_t unit = wide_ ? 2 : 1;
-  std::size_t at = 0;
-  while (at + unit <= size) {
-    // One name: up to its NUL or the end of the data, whichever comes first.
-    std::string name;
-    std::u16string wide;
-    while (at + unit <= size) {
-      char16_t c = wide_ ? static_cast<char16_t>(bytes[at] | (bytes[at + 1] << 8)) : bytes[at];
-      at += unit;
-      if (c == 0) break;
-      if (wide_) wide.push_back(c);
-      else name.push_back(static_cast<char>(c));
-    }
-    if (wide_) name = FromWide(wide);
-    if (name.empty()) break;
-    Names.push_back(std::move(name));
-  }
-  return !Names.empty();
+  return ole::ParseFileNameMap(bytes, size, wide_, Names);
 }
 
 bool TFilenameMapClipboardFormat::Assign(TCustomDataFormat& from) {

@@ -140,7 +140,6 @@ class TFilenameMapClipboardFormat : public TCustomSimpleClipboardFormat {
   std::size_t ByteSize() const override;
 
  private:
-  std::vector<std::uint8_t> Encode() const;
   bool wide_;
 };
 
