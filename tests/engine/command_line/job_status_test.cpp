@@ -62,7 +62,7 @@ TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
       {"/t", "coded.uue", "UUE archives can be read but not tested."},
       {"/t", "old.zoo", "ZOO archives can be read but not tested."},
       {"/t", "old.pak", "PAK archives can be read but not tested."},
-      {"/t", "old.ace", "ACE archives can be read but not tested."},
+      {"/a", "old.ace", "ACE archives can be read but not written."},
       {"/t", "old.arc", "ARC archives can be read but not tested."},
       {"/e", "old.zoo", "ZOO archives can be listed but not extracted."},
   };
