@@ -3,6 +3,7 @@
 reference text they were taken from, so a list is typed once and checked here.
 
 Usage: scripts/check_highlighter_keywords.py REFERENCE.md [--print CLASS]
+       scripts/check_highlighter_keywords.py --sorted-only
 
 For every highlighter source in viewers/text/highlighters/, the reference's
 section about its class (the first line that names the class followed by
@@ -13,6 +14,8 @@ Each list in the source (`kKeywords`, `kOperators`, `kPragmas`, `kVariables`)
 must hold the same words, N of them, sorted by ordinal (byte) comparison, the
 order the keyword-list highlighter's binary search relies on.
 --print CLASS prints the reference's lists for CLASS as sorted C++ arrays.
+--sorted-only checks only the order and uniqueness of the source lists (no
+reference needed; the test suite runs it).
 """
 import pathlib
 import re
@@ -69,7 +72,19 @@ def ordinal(words):
     return sorted(words, key=lambda w: w.encode("latin-1"))
 
 
+def check_sorted():
+    failures = 0
+    for path in sorted(SOURCES.glob("*.cpp")):
+        for name, words in source_lists(path.read_text(encoding="utf-8")).items():
+            if words != ordinal(words) or len(set(words)) != len(words):
+                print(f"{path.name}: {name} is not in ordinal order without duplicates")
+                failures += 1
+    return 1 if failures else 0
+
+
 def main(argv):
+    if len(argv) == 2 and argv[1] == "--sorted-only":
+        return check_sorted()
     if len(argv) < 2:
         print(__doc__)
         return 2
