@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include <QAction>
 #include <QHeaderView>
@@ -21,6 +22,7 @@
 #include "controls/engine_views/ark_tree_view.hpp"
 #include "controls/furniture/splitter.hpp"
 #include "controls/furniture/tool_bar.hpp"
+#include "controls/menus/mru_file_list.hpp"
 #include "engine/ark_dir.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
@@ -199,6 +201,96 @@ TEST_F(MainFormTest, AClosedWindowComesBackAsItWas) {
   EXPECT_FALSE(again.ToolBars().additional->Maximized());
   EXPECT_TRUE(again.MainMenu().Item("AlwaysOnTopMenuItem")->isChecked());
   EXPECT_TRUE(again.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+
+TEST_F(MainFormTest, EngineEventsReachTheStatusBarAndThePasswordAndKeyDialogs) {
+  TMainForm window;
+  window.show();
+  TArkDir& engine = window.ArkDir1();
+  engine.OnCMessage(nullptr, 0, "Testing archive");
+  EXPECT_EQ(window.StatusText(), "Testing archive");
+
+  // Without the dialogs wired in, the password question of the message seam asks.
+  std::string password = "old";
+  answers_.AnswerPassword("typed", mrOk);
+  engine.OnCPassword(nullptr, "a.zip", "secret.txt", password);
+  EXPECT_EQ(password, "typed");
+  answers_.AnswerPassword("ignored", mrCancel);
+  engine.OnCPassword(nullptr, "a.zip", "secret.txt", password);
+  EXPECT_EQ(password, "");  // Cancel gives an empty password
+
+  std::string asked_for;
+  DialogCommands().AskPassword = [&](TMainForm&, const std::string& member) {
+    asked_for = member;
+    return std::optional<std::string>("from dialog");
+  };
+  engine.OnCPassword(nullptr, "a.zip", "secret.txt", password);
+  EXPECT_EQ(password, "from dialog");
+  EXPECT_EQ(asked_for, "secret.txt");
+
+  int k1 = 1, k2 = 2, k3 = 3;
+  engine.OnCCrytoEvent(nullptr, k1, k2, k3);  // no key dialog: the keys stay
+  EXPECT_EQ(std::tie(k1, k2, k3), std::make_tuple(1, 2, 3));
+  DialogCommands().AskKeys = [](TMainForm&, int& a, int& b, int& c) {
+    a = 7, b = 8, c = 9;
+    return true;
+  };
+  engine.OnCCrytoEvent(nullptr, k1, k2, k3);
+  EXPECT_EQ(std::tie(k1, k2, k3), std::make_tuple(7, 8, 9));
+  DialogCommands().AskKeys = [](TMainForm&, int& a, int&, int&) {
+    a = 100;
+    return false;  // Cancel
+  };
+  engine.OnCCrytoEvent(nullptr, k1, k2, k3);
+  EXPECT_EQ(k1, 7);
+}
+
+TEST_F(MainFormTest, TreeSelectionFiltersTheListAndUpGoesToTheParent) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip =
+      MakeZip(work_, "tree.zip", {{"top.txt", "t"}, {"docs/a.txt", "a"}, {"docs/b.txt", "b"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  ASSERT_EQ(window.ArkListView1()->RowCount(), 3);
+  TARKTreeView* tree = window.ARKTreeView1();
+  QTreeWidgetItem* docs = nullptr;
+  for (int i = 0; i < tree->TopNode()->childCount(); ++i) {
+    if (tree->TopNode()->child(i)->text(0) == "docs") docs = tree->TopNode()->child(i);
+  }
+  ASSERT_NE(docs, nullptr);
+  tree->setCurrentItem(docs);
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 2);
+  window.Up();
+  EXPECT_EQ(tree->currentItem(), tree->TopNode());
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 1);  // the members at the top only
+  tree->clearSelection();
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 3);
+}
+
+TEST_F(MainFormTest, RecentListsRememberOpenedArchivesAndBookmarks) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "recent.zip", {{"x.txt", "x"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.show();
+  window.OpenArchive(zip);
+  const auto& history = window.MRUFileList1()->Items();
+  EXPECT_NE(std::find(history.begin(), history.end(), zip), history.end());
+  window.MainMenu().Item("AddBookmarkMenuItem")->trigger();
+  const auto& bookmarks = window.MRUFileList2()->Items();
+  EXPECT_NE(std::find(bookmarks.begin(), bookmarks.end(), zip), bookmarks.end());
+
+  window.CloseArchive();
+  window.MRUFileList1()->OnMRUItemClick(window.MRUFileList1(), work_ + "gone.zip");
+  ASSERT_FALSE(answers_.Questions().empty());
+  EXPECT_EQ(answers_.Questions().back().text,
+            "Cannot open " + work_ + "gone.zip - the file has been deleted or moved");
+  EXPECT_FALSE(window.ArchiveMode());
+  window.MRUFileList2()->OnMRUItemClick(window.MRUFileList2(), zip);
+  EXPECT_TRUE(window.ArchiveMode());
 }
 
 }  // namespace
