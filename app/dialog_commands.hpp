@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quarno {
 
@@ -27,6 +28,10 @@ struct TDialogCommands {
   Command CreateShortcut, WipeFiles, FileProperties;
   // Configuration and help.
   Command Associations, Options, About;
+
+  // The archive extensions (without dot) the association dialog manages; the
+  // window offers that dialog at start-up when one of them is not ours.
+  std::function<std::vector<std::string>()> AssociationExtensions;
 
   // The open dialog: the chosen file, or nothing when cancelled.
   std::function<std::optional<std::string>(TMainForm& window)> ChooseArchive;

@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/association_offer.hpp"
 #include "app/command_states.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/main_layout.hpp"
@@ -35,6 +36,7 @@
 #include "controls/menus/mru_file_list.hpp"
 #include "controls/storage/form_storage.hpp"
 #include "engine/ark_dir.hpp"
+#include "engine/associations.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "shell/shell_explorer_list_view.hpp"
@@ -474,6 +476,11 @@ void TMainForm::FormShow() {
     shell_tree_->scrollTo(index);
   }
   if (!command_line_archive_.empty()) OpenArchive(command_line_archive_);
+  const TDialogCommands& dialogs = DialogCommands();
+  if (dialogs.Associations && dialogs.AssociationExtensions && GetAssocShowAgain() &&
+      SomeExtensionNotOurs(dialogs.AssociationExtensions(), GetExtFileType)) {
+    dialogs.Associations(*this);
+  }
   QAction* on_top = menu_->Item("AlwaysOnTopMenuItem");
   if (on_top->isChecked()) SetAlwaysOnTop(true); else always_on_top_ = false;
   restore_paths_on_drop_ = menu_->Item("RestorePathsOnDropMenuItem")->isChecked();
