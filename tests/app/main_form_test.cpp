@@ -17,6 +17,7 @@
 #include "app/main_layout.hpp"
 #include "app/view_pane.hpp"
 #include "controls/aqua/aqua_button.hpp"
+#include "controls/aqua/aqua_check_list.hpp"
 #include "controls/aqua/aqua_combo_list.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "controls/engine_views/ark_tree_view.hpp"
@@ -179,6 +180,13 @@ TEST_F(MainFormTest, LayoutRuleAndAlwaysOnTop) {
   EXPECT_EQ(window.ToolBars().Button("NewAquaButton")->width(), w);
   EXPECT_EQ(window.ToolBars().font_size->width(), w / 2);
 
+  // The tree pane keeps its share of the back panel when the window grows.
+  const double share = double(window.PanelTree()->width()) / window.PanelTree()->parentWidget()->width();
+  window.resize(1400, 700);
+  window.FormResize();
+  const double grown = double(window.PanelTree()->width()) / window.PanelTree()->parentWidget()->width();
+  EXPECT_NEAR(grown, share, 0.01);
+
   window.MainMenu().Item("AlwaysOnTopMenuItem")->trigger();
   EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   window.MainMenu().Item("AlwaysOnTopMenuItem")->trigger();
@@ -291,6 +299,30 @@ TEST_F(MainFormTest, RecentListsRememberOpenedArchivesAndBookmarks) {
   EXPECT_FALSE(window.ArchiveMode());
   window.MRUFileList2()->OnMRUItemClick(window.MRUFileList2(), zip);
   EXPECT_TRUE(window.ArchiveMode());
+}
+
+
+TEST_F(MainFormTest, ViewBarSetsStylesAndFontsOfTheViews) {
+  TMainForm window;
+  window.show();
+  window.SetViewStyle(4);
+  EXPECT_EQ(window.ShellExplorerListView1()->ViewStyleEx(), gvsThumb);
+  window.SetViewStyle(2);
+  EXPECT_EQ(window.ShellExplorerListView1()->ViewStyleEx(), gvsList);
+  EXPECT_TRUE(window.ArkListView1()->isHeaderHidden());
+  window.SetViewStyle(3);
+  EXPECT_FALSE(window.ArkListView1()->isHeaderHidden());
+
+  const TMainToolBars& bars = window.ToolBars();
+  bars.font_size->SetText("14");
+  bars.font_size->OnChange(bars.font_size);
+  EXPECT_EQ(window.ArkListView1()->font().pointSize(), 14);
+  EXPECT_EQ(window.ShellExplorerTreeView1()->font().pointSize(), 14);
+  bars.font_style->SetChecked(0, true);
+  EXPECT_FALSE(window.ArkListView1()->font().bold());  // the style waits until its list is left
+  bars.font_style->OnExit(bars.font_style);
+  EXPECT_TRUE(window.ArkListView1()->font().bold());
+  EXPECT_TRUE(window.ARKTreeView1()->font().bold());
 }
 
 }  // namespace

@@ -79,5 +79,26 @@ TEST_F(MainFormTest, ViewsMembersOfAZipAndCleansUpOnClose) {
   EXPECT_TRUE(fs::exists(zip));
 }
 
+
+TEST_F(MainFormTest, AnArchiveThatVanishesWhileOpenLeavesAMessage) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "gone.zip", {{"a.txt", "alpha"}, {"b.txt", "beta"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  SelectOnly(window, "a.txt");
+  window.ViewSelected();
+  ASSERT_EQ(window.ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "alpha");
+
+  fs::remove(zip);
+  SelectOnly(window, "b.txt");
+  window.ViewSelected();
+  EXPECT_NE(window.StatusText().find("Cannot extract"), std::string::npos) << window.StatusText();
+  EXPECT_EQ(window.ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "alpha");  // as it was
+  window.CloseArchive();
+  EXPECT_FALSE(window.ArchiveMode());
+}
+
 }  // namespace
 }  // namespace quarno
