@@ -1,12 +1,23 @@
-// Entry point of quarno. A switch ("/e", "/a", ...) runs one command-line job
-// without any window system; anything else opens the main window.
+// Entry point of quarno. A switch ("/e", "/a", ...) runs one command-line job,
+// without any window system except for the two jobs that show a dialog (/d, /f);
+// anything else opens the main window.
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#ifdef QUARNO_WITH_DIALOGS
+#include <QApplication>
+
+#include "app/dialogs/command_line_windows.hpp"
+#include "platform/gui/qt_message_box.hpp"
+#endif
 
 #include "engine/command_line.hpp"
 #include "engine/registry_helpers.hpp"
@@ -56,6 +67,18 @@ void RecordProgramPath() {
   }
 }
 
+// The jobs whose choices are made in a dialog.
+bool IsWindowJob(const char* parameter) {
+  if (!quarno::IsCommandLineSwitch(parameter)) return false;
+  const char job = static_cast<char>(std::tolower(static_cast<unsigned char>(parameter[1])));
+  return job == 'd' || job == 'f';
+}
+
+bool HasDisplay() {
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+         std::getenv("QT_QPA_PLATFORM");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -74,6 +97,19 @@ int main(int argc, char** argv) {
     // attached, else with their default answers.
     quarno::ConsoleMessageBox console(std::cerr, ::isatty(STDIN_FILENO) ? &std::cin : nullptr);
     quarno::ScopedMessageBoxSeam seam(console);
+#ifdef QUARNO_WITH_DIALOGS
+    // The dialog jobs need the window system; without a display they are
+    // refused as unavailable, as before.
+    std::unique_ptr<QApplication> application;
+    std::unique_ptr<quarno::QtMessageBox> windowed_boxes;
+    std::unique_ptr<quarno::ScopedMessageBoxSeam> windowed_seam;
+    if (IsWindowJob(argv[1]) && HasDisplay()) {
+      application = std::make_unique<QApplication>(argc, argv);
+      windowed_boxes = std::make_unique<quarno::QtMessageBox>();
+      windowed_seam = std::make_unique<quarno::ScopedMessageBoxSeam>(*windowed_boxes);
+      quarno::InstallCommandLineWindows();
+    }
+#endif
     const std::vector<std::string> params(argv, argv + argc);
     const quarno::CommandLineResult result = quarno::ProcessCommandLine(params);
     if (result.handled) {

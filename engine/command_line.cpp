@@ -322,8 +322,8 @@ CommandLineResult Job::ChooseArchiveJob() {
   const auto& choose = CommandLineDialogs().ChooseArchive;
   if (!choose) {
     return Fail(kExitNotAvailable,
-                "/d shows a save dialog to choose the archive, and that dialog is not built "
-                "yet; use /a ARCHIVE FILES... instead.");
+                "/d shows a save dialog to choose the archive, which needs a display; use "
+                "/a ARCHIVE FILES... instead.");
   }
   std::string archive;
   if (!choose(kAddDialogFilter, kAddDialogDefaultExt, archive)) {
@@ -347,7 +347,7 @@ CommandLineResult Job::ExtractWindowJob() {
   const auto& window = CommandLineDialogs().ExtractWindow;
   if (!window) {
     return Fail(kExitNotAvailable,
-                "/f shows the extract window, and that window is not built yet; use /e FOLDER "
+                "/f shows the extract window, which needs a display; use /e FOLDER "
                 "ARCHIVES... instead.");
   }
   ExtractWindowChoices choices;

@@ -30,7 +30,7 @@ constexpr std::array<Limit, 11> kLimits = {{
      false, true},
     {".ACE .C00 .C01 .C02 .C03 .C04 .C05 .C06 .C07 .C08 .C09 .C10 .C11 .C12 .C13 .C14 .C15 "
      ".C16 .C17 .C18 .C19",
-     false, false},
+     false, true},
     // Packages and old Unix kinds: the tar back-end would rewrite them as tar
     // or gzip files under the same name.
     {".A .LIB .DEB .RPM .CPIO .Z .TAZ .TZ", false, true},

@@ -199,13 +199,8 @@ class ScriptRun {
           Report(index, "%1% has no value here (no script parameter); it stays as written.");
         }
       }
-      if (TakeVariable(argument, "%TEMP%", TArkDir::GetTempFolder())) continue;
-      if (TakeVariable(argument, "%WINDOWS%", TArkDir::GetWindowsFolder())) continue;
-      if (TakeVariable(argument, "%DESKTOP%", TArkDir::GetDesktopFolder())) continue;
-      if (engine_.ArchiveCount > 0 &&
-          TakeVariable(argument, "%ARCHIVE%", ExtractFilePath(engine_.Archives[0].Name))) {
-        continue;
-      }
+      argument = ReplaceScriptFolderVariable(
+          argument, engine_.ArchiveCount > 0 ? ExtractFilePath(engine_.Archives[0].Name) : "");
     }
     return true;
   }
@@ -487,6 +482,14 @@ std::unique_ptr<TArchiveAdapter> MakeScriptAdapter(TArkDir&) {
 const AdapterRegistration kScriptRegistration("script", {_Aks}, MakeScriptAdapter);
 
 }  // namespace
+
+std::string ReplaceScriptFolderVariable(std::string argument, const std::string& archive_folder) {
+  if (TakeVariable(argument, "%TEMP%", TArkDir::GetTempFolder())) return argument;
+  if (TakeVariable(argument, "%WINDOWS%", TArkDir::GetWindowsFolder())) return argument;
+  if (TakeVariable(argument, "%DESKTOP%", TArkDir::GetDesktopFolder())) return argument;
+  if (!archive_folder.empty()) TakeVariable(argument, "%ARCHIVE%", archive_folder);
+  return argument;
+}
 
 std::vector<std::string> ScriptParameterCopies(const std::string& line, const TStrings& parameters,
                                                std::vector<std::string>& left_out) {

@@ -46,6 +46,11 @@ ScriptCommandWord FindScriptCommand(const std::string& text);
 std::vector<std::string> ScriptParameterCopies(const std::string& line, const TStrings& parameters,
                                                std::vector<std::string>& left_out);
 
+// An argument that starts with a folder variable and a separator ("%TEMP%\",
+// "%WINDOWS%/", "%DESKTOP%\", and "%ARCHIVE%\" when archive_folder is not empty)
+// with the variable replaced by its folder; any other argument as it is.
+std::string ReplaceScriptFolderVariable(std::string argument, const std::string& archive_folder);
+
 // Runs the script's lines on the engine; the list may grow while it runs (a
 // "%1%" line is repeated once for each of the engine's ScriptParams). Does
 // nothing for a null list.

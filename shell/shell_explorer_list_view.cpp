@@ -7,6 +7,7 @@
 #include <map>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,7 +20,11 @@
 #include "platform/base/strings.hpp"
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/file_info.hpp"
+#include "platform/ole/drag_drop.hpp"
+#include "platform/shellns/folder_drop_target.hpp"
 #include "shell/shell_column_sizes.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
+#include "shell/shell_drag_source.hpp"
 #include "shell/shell_path_combo_box.hpp"
 #include "shell/shell_pidl_manager.hpp"
 
@@ -29,6 +34,50 @@ namespace {
 struct CursorGuard {
   CursorGuard() { QApplication::setOverrideCursor(Qt::WaitCursor); }
   ~CursorGuard() { QApplication::restoreOverrideCursor(); }
+};
+
+// Drops on the list go into the shown folder, through that folder's target.
+class ListDropTarget : public ole::IDropTarget {
+ public:
+  explicit ListDropTarget(TShellExplorerListView* view) : view_(view) {}
+  ole::HRESULT DragEnter(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
+                         std::uint32_t& effect) override {
+    std::string folder = view_->Directory();
+    inner_.reset();
+    if (!view_->HasOption(tvoDragDrop) || folder.empty()) {
+      effect = ole::DROPEFFECT_NONE;
+      return ole::S_OK;
+    }
+    inner_ = std::make_shared<FolderDropTarget>(folder);
+    return inner_->DragEnter(data, keys, point, effect);
+  }
+  ole::HRESULT DragOver(std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) override {
+    if (!inner_) {
+      effect = ole::DROPEFFECT_NONE;
+      return ole::S_OK;
+    }
+    return inner_->DragOver(keys, point, effect);
+  }
+  ole::HRESULT DragLeave() override {
+    if (inner_) inner_->DragLeave();
+    inner_.reset();
+    return ole::S_OK;
+  }
+  ole::HRESULT Drop(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
+                    std::uint32_t& effect) override {
+    if (!inner_) {
+      effect = ole::DROPEFFECT_NONE;
+      return ole::S_OK;
+    }
+    ole::HRESULT hr = inner_->Drop(data, keys, point, effect);
+    inner_.reset();
+    view_->SyncWithFolder();
+    return hr;
+  }
+
+ private:
+  TShellExplorerListView* view_;
+  std::shared_ptr<FolderDropTarget> inner_;
 };
 
 }  // namespace
@@ -81,6 +130,9 @@ QVariant ShellListModel::data(const QModelIndex& index, int role) const {
     case Qt::BackgroundRole:
       if (entry->DropHighlighted) return view_->palette().color(QPalette::Highlight);
       return {};
+    case Qt::ToolTipRole:
+      if (!view_->InfoTips || column != 0 || !view_->CurrentFolder()) return {};
+      return QString::fromStdString(view_->CurrentFolder()->GetInfoTip(entry->RelativePIDL.get()));
   }
   return {};
 }
@@ -135,6 +187,8 @@ TShellExplorerListView::TShellExplorerListView(QWidget* parent)
   file_operation_ = new TShellFileOperation(this);
   OpenDocumentHook = [](const std::string& path) { return OpenDocument(path); };
   setModel(model_);
+  setDragEnabled(true);
+  ole::RegisterDragDrop(viewport(), std::make_shared<ListDropTarget>(this));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   setIconSize(QSize(16, 16));
@@ -182,7 +236,18 @@ void TShellExplorerListView::SetDirectory(const std::string& path) {
   ShellFolderPtr folder = ShellFolder::Bind(pidl.get());
   if (!folder) throw Exception("Directory does not exist");
   CloseFolder(false);
-  SetFolderandPIDL(folder, pidl.get());
+  ShowFolder(folder, pidl.get());
+}
+
+void TShellExplorerListView::ShowFolder(const ShellFolderPtr& folder, PCItemIDList pidl) {
+  if (TreeView) {
+    TShellTreeNode* node = TreeView->GetNodeFromPIDL(pidl, true);
+    if (node && node != TreeView->Selected()) {
+      TreeView->SetSelected(node);  // the tree's selection change shows it here
+      if (current_pidl_ && ILIsEqual(current_pidl_.get(), pidl)) return;
+    }
+  }
+  SetFolderandPIDL(folder, pidl);
 }
 
 void TShellExplorerListView::SetFolderandPIDL(const ShellFolderPtr& folder, PCItemIDList pidl) {
@@ -218,7 +283,7 @@ void TShellExplorerListView::SetPathComboBox(TShellPathComboBox* combo) {
   combo->OnPathSelected = [this, combo] {
     PidlPtr pidl(ShellPidlManager().CopyPIDL(combo->PIDL(), "ShellExplorerListView: PathComboChange"));
     ShellFolderPtr folder = ShellFolder::Bind(pidl.get());
-    if (folder) SetFolderandPIDL(folder, pidl.get());
+    if (folder) ShowFolder(folder, pidl.get());
   };
   if (current_pidl_ && !ILIsEqual(combo->PIDL(), current_pidl_.get())) combo->SetPIDL(current_pidl_.get());
 }
@@ -652,12 +717,126 @@ void TShellExplorerListView::OpenItem(int row) {
   if (entry->ItemKind == 0 && UpperCase(ExtractFileExt(path)) != ".ZIP") {
     PidlPtr pidl(ShellPidlManager().CopyPIDL(entry->AbsolutePIDL.get(), "ShellExplorerListView: DblClick"));
     ShellFolderPtr folder = ShellFolder::Bind(pidl.get());
-    if (folder) SetFolderandPIDL(folder, pidl.get());
+    if (folder) ShowFolder(folder, pidl.get());
     return;
   }
   if (HasOption(tvoAllowExecute) && !path.empty() && OpenDocumentHook && !OpenDocumentHook(path)) {
     ShowError("\"" + ShowableName(path) + "\" could not be opened.");
   }
+}
+
+// ---- shell commands on the selection -----------------------------------------
+
+bool TShellExplorerListView::SelectionHasAttributes(std::uint32_t mask) const {
+  std::vector<int> rows = SelectedRows();
+  if (rows.empty() || !current_folder_) return false;
+  std::vector<PCItemIDList> items;
+  for (int row : rows) items.push_back(ItemList.GetItem(row)->RelativePIDL.get());
+  std::uint32_t result = mask;
+  return current_folder_->GetAttributesOf(items, result) && (result & mask);
+}
+
+bool TShellExplorerListView::CanCut() const {
+  return !IsEditing() && HasOption(tvoAllowCut) && SelectionHasAttributes(SFGAO_CANMOVE);
+}
+
+bool TShellExplorerListView::CanCopy() const {
+  return !IsEditing() && HasOption(tvoAllowCopy) && SelectionHasAttributes(SFGAO_CANCOPY);
+}
+
+bool TShellExplorerListView::CanDelete() const { return SelectionHasAttributes(SFGAO_CANDELETE); }
+
+bool TShellExplorerListView::CanPaste() const {
+  if (!current_pidl_ || IsEditing() || !HasOption(tvoAllowPaste)) return false;
+  if (IsDesktopPIDL(current_pidl_.get())) return true;
+  PidlPtr parent(ILCloneParent(current_pidl_.get()));
+  ShellFolderPtr folder;
+  if (!BindFolder(parent.get(), folder)) return false;
+  return HasAttributes(SFGAO_DROPTARGET, folder, ILFindLastID(current_pidl_.get()));
+}
+
+void TShellExplorerListView::DoContextCommand(const std::string& verb, TShellCommandStatus status,
+                                              bool& execute) {
+  if (OnContextCommand) OnContextCommand(this, verb, status, execute);
+}
+
+bool TShellExplorerListView::InvokeVerbOnSelection(const std::string& verb) {
+  std::vector<PCItemIDList> items;
+  for (int row : SelectedRows()) items.push_back(ItemList.GetItem(row)->RelativePIDL.get());
+  if (items.empty()) return false;
+  return InvokeShellVerb(GetOwnerWindow(this), verb,
+                         [this](const std::string& v, TShellCommandStatus s, bool& e) { DoContextCommand(v, s, e); },
+                         items, current_folder_);
+}
+
+bool TShellExplorerListView::CutToClipboard() { return CanCut() && InvokeVerbOnSelection("cut"); }
+bool TShellExplorerListView::CopyToClipboard() { return CanCopy() && InvokeVerbOnSelection("copy"); }
+bool TShellExplorerListView::ShowProperties() { return InvokeVerbOnSelection("properties"); }
+
+bool TShellExplorerListView::DeleteSelection() {
+  if (!CanDelete()) return false;
+  bool ok = InvokeVerbOnSelection("delete");
+  ClearSelection();
+  return ok;
+}
+
+bool TShellExplorerListView::PasteFromClipboard() {
+  if (!CanPaste()) return false;
+  // The verb runs on the shown folder as an item of its own parent.
+  ShellFolderPtr parent;
+  PidlPtr item;
+  if (IsDesktopPIDL(current_pidl_.get())) {
+    if (!GetTrueDesktopFolderandPIDL(parent, item)) return false;
+  } else {
+    PidlPtr parent_pidl(ILCloneParent(current_pidl_.get()));
+    if (!BindFolder(parent_pidl.get(), parent)) return false;
+    item.reset(ILCloneFirst(ILFindLastID(current_pidl_.get())));
+  }
+  return InvokeShellVerb(GetOwnerWindow(this), "paste",
+                         [this](const std::string& v, TShellCommandStatus s, bool& e) { DoContextCommand(v, s, e); },
+                         {item.get()}, parent);
+}
+
+void TShellExplorerListView::contextMenuEvent(QContextMenuEvent* event) {
+  std::vector<int> rows = SelectedRows();
+  if (!HasOption(tvoContextMenu) || rows.empty() || !current_folder_) {
+    TShellCustomListView::contextMenuEvent(event);
+    return;
+  }
+  std::vector<PCItemIDList> items;
+  for (int row : rows) items.push_back(ItemList.GetItem(row)->RelativePIDL.get());
+  std::function<void()> rename;
+  if (rows.size() == 1 && CanEdit(rows[0])) {
+    int row = rows[0];
+    rename = [this, row] { edit(model_->index(row, 0)); };
+  }
+  ShowShellContextMenu(this, GetOwnerWindow(this), event->globalPos(),
+                       [this](const std::string& v, TShellCommandStatus s, bool& e) { DoContextCommand(v, s, e); },
+                       rename, ContextMenu2, items, current_folder_);
+  event->accept();
+}
+
+// ---- dragging ---------------------------------------------------------------
+
+void TShellExplorerListView::startDrag(Qt::DropActions) { BeginOLEDrag(0); }
+
+std::uint32_t TShellExplorerListView::BeginOLEDrag(int button) {
+  std::vector<int> rows = SelectedRows();
+  if (!HasOption(tvoDragDrop) || rows.empty() || !current_pidl_) return ole::DROPEFFECT_NONE;
+  // The data object keeps pointers: the entries and the folder's list stay
+  // alive for the drag, which runs to its end before this returns.
+  std::vector<PCItemIDList> children;
+  for (int row : rows) children.push_back(ItemList.GetItem(row)->RelativePIDL.get());
+  PidlPtr parent(ILClone(current_pidl_.get()));
+  auto data = std::make_shared<TShellDataObject>(parent.get(), children);
+  auto source = std::make_shared<TShellDropSource>(button);
+  std::uint32_t rights = GetDataObjectEffects(data) &
+                         (ole::DROPEFFECT_COPY | ole::DROPEFFECT_MOVE | ole::DROPEFFECT_LINK);
+  if (OnStartOLEDrag) OnStartOLEDrag();
+  std::uint32_t effect = ole::DROPEFFECT_NONE;
+  ole::DoDragDrop(data, source, rights, effect, this);
+  if (OnEndOLEDrag) OnEndOLEDrag();
+  return effect;
 }
 
 // ---- keeping current --------------------------------------------------------
@@ -760,8 +939,18 @@ void TShellExplorerListView::keyPressEvent(QKeyEvent* event) {
   TShellCustomListView::keyPressEvent(event);
 }
 
+void TShellExplorerListView::keyboardSearch(const QString& search) {
+  CursorGuard cursor;
+  for (auto& entry : ItemList.Items) ItemList.FetchName(*entry);
+  TShellCustomListView::keyboardSearch(search);
+}
+
 void TShellExplorerListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QModelIndex index = indexAt(event->position().toPoint());
+  if (index.isValid() && (event->modifiers() & Qt::AltModifier)) {
+    ShowProperties();
+    return;
+  }
   if (index.isValid()) {
     OpenItem(index.row());
     return;

@@ -20,9 +20,12 @@
 #include "shell/shell_file_notifier.hpp"
 #include "shell/shell_file_operation.hpp"
 #include "shell/shell_item_data.hpp"
+#include "shell/shell_verbs.hpp"
 
 namespace quarno {
 
+class ItemContextMenu;
+class TShellExplorerTreeView;
 class TShellPathComboBox;
 
 enum TShellFolderType { ftFolders, ftNonFolders, ftIncludeHidden, ftIncludeSystem };
@@ -111,9 +114,38 @@ class TShellExplorerListView : public TShellCustomListView {
   void CreateNewFolder(const std::string& base_name);
   // What a double-click or Enter on the current row does.
   void OpenItem(int row);
+  // Drags the selected items out as the shell's own items (with
+  // tvoDragDrop); `button` 0 left, 1 right, 2 middle. Gives the effect taken.
+  std::uint32_t BeginOLEDrag(int button = 0);
+  std::function<void()> OnStartOLEDrag;
+  std::function<void()> OnEndOLEDrag;
+  // Type-to-select: names are fetched first, so rows not yet shown are found.
+  void keyboardSearch(const QString& search) override;
   // Opens a document; the program's opener by default (xdg-open), a seam for
   // tests.
   std::function<bool(const std::string& path)> OpenDocumentHook;
+
+  // ---- shell commands on the selection ----
+  // Whether every selected row allows the action (never while a caption is
+  // being edited); false with nothing selected.
+  bool CanCut() const;
+  bool CanCopy() const;
+  bool CanDelete() const;
+  // The shown folder takes pasted items.
+  bool CanPaste() const;
+  bool CutToClipboard();
+  bool CopyToClipboard();
+  // Pastes into the shown folder.
+  bool PasteFromClipboard();
+  // Deletes the selected rows, then clears the selection.
+  bool DeleteSelection();
+  bool ShowProperties();
+  TShellContextCommand OnContextCommand;
+  void DoContextCommand(const std::string& verb, TShellCommandStatus status, bool& execute);
+  // The handler of the context menu while it is open.
+  ItemContextMenu* ContextMenu2 = nullptr;
+  // The tree that shows this list's folder (set by the tree).
+  TShellExplorerTreeView* TreeView = nullptr;
 
   // ---- properties ----
   TShellFolderTypes FolderTypes() const { return folder_types_; }
@@ -187,15 +219,21 @@ class TShellExplorerListView : public TShellCustomListView {
   void FileChange(std::uint32_t kinds, PCItemIDList pidl1, PCItemIDList pidl2);
 
   void paintEvent(QPaintEvent* event) override;
+  void startDrag(Qt::DropActions actions) override;
   using TShellCustomListView::edit;
   bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void ShowError(const std::string& message) const;
+  bool SelectionHasAttributes(std::uint32_t mask) const;
+  // Shows a folder; with a linked tree, by selecting its node there.
+  void ShowFolder(const ShellFolderPtr& folder, PCItemIDList pidl);
+  bool InvokeVerbOnSelection(const std::string& verb);
 
   ShellFolderPtr current_folder_;
   PidlPtr current_pidl_;

@@ -3,6 +3,7 @@
 #include <QMetaObject>
 
 #include "platform/shellns/change_bus.hpp"
+#include "platform/shellns/mount_monitor.hpp"
 #include "platform/shellns/mount_table.hpp"
 #include "platform/shellns/shell_namespace.hpp"
 
@@ -56,6 +57,7 @@ TShellFileNotifier::~TShellFileNotifier() { SetActive(false); }
 void TShellFileNotifier::SetActive(bool active) {
   if (active == Active()) return;
   if (active) {
+    StartMountMonitor();  // volumes coming and going reach the bus too
     subscription_ = SubscribeChanges([this](std::uint32_t event, PCItemIDList a, PCItemIDList b) {
       ShellNotification(event, a, b);
     });
@@ -85,10 +87,11 @@ void TShellFileNotifier::DeliverNext() {
   for (auto it = queue_.begin(); it != queue_.end(); ++it) {
     if (it->Handled) continue;
     it->Handled = true;
+    const TShellBufferedEvent* told = &*it;
     if (OnNotify) OnNotify(it->Kinds, it->PIDL1.get(), it->PIDL2.get());
     // The handler may have changed the queue: find the event again by address.
     for (auto kept = queue_.begin(); kept != queue_.end(); ++kept) {
-      if (&*kept == &*it) {
+      if (&*kept == told) {
         queue_.erase(kept);
         break;
       }

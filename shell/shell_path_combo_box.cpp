@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -149,10 +151,7 @@ void TShellPathComboBox::Select(int index) {
   building_ = true;
   setCurrentIndex(index);
   building_ = false;
-  if (isEditable() && index >= 0) {
-    const TItemData& entry = *entries_[static_cast<size_t>(index)];
-    lineEdit()->setText(entry.Virtual ? QString() : itemText(index));
-  }
+  if (isEditable()) lineEdit()->setText(CurrentEditText());
   update();
 }
 
@@ -207,14 +206,56 @@ void TShellPathComboBox::SetPIDL(PCItemIDList pidl) {
 }
 
 void TShellPathComboBox::SetStyle(TShellPathComboBoxStyle style) {
+  if (style == style_) return;
   style_ = style;
+  edit_icon_ = nullptr;
   setEditable(style == psAddress);
   if (style == psAddress) {
+    // Typed paths are decoded on Enter, not added as entries.
+    setInsertPolicy(QComboBox::NoInsert);
+    edit_icon_ = lineEdit()->addAction(QIcon(), QLineEdit::LeadingPosition);
+    lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::returnPressed, this, [this] {
       EnterText(lineEdit()->text().toStdString());
     });
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { UpdateEditIcon(); });
   }
   Select(CurrentEntry());
+}
+
+QString TShellPathComboBox::CurrentEditText() const {
+  int index = CurrentEntry();
+  if (index < 0) return {};
+  const TItemData& entry = *entries_[static_cast<size_t>(index)];
+  if (index == 0) return QString::fromStdString(PIDLToString(entry.PIDL.get()));
+  return entry.Virtual ? QString() : itemText(index);
+}
+
+int TShellPathComboBox::EntryOfEditText() const {
+  if (!isEditable()) return -1;
+  QString text = lineEdit()->text();
+  if (text.isEmpty()) return -1;
+  for (int i = 0; i < EntryCount(); ++i) {
+    if (QString::fromStdString(entries_[static_cast<size_t>(i)]->Name).compare(text, Qt::CaseInsensitive) == 0 ||
+        itemText(i).compare(text, Qt::CaseInsensitive) == 0) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void TShellPathComboBox::UpdateEditIcon() {
+  if (!edit_icon_) return;
+  int index = EntryOfEditText();
+  edit_icon_->setIcon(index < 0 ? QIcon() : IconAt(entries_[static_cast<size_t>(index)]->ImageIndex));
+}
+
+bool TShellPathComboBox::eventFilter(QObject* watched, QEvent* event) {
+  // Leaving the edit puts the current folder's text back.
+  if (isEditable() && watched == lineEdit() && event->type() == QEvent::FocusOut) {
+    lineEdit()->setText(CurrentEditText());
+  }
+  return QComboBox::eventFilter(watched, event);
 }
 
 void TShellPathComboBox::SetShowVirtualFolders(bool on) {
@@ -276,6 +317,17 @@ void TShellPathComboBox::FileChange(std::uint32_t kinds, PCItemIDList pidl1, PCI
       std::string text = EntryText(pidl1, entry->Name);
       InsertEntry(at, std::move(entry), text);
       break;
+    }
+  }
+  if (kinds & (KindBit(kKindMediaInserted) | KindBit(kKindMediaRemoved))) {
+    // A disc came or went: the drive's name and icon may have changed.
+    for (int i = 0; i < EntryCount(); ++i) {
+      TItemData& entry = *entries_[static_cast<size_t>(i)];
+      if (!ILIsEqual(entry.PIDL.get(), pidl1)) continue;
+      entry.Name = GetPIDLDisplayName(pidl1);
+      entry.ImageIndex = GetPIDLIconIndex(pidl1, false);
+      entry.SelectedIndex = GetPIDLIconIndex(pidl1, true);
+      update();
     }
   }
   if (kinds & KindBit(kKindDriveRemoved)) {

@@ -53,6 +53,10 @@ class TShellPathComboBox : public QComboBox {
   // when it names nothing.
   bool EnterText(const std::string& text);
 
+  // The entry whose name or text is the edit text (ignoring case), whose icon
+  // the address edit shows; -1 when none.
+  int EntryOfEditText() const;
+
   int EntryCount() const { return static_cast<int>(entries_.size()); }
   const TItemData& Entry(int index) const { return *entries_[static_cast<size_t>(index)]; }
   int CurrentEntry() const;
@@ -64,6 +68,7 @@ class TShellPathComboBox : public QComboBox {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void showPopup() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildBaseList();
@@ -72,6 +77,9 @@ class TShellPathComboBox : public QComboBox {
   void RemoveEntry(int index);
   void SortRange(int first, int last);
   void Select(int index);
+  void UpdateEditIcon();
+  // The text the edit shows for the current entry.
+  QString CurrentEditText() const;
 
   std::vector<std::unique_ptr<TItemData>> entries_;
   PCItemIDList current_ = nullptr;
@@ -79,6 +87,7 @@ class TShellPathComboBox : public QComboBox {
   TShellPathComboBoxStyle style_ = psNormal;
   bool show_virtual_ = true;
   bool building_ = false;
+  class QAction* edit_icon_ = nullptr;
 };
 
 }  // namespace quarno

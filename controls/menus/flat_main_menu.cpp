@@ -117,13 +117,13 @@ TFlatMainMenu::~TFlatMainMenu() {
   for (QObject* o = parent(); o != nullptr; o = o->parent()) {
     if (o == bar_.data()) return;
   }
-  if (bar_) StyleMenus(bar_, nullptr);
+  if (bar_) StyleMenus(Bar(), nullptr);
 }
 
 void TFlatMainMenu::Attach(QMenuBar* bar) {
-  if (bar_ && bar_ != bar) StyleMenus(bar_, nullptr);
+  if (bar_ && bar_ != bar) StyleMenus(Bar(), nullptr);
   bar_ = bar;
-  if (bar_) bar_->setNativeMenuBar(false);
+  if (bar) bar->setNativeMenuBar(false);
   Refresh();
 }
 
@@ -175,8 +175,8 @@ void TFlatMainMenu::HighlightCursor(QMenu* menu, QAction* action) {
 
 void TFlatMainMenu::Refresh() {
   if (!bar_) return;
-  StyleMenus(bar_, OwnerDraw() ? style_.get() : nullptr);
-  bar_->update();
+  StyleMenus(Bar(), OwnerDraw() ? style_.get() : nullptr);
+  Bar()->update();
 }
 
 int TFlatMainMenu::ImageIndexOf(const QAction* action) {

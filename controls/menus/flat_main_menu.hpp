@@ -65,7 +65,7 @@ class TFlatMainMenu : public QObject {
 
   // The menu bar this menu draws (and its menus, now and when re-attached).
   void Attach(QMenuBar* bar);
-  QMenuBar* Bar() const { return bar_; }
+  QMenuBar* Bar() const { return static_cast<QMenuBar*>(bar_.data()); }
 
   std::function<void(QObject* sender, QAction* item, unsigned state, int& image_index)> OnGetImageIndex;
   std::function<void(QObject* sender, QAction* item, unsigned state, TFont& font, TColor& color,
@@ -108,7 +108,9 @@ class TFlatMainMenu : public QObject {
   FlatMenuSettings settings_;
   TCursor cursor_ = crDefault;
   QPointer<TImageList> images_;
-  QPointer<QMenuBar> bar_;
+  // Held as a plain object: the destructor compares it with its parents while the
+  // bar may already be half destroyed, when it is no longer a menu bar.
+  QPointer<QObject> bar_;
   std::unique_ptr<TFlatMenuProxyStyle> style_;
 };
 

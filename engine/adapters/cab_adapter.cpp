@@ -176,7 +176,12 @@ bool TCabAdapter::Extract() {
       const ContentType member = engine_.Contents[k];
       const std::string full = member.FullName();
       const std::string unpacked = SafeExtractPath(temp, full);
-      if (!written_.count(k) || !FileExists(unpacked)) continue;
+      if (!written_.count(k) || !FileExists(unpacked)) {
+        // Asked for and not written: lost, and said so.
+        engine_.Message(full + " in " + archive + " was not extracted.");
+        ok = false;
+        continue;
+      }
       std::string target;
       try {
         target = TArkDir::MemberTargetPath(engine_.ExtractTo(), member, engine_.ExtractUsepath());
@@ -331,11 +336,22 @@ void TCabAdapter::CopyFile(const std::string& name, std::int64_t size, std::uint
   }
   action = kCopySkip;
   if (engine_.Stop()) return;
-  const int index = engine_.FindMemberIndex(current_archive_, MemberStoredName(name));
+  const int index = MemberIndex(name);
   if (index < 0 || !wanted_.count(index)) return;
   const std::int64_t total = AddToProgressCounter(size);
   if (engine_.OnCProgress) engine_.OnCProgress(nullptr, name, size, total);
   action = kCopyDefault;
+}
+
+int TCabAdapter::MemberIndex(const std::string& name) const {
+  // Names that differ only in case are different files here: the exact name
+  // first, the engine's own (case-blind) rule only when none has it.
+  const std::string stored = MemberStoredName(name);
+  for (int i = engine_.ContentCount - 1; i >= 0; --i) {
+    const ContentType& member = engine_.Contents[i];
+    if (member.Archive == current_archive_ && member.Path + member.Name == stored) return i;
+  }
+  return engine_.FindMemberIndex(current_archive_, stored);
 }
 
 void TCabAdapter::CloseCopiedFile(const std::string& name, CabHandle handle, bool& abort) {
@@ -345,7 +361,7 @@ void TCabAdapter::CloseCopiedFile(const std::string& name, CabHandle handle, boo
   int error = 0;
   if (handler_) handler_->Close(handle, error);
   if (mode_ == kExtracting) {
-    const int index = engine_.FindMemberIndex(current_archive_, MemberStoredName(name));
+    const int index = MemberIndex(name);
     if (index >= 0 && wanted_.count(index)) written_.insert(index);
   }
   abort = engine_.Stop();

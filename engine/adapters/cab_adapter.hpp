@@ -41,6 +41,8 @@ class TCabAdapter : public TArchiveAdapter {
   // selected member was refused (each refusal is told once).
   bool ChooseMembers(const std::string& archive);
   std::string FailureText(const std::string& archive, const std::string& why) const;
+  // The list index of a member of the current archive named by the reader.
+  int MemberIndex(const std::string& name) const;
 
   // Reader and writer events.
   void CopyFile(const std::string& name, std::int64_t size, std::uint16_t date,

@@ -1,5 +1,6 @@
 #include "engine/adapters/member_filling.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/engine_globals.hpp"
@@ -30,7 +31,9 @@ std::string MemberFolder(const std::string& stored_name) {
 int ZipRatio(std::int64_t packed, std::int64_t size) {
   if (size == 0) return 0;
   const double saved = (1.0 - static_cast<double>(packed) / static_cast<double>(size)) * 100.0;
-  return static_cast<int>(std::nearbyint(saved));  // the default mode rounds halves to even
+  // A forged entry (packed far above its size) must not overflow the result.
+  const double bounded = std::clamp(saved, -1e9, 1e9);
+  return static_cast<int>(std::nearbyint(bounded));  // the default mode rounds halves to even
 }
 
 int LibraryRatio(std::int64_t packed, std::int64_t size) {

@@ -9,7 +9,6 @@
 #include "engine/adapters/package_readers.hpp"
 #include "engine/ark_dir.hpp"
 #include "formats/blocksort/blocksort_errors.hpp"
-#include "formats/blocksort/col_data_extr.hpp"
 #include "formats/blocksort/resource.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/exceptions.hpp"
@@ -242,9 +241,13 @@ bool TRsAdapter::Add() {
     if (!Open(archive, true, true, false)) return false;
     TArchiveManager& manager = Resource().ArchiveManager();
     manager.UsePaths = options.AddUsePath;
-    // A conversion adds from its private temp folder: names are stored
-    // relative to it, never with its path.
-    manager.StoredNamesBase = options.AddBaseDir;
+    // Names are stored relative to the add's base folder (a conversion adds
+    // from its private temp folder, which must never show in the archive), or
+    // with folders to the folder the files share, as the other kinds store
+    // them; never as the whole path the user's files lie under.
+    manager.StoredNamesBase = !options.AddBaseDir.empty() ? options.AddBaseDir
+                              : options.AddUsePath      ? CommonFolder(files)
+                                                        : std::string();
     // One pass over the archive for all files: each pass rewrites it whole.
     const int added = manager.AddFiles(files);
     open_stamp_ = StampOf(manager.ArchiveName());

@@ -215,8 +215,11 @@ bool TZipAdapter::Test() {
     StartRun();
     kit.ExtractFiles();
     // The library counts folder entries among the processed ones: a damaged
-    // file is found by its skip, not by the count.
-    const bool whole = kit.ProcessedCount() >= files_to_process_;
+    // file is found by its skip, not by the count. A set whose pieces cannot
+    // be joined processes nothing before any count is given: the members
+    // listed are the floor.
+    const int64_t listed = MemberCount(engine_.Archives[a].Name);
+    const bool whole = kit.ProcessedCount() >= std::max<int64_t>(files_to_process_, listed);
     if (!EndRun(engine_.Archives[a].Name, "tested", whole)) ok = false;
   }
   return ok;

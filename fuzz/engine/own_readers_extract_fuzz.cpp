@@ -1,7 +1,8 @@
-// The engine's own readers (game packages, ARC, ZOO) extracting arbitrary
-// bytes through the engine: the first byte picks the file's extension and
-// whether stored folders are used, the rest is the archive. Whatever the
-// member names say, every file lands inside the target folder.
+// The engine's own readers (game packages, ARC, ZOO, and the UU/XX/Base64
+// files whose headers name their member) extracting arbitrary bytes through
+// the engine: the first byte picks the file's extension and whether stored
+// folders are used, the rest is the archive. Whatever the member names say,
+// every file lands inside the target folder.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,12 +18,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   static ScriptedMessageBox boxes;
   static ScopedMessageBoxSeam seam(boxes);
-  static const char* const kExtensions[] = {".pak", ".wad", ".arc", ".zoo"};
+  // Bits 0, 1 and 3 pick the kind; bit 2 asks for stored folders.
+  static const char* const kExtensions[] = {".pak", ".wad", ".arc", ".zoo",
+                                            ".uue", ".xxe", ".b64", ".uue"};
   const std::string& base = fuzzing::ScratchFolder("own-readers-fuzz-");
   const std::string run = base + "run/";
   RemoveFolderTree(run, base);
   ForceDirectories(run + "out");
-  const std::string archive = run + "in" + kExtensions[data[0] % 4];
+  const std::string archive = run + "in" + kExtensions[(data[0] & 3) | ((data[0] >> 1) & 4)];
   fuzzing::WriteInput(archive, data + 1, size - 1);
 
   TArkDir engine;

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::WriteInput(folder + "Param", data, size);
   TStringList files;
   std::string error;
-  TakeParamFile(folder, files, error);
+  std::string warning;
+  TakeParamFile(folder, files, error, warning);
   if (FileExists(folder + "Param") || FileExists(folder + "Param1")) std::abort();
   size_t line_ends = 1;
   for (size_t i = 0; i < size; ++i) line_ends += data[i] == '\n' || data[i] == '\r';

@@ -1,7 +1,8 @@
 // A script line and its parameters (the input's first line, then one
 // parameter a line): the copies a "%1%" line stands for must never hold "%1%"
 // again, or running them would repeat without end, and each parameter gives
-// exactly one copy or is left out.
+// exactly one copy or is left out. Each copy's arguments then get their
+// folder variables.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (copies.size() + left_out.size() != static_cast<size_t>(lines.Count())) std::abort();
   for (const std::string& copy : copies) {
     if (copy.find("%1%") != std::string::npos) std::abort();
-    ParseScriptLine(copy);
+    // Then each argument's folder variable: only a leading one is replaced.
+    for (const std::string& argument : ParseScriptLine(copy).arguments) {
+      const std::string replaced = ReplaceScriptFolderVariable(argument, "/archives/");
+      if (replaced != argument && argument.front() != '%') std::abort();
+    }
   }
   return 0;
 }

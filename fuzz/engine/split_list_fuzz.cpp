@@ -1,6 +1,7 @@
 // The list file of a cut file, as arbitrary bytes, joined beside three pieces:
 // whatever it names, the joining writes nothing outside the list's own folder,
-// never replaces the list or a piece, and leaves no partial file behind.
+// changes no file but the one it names as the joined file (never the list),
+// and leaves no partial file behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -37,15 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::set<std::string> allowed = pieces;
   allowed.insert("p.x");
   TStringList lines;
-  lines.SetText(std::string(reinterpret_cast<const char*>(data), size));
-  if (lines.Count() > 0) {
-    std::string first = lines[0];
-    while (!first.empty() && (first.back() == '\r' || first.back() == '\n')) first.pop_back();
-    allowed.insert(first);
-  }
+  lines.LoadFromFile(folder + "p.x");
+  std::string joined;
+  if (lines.Count() > 0) joined = lines[0];
+  allowed.insert(joined);
   fuzzing::OnlyTheseIn(folder, allowed);
+  // A piece changes only when the list names it as the joined file.
   for (const std::string& piece : pieces) {
-    if (FileSize(folder + piece) != static_cast<int64_t>(("piece " + piece).size())) std::abort();
+    if (piece != joined && FileSize(folder + piece) != static_cast<int64_t>(("piece " + piece).size()))
+      std::abort();
   }
   return 0;
 }

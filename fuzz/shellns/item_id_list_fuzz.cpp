@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "platform/shellns/item_id_list.hpp"
 
@@ -31,5 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Walk(block.get());
   quarno::PidlPtr text(quarno::ILFromText(bytes));
   Walk(text.get());
+  quarno::PidlPtr parent;
+  std::vector<quarno::PidlPtr> children;
+  if (quarno::ParseIDListArray(data, size, parent, children)) {
+    Walk(parent.get());
+    for (const auto& child : children) Walk(child.get());
+  }
   return 0;
 }

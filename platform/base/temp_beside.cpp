@@ -39,15 +39,16 @@ std::string NameOf(const std::string& target) {
   return slash == std::string::npos ? target : target.substr(slash + 1);
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
 // The process id of a temp name "NAME.quarno-HOST-PID-RAND.tmp" made on this
 // host for this target, else 0.
 pid_t OwnerOf(const std::string& entry, const std::string& prefix, const std::string& host) {
-  if (entry.compare(0, prefix.size(), prefix) != 0 || !EndsWith(entry, kEnding)) return 0;
-  const std::string fields = entry.substr(prefix.size(), entry.size() - prefix.size() - 4);
+  if (entry.compare(0, prefix.size(), prefix) != 0) return 0;
+  // Another library's own suffix after ours (".tmp.Ab12Cd") is taken along.
+  const size_t ending = entry.rfind(kEnding);
+  if (ending == std::string::npos || ending < prefix.size()) return 0;
+  const std::string after = entry.substr(ending + 4);
+  if (!after.empty() && (after[0] != '.' || after.find('/') != std::string::npos)) return 0;
+  const std::string fields = entry.substr(prefix.size(), ending - prefix.size());
   const size_t random_dash = fields.rfind('-');
   if (random_dash == std::string::npos || random_dash == 0) return 0;
   const size_t pid_dash = fields.rfind('-', random_dash - 1);
@@ -64,15 +65,18 @@ pid_t OwnerOf(const std::string& entry, const std::string& prefix, const std::st
 
 }  // namespace
 
-int CreateTempBeside(const std::string& target, std::string& path, unsigned mode) {
+std::string TempNameBeside(const std::string& target) {
   static std::mt19937_64 random{std::random_device{}()};
-  const std::string base = FolderOf(target) + "/" + NameOf(target) + kMark + HostName() + "-" +
-                           std::to_string(::getpid()) + "-";
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "%08llx",
+                static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
+  return FolderOf(target) + "/" + NameOf(target) + kMark + HostName() + "-" +
+         std::to_string(::getpid()) + "-" + suffix + kEnding;
+}
+
+int CreateTempBeside(const std::string& target, std::string& path, unsigned mode) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    char suffix[24];
-    std::snprintf(suffix, sizeof suffix, "%08llx",
-                  static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
-    path = base + suffix + kEnding;
+    path = TempNameBeside(target);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd >= 0 || errno != EEXIST) {
       if (fd < 0) path.clear();
@@ -99,7 +103,8 @@ int SweepStaleTempsBeside(const std::string& target) {
     if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
     const std::string path = folder + "/" + name;
     struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(path.c_str()) == 0) {
+    if (::lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) &&
+        ::unlink(path.c_str()) == 0) {
       ++removed;
     }
   }

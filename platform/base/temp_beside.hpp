@@ -9,13 +9,19 @@
 
 namespace quarno {
 
+// A name for such a file, not yet made: for tools that make the file themselves
+// (another library may add a suffix of its own after it; the sweep takes that
+// along).
+std::string TempNameBeside(const std::string& target);
+
 // Creates a new empty file beside `target` (with `mode`, less the umask) and
 // opens it for reading and writing. Returns the descriptor and sets `path`; -1
 // with errno on failure.
 int CreateTempBeside(const std::string& target, std::string& path, unsigned mode = 0600);
 
-// Removes the temp files beside `target` that runs of ours on this host left
-// when they died. Files of live runs, of other hosts and anything else are kept.
+// Removes the temp files (and links) beside `target` that runs of ours on this
+// host left when they died. Files of live runs, of other hosts and anything else
+// are kept.
 // Returns how many were removed.
 int SweepStaleTempsBeside(const std::string& target);
 

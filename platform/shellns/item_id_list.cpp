@@ -146,6 +146,49 @@ PItemIDList ILFromText(std::string_view text) {
   return ILFromBytes(bytes);
 }
 
+std::vector<std::uint8_t> MakeIDListArray(PCItemIDList parent,
+                                          const std::vector<PCItemIDList>& children) {
+  auto put32 = [](std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  std::size_t count = children.size();
+  std::vector<std::uint8_t> block((count + 2) * 4, 0);
+  put32(block, 0, static_cast<std::uint32_t>(count));
+  auto append = [&](PCItemIDList pidl, std::size_t slot) {
+    put32(block, 4 + slot * 4, static_cast<std::uint32_t>(block.size()));
+    std::string bytes = pidl ? ILToBytes(pidl) : std::string(2, '\0');
+    block.insert(block.end(), bytes.begin(), bytes.end());
+  };
+  append(parent, 0);
+  for (std::size_t i = 0; i < count; ++i) append(children[i], i + 1);
+  return block;
+}
+
+bool ParseIDListArray(const std::uint8_t* block, std::size_t size, PidlPtr& parent,
+                      std::vector<PidlPtr>& children) {
+  parent.reset();
+  children.clear();
+  auto get32 = [block](std::size_t at) {
+    return static_cast<std::uint32_t>(block[at] | (block[at + 1] << 8) | (block[at + 2] << 16) |
+                                      (static_cast<std::uint32_t>(block[at + 3]) << 24));
+  };
+  if (!block || size < 8) return false;
+  std::uint64_t count = get32(0);
+  if (count > size / 4 - 2) return false;
+  std::vector<PidlPtr> lists;
+  for (std::uint64_t i = 0; i <= count; ++i) {
+    std::uint32_t offset = get32(4 + static_cast<std::size_t>(i) * 4);
+    if (offset >= size || !ILIsWellFormed(block + offset, size - offset)) return false;
+    std::size_t bytes = 0;
+    while (std::uint16_t item = ILItemSize(block + offset + bytes)) bytes += item;
+    lists.emplace_back(static_cast<std::uint8_t*>(ShellAlloc(bytes + 2)));
+    std::memcpy(lists.back().get(), block + offset, bytes);
+  }
+  parent = std::move(lists.front());
+  children.assign(std::make_move_iterator(lists.begin() + 1), std::make_move_iterator(lists.end()));
+  return true;
+}
+
 static PItemIDList MakeItem(ItemTag tag, std::string_view data) {
   // A count is 16 bits: longer data cannot be one item.
   if (data.size() > 0xFFFF - 3) return nullptr;

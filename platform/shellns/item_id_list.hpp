@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quarno {
 
@@ -65,6 +66,16 @@ bool ILIsWellFormed(const std::uint8_t* bytes, std::size_t size);
 // are a well-formed list.
 std::string ILToText(PCItemIDList pidl);
 PItemIDList ILFromText(std::string_view text);
+
+// The "Shell IDList Array" block of a drag: a 32-bit count N, N + 1 32-bit
+// offsets from the block's start (the parent folder's list, then each item),
+// then the lists themselves, the parent's right after the offsets.
+std::vector<std::uint8_t> MakeIDListArray(PCItemIDList parent, const std::vector<PCItemIDList>& children);
+// Reads such a block from anywhere: the count must fit the block, every
+// offset must lie inside it and every list must be well formed inside it,
+// else false and nothing read.
+bool ParseIDListArray(const std::uint8_t* block, std::size_t size, PidlPtr& parent,
+                      std::vector<PidlPtr>& children);
 
 // ---- the items this namespace makes ----------------------------------------
 

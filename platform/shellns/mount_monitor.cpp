@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include "platform/shellns/change_bus.hpp"
@@ -47,6 +48,13 @@ void MountMonitor::Rescan() {
   for (const std::string& path : before) {
     if (!after.count(path)) Tell(SHCNE_DRIVEREMOVED, path);
   }
+}
+
+void StartMountMonitor() {
+  static bool started = false;
+  if (started || !QCoreApplication::instance()) return;
+  started = true;
+  new MountMonitor(QCoreApplication::instance());
 }
 
 }  // namespace quarno

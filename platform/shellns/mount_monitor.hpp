@@ -32,4 +32,8 @@ class MountMonitor : public QObject {
   QSocketNotifier* notifier_ = nullptr;
 };
 
+// Starts the program's one monitor on first call (from the main thread,
+// with an application object); later calls do nothing.
+void StartMountMonitor();
+
 }  // namespace quarno

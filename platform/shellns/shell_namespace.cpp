@@ -15,7 +15,11 @@
 #include "platform/base/special_folders.hpp"
 #include "platform/base/trash.hpp"
 #include "platform/shellns/change_bus.hpp"
+#include "platform/ole/ole_types.hpp"
 #include "platform/shellns/file_info.hpp"
+#include "platform/shellns/file_list_data_object.hpp"
+#include "platform/shellns/folder_drop_target.hpp"
+#include "platform/shellns/item_context_menu.hpp"
 #include "platform/shellns/mount_table.hpp"
 
 namespace quarno {
@@ -641,6 +645,44 @@ bool ShellFolder::GetDetailsOf(PCItemIDList relative, int column, ShellDetails& 
     if (column == 3) out.text = FormatFileTime(data.modified);
   }
   return true;
+}
+
+std::string ShellFolder::GetInfoTip(PCItemIDList relative) const {
+  std::optional<std::string> path = ItemPath(relative);
+  FindData data;
+  if (!path || !FindFileData(*path, data)) return {};
+  bool folder = data.attributes & kFileAttributeDirectory;
+  std::string type = TypeNameOfPath(*path, folder);
+  std::string tip = "Type: " + (type.empty() ? std::string("File") : type);
+  if (!folder) tip += "\nSize: " + std::to_string(data.size) + " bytes";
+  tip += "\nDate Modified: " + FormatFileTime(data.modified);
+  return tip;
+}
+
+std::unique_ptr<ItemContextMenu> ShellFolder::GetContextMenu(const std::vector<PCItemIDList>& items) const {
+  std::vector<std::string> paths;
+  for (PCItemIDList item : items) {
+    std::optional<std::string> path = ItemPath(item);
+    if (path) paths.push_back(*path);
+  }
+  return std::make_unique<ItemContextMenu>(folder_, std::move(paths));
+}
+
+std::shared_ptr<ole::IDropTarget> ShellFolder::GetDropTarget(PCItemIDList relative) const {
+  std::uint32_t mask = SFGAO_DROPTARGET | SFGAO_FILESYSTEM;
+  if (!GetAttributesOf({relative}, mask) || mask != (SFGAO_DROPTARGET | SFGAO_FILESYSTEM)) return nullptr;
+  std::optional<std::string> path = ItemPath(relative);
+  return path ? std::make_shared<FolderDropTarget>(*path) : nullptr;
+}
+
+std::shared_ptr<ole::IDataObject> ShellFolder::GetDataObject(const std::vector<PCItemIDList>& items) const {
+  std::vector<std::string> paths;
+  for (PCItemIDList item : items) {
+    std::optional<std::string> path = ItemPath(item);
+    if (path) paths.push_back(*path);
+  }
+  if (paths.empty()) return nullptr;
+  return std::make_shared<FileListDataObject>(std::move(paths), ole::DROPEFFECT_COPY);
 }
 
 }  // namespace quarno

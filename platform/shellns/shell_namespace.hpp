@@ -18,6 +18,12 @@
 
 namespace quarno {
 
+class ItemContextMenu;
+namespace ole {
+class IDataObject;
+class IDropTarget;
+}  // namespace ole
+
 // Attribute bits of items.
 inline constexpr std::uint32_t SFGAO_CANCOPY = 0x1;
 inline constexpr std::uint32_t SFGAO_CANMOVE = 0x2;
@@ -115,6 +121,15 @@ class ShellFolder {
   // Columns of a virtual folder: the caption for a null item, else the
   // item's text. False past the last column and for file-system folders.
   bool GetDetailsOf(PCItemIDList relative, int column, ShellDetails& out) const;
+  // The objects a view asks for its items: their context menu, the drop
+  // target of a folder item (null for items that take no drops), and a data
+  // object offering the items' files (null when none has a path).
+  std::unique_ptr<ItemContextMenu> GetContextMenu(const std::vector<PCItemIDList>& items) const;
+  std::shared_ptr<ole::IDropTarget> GetDropTarget(PCItemIDList relative) const;
+  std::shared_ptr<ole::IDataObject> GetDataObject(const std::vector<PCItemIDList>& items) const;
+  // The short text a view shows when the pointer rests on an item: its type,
+  // size and time of change; "" for items without a path.
+  std::string GetInfoTip(PCItemIDList relative) const;
   // The path of a child; nullopt for virtual children.
   std::optional<std::string> ItemPath(PCItemIDList relative) const;
 

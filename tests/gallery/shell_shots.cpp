@@ -5,12 +5,14 @@
 
 #include <fstream>
 
+#include <QHBoxLayout>
 #include <QListView>
 #include <QVBoxLayout>
 
 #include "platform/base/temp_folder.hpp"
 #include "platform/shellns/shell_namespace.hpp"
 #include "shell/shell_explorer_list_view.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
 #include "shell/shell_path_combo_box.hpp"
 #include "tests/gallery/gallery.hpp"
 
@@ -86,6 +88,38 @@ QUARNO_GALLERY_SHOT("TShellPathComboBox-address", [] {
   combo->resize(300, combo->sizeHint().height());
   combo->SetPIDL(PidlPtr(IDListFromPath(SampleFolder())).get());
   return std::unique_ptr<QWidget>(std::move(combo));
+});
+
+QUARNO_GALLERY_SHOT("TShellExplorerTreeView-custom-root", [] {
+  auto tree = std::make_unique<TShellExplorerTreeView>();
+  tree->SetAutoRefresh(false);
+  tree->SetFolderTypes(SetOf({ftFolders, ftNonFolders, ftIncludeSystem}));
+  tree->SetCustomRootDirectory(SampleFolder());
+  tree->SelectPath(SampleFolder() + "/Reports");
+  tree->resize(260, 240);
+  return std::unique_ptr<QWidget>(std::move(tree));
+});
+
+// The tree beside a list, as the main window places them: the list shows
+// the folder selected in the tree.
+QUARNO_GALLERY_SHOT("TShellExplorerTreeView-with-list", [] {
+  auto frame = std::make_unique<QWidget>();
+  auto* layout = new QHBoxLayout(frame.get());
+  auto* tree = new TShellExplorerTreeView(frame.get());
+  auto* list = new TShellExplorerListView(frame.get());
+  tree->SetAutoRefresh(false);
+  list->SetAutoRefreshType(rtNone);
+  // Rooted at the samples' own temp folder, so the picture does not depend
+  // on what else the machine holds.
+  tree->SetCustomRootDirectory(SampleFolder().substr(0, SampleFolder().rfind('/')));
+  tree->SetRootAlias("Samples");
+  tree->SelectPath(SampleFolder());
+  tree->Expand(tree->Selected());
+  tree->SetListView(list);
+  layout->addWidget(tree, 1);
+  layout->addWidget(list, 2);
+  frame->resize(820, 300);
+  return frame;
 });
 
 }  // namespace

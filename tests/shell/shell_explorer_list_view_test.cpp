@@ -8,12 +8,17 @@
 #include <QElapsedTimer>
 #include <QLocale>
 #include <QThread>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/file_operation.hpp"
 #include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/scripted_drag.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {
@@ -82,6 +87,19 @@ TEST_F(ListViewTest, ShowsAFolderFoldersFirstAndFetchesOnlyWhatIsOnScreen) {
   EXPECT_EQ(list_.ItemCount(), 0);
 }
 
+TEST_F(ListViewTest, TypeToSelectFindsRowsNotYetShownAndAutoSizeFitsTheNames) {
+  for (int i = 0; i < 300; ++i) box_.Write("/vol/a" + std::to_string(1000 + i), "");
+  box_.Write("/vol/zulu-and-a-much-longer-name-than-the-rest.txt", "");
+  list_.SetDirectory(box_.Root() + "/vol");
+  list_.keyboardSearch("z");
+  EXPECT_EQ(list_.currentIndex().row(), list_.ItemCount() - 1);
+
+  QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier);
+  QCoreApplication::sendEvent(&list_, &plus);
+  int widest = list_.fontMetrics().horizontalAdvance("zulu-and-a-much-longer-name-than-the-rest.txt");
+  EXPECT_EQ(list_.header()->sectionSize(0), widest + 24);
+}
+
 TEST_F(ListViewTest, DetailTexts) {
   struct Case {
     const char* name;
@@ -118,6 +136,11 @@ TEST_F(ListViewTest, DetailTexts) {
   EXPECT_NE(Text(row, 4).find('H'), std::string::npos);
   EXPECT_TRUE(list_.ItemList.GetItem(row)->Ghosted);
   EXPECT_GE(Row("bad\\xFF"), 0);  // shown escaped, kept as bytes
+  QModelIndex big = list_.Model()->index(Row("big.bin"), 0);
+  EXPECT_FALSE(list_.Model()->data(big, Qt::ToolTipRole).isValid());
+  list_.InfoTips = true;
+  std::string tip = list_.Model()->data(big, Qt::ToolTipRole).toString().toStdString();
+  EXPECT_NE(tip.find("Size: 1234567 bytes"), std::string::npos) << tip;
   EXPECT_EQ(list_.ItemList.GetItem(Row("bad\\xFF"))->GetPath(), box_.Root() + "/vol/bad\xFF");
 }
 
@@ -223,6 +246,21 @@ TEST_F(ListViewTest, VirtualFoldersShowTheirOwnColumnsAndBadFoldersStayUsable) {
   EXPECT_FALSE(list_.ShellColumns());
   EXPECT_EQ(list_.Columns().size(), 5u);
 
+  // A folder that vanishes before it is read: shown empty, with the reason.
+  std::string gone = box_.MakeDir("/vol/gone");
+  PidlPtr gone_pidl(IDListFromPath(gone));
+  ShellFolderPtr gone_folder = ShellFolder::Bind(gone_pidl.get());
+  ::rmdir(gone.c_str());
+  {
+    ScopedScriptedMessageBox boxes;
+    list_.SetFolderandPIDL(gone_folder, gone_pidl.get());
+    EXPECT_EQ(list_.ItemCount(), 0);
+    ASSERT_EQ(boxes.Questions().size(), 1u);
+    EXPECT_NE(boxes.Questions()[0].text.find(gone), std::string::npos);
+  }
+  list_.SetDirectory(box_.Root());  // and the view goes on working
+  EXPECT_GT(list_.ItemCount(), 0);
+
   if (::geteuid() != 0) {
     std::string locked = box_.MakeDir("/vol/locked");
     ::chmod(locked.c_str(), 0);
@@ -232,6 +270,38 @@ TEST_F(ListViewTest, VirtualFoldersShowTheirOwnColumnsAndBadFoldersStayUsable) {
     EXPECT_EQ(boxes.Questions().size(), 1u);
     ::chmod(locked.c_str(), 0755);
   }
+}
+
+TEST_F(ListViewTest, DragsItsItemsOutAndTakesDropsIntoTheShownFolder) {
+  box_.Write("/vol/a.txt", "a");
+  box_.Write("/vol/b.txt", "b");
+  std::string outside = box_.Write("/incoming.txt", "in");
+  list_.SetDirectory(box_.Root() + "/vol");
+  list_.selectionModel()->select(list_.Model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  list_.selectionModel()->select(list_.Model()->index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  testing::ScriptedDrag drag;
+  EXPECT_EQ(list_.BeginOLEDrag(), ole::DROPEFFECT_NONE);  // not without the option
+  EXPECT_EQ(drag.drags, 0);
+  list_.Options |= 1u << tvoDragDrop;
+  int started = 0, ended = 0;
+  list_.OnStartOLEDrag = [&] { ++started; };
+  list_.OnEndOLEDrag = [&] { ++ended; };
+  EXPECT_EQ(list_.BeginOLEDrag(), ole::DROPEFFECT_COPY);
+  EXPECT_EQ(drag.list, "file://" + box_.Root() + "/vol/a.txt\r\nfile://" + box_.Root() + "/vol/b.txt\r\n");
+  EXPECT_EQ(drag.allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+  EXPECT_EQ(started + ended, 2);
+
+  QMimeData mime;
+  mime.setData("text/uri-list", QByteArray::fromStdString("file://" + outside + "\r\n"));
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QCoreApplication::sendEvent(list_.viewport(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QCoreApplication::sendEvent(list_.viewport(), &drop);
+  EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+  EXPECT_EQ(ShellSandbox::Read(box_.Root() + "/vol/incoming.txt"), "in");
+  EXPECT_EQ(ShellSandbox::Read(outside), "in");
+  EXPECT_GE(Row("incoming.txt"), 0);
 }
 
 }  // namespace

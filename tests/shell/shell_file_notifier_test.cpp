@@ -145,6 +145,10 @@ TEST(ShellThreadFileNotifier, BurstsAreOneReportAndAGoneFolderIsDropped) {
   notifier.OnFolderGone = [&](std::uint32_t kinds, const std::string& f) { gone.emplace_back(kinds, f); };
   EXPECT_FALSE(notifier.AddFolder(""));
   EXPECT_FALSE(notifier.AddFolder("//server/share"));
+  std::string remote = box.MakeDir("/remote");
+  box.Write("/mounts", "overlay / overlay rw 0 0\nserver:/export " + remote + " nfs4 rw 0 0\n");
+  EXPECT_FALSE(notifier.AddFolder(remote));  // a network volume is not watched
+  EXPECT_EQ(notifier.FolderCount(), 0);
   ASSERT_TRUE(notifier.AddFolder(dir));
 
   for (int i = 0; i < 100; ++i) box.Write("/vol/watched/f" + std::to_string(i), "x");

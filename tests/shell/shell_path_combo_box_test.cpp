@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QLineEdit>
+
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/shell_namespace.hpp"
 #include "shell/shell_utils.hpp"
@@ -105,7 +109,18 @@ TEST(ShellPathComboBox, TypedTextVirtualFoldersAndVolumes) {
   EXPECT_FALSE(combo.EnterText("no such place"));
   EXPECT_FALSE(combo.EnterText(box.Root() + "/missing"));
   EXPECT_EQ(selected, 2);
-  EXPECT_EQ(IndexOf(combo, "Trash"), 4);
+
+  // The edit shows the icon of the entry its text names, and leaving it puts
+  // the current folder's text back.
+  EXPECT_TRUE(combo.EnterText(dir));
+  combo.lineEdit()->setText("home");
+  EXPECT_EQ(combo.Entry(combo.EntryOfEditText()).Name, "Home");
+  combo.lineEdit()->setText("half-typed");
+  EXPECT_EQ(combo.EntryOfEditText(), -1);
+  QFocusEvent out(QEvent::FocusOut);
+  QCoreApplication::sendEvent(combo.lineEdit(), &out);
+  EXPECT_EQ(combo.lineEdit()->text().toStdString(), dir);
+  EXPECT_NE(IndexOf(combo, "Trash"), -1);
 
   EXPECT_TRUE(combo.EnterText(dir));
   combo.SetShowVirtualFolders(false);

@@ -1,5 +1,12 @@
 #include "viewers/image/graphic_classes.hpp"
 
+#include "viewers/image/pcx_graphic.hpp"
+#include "viewers/image/png_graphic.hpp"
+#include "viewers/image/ppm_graphic.hpp"
+#include "viewers/image/psd_graphic.hpp"
+#include "viewers/image/sgi_graphic.hpp"
+#include "viewers/image/targa_graphic.hpp"
+#include "viewers/image/tiff_graphic.hpp"
 #include "viewers/image/toolkit_graphics.hpp"
 
 namespace quarno {
@@ -23,18 +30,18 @@ QUARNO_GRAPHIC_CLASS(BitmapClass, Readable<TBitmap>("TBitmap"))
 QUARNO_GRAPHIC_CLASS(IconClass, Readable<TIcon>("TIcon"))
 QUARNO_GRAPHIC_CLASS(MetafileClass, Readable<TMetafile>("TMetafile"))
 QUARNO_GRAPHIC_CLASS(JPEGImageClass, Readable<TJPEGImage>("TJPEGImage"))
-QUARNO_GRAPHIC_CLASS(TargaGraphicClass, {"TTargaGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(TIFFGraphicClass, {"TTIFFGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(EPSGraphicClass, {"TEPSGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(PCXGraphicClass, {"TPCXGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(TargaGraphicClass, Readable<TTargaGraphic>("TTargaGraphic"))
+QUARNO_GRAPHIC_CLASS(TIFFGraphicClass, Readable<TTIFFGraphic>("TTIFFGraphic"))
+QUARNO_GRAPHIC_CLASS(EPSGraphicClass, Readable<TEPSGraphic>("TEPSGraphic"))
+QUARNO_GRAPHIC_CLASS(PCXGraphicClass, Readable<TPCXGraphic>("TPCXGraphic"))
 QUARNO_GRAPHIC_CLASS(RLAGraphicClass, {"TRLAGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(SGIGraphicClass, {"TSGIGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(PSDGraphicClass, {"TPSDGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(PPMGraphicClass, {"TPPMGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(SGIGraphicClass, Readable<TSGIGraphic>("TSGIGraphic"))
+QUARNO_GRAPHIC_CLASS(PSDGraphicClass, Readable<TPSDGraphic>("TPSDGraphic"))
+QUARNO_GRAPHIC_CLASS(PPMGraphicClass, Readable<TPPMGraphic>("TPPMGraphic"))
 QUARNO_GRAPHIC_CLASS(AutodeskGraphicClass, {"TAutodeskGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(PCDGraphicClass, {"TPCDGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(CUTGraphicClass, {"TCUTGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(PSPGraphicClass, {"TPSPGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(PNGGraphicClass, {"TPNGGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PNGGraphicClass, Readable<TPNGGraphic>("TPNGGraphic"))
 
 }  // namespace quarno

@@ -1,4 +1,5 @@
 #include "platform/libs/tar32/libarchive_backend.hpp"
+#include "platform/libs/tar32/rar5_check_values.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -6,12 +7,14 @@
 #include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -35,17 +38,20 @@ constexpr size_t kBlockSize = 1 << 16;
 // member came out without a name. The thread's locale is switched for one call only.
 class Utf8Names {
  public:
-  Utf8Names() {
-    static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    if (utf8 != static_cast<locale_t>(0)) previous_ = uselocale(utf8);
+  // Made and freed with each use: a locale kept in a static would be lost, and
+  // reported as a leak, each time the library is unloaded.
+  Utf8Names() : utf8_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+    if (utf8_ != static_cast<locale_t>(0)) previous_ = uselocale(utf8_);
   }
   ~Utf8Names() {
     if (previous_ != static_cast<locale_t>(0)) uselocale(previous_);
+    if (utf8_ != static_cast<locale_t>(0)) freelocale(utf8_);
   }
   Utf8Names(const Utf8Names&) = delete;
   Utf8Names& operator=(const Utf8Names&) = delete;
 
  private:
+  locale_t utf8_;
   locale_t previous_ = static_cast<locale_t>(0);
 };
 
@@ -248,6 +254,15 @@ class ArchiveReader {
 
   archive* Get() const { return reader_.get(); }
   bool Raw() const { return raw_; }
+  // A tarball inside a compressed stream (which the tar reader does not read to its end).
+  bool CompressedTarball() const {
+    return kind_ == ArchiveKind::kTar && !raw_ && archive_filter_count(reader_.get()) > 1;
+  }
+  // Whether the stream's own check value must be read for: compressed tarballs and lone
+  // compressed files.
+  bool StreamToCheck() const { return raw_ || CompressedTarball(); }
+  // The outermost compression, an ARCHIVE_FILTER_ code.
+  int Filter() const { return archive_filter_code(reader_.get(), 0); }
 
  private:
   bool OpenWith(bool raw) {
@@ -255,7 +270,8 @@ class ArchiveReader {
     if (!reader_) return false;
     EnableFormats(kind_, reader_.get(), raw);
     if (kind_ == ArchiveKind::kRar) {
-      // A member that goes on in the next volume is read through to its end.
+      // The whole volume set, so that a member that goes on in the next volume is read
+      // through to its end, from whichever volume the set was opened.
       const std::vector<std::string> volumes = RarVolumes(path_);
       std::vector<const char*> names;
       for (const std::string& volume : volumes) names.push_back(volume.c_str());
@@ -273,6 +289,45 @@ class ArchiveReader {
   bool first_taken_ = false;
   bool raw_ = false;
 };
+
+// Whether a gzip file reads back whole through zlib, which holds each member's data
+// against its CRC-32 (libarchive's gzip filter does not).
+bool GzipWhole(const std::string& path) {
+  gzFile file = gzopen(path.c_str(), "rb");
+  if (!file) return false;
+  std::vector<char> buffer(kBlockSize);
+  int n = 0;
+  while ((n = gzread(file, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
+  }
+  int error = Z_OK;
+  gzerror(file, &error);
+  gzclose(file);
+  return n == 0 && error == Z_OK;
+}
+
+// Whether a compressed stream reads back whole to its very end. The tar reader stops
+// at the tarball's end marker, before the stream's own check value (the gzip or bzip2
+// CRC) is reached, so damage that the tarball's fields cannot show passed unseen.
+bool StreamWhole(const std::string& path, int filter) {
+  if (filter == ARCHIVE_FILTER_GZIP) return GzipWhole(path);
+  Reader reader(archive_read_new());
+  if (!reader) return false;
+  archive_read_support_filter_all(reader.get());
+  archive_read_support_format_raw(reader.get());
+  if (archive_read_open_filename(reader.get(), path.c_str(), kBlockSize) != ARCHIVE_OK) {
+    return false;
+  }
+  archive_entry* entry = nullptr;
+  if (archive_read_next_header(reader.get(), &entry) != ARCHIVE_OK) return false;
+  for (;;) {
+    const void* block = nullptr;
+    size_t size = 0;
+    la_int64_t offset = 0;
+    const int r = archive_read_data_block(reader.get(), &block, &size, &offset);
+    if (r == ARCHIVE_EOF) return true;
+    if (r != ARCHIVE_OK) return false;
+  }
+}
 
 int ErrorCode(archive* a, int fallback) {
   const char* text = a ? archive_error_string(a) : nullptr;
@@ -336,9 +391,41 @@ class SparseCheck {
   la_int64_t seen_ = 0;
 };
 
+// The check value a member's data must meet where the reader does not check it itself
+// (stored RAR 5 members): none, or the CRC-32 its header gives.
+class DataCheck {
+ public:
+  DataCheck() = default;
+  explicit DataCheck(std::uint32_t crc) : expected_(crc), active_(true) {}
+  void Add(const void* data, size_t size) {
+    if (active_) crc_ = crc32(crc_, static_cast<const Bytef*>(data), static_cast<uInt>(size));
+  }
+  bool Holds() const { return !active_ || crc_ == expected_; }
+
+ private:
+  std::uint32_t expected_ = 0;
+  uLong crc_ = crc32(0, nullptr, 0);
+  bool active_ = false;
+};
+
+// The checks the reader leaves to us, by member name, for one archive.
+class CheckValues {
+ public:
+  CheckValues(ArchiveKind kind, const std::string& path) {
+    if (kind == ArchiveKind::kRar) crcs_ = Rar5StoredCrcs(path);
+  }
+  DataCheck For(const std::string& name) const {
+    auto it = crcs_.find(name);
+    return it == crcs_.end() ? DataCheck() : DataCheck(it->second);
+  }
+
+ private:
+  std::map<std::string, std::uint32_t> crcs_;
+};
+
 // Reads an entry's data into a file descriptor (or nowhere).
 bool CopyData(archive* a, archive_entry* entry, int fd, std::uint64_t& written,
-              int& error_code) {
+              int& error_code, DataCheck check = {}) {
   SparseCheck sparse_map(entry);
   const void* block = nullptr;
   size_t size = 0;
@@ -357,6 +444,7 @@ bool CopyData(archive* a, archive_entry* entry, int fd, std::uint64_t& written,
       error_code = kArcErrorHeaderBroken;
       return false;
     }
+    check.Add(block, size);
     if (fd >= 0) {
       // Sparse entries: a block that does not follow on belongs at its offset.
       if (offset != position) {
@@ -383,6 +471,10 @@ bool CopyData(archive* a, archive_entry* entry, int fd, std::uint64_t& written,
   }
   if (!sparse_map.Complete()) {
     error_code = kArcErrorHeaderBroken;
+    return false;
+  }
+  if (!check.Holds()) {
+    error_code = kArcErrorCrc;
     return false;
   }
   if (fd >= 0 && sparse && ftruncate(fd, position) != 0) {
@@ -469,7 +561,7 @@ class SecureDiskWriter {
   // Copies the entry's data to target. False with error set when it failed;
   // stream_broken tells that the archive itself could not be read on.
   bool Write(archive* reader, archive_entry* entry, const std::string& target,
-             std::uint64_t& written, int& error, bool& stream_broken) {
+             std::uint64_t& written, int& error, bool& stream_broken, DataCheck check = {}) {
     if (!disk_) {
       error = kArcErrorNotEnoughMemory;
       return false;
@@ -525,6 +617,7 @@ class SecureDiskWriter {
         ok = false;
         break;
       }
+      check.Add(block, size);
       if (archive_write_data_block(disk_.get(), block, size, offset) < ARCHIVE_WARN) {
         error = kArcErrorCannotWrite;
         ok = false;
@@ -534,6 +627,10 @@ class SecureDiskWriter {
     }
     if (ok && !sparse_map.Complete()) {
       error = kArcErrorHeaderBroken;
+      ok = false;
+    }
+    if (ok && !check.Holds()) {
+      error = kArcErrorCrc;
       ok = false;
     }
     // Data that ends before the size its header gives (a volume set with its last
@@ -637,7 +734,10 @@ int WriteLinkedData(ArchiveKind kind, const std::string& path, const std::string
     std::uint64_t written = 0;
     int error = 0;
     bool stream_broken = false;
-    return disk.Write(reader.Get(), entry, target, written, error, stream_broken) ? 0 : error;
+    return disk.Write(reader.Get(), entry, target, written, error, stream_broken,
+                      CheckValues(kind, path).For(linked))
+               ? 0
+               : error;
   }
 }
 
@@ -715,9 +815,18 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
     if (failures && !name.empty()) failures->push_back({name, code});
   };
   const MemberSelection selected(selection, [&] { return MemberNames(kind, path); });
+  // A lone compressed file is one member: it is checked whole before it is written, so
+  // that a damaged one never replaces a file.
+  if (reader.Raw() && !StreamWhole(path, reader.Filter())) {
+    name = RawMemberName(path);
+    if (selected.Selects(name)) note(kArcErrorCrc);
+    SendEnd();
+    return result;
+  }
   std::string last_folder;  // made already: members of one folder come together
   int index = 0;            // the member's place in the archive, from 1
   std::set<std::string> written_here;  // files this run wrote, by target path
+  const CheckValues check_values(kind, path);
   TargetPaths paths(folder);
   for (;;) {
     archive_entry* entry = nullptr;
@@ -810,8 +919,8 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       std::uint64_t written = 0;
       int error = 0;
       bool stream_broken = false;
-      const bool ok =
-          disk.Write(reader.Get(), entry, scope.ForDisk(target), written, error, stream_broken);
+      const bool ok = disk.Write(reader.Get(), entry, scope.ForDisk(target), written, error,
+                                 stream_broken, check_values.For(name));
       if (!ok) {
         note(error);
         // After a read error the archive cannot be followed further.
@@ -828,6 +937,11 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
     } catch (const Exception&) {
       note(kArcErrorCannotWrite);
     }
+  }
+  // The members came out as the stream gave them; only its end tells whether it was whole.
+  if (result == 0 && reader.CompressedTarball() && !StreamWhole(path, reader.Filter())) {
+    name.clear();
+    note(kArcErrorCrc);
   }
   // A member asked for by name and never met was not extracted: that is no success,
   // whether it is missing or the archive broke off before it.
@@ -846,10 +960,13 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
   if (!FileExists(path)) return 0;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return 0;
+  const CheckValues check_values(kind, path);
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = reader.Next(&entry);
-    if (r == ARCHIVE_EOF) return 1;
+    if (r == ARCHIVE_EOF) {
+      return !reader.StreamToCheck() || StreamWhole(path, reader.Filter()) ? 1 : 0;
+    }
     if (r < ARCHIVE_WARN) return 0;
     if (archive_entry_is_encrypted(entry)) return 0;
     // A member without a name cannot be extracted: the archive is not sound.
@@ -861,7 +978,9 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
     if (archive_entry_hardlink(entry) && archive_entry_size(entry) <= 0) continue;
     std::uint64_t size = 0;
     int error = 0;
-    if (!CopyData(reader.Get(), entry, -1, size, error)) return 0;
+    if (!CopyData(reader.Get(), entry, -1, size, error, check_values.For(reader.Name(entry)))) {
+      return 0;
+    }
     if (archive_entry_size_is_set(entry) && archive_entry_filetype(entry) == AE_IFREG &&
         !archive_entry_hardlink(entry) &&
         static_cast<std::uint64_t>(std::max<la_int64_t>(0, archive_entry_size(entry))) != size &&

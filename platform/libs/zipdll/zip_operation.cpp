@@ -239,6 +239,12 @@ class ZipRun {
  public:
   explicit ZipRun(const ZipCommandRecord& command)
       : command_(command), channel_(command.callback, command.caller, command.handle, true) {}
+  ZipRun(const ZipRun&) = delete;
+  ZipRun& operator=(const ZipRun&) = delete;
+  ~ZipRun() {
+    archive_.reset();  // an update left undone is discarded first
+    DropLink();
+  }
 
   int32_t Run() {
     if (command_.zipFileName == nullptr || *command_.zipFileName == '\0') {
@@ -254,6 +260,11 @@ class ZipRun {
   int32_t Delete();
   bool Open(bool create);
   bool Commit();
+  // The name of ours the archive is opened through (see Open): DropLink takes
+  // the link away, PlaceWritten moves the new archive libzip wrote there into
+  // the archive's place.
+  void DropLink();
+  bool PlaceWritten();
   // Gives the archive the comment of the command record, keeping the stored bytes
   // when they already read as that text (a comment in the DOS code page reaches the
   // component as UTF-8 and comes back so).
@@ -280,6 +291,7 @@ class ZipRun {
   // copy without it and the result gets it back.
   std::string prefix_;
   TempBeside work_copy_;
+  std::string link_name_;
   ArchivePtr archive_;
   bool asked_password_ = false;
   std::string asked_password_text_;
@@ -323,12 +335,58 @@ bool ZipRun::Open(bool create) {
       close(fd);
     }
   }
+  if (open_name == archive_name_) {
+    // libzip writes its new archive beside the name it opened, under that name
+    // and a suffix, then renames it over that name. Opened through a name of
+    // ours (a link to the archive, or nothing yet for a new one), its partial
+    // copy is named as ours too, and a later run can sweep it if this one dies.
+    link_name_ = TempNameBeside(archive_name_);
+    const size_t slash = archive_name_.rfind('/');
+    const std::string target =
+        slash == std::string::npos ? archive_name_ : archive_name_.substr(slash + 1);
+    if (exists && symlink(target.c_str(), link_name_.c_str()) != 0) {
+      link_name_.clear();  // libzip's own temp name then; the job still works
+    } else {
+      open_name = link_name_;
+    }
+  }
   archive_.reset(zip_open(open_name.c_str(), exists ? 0 : ZIP_CREATE | ZIP_EXCL, &error));
   if (!archive_) {
+    DropLink();
     channel_.Message(archive_name_ + ": " + ErrorText(error), zleOpenArchive);
     return false;
   }
   return true;
+}
+
+void ZipRun::DropLink() {
+  struct stat info {};
+  if (!link_name_.empty() && lstat(link_name_.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
+    unlink(link_name_.c_str());
+  link_name_.clear();
+}
+
+bool ZipRun::PlaceWritten() {
+  if (link_name_.empty()) return true;
+  struct stat info {};
+  const bool written = lstat(link_name_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (!written) {
+    DropLink();  // nothing was changed: the archive stands as it was
+    return true;
+  }
+  // The new archive takes the old one's place; a new one never replaces a file
+  // that appeared meanwhile.
+  const bool placed = stat(archive_name_.c_str(), &info) == 0
+                          ? rename(link_name_.c_str(), archive_name_.c_str()) == 0
+                          : renameat2(AT_FDCWD, link_name_.c_str(), AT_FDCWD,
+                                      archive_name_.c_str(), RENAME_NOREPLACE) == 0;
+  if (!placed) {
+    channel_.Message(archive_name_ + ": cannot put the new archive in place: " +
+                         std::strerror(errno) + "; it is kept as " + link_name_,
+                     zleWriteArchive);
+  }
+  link_name_.clear();
+  return placed;
 }
 
 void ZipRun::SetArchiveComment(zip_t* archive) {
@@ -352,12 +410,14 @@ bool ZipRun::Commit() {
     const bool cancelled =
         zip_error_code_zip(zip_get_error(archive_.get())) == ZIP_ER_CANCELLED || channel_.stopped();
     archive_.reset();
+    DropLink();
     channel_.Message(archive_name_ + (cancelled ? ": stopped, " : ": cannot write: ") + why +
                          "; the archive is unchanged",
                      cancelled ? zleCancelled : zleWriteArchive);
     return false;
   }
   archive_.release();
+  if (!PlaceWritten()) return false;
   if (!prefix_.empty()) return ReplaceWithPrefixed(work_copy_.path());
   return true;
 }

@@ -1,16 +1,16 @@
-// One application object for every widget test of this program.
+// One application object for every widget test of this program: the shared one,
+// made before the first test and destroyed after the last, so that what the
+// toolkit and its font library keep is freed before the leak check runs.
 #pragma once
 
 #include <QApplication>
 
+#include "tests/platform/gui/qt_test_app.hpp"
+
 namespace quarno::testing {
 
 inline QApplication& App() {
-  static int argc = 1;
-  static char name[] = "controls_furniture_tests";
-  static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
-  return *app;
+  return *static_cast<QApplication*>(QApplication::instance());
 }
 
 // A member placed before a fixture's widgets, so the application exists first.

@@ -822,6 +822,9 @@ TEST(ArchiverAdapterTest, MemberRecordRules) {
   EXPECT_EQ(ZipRatio(25, 100), 75);
   EXPECT_EQ(ZipRatio(5, 200), 98);  // 97.5 to the even neighbour
   EXPECT_EQ(ZipRatio(15, 200), 92);  // 92.5 likewise
+  EXPECT_EQ(ZipRatio(300, 200), -50);  // stored bigger than it was
+  // A forged entry far bigger than its size stays a number, however wrong.
+  EXPECT_EQ(ZipRatio(INT64_MAX / 2, 1), -1000000000);
 }
 
 TEST(ArchiverAdapterTest, DamagedAndForeignFilesGiveTheirTexts) {

@@ -286,6 +286,43 @@ TEST_F(RsAdapterTest, DamagedArchivesGiveAMessageNotACrash) {
   EXPECT_FALSE(damaged.engine.Extract());
 }
 
+// Added with folders, files are stored by their paths below the folder they
+// share, never by the whole path they lie under: two files of one name in two
+// folders stay apart without a question, and convert out of the format whole.
+TEST_F(RsAdapterTest, FilesAddedWithFoldersKeepThemAndConvertOutWhole) {
+  WriteFile(folder_ / "tree/one/readme.txt", "first");
+  WriteFile(folder_ / "tree/two/readme.txt", "second");
+  const std::string archive = folder_ / "paths.rs";
+  run_.engine.NewArchive(archive);
+  run_.engine.SetAddUsePath(true);
+  run_.engine.SetAddSubDir(true);
+  run_.engine.AddFiles().Add(folder_ / "tree/*");
+  ASSERT_TRUE(run_.engine.Add()) << ::testing::PrintToString(run_.messages);
+  EXPECT_TRUE(boxes_.Questions().empty());
+  EXPECT_EQ(ReadFile(archive).find(SlashesToBackslashes(folder_.Path())), std::string::npos);
+
+  const std::vector<std::string> expected = {"one\\readme.txt", "two\\readme.txt"};
+  for (const std::string& name : {std::string("paths.rs"), std::string("paths.cab")}) {
+    if (name == "paths.cab") {
+      ASSERT_TRUE(ConvertArchive(run_.engine, archive, folder_ / name, true, ""))
+          << ::testing::PrintToString(run_.messages);
+    }
+    EngineUnderTest fresh;
+    fresh.Open(folder_ / name);
+    std::vector<std::string> names = fresh.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected) << name;
+    fresh.engine.SetExtractTo(folder_ / ("out-" + name + "/"));
+    fresh.engine.SetExtractUsepath(true);
+    fresh.engine.SelectAll();
+    EXPECT_TRUE(fresh.engine.Extract()) << ::testing::PrintToString(fresh.messages);
+    EXPECT_EQ(ReadTree(folder_ / ("out-" + name)),
+              (std::map<std::string, std::string>{{"one/readme.txt", "first"},
+                                                  {"two/readme.txt", "second"}}))
+        << name;
+  }
+}
+
 // Converting into the format and back out keeps every member whole: folders
 // stay (members of one name in two folders do not merge), and the stored names
 // are relative, never the path of the conversion's private work folder.

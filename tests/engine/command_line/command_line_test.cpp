@@ -316,9 +316,9 @@ TEST_F(CommandLine, DialogJobsSayTheirWindowsAreMissing) {
   WriteFileText(work_ + "f.txt", "f");
   CommandLineDialogs() = TCommandLineDialogs{};
   EXPECT_EQ(Run({"/d", work_ + "f.txt"}).exit_code, kExitNotAvailable);
-  EXPECT_THAT(err_, HasSubstr("not built yet"));
+  EXPECT_THAT(err_, HasSubstr("needs a display"));
   EXPECT_EQ(Run({"/f", work_ + "a.zip"}).exit_code, kExitNotAvailable);
-  EXPECT_THAT(err_, HasSubstr("not built yet"));
+  EXPECT_THAT(err_, HasSubstr("needs a display"));
   EXPECT_TRUE(TextArchiveCalls().empty());
 }
 

@@ -8,7 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <sstream>
 
 #include "tests/engine/command_line/program_fixture.hpp"
@@ -58,7 +62,7 @@ TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
       {"/t", "coded.uue", "UUE archives can be read but not tested."},
       {"/t", "old.zoo", "ZOO archives can be read but not tested."},
       {"/t", "old.pak", "PAK archives can be read but not tested."},
-      {"/t", "old.ace", "ACE archives can be read but not tested."},
+      {"/a", "old.ace", "ACE archives can be read but not written."},
       {"/t", "old.arc", "ARC archives can be read but not tested."},
       {"/e", "old.zoo", "ZOO archives can be listed but not extracted."},
   };
@@ -182,7 +186,7 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
 TEST_F(JobStatus, AddKeepsCaseTwinsNamesUnreadableFilesAndSkipsItself) {
   if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
   if (FindProgram("unzip").empty()) GTEST_SKIP() << "unzip is not installed";
-  if (!CanRunAsUser()) GTEST_SKIP() << "setpriv is not installed";
+  if (!CanRunAsUser()) GTEST_SKIP() << "the program cannot be run as another user here";
   const std::string work = OpenFolder();
   ForceDirectories(work + "src");
   WriteFileText(work + "src/x.h", "lower");
@@ -236,6 +240,89 @@ TEST_F(JobStatus, TheNextAddSweepsTempFilesOfDeadRuns) {
     EXPECT_EQ(result.exit_code, 0) << archive << ": " << result.standard_error;
     EXPECT_FALSE(FileExists(dead)) << archive;
     EXPECT_TRUE(FileExists(alive)) << archive;
+  }
+}
+
+// An add killed half-way leaves its partial copy under a visible name of ours
+// beside the archive, which stays as it was; the next add sweeps the copy.
+TEST_F(JobStatus, AKilledAddLeavesANamedCopyThatTheNextAddSweeps) {
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  const std::string work = sandbox_.Work();
+  WriteFileText(work + "small.txt", "small");
+  ASSERT_EQ(Run({"/a", work + "a.zip", work + "small.txt"}).exit_code, 0);
+  const std::string before = ReadFileText(work + "a.zip");
+  {
+    // Data that does not compress keeps the add busy long enough to be caught.
+    std::string noise(96 << 20, '\0');
+    uint64_t x = 88172645463325252ull;
+    for (char& c : noise) {
+      x ^= x << 13;
+      x ^= x >> 7;
+      x ^= x << 17;
+      c = static_cast<char>(x);
+    }
+    WriteFileText(work + "big.bin", noise);
+  }
+  ForceDirectories(sandbox_.Root() + "tmp");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("TMPDIR", (sandbox_.Root() + "tmp").c_str(), 1);
+    ::execl(program_.c_str(), program_.c_str(), "/a", (work + "a.zip").c_str(),
+            (work + "big.bin").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  auto leftovers = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(work)) {
+      const std::string name = entry.path().filename();
+      if (name.rfind("a.zip", 0) == 0 && name != "a.zip") names.push_back(name);
+    }
+    return names;
+  };
+  bool caught = false;
+  for (int i = 0; i < 2000 && !caught; ++i) {
+    for (const std::string& name : leftovers()) caught = caught || name.find(".tmp.") != std::string::npos;
+    if (!caught) ::usleep(2000);
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!caught) GTEST_SKIP() << "the add ended before it could be stopped";
+  const std::vector<std::string> left = leftovers();
+  ASSERT_FALSE(left.empty());
+  for (const std::string& name : left) {
+    EXPECT_EQ(name.rfind("a.zip.quarno-", 0), 0u) << name;  // visible, and ours
+  }
+  EXPECT_EQ(ReadFileText(work + "a.zip"), before);
+
+  DeleteFile(work + "big.bin");
+  const ProcessResult result = Run({"/a", work + "a.zip", work + "small.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_TRUE(leftovers().empty()) << ::testing::PrintToString(leftovers());
+}
+
+// x.h and X.h go into every kind written here and both come back out.
+TEST_F(JobStatus, CaseTwinsRoundTripThroughEveryWritableKind) {
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src");
+  WriteFileText(work + "src/x.h", "lower");
+  WriteFileText(work + "src/X.h", "upper");
+  std::vector<std::string> kinds = {"rs", "cab"};
+  if (ZipLibrariesBuilt()) kinds.push_back("zip");
+  if (Built("tar32.so")) {
+    kinds.push_back("tar");
+    kinds.push_back("tgz");
+    if (Built("bz2lib.so")) kinds.push_back("tbz");
+  }
+  for (const std::string& kind : kinds) {
+    const std::string archive = work + "twins." + kind;
+    ProcessResult result = Run({"/a", archive, work + "src"});
+    ASSERT_EQ(result.exit_code, 0) << kind << ": " << result.standard_error;
+    const std::string out = work + "out-" + kind + "/";
+    result = Run({"/e", out, archive});
+    EXPECT_EQ(result.exit_code, 0) << kind << ": " << result.standard_error;
+    EXPECT_EQ(ReadFileText(out + "x.h"), "lower") << kind;
+    EXPECT_EQ(ReadFileText(out + "X.h"), "upper") << kind;
   }
 }
 

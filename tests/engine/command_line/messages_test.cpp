@@ -35,7 +35,7 @@ TEST_F(Messages, AnUnknownSwitchIsSaidAsSuch) {
 // "does not exist" only for what is missing; a folder the user may not enter
 // is told as that.
 TEST_F(Messages, MissingAndUnreachableAreToldApart) {
-  if (!CanRunAsUser()) GTEST_SKIP() << "setpriv is not installed";
+  if (!CanRunAsUser()) GTEST_SKIP() << "the program cannot be run as another user here";
   const std::string work = OpenFolder();
   ForceDirectories(work + "locked");
   WriteFileText(work + "locked/a.zip", "zip");

@@ -79,7 +79,15 @@ class ProgramTest : public ::testing::Test {
     options.timeout = std::chrono::seconds(60);
     return RunProcess(root ? "setpriv" : "/usr/bin/env", command, options);
   }
-  bool CanRunAsUser() const { return ::geteuid() != 0 || !FindProgram("setpriv").empty(); }
+  // As root: setpriv is there and "nobody" may run the built program (a build
+  // folder only root may enter rules it out).
+  bool CanRunAsUser() const {
+    if (::geteuid() != 0) return true;
+    if (FindProgram("setpriv").empty()) return false;
+    return RunProcess("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                  "/usr/bin/test", "-x", program_})
+        .Succeeded();
+  }
 
   bool Built(const std::string& library) const {
     return FileExists(std::string(QUARNO_BIN_DIR) + "/" + library);

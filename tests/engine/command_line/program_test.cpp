@@ -34,7 +34,7 @@ TEST_F(Program, BadInputExitsNonZeroWithOneLine) {
   EXPECT_EQ(Run({"/d"}).exit_code, 2);  // nothing to add
   const ProcessResult dialog = Run({"/f"});
   EXPECT_EQ(dialog.exit_code, 3);
-  EXPECT_THAT(dialog.standard_error, HasSubstr("not built yet"));
+  EXPECT_THAT(dialog.standard_error, HasSubstr("needs a display"));
 }
 
 // Every switch once, on a real zip, as a user in a terminal would run them.

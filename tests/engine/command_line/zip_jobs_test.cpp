@@ -76,8 +76,16 @@ TEST_F(ZipJobs, APasswordTypedAtThePromptIsJudged) {
       result.standard_error = raw.standard_output + raw.standard_error;
     }
     EXPECT_EQ(result.exit_code, row.status) << row.typed << ": " << result.standard_error;
-    if (!row.said.empty()) {
+    if (row.typed == "wrong") {
+      // The zip's password check byte lets one wrong password in 256 through; the
+      // member then fails its CRC instead. Either way it is named and not passed.
+      EXPECT_THAT(result.standard_error,
+                  ::testing::AnyOf(HasSubstr(row.said), HasSubstr("a.txt: CRC error")))
+          << row.typed;
+    } else if (!row.said.empty()) {
       EXPECT_THAT(result.standard_error, HasSubstr(row.said)) << row.typed;
+    }
+    if (!row.said.empty()) {
       EXPECT_THAT(result.standard_error, HasSubstr("a.txt in " + work + "locked.zip")) << row.typed;
     }
   }

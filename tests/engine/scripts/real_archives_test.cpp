@@ -45,9 +45,7 @@ struct Kind {
   const char* extension;
   SupportType type;
   std::vector<const char*> libraries;
-  // Files added to a block-sorting archive are stored by their whole source
-  // paths and come back flat; members converted into one keep the folders the
-  // source stored.
+  // A kind that stores no member folders: its members come back flat.
   bool keeps_folders = true;
 };
 
@@ -57,7 +55,8 @@ const Kind kKinds[] = {
     {".tar", _Tar, {"tar32.so"}},
     {".tar.bz2", _Bz2, {"tar32.so"}},
     {".cab", _Cab, {}},
-    {".rs", _Rs, {}, false},
+    // Converted into, it keeps the names the source stored, folders included.
+    {".rs", _Rs, {}},
     // Enciphered zips: the keys come from the engine's key event.
     {".czip", _Czip, {"zipdll.so", "unzdll.so"}},
 };
@@ -129,16 +128,16 @@ TEST_P(ConversionPairTest, ScriptConvertsKeepingFoldersAndContents) {
   script.push_back("EXTR \"*\" " + Q("out"));
   Run(script);
   ASSERT_TRUE(FileExists(folder / target)) << ::testing::PrintToString(messages);
-  if (from.keeps_folders && to.keeps_folders) {
-    EXPECT_EQ(ReadTree(folder / "out"), ScriptSourceTree()) << ::testing::PrintToString(messages);
-    return;
-  }
   if (from.keeps_folders && to.type == _Rs) {
     // Nothing lost: the converted members come back as the source's own do.
     Run({"CLOSE", "OPEN " + Q(source), "USEEXTRPATH \"on\"", "EXTR \"*\" " + Q("source-out")});
     EXPECT_FALSE(ReadTree(folder / "out").empty());
     EXPECT_EQ(ReadTree(folder / "out"), ReadTree(folder / "source-out"))
         << ::testing::PrintToString(messages);
+    return;
+  }
+  if (from.keeps_folders && to.keeps_folders) {
+    EXPECT_EQ(ReadTree(folder / "out"), ScriptSourceTree()) << ::testing::PrintToString(messages);
     return;
   }
   // Through a flat format: every name arrives, each with the content of a source

@@ -216,5 +216,24 @@ TEST_F(StandInTest, NamedMembersAreFoundOrReported) {
   EXPECT_EQ(FileSize(out + "b.txt"), 5000);
 }
 
+// Tarballs written here carry the pax record of the names' charset only when a name
+// needs it: tar programs warn on it otherwise.
+TEST_F(StandInTest, TarballsOfPlainNamesHaveNoCharsetRecord) {
+  WriteFile(folder_ + "\xC3\xA9t\xC3\xA9.txt", "summer");
+  struct Case {
+    const char* archive;
+    const char* file;
+    bool charset;
+  } cases[] = {{"plain.tar", "a.txt", false}, {"accented.tar", "\xC3\xA9t\xC3\xA9.txt", true}};
+  for (const Case& c : cases) {
+    TArchiveFile file;
+    file.SetFileName(folder_ + c.archive);
+    ASSERT_EQ(file.PackFiles(0, nullptr, folder_, {std::string(c.file)}), 0) << c.archive;
+    const std::string bytes = ReadFileText(folder_ + c.archive);
+    EXPECT_EQ(bytes.find("hdrcharset") != std::string::npos, c.charset) << c.archive;
+    EXPECT_NE(bytes.find(c.file), std::string::npos) << c.archive;
+  }
+}
+
 }  // namespace
 }  // namespace quarno

@@ -70,6 +70,7 @@ TEST_F(TempBesideTest, SweepRemovesOnlyLeftoversOfDeadRuns) {
   };
   const Case cases[] = {
       {"a.zip.quarno-" + host + "-" + dead + "-0123abcd.tmp", true},
+      {"a.zip.quarno-" + host + "-" + dead + "-0123abcd.tmp.Ab12Cd", true},  // a library's own
       {"a.zip.quarno-" + host + "-" + alive + "-0123abcd.tmp", false},
       {"a.zip.quarno-otherhost-" + dead + "-0123abcd.tmp", false},
       {"b.zip.quarno-" + host + "-" + dead + "-0123abcd.tmp", false},
@@ -78,7 +79,11 @@ TEST_F(TempBesideTest, SweepRemovesOnlyLeftoversOfDeadRuns) {
       {"a.zip", false},
   };
   for (const Case& c : cases) Touch(c.name);
-  EXPECT_EQ(SweepStaleTempsBeside(folder_ + "a.zip"), 1);
+  // A link of a dead run to the archive goes too, the archive stays.
+  const std::string link = "a.zip.quarno-" + host + "-" + dead + "-4567cdef.tmp";
+  ASSERT_EQ(::symlink("a.zip", (folder_ + link).c_str()), 0);
+  EXPECT_EQ(SweepStaleTempsBeside(folder_ + "a.zip"), 3);
+  EXPECT_FALSE(fs::is_symlink(folder_ + link));
   for (const Case& c : cases) EXPECT_EQ(FileExists(folder_ + c.name), !c.swept) << c.name;
 }
 

@@ -1,7 +1,10 @@
 #include "platform/shellns/file_operation.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 #include <unistd.h>
 
 #include "platform/base/message_box.hpp"
@@ -178,6 +181,28 @@ TEST(FileOperation, MoveAcrossDevicesKeepsTheSourceUntilTheCopyIsWhole) {
   EXPECT_FALSE(Exists(src));
   EXPECT_EQ(ShellSandbox::Read(other + "/tree/a.txt"), "a");
   RunFileOperation(Request(FileOperationKind::kDelete, {other}, {}, FOF_NOCONFIRMATION));
+}
+
+// A file-size limit stands in for a full disk: writes past it fail as they
+// would there.
+TEST(FileOperation, AFailedWriteReportsTheItemAndLeavesNoHalfFile) {
+  ShellSandbox box;
+  std::string big = box.Write("/vol/big", std::string(1 << 20, 'b'));
+  std::string out = box.MakeDir("/vol/out");
+  struct rlimit old_limit;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+  auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old_limit;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto result = RunFileOperation(Request(FileOperationKind::kCopy, {big}, {out + "/copy"}, FOF_NOCONFIRMATION));
+  ::setrlimit(RLIMIT_FSIZE, &old_limit);
+  ::signal(SIGXFSZ, old_handler);
+  EXPECT_FALSE(result.ok);
+  ASSERT_EQ(result.failed.size(), 1u);
+  EXPECT_FALSE(result.failed[0].second.empty());
+  EXPECT_FALSE(Exists(out + "/copy"));
+  EXPECT_EQ(ShellSandbox::Read(big).size(), size_t{1} << 20);
 }
 
 TEST(FileOperation, RenameNeverReplaces) {

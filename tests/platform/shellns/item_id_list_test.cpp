@@ -27,7 +27,7 @@ TEST(ItemIdList, HelpersFollowTheLayout) {
   EXPECT_TRUE(ILIsEmpty(cut.get()));
   EXPECT_FALSE(ILRemoveLastID(cut.get()));
   EXPECT_EQ(ILGetSize(cut.get()), 2u);
-  EXPECT_EQ(ILCombine(nullptr, nullptr)[0], 0);
+  EXPECT_TRUE(ILIsEmpty(PidlPtr(ILCombine(nullptr, nullptr)).get()));
   ILFree(nullptr);
 }
 

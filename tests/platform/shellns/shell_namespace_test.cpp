@@ -5,7 +5,11 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
+#include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/file_info.hpp"
+#include "platform/shellns/mount_monitor.hpp"
 #include "platform/shellns/mount_table.hpp"
 #include "tests/platform/gui/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
@@ -187,6 +191,49 @@ TEST(FileInfo, TypeNamesAndIcons) {
   EXPECT_EQ(IconIndexByName("a.txt", false), IconIndexByName("b.txt", false));
   EXPECT_FALSE(IconAt(folder).isNull());
   EXPECT_TRUE(IconAt(-1).isNull());
+}
+
+}  // namespace
+}  // namespace quarno
+
+namespace quarno {
+namespace {
+
+TEST(MountMonitor, ReportsVolumesThatCameAndWent) {
+  testing::ShellSandbox box;
+  MountMonitor monitor;
+  std::vector<std::pair<std::uint32_t, std::string>> told;
+  int subscription = SubscribeChanges([&](std::uint32_t event, PCItemIDList a, PCItemIDList) {
+    told.emplace_back(event, PathFromIDList(a).value_or(""));
+  });
+  box.Write("/mounts", "overlay / overlay rw 0 0\n/dev/sdc1 /media/usb vfat rw 0 0\n");
+  monitor.Rescan();
+  box.Write("/mounts", "overlay / overlay rw 0 0\n");
+  monitor.Rescan();
+  UnsubscribeChanges(subscription);
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[0], std::make_pair(SHCNE_DRIVEADD, std::string("/media/usb")));
+  EXPECT_EQ(told[1], std::make_pair(SHCNE_DRIVEREMOVED, box.Root() + "/vol"));
+  EXPECT_EQ(told[2], std::make_pair(SHCNE_DRIVEREMOVED, std::string("/media/usb")));
+}
+
+TEST(ShellNamespace, LongPathsAndVanishedFolders) {
+  testing::ShellSandbox box;
+  std::string path = box.Root() + "/vol";
+  for (int i = 0; i < 12; ++i) {
+    path += "/" + std::string(40, static_cast<char>('a' + i));
+    ::mkdir(path.c_str(), 0755);
+  }
+  ASSERT_GT(path.size(), 500u);  // far past any fixed path buffer
+  PidlPtr deep(IDListFromPath(path));
+  EXPECT_EQ(PathFromIDList(deep.get()), path);
+  auto folder = ShellFolder::Bind(deep.get());
+  ASSERT_TRUE(folder);
+  ::rmdir(path.c_str());
+  std::vector<PidlPtr> items;
+  std::string error;
+  EXPECT_FALSE(folder->EnumObjects(SHCONTF_FOLDERS, items, &error));
+  EXPECT_NE(error.find(path), std::string::npos);
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/streams.hpp"
+#include "viewers/image/targa_graphic.hpp"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -70,8 +73,35 @@ class PictureInterop : public ::testing::Test {
 
 TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
   const fs::path data = fs::path(QUARNO_SOURCE_DIR) / "tests/viewers/image/data";
-  const char* fixtures[] = {"rgb24.bmp", "pal8.bmp", "pal4.bmp", "mono1.dib", "pal8.rle", "alpha.ico", "photo.jpg"};
-  for (const char* name : fixtures) {
+  // Tolerance 1 unless the format widens samples in its own documented way.
+  const struct {
+    const char* name;
+    int tolerance;
+  } fixtures[] = {
+      {"rgb24.bmp", 1}, {"pal8.bmp", 1}, {"pal4.bmp", 1}, {"mono1.dib", 1}, {"pal8.rle", 1}, {"alpha.ico", 1},
+      {"photo.jpg", 1},
+      // Targa: 5-bit map entries widen by x8 here, by x255/31 in the peer.
+      {"rgb24.tga", 1}, {"plain24.tga", 1}, {"cmap.tga", 1}, {"cmap16.tga", 7}, {"grey.tga", 1},
+      {"rgba32.tga", 1},
+      {"plain.pbm", 0}, {"raw.pbm", 0}, {"grey.pgm", 0}, {"plain.pgm", 0}, {"plain.ppm", 0}, {"raw.ppm", 0},
+      {"oneline.ppm", 0}, {"wide.ppm", 0},
+      {"ega16.pcx", 0}, {"packed4.pcx", 0}, {"packed2.pcx", 0}, {"planes2.pcx", 0}, {"planes3.pcx", 0},
+      {"mono.pcx", 0}, {"pal256.pcx", 0}, {"rgb24.pcx", 0},
+      // PNG: 16-bit samples show their high byte; the peer rounds.
+      {"grey1.png", 0}, {"grey2.png", 0}, {"grey4.png", 0}, {"grey8.png", 0}, {"grey16.png", 1}, {"rgb8.png", 0},
+      {"rgb16.png", 1}, {"adam7.png", 0}, {"adam7pal.png", 0}, {"pal1.png", 0}, {"pal2.png", 0}, {"pal4.png", 0},
+      {"pal8.png", 0}, {"greyalpha.png", 0}, {"rgba8.png", 1}, {"rgba16.png", 1},
+      {"rgb.sgi", 0}, {"plain.rgb", 0}, {"grey.bw", 0}, {"plaingrey.sgi", 0}, {"plainwide.sgi", 1},
+      {"alpha.rgba", 1},
+      // TIFF; JPEG strips are upsampled and converted by each program's own
+      // settings of the same library.
+      {"none.tif", 0}, {"bigend.tiff", 0}, {"packbits.tif", 0}, {"zip.tif", 0}, {"zipbig.tif", 0},
+      {"jpeg.tif", 8}, {"grey.tif", 0}, {"palette.tif", 0}, {"wide.tif", 1}, {"fax.tif", 0}, {"faxfill.fax", 0},
+      {"miniswhite.tif", 0},
+      // Photoshop: the peer's CMYK conversion rounds its own way.
+      {"rgb.psd", 0}, {"raw.psd", 0}, {"grey.psd", 0}, {"wide.psd", 1}, {"cmyk.psd", 2},
+  };
+  for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);
     const fs::path out = dir_ / (std::string(name) + ".pam");
     const ToolResult r = RunTool(data / name, out);
@@ -90,7 +120,31 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       const int weight = (ours.depth == 4 && !is_alpha) ? static_cast<unsigned char>(peer.pixels[i | 3]) : 255;
       worst = std::max(worst, std::abs(a - b) * weight / 255);
     }
-    EXPECT_LE(worst, 1);
+    EXPECT_LE(worst, tolerance);
+  }
+}
+
+// What our Targa writer makes, the peer's reader takes to the same pixels:
+// 8-bit with its colour map and true colour, both run-length coded.
+TEST_F(PictureInterop, SavedTargaReadsBackInThePeer) {
+  if (std::system("command -v tgatoppm >/dev/null 2>&1") != 0) GTEST_SKIP() << "tgatoppm is not installed";
+  const fs::path data = fs::path(QUARNO_SOURCE_DIR) / "tests/viewers/image/data";
+  for (const char* name : {"cmap.tga", "rgb24.tga", "grey.tga"}) {
+    SCOPED_TRACE(name);
+    quarno::TTargaGraphic graphic;
+    graphic.LoadFromFile((data / name).string());
+    const fs::path saved = dir_ / name, out = dir_ / (std::string(name) + ".pam");
+    {
+      quarno::TFileStream stream(saved.string(), quarno::fmCreate);
+      graphic.SaveToStream(stream);
+    }
+    const std::string command =
+        "tgatoppm '" + saved.string() + "' 2>/dev/null | ppmtoppm | pamtopam >'" + out.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const Pam back = ReadPam(out), peer = ReadPam(data / (std::string(name) + ".pam"));
+    EXPECT_EQ(back.width, peer.width);
+    EXPECT_EQ(back.height, peer.height);
+    EXPECT_TRUE(back.pixels == peer.pixels);
   }
 }
 
@@ -112,7 +166,7 @@ TEST_F(PictureInterop, RefusedFilesEndWithTheLibrarysMessage) {
       {"empty.JPG", "", "Cannot load image. Invalid or unexpected JPEG image format."},
       {"drawing.wmf", "\xD7\xCD\xC6\x9A", "Cannot load image. Windows metafiles cannot be shown."},
       {"drawing.EMF", "\x01\x00\x00\x00", "Cannot load image. Windows metafiles cannot be shown."},
-      {"picture.tga", std::string(18, '\0'), "Cannot load image. Reading not supported for TGA files."},
+      {"picture.tga", std::string(18, '\0'), "Cannot load image. Invalid or unexpected TGA image format."},
       {"notes.xyz", "text", "Unknown picture file extension (.xyz)"},
   };
   for (const auto& c : cases) {

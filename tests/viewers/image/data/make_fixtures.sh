@@ -30,3 +30,134 @@ bmptopnm mono1.dib 2>/dev/null | ppmtoppm | pamtopam >mono1.dib.pam
 "$convert" pal8.rle -depth 8 pam:pal8.rle.pam
 "$convert" alpha.ico -depth 8 pam:alpha.ico.pam
 "$convert" photo.jpg -depth 8 pam:photo.jpg.pam
+
+# Targa from netpbm: run-length and plain true colour, colour-mapped with 24-
+# and 16-bit map entries, grey; ImageMagick adds 32 bits with alpha, stored
+# bottom row first. tgatoppm is the oracle.
+pamtotga -rgb <"$work/rgb.ppm" >rgb24.tga 2>/dev/null
+pamtotga -rgb -norle <"$work/rgb.ppm" >plain24.tga 2>/dev/null
+pamtotga -cmap <"$work/pal16.ppm" >cmap.tga 2>/dev/null
+pamtotga -cmap16 <"$work/pal16.ppm" >cmap16.tga 2>/dev/null
+ppmtopgm "$work/rgb.ppm" | pamtotga -mono >grey.tga 2>/dev/null
+"$convert" "$work/rgb.ppm" -alpha set -channel A -fx 'i/w' +channel -compress RLE rgba32.tga
+for f in rgb24.tga plain24.tga cmap.tga grey.tga; do tgatoppm "$f" 2>/dev/null | ppmtoppm | pamtopam >"$f.pam"; done
+# 5-bit map entries come out with maxval 31; the test allows for the widening.
+tgatoppm cmap16.tga 2>/dev/null | pamdepth 255 | pamtopam >cmap16.tga.pam
+tgatoppm -alphaout="$work/alpha.pgm" rgba32.tga 2>/dev/null >"$work/rgba.ppm"
+pamstack -tupletype=RGB_ALPHA "$work/rgba.ppm" "$work/alpha.pgm" >rgba32.tga.pam
+
+# Portable maps from netpbm, text and binary, 16-bit samples, and a binary
+# pixel map whose numbers share the magic's line. The oracle is netpbm's own
+# reader (ppmtoppm widens bitmaps and grey maps to RGB).
+pamdepth 255 "$work/rgb.ppm" >raw.ppm
+ppmtopgm raw.ppm >grey.pgm
+pnmtoplainpnm "$work/mono.pbm" >plain.pbm
+pnmtoplainpnm grey.pgm >plain.pgm
+pnmtoplainpnm raw.ppm >plain.ppm
+cp "$work/mono.pbm" raw.pbm
+pamdepth 65535 raw.ppm >wide.ppm
+{ printf 'P6 23 17 255\n'; tail -c $((23 * 17 * 3)) raw.ppm; } >oneline.ppm
+for f in plain.pbm grey.pgm plain.pgm plain.ppm raw.pbm raw.ppm oneline.ppm; do ppmtoppm <"$f" | pamtopam >"$f.pam"; done
+# Shown by the high byte of each 16-bit sample, which is the 8-bit source.
+ppmtoppm <raw.ppm | pamtopam >wide.ppm.pam
+
+# PCX from netpbm: 4 planes of 1 bit (EGA), 2 and 3 bit planes, packed 2 and
+# 4 bits, 1 bit, 256 colours with the palette block, 24 bits in planes.
+# pcxtoppm is the oracle.
+pamdepth 255 "$work/rgb.ppm" >"$work/rgb8.ppm"
+pnmcolormap 4 "$work/rgb8.ppm" >"$work/map4.ppm" 2>/dev/null
+pnmremap -map="$work/map4.ppm" "$work/rgb8.ppm" >"$work/pal4.ppm" 2>/dev/null
+pamdepth 255 "$work/pal16.ppm" >"$work/pal16b.ppm"
+ppmtopcx "$work/pal16b.ppm" >ega16.pcx 2>/dev/null
+ppmtopcx -packed "$work/pal16b.ppm" >packed4.pcx 2>/dev/null
+ppmtopcx -packed "$work/pal4.ppm" >packed2.pcx 2>/dev/null
+ppmtopcx -planes=2 "$work/pal4.ppm" >planes2.pcx 2>/dev/null
+ppmtopcx -planes=3 "$work/pal4.ppm" >planes3.pcx 2>/dev/null
+ppmtopcx "$work/mono.pbm" >mono.pcx 2>/dev/null
+ppmtopcx -8bit "$work/rgb8.ppm" >pal256.pcx 2>/dev/null
+ppmtopcx -24bit "$work/rgb8.ppm" >rgb24.pcx 2>/dev/null
+for f in ega16.pcx packed4.pcx packed2.pcx planes2.pcx planes3.pcx mono.pcx pal256.pcx rgb24.pcx; do
+  pcxtoppm "$f" 2>/dev/null | pamtopam >"$f.pam"
+done
+
+# PNG from netpbm: grey at every depth, RGB and RGBA at 8 and 16 bits,
+# palettes at 1 to 8 bits, grey with alpha, and Adam7 interlaced pictures.
+# pngtopam is the oracle (colour only; -alphapam where alpha is shown).
+pgmtopgm <grey.pgm >"$work/grey8.pgm"
+ppmtopgm "$work/rgb.ppm" >"$work/grey16.pgm"  # ImageMagick's own 16-bit samples
+pamthreshold -simple "$work/grey8.pgm" 2>/dev/null | pnmtopng >grey1.png 2>/dev/null
+pamdepth 3 "$work/grey8.pgm" | pnmtopng >grey2.png 2>/dev/null
+pamdepth 15 "$work/grey8.pgm" | pnmtopng >grey4.png 2>/dev/null
+pnmtopng "$work/grey8.pgm" >grey8.png 2>/dev/null
+pnmtopng "$work/grey16.pgm" >grey16.png 2>/dev/null
+pnmtopng -force raw.ppm >rgb8.png 2>/dev/null
+pnmtopng "$work/rgb.ppm" >rgb16.png 2>/dev/null
+pnmtopng -force -interlace raw.ppm >adam7.png 2>/dev/null
+pnmtopng -interlace "$work/pal4.ppm" >adam7pal.png 2>/dev/null
+pnmtopng "$work/mono.pbm" >pal1.png 2>/dev/null
+pnmtopng -palette="$work/map4.ppm" "$work/pal4.ppm" >pal2.png 2>/dev/null || pnmtopng "$work/pal4.ppm" >pal2.png 2>/dev/null
+pnmtopng "$work/pal16b.ppm" >pal4.png 2>/dev/null
+pnmtopng raw.ppm >pal8.png 2>/dev/null
+pamgradient -maxval=65535 black white black white 23 17 2>/dev/null | ppmtopgm >"$work/alpha16.pgm"
+pamdepth 255 "$work/alpha16.pgm" >"$work/alpha.pgm"
+pnmtopng -alpha="$work/alpha.pgm" "$work/grey8.pgm" >greyalpha.png 2>/dev/null
+pnmtopng -force -alpha="$work/alpha.pgm" raw.ppm >rgba8.png 2>/dev/null
+pnmtopng -alpha="$work/alpha16.pgm" "$work/rgb.ppm" >rgba16.png 2>/dev/null
+for f in grey1.png grey2.png grey4.png grey8.png grey16.png rgb8.png rgb16.png adam7.png adam7pal.png pal1.png \
+  pal2.png pal4.png pal8.png greyalpha.png; do
+  pngtopam "$f" 2>/dev/null | pamdepth 255 | ppmtoppm | pamtopam >"$f.pam"
+done
+for f in rgba8.png rgba16.png; do pngtopam -alphapam "$f" 2>/dev/null | pamdepth 255 >"$f.pam"; done
+
+# SGI: netpbm writes run-length and plain, colour and grey; ImageMagick adds
+# 2 bytes a channel (written plain only) and an alpha channel. sgitopnm is the oracle, with
+# ImageMagick's own reading for alpha.
+pnmtosgi raw.ppm >rgb.sgi 2>/dev/null
+pnmtosgi -verbatim raw.ppm >plain.rgb 2>/dev/null
+pnmtosgi grey.pgm >grey.bw 2>/dev/null
+pnmtosgi -verbatim grey.pgm >plaingrey.sgi 2>/dev/null
+"$convert" "$work/rgb.ppm" -depth 16 -compress None sgi:plainwide.sgi
+"$convert" raw.ppm -alpha set -channel A -fx 'i/w' +channel -compress RLE sgi:alpha.rgba
+for f in rgb.sgi plain.rgb grey.bw plaingrey.sgi plainwide.sgi; do
+  sgitopnm "$f" 2>/dev/null | pamdepth 255 | ppmtoppm | pamtopam >"$f.pam"
+done
+"$convert" alpha.rgba -depth 8 pam:alpha.rgba.pam
+
+# TIFF from libtiff-tools and netpbm: none, PackBits, deflate with the
+# predictor, JPEG, Group 3 1-D (with byte-aligned end-of-line codes too),
+# big- and little-endian, palette, grey, 16-bit and min-is-white. The oracle
+# is tifftopnm (tiff2rgba for JPEG).
+pnmtotiff -none -truecolor raw.ppm >"$work/rgb.tif" 2>/dev/null
+tiffcp -c none "$work/rgb.tif" none.tif
+tiffcp -c none -B "$work/rgb.tif" bigend.tiff
+tiffcp -c packbits -r 5 "$work/rgb.tif" packbits.tif
+tiffcp -c zip:2 "$work/rgb.tif" zip.tif
+tiffcp -c zip:2 -B "$work/rgb.tif" zipbig.tif
+tiffcp -c jpeg:90 -r 16 "$work/rgb.tif" jpeg.tif
+pnmtotiff -none grey.pgm >"$work/grey.tif" 2>/dev/null
+tiffcp -c packbits "$work/grey.tif" grey.tif
+pnmtotiff -none "$work/pal16b.ppm" >palette.tif 2>/dev/null
+pnmtotiff -none -truecolor "$work/rgb.ppm" >wide.tif 2>/dev/null
+"$convert" -size 1728x40 xc:white -fill black -draw 'rectangle 100,5 900,30' -draw 'circle 1400,20 1420,35' \
+  -monochrome "$work/page.pbm"
+pnmtotiff -none "$work/page.pbm" >"$work/page.tif" 2>/dev/null
+tiffcp -c g3:1d "$work/page.tif" fax.tif
+tiffcp -c g3:1d:fill "$work/page.tif" faxfill.fax
+pnmtotiff -none -miniswhite "$work/mono.pbm" >miniswhite.tif 2>/dev/null
+for f in none.tif bigend.tiff packbits.tif zip.tif zipbig.tif grey.tif palette.tif wide.tif fax.tif faxfill.fax \
+  miniswhite.tif; do
+  tifftopnm "$f" 2>/dev/null | pamdepth 255 | ppmtoppm | pamtopam >"$f.pam"
+done
+# tifftopnm leaves YCbCr alone; tiff2rgba converts it.
+tiff2rgba jpeg.tif "$work/jpeg-rgba.tif"
+tifftopnm "$work/jpeg-rgba.tif" 2>/dev/null | pamtopam >jpeg.tif.pam
+
+# Photoshop from ImageMagick: RGB run-length and raw, grey, 16-bit, CMYK,
+# RGB with alpha. ImageMagick's reading is the oracle.
+"$convert" raw.ppm -compress RLE rgb.psd
+"$convert" raw.ppm -compress None raw.psd
+"$convert" grey.pgm -compress RLE grey.psd
+"$convert" "$work/rgb.ppm" -depth 16 -compress RLE wide.psd
+"$convert" raw.ppm -colorspace CMYK -compress RLE cmyk.psd
+for f in rgb.psd raw.psd grey.psd wide.psd; do "$convert" "$f[0]" -depth 8 -type TrueColor pam:"$f.pam"; done
+"$convert" "cmyk.psd[0]" -colorspace sRGB -depth 8 -type TrueColor pam:cmyk.psd.pam

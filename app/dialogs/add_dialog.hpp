@@ -1,0 +1,78 @@
+// The add dialog: the archive name and type, the add options and the list of
+// files, folders and masks to add. The New and Add commands read it after OK;
+// its password and span buttons set the engine's add password and span values.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/dialogs/dialog_base.hpp"
+#include "app/dialogs/folder_tree.hpp"
+#include "controls/furniture/enh_list_view.hpp"
+
+namespace quarno {
+
+class TArkDir;
+class TShellExplorerListView;
+
+class TAddForm : public TQuarnoDialog {
+ public:
+  // engine: the main window's engine that the password and span buttons set.
+  explicit TAddForm(TArkDir* engine, QWidget* parent = nullptr);
+
+  TFlatEdEdit* ArchiveNameEdit;
+  TQyAqua* BrowseAquaButton;
+  TQyAquaComboList* TypeAquaComboList;
+  TQyAquaComboList* ActionAquaComboList1;
+  TQyAquaCheckBox* SubfoldersAquaCheckBox;
+  TQyAquaCheckBox* FolderStructureAquaCheckBox;
+  TQyAquaCheckBox* HiddenAquaCheckBox;
+  TQyAqua* PasswordAquaButton;
+  TQyAqua* SpanAquaButton;
+  TFolderTree* AddShellExplorerTreeView;
+  TShellExplorerListView* AddShellExplorerListView;
+  TFlatEdEdit* AddFolderFilterEdit;
+  TQyAqua* AddFolderAquaButton;
+  TQyAqua* AddFilesAquaButton;
+  TQyAqua* SelectAllAquaButton;
+  TQyAqua* DeselectAllAquaButton;
+  TQyAqua* InvertAquaButton;
+  TfxEnhListView* AddFilesListView;
+  TQyAqua* RemoveAquaButton;
+  TQyAqua* ClearAquaButton;
+
+  // The rows as the engine takes them: folder (sub-item) + caption.
+  std::vector<std::string> Entries() const;
+  // What a drop of paths from the shell adds.
+  void DropPaths(const std::vector<std::string>& paths);
+  // Selects rows of the file list (for Remove).
+  void SelectRows(const std::vector<int>& rows);
+
+ protected:
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void TypeChanged();
+  void TreeChanged();
+  void AddFiles();
+  void AddFolder();
+  void AddRow(const std::string& caption, const std::string& folder);
+  void RemoveRows();
+  void Browse();
+  void AskPassword();
+  void AskSpan();
+  std::string Filter() const;
+
+  TArkDir* engine_;
+};
+
+// Picks the archive type for Batch Add.
+class TBatchAddForm : public TQuarnoDialog {
+ public:
+  explicit TBatchAddForm(QWidget* parent = nullptr);
+
+  TQyAquaComboList* TypeAquaComboList;
+};
+
+}  // namespace quarno

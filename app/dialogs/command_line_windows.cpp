@@ -1,0 +1,32 @@
+#include "app/dialogs/command_line_windows.hpp"
+
+#include "app/dialogs/dialog_runner.hpp"
+#include "app/dialogs/extract_dialog.hpp"
+#include "engine/command_line.hpp"
+
+namespace quarno {
+
+void InstallCommandLineWindows() {
+  TCommandLineDialogs& windows = CommandLineDialogs();
+  windows.ChooseArchive = [](const std::string& filter, const std::string& default_ext,
+                             std::string& file_name) {
+    FileDialogRequest request{FileDialogKind::kSave, "New Archive", filter, default_ext};
+    return ChooseFile(request, file_name);
+  };
+  windows.ExtractWindow = [](const TStrings& archives, ExtractWindowChoices& choices) {
+    TExtractForm form;
+    form.EntireArchiveOnly();
+    if (archives.Count() > 0) form.SetArchiveName(archives[0]);
+    if (ShowDialog(form) != mrOk) return false;
+    choices.Folder = form.Folder();
+    choices.RestoreFolders = form.RestoreAquaCheckBox->Checked();
+    choices.ConfirmOverwrites = form.ConfirmAquaCheckBox->Checked();
+    choices.UnpackAllLevels = form.ArcInArcAquaCheckBox->Checked();
+    choices.KeepInSeparateFolder =
+        choices.UnpackAllLevels && form.ArcInArc2FolderAquaCheckBox->Checked();
+    choices.AppendArchiveName = form.Ex2ArcNameAquaCheckBox->Checked();
+    return true;
+  };
+}
+
+}  // namespace quarno

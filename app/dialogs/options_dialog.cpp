@@ -1,0 +1,163 @@
+#include "app/dialogs/options_dialog.hpp"
+
+#include "app/dialogs/association_dialog.hpp"
+#include "app/dialogs/browse_folder_dialog.hpp"
+#include "app/dialogs/dialog_runner.hpp"
+#include "engine/ark_dir.hpp"
+#include "engine/registry_helpers.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/message_box.hpp"
+
+namespace quarno {
+namespace {
+
+constexpr const char* kCommonKey = "Software\\Quarno\\Common";
+constexpr const char* kArchiveKey = "Software\\Quarno\\ShellExtension\\archive";
+constexpr const char* kFileKey = "Software\\Quarno\\ShellExtension\\file";
+constexpr const char* kFolderKey = "Software\\Quarno\\ShellExtension\\folder";
+
+struct MenuItem {
+  TQyAquaCheckBox* TConfigurationForm::*box;
+  const char* caption;
+  const char* command;
+  bool archive;  // else written for files and folders alike
+};
+
+// In the order the context-menu library lists them.
+const MenuItem kMenuItems[] = {
+    {&TConfigurationForm::ExtractD, "Extract here", "/e \"%d%\"", true},
+    {&TConfigurationForm::ExtractAD, "Extract to %ad%", "/e \"%ad%\"", true},
+    {&TConfigurationForm::ExtractC, "Extract to...", "/f", true},
+    {&TConfigurationForm::Email, "E-mail archive", "/m", true},
+    {&TConfigurationForm::OwVek, "Open with Quarno", "\"%f%\"", true},
+    {&TConfigurationForm::Comp2Zip, "Add to \"%zip%\"", "/a \"%zip%\"", false},
+    {&TConfigurationForm::Comp2Cab, "Add to \"%cab%\"", "/a \"%cab%\"", false},
+    {&TConfigurationForm::Comp2Lha, "Add to \"%lha%\"", "/a \"%lha%\"", false},
+    {&TConfigurationForm::Compto, "Add to...", "/d", false},
+};
+
+}  // namespace
+
+TConfigurationForm::TConfigurationForm(QWidget* parent)
+    : TQuarnoDialog(parent, "TConfigurationForm", QString(kShortCaption) + "Options", 460, 380) {
+  PageControl = new QTabWidget(this);
+  PageControl->setObjectName("PageControl");
+  PageControl->setGeometry(8, 8, 444, 326);
+
+  QWidget* options = AddPage(PageControl, "Options");
+  AddLabel(options, "Favorites folder", 8, 8);
+  FavoritesFolderEdit = AddEdit(options, "FavoritesFolderEdit", 8, 24, 340);
+  FavoritesBrowseAquaButton =
+      AddBrowseButton(options, "FavoritesBrowseAquaButton", FavoritesFolderEdit, 354, 22, 76);
+  AddLabel(options, "Optional virus scanner", 8, 60);
+  AddLabel(options, "Scan program:", 16, 80);
+  ScanNameEdit = AddEdit(options, "ScanNameEdit", 16, 96, 332);
+  ScanBrowseAquaButton = AddBrowseButton(options, "ScanBrowseAquaButton", ScanNameEdit, 354, 94, 76);
+  AddLabel(options, "Parameters:", 16, 124);
+  ScanParamEdit = AddEdit(options, "ScanParamEdit", 16, 140, 332);
+  AssociationsAquaButton =
+      AddButton(options, "AssociationsAquaButton", "Associations...", 8, 184, 120);
+
+  QWidget* menu = AddPage(PageControl, "Shell Context Menu");
+  ExtractD = AddCheck(menu, "ExtractD", "Extract to .. Current Directory", 8, 8, 210);
+  ExtractAD = AddCheck(menu, "ExtractAD", "Extract to... Archive Directory", 8, 28, 210);
+  ExtractC = AddCheck(menu, "ExtractC", "Extract to...", 8, 48, 210);
+  Email = AddCheck(menu, "Email", "E-mail archive", 8, 68, 210);
+  OwVek = AddCheck(menu, "OwVek", "Open with Quarno", 8, 88, 210);
+  Comp2Zip = AddCheck(menu, "Comp2Zip", "Compress to Zip", 224, 8, 200);
+  Comp2Cab = AddCheck(menu, "Comp2Cab", "Compress to Cab", 224, 28, 200);
+  Comp2Lha = AddCheck(menu, "Comp2Lha", "Compress to Lha", 224, 48, 200);
+  Compto = AddCheck(menu, "Compto", "Compress to...", 224, 68, 200);
+  ExtractUsepath = AddCheck(menu, "ExtractUsepath", "Use path when extracting", 8, 124, 210);
+  Addsubdir = AddCheck(menu, "Addsubdir", "Add subdirectory when adding", 8, 144, 210);
+  AddUsepath = AddCheck(menu, "AddUsepath", "Use path when adding", 8, 164, 210);
+  AddLabel(menu, "Archives that show context menu:", 8, 196);
+  ArchivesEditLabel = AddEdit(menu, "ArchivesEditLabel", 8, 212, 424);
+  SetAquaButton = AddButton(menu, "SetAquaButton", "Set", 276, 240, 75);
+  DefaultAquaButton = AddButton(menu, "DefaultAquaButton", "Default", 357, 240, 75);
+
+  AddOkCancel("OK", 344);
+  Store("Config",
+        {"FavoritesFolderEdit.Text", "ScanNameEdit.Text", "ScanParamEdit.Text",
+         "ExtractD.Checked", "ExtractAD.Checked", "ExtractC.Checked", "Email.Checked",
+         "OwVek.Checked", "Comp2Zip.Checked", "Comp2Cab.Checked", "Comp2Lha.Checked",
+         "Compto.Checked", "ExtractUsepath.Checked", "Addsubdir.Checked", "AddUsepath.Checked"});
+
+  SetTextOf(ArchivesEditLabel, RegReadString(HKEY_CURRENT_USER, kCommonKey, "Support"));
+  SetAquaButton->OnClick = [this](QObject*) { WriteSupport(); };
+  DefaultAquaButton->OnClick = [this](QObject*) {
+    SetTextOf(ArchivesEditLabel, DefaultSupportList());
+  };
+  FavoritesBrowseAquaButton->OnClick = [this](QObject*) {
+    const std::string folder = BrowseForFolder(this, TextOf(FavoritesFolderEdit));
+    if (!folder.empty()) SetTextOf(FavoritesFolderEdit, folder);
+  };
+  ScanBrowseAquaButton->OnClick = [this](QObject*) {
+    std::string name = TextOf(ScanNameEdit);
+    if (ChooseFile({FileDialogKind::kOpen, "Open", "Scan program (*.exe)|*", ""}, name)) {
+      SetTextOf(ScanNameEdit, name);
+    }
+  };
+  AssociationsAquaButton->OnClick = [this](QObject*) {
+    TAssociationForm form(nullptr, this);
+    ShowDialog(form);
+  };
+}
+
+std::string TConfigurationForm::DefaultSupportList() {
+  const TArkDir engine;  // its TreatAs lists are the defaults
+  const std::string* lists[] = {
+      &engine.TreatAsZip, &engine.TreatAsRar, &engine.TreatAsCab,  &engine.TreatAsArj,
+      &engine.TreatAsLha, &engine.TreatAsTar, &engine.TreatAsTgz,  &engine.TreatAsAce,
+      &engine.TreatAsBz2, &engine.TreatAsBel, &engine.TreatAsGca,  &engine.TreatAsBza,
+      &engine.TreatAsRs,  &engine.TreatAsCzip, &engine.TreatAsYz1, &engine.TreatAsUue,
+      &engine.TreatAsXxe, &engine.TreatAsB64, &engine.TreatAsPak,  &engine.TreatAsSArc};
+  std::string joined;
+  for (const std::string* list : lists) {
+    if (list->empty()) continue;
+    if (!joined.empty()) joined += " ";
+    joined += *list;
+  }
+  return joined;
+}
+
+void TConfigurationForm::WriteSupport() {
+  try {
+    RegWriteString(HKEY_CURRENT_USER, kCommonKey, TextOf(ArchivesEditLabel), "Support");
+  } catch (const Exception& e) {
+    ShowMessage(e.Message());
+  }
+}
+
+void TConfigurationForm::WriteMenuItems() {
+  for (const MenuItem& item : kMenuItems) {
+    const bool ticked = (this->*item.box)->Checked();
+    std::vector<const char*> keys;
+    if (item.archive) {
+      keys = {kArchiveKey};
+    } else {
+      keys = {kFileKey, kFolderKey};
+    }
+    for (const char* key : keys) {
+      if (ticked) {
+        RegWriteString(HKEY_CURRENT_USER, key, item.command, item.caption);
+      } else {
+        RegDeleteValue(HKEY_CURRENT_USER, key, item.caption);
+      }
+    }
+  }
+}
+
+void TConfigurationForm::OkClicked() {
+  try {
+    WriteMenuItems();
+  } catch (const Exception& e) {
+    // The store could not be written: say so and keep the dialog, so the
+    // choices are not lost behind a closed window.
+    ShowMessage(e.Message());
+    return;
+  }
+  CloseWith(mrOk);
+}
+
+}  // namespace quarno

@@ -1,0 +1,32 @@
+// Tests archives one after another with a private engine, listing every
+// message of the test; it stays open until "Close".
+#pragma once
+
+#include <memory>
+
+#include <QPlainTextEdit>
+
+#include "app/dialogs/dialog_base.hpp"
+
+namespace quarno {
+
+class TArkDir;
+
+class TTestForm : public TQuarnoDialog {
+ public:
+  explicit TTestForm(QWidget* parent = nullptr);
+  ~TTestForm() override;
+
+  TFlatEdEdit* TestEdit;
+  TQyAqua* BrowseAquaButton;
+  QPlainTextEdit* TestMemo;
+  TArkDir& TestArkDir() { return *engine_; }
+
+ protected:
+  void OkClicked() override;
+
+ private:
+  std::unique_ptr<TArkDir> engine_;
+};
+
+}  // namespace quarno

@@ -1,0 +1,61 @@
+#include "shell/shell_tree_node.hpp"
+
+#include <cstring>
+
+#include "platform/base/exceptions.hpp"
+
+namespace quarno {
+
+const ShellFolderPtr& TShellTreeNode::GetFolder() {
+  if (!Folder) {
+    if (IsDesktopPIDL(AbsolutePIDL.get())) Folder = ShellFolder::Desktop();
+    else if (ParentFolder && RelativePIDL) Folder = ParentFolder->BindToObject(RelativePIDL.get());
+    if (!Folder) throw Exception("Invalid Folder");
+  }
+  return Folder;
+}
+
+void TShellTreeNode::InitParentFolder() {
+  if (TShellTreeNode* parent = ParentNode()) {
+    ParentFolder = parent->GetFolder();
+    return;
+  }
+  if (IsDesktopPIDL(AbsolutePIDL.get())) {
+    ParentFolder = ShellFolder::Desktop();
+    return;
+  }
+  PidlPtr parent(ILCloneParent(AbsolutePIDL.get()));
+  ParentFolder = ILIsEmpty(parent.get()) ? ShellFolder::Desktop() : ShellFolder::Bind(parent.get());
+}
+
+TShellTreeNode* TShellTreeNode::ParentNode() const {
+  QStandardItem* up = parent();
+  return up && up->type() == type() ? static_cast<TShellTreeNode*>(up) : nullptr;
+}
+
+TShellTreeNode* TShellTreeNode::ChildNode(int row) const {
+  QStandardItem* item = child(row);
+  return item && item->type() == type() ? static_cast<TShellTreeNode*>(item) : nullptr;
+}
+
+bool TShellTreeNode::operator<(const QStandardItem& other) const {
+  if (other.type() != type()) return QStandardItem::operator<(other);
+  return CompareTreeNodes(this, static_cast<const TShellTreeNode*>(&other)) < 0;
+}
+
+void TShellTreeNode::DeleteChildren() {
+  if (rowCount() > 0) removeRows(0, rowCount());
+}
+
+int CompareTreeNodes(const TShellTreeNode* a, const TShellTreeNode* b) {
+  if (!a || !b || a == b) return 0;
+  int by_text = std::strcmp(a->text().toUtf8().constData(), b->text().toUtf8().constData());
+  by_text = by_text < 0 ? -1 : by_text > 0 ? 1 : 0;
+  if (a->RelativePIDL && b->RelativePIDL && a->ParentFolder) {
+    int order = a->ParentFolder->CompareIDs(0, a->RelativePIDL.get(), b->RelativePIDL.get());
+    return order != 0 ? order : by_text;
+  }
+  return by_text;
+}
+
+}  // namespace quarno

@@ -1,0 +1,172 @@
+#include <filesystem>
+
+#include "app/dialogs/add_dialog.hpp"
+#include "app/dialogs/add_password_span_dialogs.hpp"
+#include "app/dialogs/archive_types.hpp"
+#include "engine/ark_dir.hpp"
+#include "tests/app/dialogs/dialog_fixture.hpp"
+
+namespace quarno {
+namespace {
+
+using AddDialogTest = testing::DialogTest;
+
+TEST_F(AddDialogTest, TypeChoiceSwapsTheExtensionAndLimitsPasswordAndSpanToZip) {
+  struct Case {
+    int entry;
+    const char* name;
+    bool zip_buttons;
+  } cases[] = {{1, "/x/new.cab", false}, {5, "/x/new.gza", false}, {6, "/x/new.bza", false},
+               {9, "/x/new.tar", false}, {0, "/x/new.zip", true},  {7, "/x/new.tgz", false}};
+  TAddForm form(nullptr);
+  form.show();
+  form.ArchiveNameEdit->setText("/x/new.zip");
+  for (const Case& c : cases) {
+    Choose(form.TypeAquaComboList, c.entry);
+    EXPECT_EQ(TextOf(form.ArchiveNameEdit), c.name);
+    EXPECT_EQ(form.PasswordAquaButton->Enabled(), c.zip_buttons) << c.name;
+    EXPECT_EQ(form.SpanAquaButton->Enabled(), c.zip_buttons) << c.name;
+  }
+}
+
+TEST(ArchiveTypes, EveryListEntryHasItsExtensionAndStrangeEntriesMeanZip) {
+  const char* expected[] = {".zip", ".cab", ".lzh", ".rs",  ".yz1",
+                            ".gza", ".bza", ".tgz", ".tbz", ".tar"};
+  for (int i = 0; i < kWritableTypeCount; ++i) {
+    EXPECT_EQ(TypeExtension(i), expected[i]);
+    EXPECT_NE(AddTypeNames()[i].indexOf(QString::fromStdString(expected[i])), -1);
+  }
+  EXPECT_EQ(TypeExtension(-1), ".zip");
+  EXPECT_EQ(TypeExtension(10), ".zip");
+  EXPECT_EQ(WithExtension("", ".cab"), "");
+  EXPECT_EQ(WithExtension("/a b/x", ".cab"), "/a b/x.cab");
+}
+
+TEST_F(AddDialogTest, DropsAndFolderAddsBecomeRowsOfCaptionAndFolder) {
+  std::filesystem::create_directories(Scratch("src"));
+  MakeFile(Scratch("src/a \"q\".txt"));
+  TAddForm form(nullptr);
+  form.show();
+  form.AddFolderFilterEdit->setText("*.txt");
+  form.DropPaths({Scratch("src"), Scratch("src/a \"q\".txt")});
+  form.AddFolderFilterEdit->clear();
+  form.AddShellExplorerTreeView->SelectPath(Scratch("src"));
+  Press(form.AddFolderAquaButton);
+  EXPECT_EQ(form.Entries(), (std::vector<std::string>{Scratch("src/*.txt"),
+                                                      Scratch("src/a \"q\".txt"),
+                                                      Scratch("src/*")}));
+  EXPECT_EQ(form.AddFilesListView->ColumnText(0, 0), "*.txt");
+  EXPECT_EQ(form.AddFilesListView->ColumnText(0, 1), Scratch("src/"));
+  form.SelectRows({0, 2});
+  Press(form.RemoveAquaButton);
+  EXPECT_EQ(form.Entries(), (std::vector<std::string>{Scratch("src/a \"q\".txt")}));
+  Press(form.ClearAquaButton);
+  EXPECT_TRUE(form.Entries().empty());
+}
+
+TEST_F(AddDialogTest, PasswordMismatchKeepsTheDialogOpenOnlyWhileHidden) {
+  struct Case {
+    bool hide;
+    const char* again;
+    TModalResult result;
+    bool message;
+  } cases[] = {{true, "other", mrNone, true},
+               {true, "secret", mrOk, false},
+               {false, "", mrOk, false}};
+  for (const Case& c : cases) {
+    boxes_.Clear();
+    TAddPaddwordForm form;
+    form.show();
+    if (form.HidePasswordAquaCheckBox->Checked() != c.hide) Click(form.HidePasswordAquaCheckBox);
+    EXPECT_EQ(form.ReEnterEdit->isVisible(), c.hide);
+    EXPECT_EQ(form.PasswordEdit->echoMode(), c.hide ? QLineEdit::Password : QLineEdit::Normal);
+    form.PasswordEdit->setText("secret");
+    form.ReEnterEdit->setText(c.again);
+    Press(form.OkButton());
+    EXPECT_EQ(form.isVisible() ? mrNone : form.result(), c.result);
+    EXPECT_EQ(Messages() == std::vector<std::string>{"Passwords are not identical. Enter again."},
+              c.message);
+  }
+  EXPECT_EQ(Read("Software\\Quarno\\Hide Pass", "HidePasswordAquaCheckBox_Checked"), "False");
+}
+
+TEST_F(AddDialogTest, SpanValuesReachTheEngineAsShown) {
+  struct Case {
+    int entry;  // -1: nothing picked
+    const char* free_disk;
+    const char* min_free;
+    std::int64_t size, keep, min;
+  } cases[] = {
+      {-1, "0", "65536", 1024000, 0, 65536},
+      {0, "12", "x", 102400, 12, 65536},
+      {2, " 7 ", "1000", 730112, 7, 1000},
+      {4, "", "", 1457664, 0, 65536},
+      {7, "1e3", "99", 8192000, 0, 99},
+  };
+  for (const Case& c : cases) {
+    TArkDir engine;
+    runner_.Play([&](TDialogForm& dialog) {
+      auto& span = static_cast<TAddSpanForm&>(dialog);
+      // Nothing picked: the list shows the size that is used.
+      EXPECT_EQ(span.SizeAquaComboList->Text(), "1024000 (1000 kB)");
+      if (c.entry >= 0) Choose(span.SizeAquaComboList, c.entry);
+      span.FreeDisk1Edit->setText(c.free_disk);
+      span.MinFreeVolEdit->setText(c.min_free);
+      Press(span.OkButton());
+    });
+    TAddForm form(&engine);
+    form.show();
+    Press(form.SpanAquaButton);
+    EXPECT_EQ(engine.AddOptions.MaxVolumeSize, c.size);
+    EXPECT_EQ(engine.AddOptions.KeepFreeOnDisk1, c.keep);
+    EXPECT_EQ(engine.AddOptions.MinFreeVolumeSize, c.min);
+  }
+}
+
+TEST_F(AddDialogTest, NegativeSpanSizesAreRefusedAndNothingIsSet) {
+  TArkDir engine;
+  runner_.Play([&](TDialogForm& dialog) {
+    auto& span = static_cast<TAddSpanForm&>(dialog);
+    span.FreeDisk1Edit->setText("-5");
+    Press(span.OkButton());
+  });
+  TAddForm form(&engine);
+  form.show();
+  Press(form.SpanAquaButton);
+  EXPECT_EQ(engine.AddOptions.MaxVolumeSize, 0);
+  EXPECT_EQ(Messages(), (std::vector<std::string>{
+                            "-5 is not a valid size. Please enter 0 or more bytes."}));
+}
+
+TEST_F(AddDialogTest, OnlyANonEmptyPasswordBecomesTheEnginesAddPassword) {
+  for (const char* typed : {"", "s3cret"}) {
+    TArkDir engine;
+    engine.SetAddPassword("old");
+    runner_.Play([&](TDialogForm& dialog) {
+      auto& entry = static_cast<TAddPaddwordForm&>(dialog);
+      entry.PasswordEdit->setText(typed);
+      entry.ReEnterEdit->setText(typed);
+      Press(entry.OkButton());
+    });
+    TAddForm form(&engine);
+    form.show();
+    Press(form.PasswordAquaButton);
+    EXPECT_EQ(engine.AddPassword(), *typed ? typed : "old");
+  }
+}
+
+TEST_F(AddDialogTest, TheFileListsFolderIsKeptForTheNextAdd) {
+  std::filesystem::create_directories(Scratch("last used"));
+  {
+    TAddForm form(nullptr);
+    form.show();
+    form.AddShellExplorerTreeView->SelectPath(Scratch("last used"));
+    EXPECT_TRUE(form.AddFolderAquaButton->Enabled());
+  }
+  TAddForm again(nullptr);
+  again.show();
+  EXPECT_EQ(again.AddShellExplorerTreeView->SelectedPath(), Scratch("last used/"));
+}
+
+}  // namespace
+}  // namespace quarno

@@ -1,0 +1,78 @@
+// What every dialog test needs: a private settings store, a scratch folder, the
+// scripted message boxes and the dialog runner that plays the dialogs.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "app/dialogs/dialog_runner.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/registry.hpp"
+#include "platform/gui/gui_environment.hpp"
+#include "tests/controls/storage/settings_fixture.hpp"
+#include "tests/platform/gui/qt_test_app.hpp"
+
+namespace quarno::testing {
+
+class DialogTest : public ::testing::Test {
+ protected:
+  DialogTest() {
+    char pattern[] = "/tmp/quarno_dialogs_XXXXXX";
+    scratch_ = mkdtemp(pattern);
+    scratch_ += "/";
+    // INI files and the program's data folder land in the scratch folder too.
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    if (data_home) old_data_home_ = data_home;
+    had_data_home_ = data_home != nullptr;
+    setenv("XDG_DATA_HOME", (scratch_ + "data").c_str(), 1);
+    // The favourites place points into the scratch folder, never beside the program.
+    std::filesystem::create_directories(scratch_ + "fav");
+    Write("Software\\Quarno\\Config", "FavoritesFolderEdit_Text", scratch_ + "fav/");
+  }
+  ~DialogTest() override {
+    if (had_data_home_) setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    std::error_code ignored;
+    std::filesystem::permissions(scratch_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(scratch_, ignored);
+  }
+
+  std::string Scratch(const std::string& name = "") const { return scratch_ + name; }
+  void MakeFile(const std::string& path, const std::string& bytes = "x") {
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static void Write(const std::string& key, const std::string& name, const std::string& value) {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey(key, true));
+    registry.WriteString(name, value);
+  }
+  static std::string Read(const std::string& key, const std::string& name) {
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly(key) || !registry.ValueExists(name)) return "<missing>";
+    return registry.ReadString(name);
+  }
+  // The texts of the messages shown so far.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const auto& question : boxes_.Questions()) texts.push_back(question.text);
+    return texts;
+  }
+
+  SettingsFolder settings_;
+  ScopedGuiServices services_;
+  ScopedScriptedMessageBox boxes_;
+  ScopedDialogRunner runner_;
+
+ private:
+  std::string scratch_;
+  std::string old_data_home_;
+  bool had_data_home_ = false;
+};
+
+}  // namespace quarno::testing

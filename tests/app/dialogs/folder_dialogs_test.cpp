@@ -1,0 +1,195 @@
+#include <filesystem>
+
+#include "app/dialogs/browse_folder_dialog.hpp"
+#include "app/dialogs/extract_dialog.hpp"
+#include "app/dialogs/folder_history.hpp"
+#include "app/dialogs/folder_rules.hpp"
+#include "app/dialogs/scan_dialog.hpp"
+#include "tests/app/dialogs/dialog_fixture.hpp"
+
+namespace quarno {
+namespace {
+
+using FolderDialogTest = testing::DialogTest;
+
+TEST(FolderRules, FreeSpaceLineFormatsMegaAndGigaBytesAndNeverDividesByZero) {
+  struct Case {
+    std::uint64_t free_bytes, total_bytes;
+    const char* line;
+  } cases[] = {
+      {1073741824ull, 4294967296ull, "Drive / has 1.00 GB free of 4.00 GB total (25% free)"},
+      {1073741823ull, 1073741824ull, "Drive / has 1024.00 MB free of 1.00 GB total (99% free)"},
+      {524288000ull, 0, "Drive / has 500.00 MB free of 0.00 MB total (0% free)"},
+      {0, 0, "Drive / has 0.00 MB free of 0.00 MB total (0% free)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FreeSpaceLine("/", c.free_bytes, c.total_bytes), c.line);
+  }
+}
+
+TEST(FolderRules, TypedFoldersAreTrimmedAndEndInOneSeparator) {
+  EXPECT_EQ(NormalizeFolder("  /out/new  "), "/out/new/");
+  EXPECT_EQ(NormalizeFolder("/out/new/"), "/out/new/");
+  EXPECT_EQ(NormalizeFolder("/a b/c\"d/"), "/a b/c\"d/");
+  EXPECT_EQ(NormalizeFolder("   "), "");
+}
+
+TEST_F(FolderDialogTest, HistoryKeepsFiveMostRecentFirstAndMovesARepeatToTheTop) {
+  std::vector<std::string> history;
+  for (const char* folder : {"/1/", "/2/", "/3/", "/4/", "/5/", "/6/"}) PushFolder(history, folder);
+  EXPECT_EQ(history, (std::vector<std::string>{"/6/", "/5/", "/4/", "/3/", "/2/"}));
+  PushFolder(history, "/4/");
+  EXPECT_EQ(history, (std::vector<std::string>{"/4/", "/6/", "/5/", "/3/", "/2/"}));
+  SaveFolderHistory(history);
+  EXPECT_EQ(Read("Software\\Quarno\\Folders", "F0"), "/4/");
+  EXPECT_EQ(Read("Software\\Quarno\\Folders", "F4"), "/2/");
+  EXPECT_EQ(Read("Software\\Quarno\\Folders", "F5"), "<missing>");
+  EXPECT_EQ(LoadFolderHistory(), history);
+}
+
+TEST_F(FolderDialogTest, ANewFolderTypedWithSlashesIsMadeOnYesAndKeptOnNo) {
+  struct Case {
+    int answer;
+    TModalResult result;
+    bool made;
+  } cases[] = {{IDYES, mrOk, true}, {IDNO, mrNone, false}};
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(Scratch("out"));
+    const std::string typed = "  " + Scratch("out//new");
+    boxes_.Clear();
+    boxes_.Answer(c.answer);
+    std::string edit_after;
+    runner_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TExtractForm&>(dialog);
+      form.DirectoryEdit()->setText(QString::fromStdString(typed));
+      Press(form.OkButton());
+      edit_after = form.Folder();
+    });
+    TExtractForm form;
+    EXPECT_EQ(ShowDialog(form), c.result);
+    EXPECT_EQ(edit_after, Scratch("out/new/"));
+    EXPECT_EQ(std::filesystem::is_directory(Scratch("out/new")), c.made);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0], "Folder <" + Scratch("out/new/") + "> does not exist. Create now?");
+    if (c.made) EXPECT_EQ(form.History().front(), Scratch("out/new/"));
+  }
+}
+
+TEST_F(FolderDialogTest, BadFoldersKeepTheDialogOpenWithTheirMessage) {
+  MakeFile(Scratch("plain"));
+  std::filesystem::create_directories(Scratch("locked"));
+  std::filesystem::permissions(Scratch("locked"), std::filesystem::perms::owner_read |
+                                                      std::filesystem::perms::owner_exec);
+  const bool root = ::geteuid() == 0;  // root writes anywhere: the lock proves nothing
+  struct Case {
+    std::string typed;
+    bool asks;  // a file in the folder's place is refused without asking
+    const char* message;
+  } cases[] = {
+      {Scratch("plain"), false, "Unable to create requested directory."},
+      {Scratch("plain/under"), true, "Unable to create requested directory."},
+  };
+  for (const Case& c : cases) {
+    boxes_.Clear();
+    if (c.asks) boxes_.Answer(IDYES);
+    runner_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TExtractForm&>(dialog);
+      form.DirectoryEdit()->setText(QString::fromStdString(c.typed));
+      Press(form.OkButton());
+    });
+    TExtractForm form;
+    EXPECT_EQ(ShowDialog(form), mrNone) << c.typed;
+    ASSERT_FALSE(Messages().empty()) << c.typed;
+    EXPECT_EQ(Messages().back(), c.message);
+  }
+  if (!root) {
+    boxes_.Clear();
+    runner_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TExtractForm&>(dialog);
+      form.DirectoryEdit()->setText(QString::fromStdString(Scratch("locked")));
+      Press(form.OkButton());
+    });
+    TExtractForm form;
+    EXPECT_EQ(ShowDialog(form), mrNone);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{"Unable to write to the folder <" +
+                                                    Scratch("locked/") + ">."}));
+  }
+}
+
+TEST_F(FolderDialogTest, AnEmptyEditDisablesOkAndTheFolderButtons) {
+  TBrowseFolderForm form;
+  form.show();
+  EXPECT_FALSE(form.Folder().empty());  // the tree's folder on showing
+  EXPECT_TRUE(form.OkButton()->Enabled());
+  form.DirectoryEdit()->clear();
+  EXPECT_FALSE(form.OkButton()->Enabled());
+  EXPECT_FALSE(form.NewFolderAquaButton()->Enabled());
+  EXPECT_FALSE(Press(form.OkButton()));
+}
+
+TEST_F(FolderDialogTest, PlacesSelectTheirFolderAndTheHistoryReplacesTheTree) {
+  SaveFolderHistory({Scratch(), "/tmp/"});
+  TBrowseFolderForm form;
+  form.show();
+  Press(form.PlaceButton(TFolderDialog::kFavorites));
+  EXPECT_EQ(form.Folder(), Scratch("fav/"));
+  EXPECT_TRUE(form.PlaceButton(TFolderDialog::kFavorites)->ButtonActive());
+  Press(form.PlaceButton(TFolderDialog::kRoot));
+  EXPECT_EQ(form.Folder(), "/");
+  EXPECT_FALSE(form.StatusLine()->text().isEmpty());
+  Press(form.PlaceButton(TFolderDialog::kHistory));
+  EXPECT_TRUE(form.FoldersListView()->isVisible());
+  EXPECT_FALSE(form.Tree()->isVisible());
+  EXPECT_EQ(form.FoldersListView()->topLevelItemCount(), 2);
+  form.ClickHistory(1);
+  EXPECT_EQ(form.Folder(), "/tmp/");
+  form.DoubleClickHistory(0);
+  EXPECT_EQ(form.result(), mrOk);
+  EXPECT_EQ(form.Folder(), Scratch());
+}
+
+TEST_F(FolderDialogTest, NewFolderIsMadeInTheSelectedFolderOnceOnly) {
+  TBrowseFolderForm form;
+  form.show();
+  form.SetFolder(Scratch());
+  boxes_.AnswerInput("made here");
+  Press(form.NewFolderAquaButton());
+  EXPECT_TRUE(std::filesystem::is_directory(Scratch("made here")));
+  form.SetFolder(Scratch());
+  boxes_.AnswerInput("made here");
+  Press(form.NewFolderAquaButton());
+  EXPECT_EQ(Messages().back(), "Folder could not be created, it already exists");
+}
+
+TEST_F(FolderDialogTest, ExtractOptionsAreStoredAndUnpackAllLevelsGovernsItsFolderBox) {
+  {
+    TExtractForm form;
+    form.show();
+    EXPECT_TRUE(form.ArcInArc2FolderAquaCheckBox->Enabled());
+    Click(form.ArcInArcAquaCheckBox);
+    EXPECT_FALSE(form.ArcInArc2FolderAquaCheckBox->Enabled());
+    Click(form.Ex2ArcNameAquaCheckBox);
+    form.MaskEdit->setText("*.txt");
+  }
+  EXPECT_EQ(Read("Software\\Quarno\\Extract", "ArcInArcAquaCheckBox_Checked"), "False");
+  EXPECT_EQ(Read("Software\\Quarno\\Extract", "Ex2ArcNameAquaCheckBox_Checked"), "True");
+  EXPECT_EQ(Read("Software\\Quarno\\Extract", "MaskEdit_Text"), "*.txt");
+  TExtractForm again;
+  again.show();
+  EXPECT_FALSE(again.ArcInArcAquaCheckBox->Checked());
+  EXPECT_FALSE(again.ArcInArc2FolderAquaCheckBox->Enabled());
+  EXPECT_TRUE(again.Ex2ArcNameAquaCheckBox->Checked());
+}
+
+TEST_F(FolderDialogTest, ScanKeepsAFolderWithBlanksAsOneArgument) {
+  Write("Software\\Quarno\\Config", "ScanNameEdit_Text", "/usr/bin/clamscan");
+  Write("Software\\Quarno\\Config", "ScanParamEdit_Text", "-r \"--log=/tmp/a b.log\"");
+  TScanForm form;
+  form.show();
+  EXPECT_EQ(form.ScanCommand("/home/me/my files/"),
+            (std::vector<std::string>{"/usr/bin/clamscan", "-r", "--log=/tmp/a b.log",
+                                      "/home/me/my files/"}));
+}
+
+}  // namespace
+}  // namespace quarno

@@ -1,0 +1,153 @@
+#include "platform/ole/drag_drop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QWidget>
+
+#include "platform/ole/clipboard.hpp"
+#include "platform/ole/format_enumerator.hpp"
+#include "platform/ole/mime_mapping.hpp"
+#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/scripted_drag.hpp"
+
+namespace quarno::ole {
+namespace {
+
+// Offers a list of files and counts how often they are asked for.
+class FilesObject : public IDataObject {
+ public:
+  explicit FilesObject(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  HRESULT GetData(const FORMATETC& format, STGMEDIUM& medium) override {
+    HRESULT hr = QueryGetData(format);
+    if (hr != S_OK) return hr;
+    ++fetches;
+    medium = GlobalMedium(MakeFileDropBlock(paths_));
+    return S_OK;
+  }
+  HRESULT QueryGetData(const FORMATETC& format) override {
+    return format.cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
+  }
+  HRESULT EnumFormatEtc(std::uint32_t, std::shared_ptr<IEnumFORMATETC>& out) override {
+    out = std::make_shared<FormatEnumerator>(std::vector<FORMATETC>{{CF_HDROP}});
+    return S_OK;
+  }
+  int fetches = 0;
+
+ private:
+  std::vector<std::string> paths_;
+};
+
+class LeftButtonSource : public IDropSource {
+ public:
+  HRESULT QueryContinueDrag(bool escape, std::uint32_t keys) override {
+    if (escape) return DRAGDROP_S_CANCEL;
+    return (keys & MK_LBUTTON) ? S_OK : DRAGDROP_S_DROP;
+  }
+  HRESULT GiveFeedback(std::uint32_t) override { return DRAGDROP_S_USEDEFAULTCURSORS; }
+};
+
+TEST(DoDragDrop, FetchesLazilyOnceAndTrustsOnlyOfferedActions) {
+  auto data = std::make_shared<FilesObject>(std::vector<std::string>{"/x/a b", "/x/c"});
+  auto source = std::make_shared<LeftButtonSource>();
+  testing::ScriptedDrag backend;
+  std::uint32_t effect = 99;
+  EXPECT_EQ(DoDragDrop(data, source, DROPEFFECT_COPY, effect), DRAGDROP_S_DROP);
+  EXPECT_EQ(effect, DROPEFFECT_COPY);
+  EXPECT_EQ(backend.allowed, Qt::DropActions(Qt::CopyAction));
+  EXPECT_EQ(backend.formats, QStringList{"text/uri-list"});
+  EXPECT_EQ(backend.list, "file:///x/a%20b\r\nfile:///x/c\r\n");
+  EXPECT_EQ(data->fetches, 1);
+
+  // A move that was never offered, or no drop at all, is no drop.
+  for (Qt::DropAction action : {Qt::MoveAction, Qt::IgnoreAction}) {
+    backend.answer = action;
+    EXPECT_EQ(DoDragDrop(data, source, DROPEFFECT_COPY, effect), DRAGDROP_S_CANCEL);
+    EXPECT_EQ(effect, DROPEFFECT_NONE);
+  }
+  EXPECT_EQ(DoDragDrop(nullptr, source, DROPEFFECT_COPY, effect), E_INVALIDARG);
+}
+
+class RecordingTarget : public IDropTarget {
+ public:
+  HRESULT DragEnter(const std::shared_ptr<IDataObject>& data, std::uint32_t keys, POINTL, std::uint32_t& effect) override {
+    calls.push_back("enter");
+    entered = data;
+    this->keys = keys;
+    effect = (keys & MK_CONTROL) ? DROPEFFECT_COPY : DROPEFFECT_MOVE;
+    return S_OK;
+  }
+  HRESULT DragOver(std::uint32_t, POINTL, std::uint32_t& effect) override {
+    calls.push_back("over");
+    effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  HRESULT DragLeave() override {
+    calls.push_back("leave");
+    return S_OK;
+  }
+  HRESULT Drop(const std::shared_ptr<IDataObject>& data, std::uint32_t, POINTL, std::uint32_t& effect) override {
+    calls.push_back("drop");
+    FORMATETC format{CF_HDROP};
+    STGMEDIUM medium;
+    if (data->GetData(format, medium) == S_OK) {
+      ParseFileDropBlock(medium.hGlobal->data(), medium.hGlobal->size(), dropped);
+    }
+    effect = DROPEFFECT_COPY;
+    return S_OK;
+  }
+  std::vector<std::string> calls;
+  std::shared_ptr<IDataObject> entered;
+  std::uint32_t keys = 0;
+  std::vector<std::string> dropped;
+};
+
+TEST(RegisterDragDrop, SyntheticDragEventsReachTheTarget) {
+  QWidget widget;
+  auto target = std::make_shared<RecordingTarget>();
+  ASSERT_EQ(RegisterDragDrop(&widget, target), S_OK);
+  EXPECT_TRUE(widget.acceptDrops());
+  QMimeData mime;
+  mime.setData("text/uri-list", "file:///home/u/one%20two\r\nfile:///home/u/three\r\n");
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QCoreApplication::sendEvent(&widget, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+  EXPECT_EQ(target->keys, MK_LBUTTON | MK_CONTROL);
+  QDropEvent drop(QPointF(6, 6), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &drop);
+  EXPECT_EQ(target->calls, (std::vector<std::string>{"enter", "drop"}));
+  EXPECT_EQ(target->dropped, (std::vector<std::string>{"/home/u/one two", "/home/u/three"}));
+
+  // A move offered nowhere is not accepted.
+  QDragEnterEvent link_only(QPoint(5, 5), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &link_only);
+  EXPECT_FALSE(link_only.isAccepted());
+
+  ASSERT_EQ(RevokeDragDrop(&widget), S_OK);
+  EXPECT_FALSE(widget.acceptDrops());
+  EXPECT_EQ(RevokeDragDrop(&widget), S_FALSE);
+}
+
+TEST(Clipboard, OwnObjectsComeBackAndFlushKeepsTheData) {
+  auto data = std::make_shared<FilesObject>(std::vector<std::string>{"/clip/a"});
+  ASSERT_EQ(OleSetClipboard(data), S_OK);
+  EXPECT_TRUE(OleIsCurrentClipboard(data));
+  EXPECT_EQ(OleGetClipboard(), data);
+  ASSERT_EQ(OleFlushClipboard(), S_OK);
+  EXPECT_FALSE(OleIsCurrentClipboard(data));
+  std::shared_ptr<IDataObject> now = OleGetClipboard();
+  ASSERT_TRUE(now);
+  FORMATETC format{CF_HDROP};
+  STGMEDIUM medium;
+  ASSERT_EQ(now->GetData(format, medium), S_OK);
+  std::vector<std::string> paths;
+  ASSERT_TRUE(ParseFileDropBlock(medium.hGlobal->data(), medium.hGlobal->size(), paths));
+  EXPECT_EQ(paths, std::vector<std::string>{"/clip/a"});
+  OleSetClipboard(nullptr);
+}
+
+}  // namespace
+}  // namespace quarno::ole

@@ -1,0 +1,202 @@
+#include "viewers/image/ppm_graphic.hpp"
+
+#include <vector>
+
+#include "platform/base/strings.hpp"
+#include "viewers/image/graphic_errors.hpp"
+
+namespace quarno {
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+void TPPMGraphic::FillBuffer() {
+  if (index_ < filled_) return;
+  const std::int64_t got = stream_->Read(buffer_.data(), static_cast<std::int64_t>(kBufferSize));
+  if (got <= 0) GraphicErrorEx(gesStreamReadError, {"PPM"});
+  filled_ = static_cast<std::size_t>(got);
+  index_ = 0;
+}
+
+char TPPMGraphic::GetChar() {
+  FillBuffer();
+  return buffer_[index_++];
+}
+
+char TPPMGraphic::PeekChar() {
+  if (index_ >= filled_) {
+    const std::int64_t got = stream_->Read(buffer_.data(), static_cast<std::int64_t>(kBufferSize));
+    filled_ = got > 0 ? static_cast<std::size_t>(got) : 0;
+    index_ = 0;
+    if (filled_ == 0) return 0;
+  }
+  return buffer_[index_];
+}
+
+void TPPMGraphic::SkipComment() {
+  for (char c = GetChar(); c != '\n' && c != '\r'; c = GetChar()) {
+  }
+}
+
+std::string TPPMGraphic::ReadMagic() {
+  std::string magic(1, GetChar());
+  magic += GetChar();
+  return magic;
+}
+
+std::uint64_t TPPMGraphic::ReadNumber() {
+  char c = GetChar();
+  while (!IsDigit(c)) {
+    if (c == '#') SkipComment();
+    c = GetChar();
+  }
+  std::uint64_t value = 0;
+  while (IsDigit(c)) {
+    if (value < (std::uint64_t{1} << 32)) value = value * 10 + static_cast<unsigned>(c - '0');
+    // The number may end the file (a text map's last sample).
+    if (PeekChar() == 0) return value;
+    c = GetChar();
+  }
+  return value;
+}
+
+// Peers write text bitmaps with or without spaces between the digits, so
+// each pixel is one digit.
+bool TPPMGraphic::ReadBit() {
+  char c = GetChar();
+  while (!IsDigit(c)) {
+    if (c == '#') SkipComment();
+    c = GetChar();
+  }
+  return c & 1;
+}
+
+// Samples above a byte: two bytes, most significant first, in binary maps;
+// either way the high byte is what is shown.
+std::uint8_t TPPMGraphic::ReadSample(std::uint32_t max_value, bool binary) {
+  if (binary) {
+    const auto high = static_cast<std::uint8_t>(GetChar());
+    if (max_value > 255) GetChar();
+    return high;
+  }
+  const std::uint64_t value = ReadNumber();
+  return static_cast<std::uint8_t>(max_value > 255 ? value >> 8 : value);
+}
+
+void TPPMGraphic::ReadHeader(int& kind, std::uint64_t& width, std::uint64_t& height, std::uint32_t& max_value) {
+  const std::string magic = ReadMagic();
+  if (magic[0] != 'P') GraphicErrorEx(gesInvalidImage, {ShortName()});
+  // Not a digit: the class library's conversion message.
+  kind = StrToInt(magic.substr(1));
+  if (kind < 1 || kind > 6) GraphicErrorEx(gesInvalidImage, {ShortName()});  // P7 and beyond are other formats
+  // The numbers may share the magic's line ("P6 64 48 255"); reading them
+  // as numbers from right after the magic takes both layouts.
+  width = ReadNumber();
+  height = ReadNumber();
+  if (width == 0 || height == 0) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  max_value = 1;
+  if (kind == 2 || kind == 3 || kind == 5 || kind == 6) {
+    const std::uint64_t m = ReadNumber();
+    if (m == 0 || m > 65535) GraphicErrorEx(gesInvalidImage, {ShortName()});
+    max_value = static_cast<std::uint32_t>(m);
+  }
+}
+
+bool TPPMGraphic::CanLoad(TStream& Stream) {
+  const std::int64_t start = Stream.Position();
+  bool ok = false;
+  if (Stream.Size() - start > 10) {
+    char magic[2];
+    Stream.ReadBuffer(magic, 2);
+    ok = magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6';
+  }
+  Stream.SetPosition(start);
+  return ok;
+}
+
+bool TPPMGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {
+  TImageLibGraphic::ReadImageProperties(Stream, ImageIndex);
+  stream_ = &Stream;
+  index_ = filled_ = 0;
+  int kind = 0;
+  std::uint64_t width = 0, height = 0;
+  std::uint32_t max_value = 0;
+  ReadHeader(kind, width, height, max_value);
+  auto& p = properties_;
+  p.Compression = cmNone;
+  switch (kind) {
+    case 1:
+    case 4: p.ColorScheme = csIndexed, p.BitsPerSample = 1, p.SamplesPerPixel = 1; break;
+    case 2:
+    case 5: p.ColorScheme = csIndexed, p.BitsPerSample = 8, p.SamplesPerPixel = 1; break;
+    case 3:
+    case 6: p.ColorScheme = csRGB, p.BitsPerSample = 8, p.SamplesPerPixel = 3; break;
+    default: return false;
+  }
+  // Kept below 2^32; the bitmap's caps refuse what is still too large.
+  p.Width = static_cast<std::uint32_t>(std::min<std::uint64_t>(width, 0xFFFFFFFFu));
+  p.Height = static_cast<std::uint32_t>(std::min<std::uint64_t>(height, 0xFFFFFFFFu));
+  p.BitsPerPixel = static_cast<std::uint8_t>(p.BitsPerSample * p.SamplesPerPixel);
+  return true;
+}
+
+void TPPMGraphic::LoadFromStream(TStream& Stream) {
+  bitmap_.Clear();
+  base_position_ = Stream.Position();
+  stream_ = &Stream;
+  if (!ReadImageProperties(Stream, 0)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  Stream.SetPosition(base_position_);
+  StartProgress(gesTransfering);
+  index_ = filled_ = 0;
+  int kind = 0;
+  std::uint64_t width = 0, height = 0;
+  std::uint32_t max_value = 0;
+  ReadHeader(kind, width, height, max_value);
+
+  const bool binary = kind >= 4;
+  TPalette palette;
+  TPixelFormat format = pf24bit;
+  if (kind == 1 || kind == 4) {
+    format = pf1bit;
+    palette = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+  } else if (kind == 2 || kind == 5) {
+    format = pf8bit;
+    palette.resize(256);
+    for (int i = 0; i < 256; ++i) palette[i] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i), 0};
+  }
+  bitmap_.SetPixelFormat(format, ShortName());
+  bitmap_.SetSize(width, height, ShortName());
+  bitmap_.SetPalette(palette);
+
+  const std::uint32_t w = bitmap_.Width();
+  for (std::uint32_t y = 0; y < bitmap_.Height(); ++y) {
+    std::uint8_t* line = bitmap_.ScanLine(y);
+    switch (kind) {
+      case 1:
+        for (std::uint32_t x = 0; x < w; ++x)
+          if (ReadBit()) line[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        break;
+      case 4:
+        for (std::uint32_t i = 0; i < (w + 7) / 8; ++i) line[i] = static_cast<std::uint8_t>(GetChar());
+        break;
+      case 2:
+      case 5:
+        for (std::uint32_t x = 0; x < w; ++x) line[x] = ReadSample(max_value, binary);
+        break;
+      default:
+        for (std::uint32_t x = 0; x < w; ++x) {
+          const std::uint8_t r = ReadSample(max_value, binary), g = ReadSample(max_value, binary),
+                             b = ReadSample(max_value, binary);
+          line[3 * x] = b, line[3 * x + 1] = g, line[3 * x + 2] = r;
+        }
+        break;
+    }
+    RowProgress(y);
+  }
+  EndProgress();
+}
+
+}  // namespace quarno

@@ -1,0 +1,40 @@
+// The text form of form-definition files ("object Form1: TForm1 ... end"):
+// "object" and "end" are its only keywords; "{ }" comments span lines.
+#pragma once
+
+#include "viewers/text/highlighters/language_scanner.hpp"
+
+namespace quarno {
+
+class TCodeDfmHighlighter : public TCodeLanguageHighlighter {
+  Q_OBJECT
+
+ public:
+  enum Kind { tkComment, tkIdentifier, tkKey, tkNull, tkNumber, tkSpace, tkString, tkSymbol, tkUnknown };
+  static constexpr TCodeRange rsComment = 1, rsUnknown = 2;
+
+  explicit TCodeDfmHighlighter(QObject* owner = nullptr);
+  void ClearRange() override { range_ = rsUnknown; }
+
+  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
+  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
+  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+
+ protected:
+  void ContinueRange() override;
+  int ClassifyIdentifier() override;
+
+ private:
+  void NumberProc();
+  void HexProc();
+  void CharCodeProc();
+  void StringProc();
+  void BraceOpenProc();
+  void BraceCloseProc();
+  void SymbolProc();
+  void CommentBody();
+
+  TCodeHighlighterAttributes *comment_, *number_, *string_;
+};
+
+}  // namespace quarno
