@@ -29,6 +29,7 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/temp_folder.hpp"
 #include "shell/shell_explorer_list_view.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
