@@ -42,7 +42,8 @@ struct TDialogCommands {
   std::function<bool(TMainForm& window, int& key1, int& key2, int& key3)> AskKeys;
 };
 
-// The commands every main window uses.
+// The commands every main window uses; the window's own questions come wired
+// to the program's dialogs (dialog_wiring.hpp).
 TDialogCommands& DialogCommands();
 
 }  // namespace quarno

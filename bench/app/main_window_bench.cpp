@@ -15,6 +15,7 @@
 #include <QStandardItemModel>
 #include <QTreeView>
 
+#include "app/dialog_commands.hpp"
 #include "app/main_form.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "engine/ark_dir.hpp"
@@ -83,6 +84,7 @@ int main(int argc, char** argv) {
   quarno::ScriptedMessageBox answers;  // the long-list question is answered Yes
   quarno::ScopedMessageBoxSeam seam(answers);
 
+  quarno::DialogCommands().Associations = nullptr;  // no offer in the way of the timing
   FirstPaint first_paint;
   const auto start = Clock::now();
   quarno::TMainForm window;

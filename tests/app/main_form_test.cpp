@@ -1,5 +1,6 @@
 #include "app/main_form.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,9 @@
 
 #include "app/command_states.hpp"
 #include "app/dialog_commands.hpp"
+#include "app/dialogs/czip_key_dialogs.hpp"
+#include "app/dialogs/password_dialog.hpp"
+#include "controls/dialog/spin_edit.hpp"
 #include "app/main_layout.hpp"
 #include "app/view_pane.hpp"
 #include "controls/aqua/aqua_button.hpp"
@@ -27,6 +31,7 @@
 #include "engine/ark_dir.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
+#include "platform/base/registry.hpp"
 #include "platform/base/temp_folder.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 #include "shell/shell_explorer_tree_view.hpp"
@@ -220,39 +225,49 @@ TEST_F(MainFormTest, EngineEventsReachTheStatusBarAndThePasswordAndKeyDialogs) {
   engine.OnCMessage(nullptr, 0, "Testing archive");
   EXPECT_EQ(window.StatusText(), "Testing archive");
 
-  // Without the dialogs wired in, the password question of the message seam asks.
+  // The password dialog: OK gives its edit's text, Cancel an empty password.
   std::string password = "old";
-  answers_.AnswerPassword("typed", mrOk);
+  dialogs_.Play([](TDialogForm& dialog) {
+    auto& form = static_cast<TPasswordForm&>(dialog);
+    EXPECT_EQ(form.PasswordLabel->text(), "secret.txt");
+    form.PasswordEdit->setText("typed");
+    form.done(mrOk);
+  });
   engine.OnCPassword(nullptr, "a.zip", "secret.txt", password);
   EXPECT_EQ(password, "typed");
-  answers_.AnswerPassword("ignored", mrCancel);
+  dialogs_.Play([](TDialogForm& dialog) { dialog.done(mrCancel); });
   engine.OnCPassword(nullptr, "a.zip", "secret.txt", password);
-  EXPECT_EQ(password, "");  // Cancel gives an empty password
+  EXPECT_EQ(password, "");
+  ASSERT_GE(dialogs_.Shown().size(), 2u);
+  EXPECT_EQ(dialogs_.Shown().back(), "TPasswordForm");
 
-  std::string asked_for;
-  DialogCommands().AskPassword = [&](TMainForm&, const std::string& member) {
-    asked_for = member;
-    return std::optional<std::string>("from dialog");
-  };
-  engine.OnCPassword(nullptr, "a.zip", "secret.txt", password);
-  EXPECT_EQ(password, "from dialog");
-  EXPECT_EQ(asked_for, "secret.txt");
-
+  // The key dialog: OK gives its three values rounded, Cancel keeps the keys.
   int k1 = 1, k2 = 2, k3 = 3;
-  engine.OnCCrytoEvent(nullptr, k1, k2, k3);  // no key dialog: the keys stay
+  dialogs_.Play([](TDialogForm& dialog) { dialog.done(mrCancel); });
+  engine.OnCCrytoEvent(nullptr, k1, k2, k3);
   EXPECT_EQ(std::tie(k1, k2, k3), std::make_tuple(1, 2, 3));
+  dialogs_.Play([](TDialogForm& dialog) {
+    auto& form = static_cast<TCryptoZipDecryptForm&>(dialog);
+    form.VxSpinEdit1->SetValue(10.4);
+    form.VxSpinEdit2->SetValue(20.6);
+    form.VxSpinEdit3->SetValue(30);
+    form.done(mrOk);
+  });
+  engine.OnCCrytoEvent(nullptr, k1, k2, k3);
+  EXPECT_EQ(std::tie(k1, k2, k3), std::make_tuple(10, 21, 30));
+
+  // Without a password dialog, the message seam's password question asks.
+  DialogCommands().AskPassword = nullptr;
+  answers_.AnswerPassword("from seam", mrOk);
+  engine.OnCPassword(nullptr, "a.zip", "secret.txt", password);
+  EXPECT_EQ(password, "from seam");
+
   DialogCommands().AskKeys = [](TMainForm&, int& a, int& b, int& c) {
     a = 7, b = 8, c = 9;
     return true;
   };
   engine.OnCCrytoEvent(nullptr, k1, k2, k3);
   EXPECT_EQ(std::tie(k1, k2, k3), std::make_tuple(7, 8, 9));
-  DialogCommands().AskKeys = [](TMainForm&, int& a, int&, int&) {
-    a = 100;
-    return false;  // Cancel
-  };
-  engine.OnCCrytoEvent(nullptr, k1, k2, k3);
-  EXPECT_EQ(k1, 7);
 }
 
 TEST_F(MainFormTest, TreeSelectionFiltersTheListAndUpGoesToTheParent) {
@@ -300,6 +315,17 @@ TEST_F(MainFormTest, RecentListsRememberOpenedArchivesAndBookmarks) {
   EXPECT_FALSE(window.ArchiveMode());
   window.MRUFileList2()->OnMRUItemClick(window.MRUFileList2(), zip);
   EXPECT_TRUE(window.ArchiveMode());
+
+  // Open asks through the open dialog; a cancelled one changes nothing.
+  window.CloseArchive();
+  dialogs_.AnswerFile("", false);
+  window.MainMenu().Item("OpenArchiveMenuItem")->trigger();
+  EXPECT_FALSE(window.ArchiveMode());
+  dialogs_.AnswerFile(zip);
+  window.MainMenu().Item("OpenArchiveMenuItem")->trigger();
+  EXPECT_TRUE(window.ArchiveMode());
+  ASSERT_FALSE(dialogs_.FileRequests().empty());
+  EXPECT_EQ(dialogs_.FileRequests().back().title, "Open Archive");
 }
 
 
@@ -324,6 +350,26 @@ TEST_F(MainFormTest, ViewBarSetsStylesAndFontsOfTheViews) {
   bars.font_style->OnExit(bars.font_style);
   EXPECT_TRUE(window.ArkListView1()->font().bold());
   EXPECT_TRUE(window.ARKTreeView1()->font().bold());
+}
+
+
+TEST_F(MainFormTest, OffersTheAssociationDialogAtFirstShowUnlessTurnedOff) {
+  {
+    TMainForm window;
+    window.show();
+    window.hide();
+    window.show();  // only the first showing asks
+  }
+  EXPECT_EQ(std::count(dialogs_.Shown().begin(), dialogs_.Shown().end(), "TAssociationForm"), 1);
+  {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Quarno\\General", true));
+    registry.WriteBool("AssocShowAgain", false);
+  }
+  TMainForm again;
+  again.show();
+  EXPECT_EQ(std::count(dialogs_.Shown().begin(), dialogs_.Shown().end(), "TAssociationForm"), 1);
 }
 
 }  // namespace
