@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace quarno {
 
@@ -28,6 +29,10 @@ struct TDialogCommands {
   // Configuration and help.
   Command Associations, Options, About;
 
+  // The archive extensions (without dot) the association dialog manages; the
+  // window offers that dialog at start-up when one of them is not ours.
+  std::function<std::vector<std::string>()> AssociationExtensions;
+
   // The open dialog: the chosen file, or nothing when cancelled.
   std::function<std::optional<std::string>(TMainForm& window)> ChooseArchive;
   // The password dialog for a member: the password, or nothing for Cancel.
@@ -37,7 +42,8 @@ struct TDialogCommands {
   std::function<bool(TMainForm& window, int& key1, int& key2, int& key3)> AskKeys;
 };
 
-// The commands every main window uses.
+// The commands every main window uses; the window's own questions come wired
+// to the program's dialogs (dialog_wiring.hpp).
 TDialogCommands& DialogCommands();
 
 }  // namespace quarno

@@ -4,15 +4,14 @@
 
 #include <QAction>
 #include <QFileDialog>
-#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
-#include <QTreeView>
 #include <QVBoxLayout>
 
+#include "app/association_offer.hpp"
 #include "app/command_states.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/main_layout.hpp"
@@ -35,10 +34,13 @@
 #include "controls/menus/mru_file_list.hpp"
 #include "controls/storage/form_storage.hpp"
 #include "engine/ark_dir.hpp"
+#include "engine/associations.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "shell/shell_explorer_list_view.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
 #include "shell/shell_item_data.hpp"
+#include "shell/shell_tree_node.hpp"
 
 namespace quarno {
 
@@ -148,14 +150,8 @@ void TMainForm::BuildPanes() {
   ark_tree_->setObjectName("ARKTreeView1");
   ark_tree_->SetArkitDir(ark_dir_.get());
   tree_box->addWidget(ark_tree_);
-  shell_tree_ = new QTreeView(panel_tree_);
+  shell_tree_ = new TShellExplorerTreeView(panel_tree_);
   shell_tree_->setObjectName("ShellExplorerTreeView1");
-  folder_model_ = new QFileSystemModel(shell_tree_);
-  folder_model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-  folder_model_->setRootPath(QDir::rootPath());
-  shell_tree_->setModel(folder_model_);
-  shell_tree_->setHeaderHidden(true);
-  for (int column = 1; column < folder_model_->columnCount(); ++column) shell_tree_->hideColumn(column);
   tree_box->addWidget(shell_tree_);
   back->AddWidget(panel_tree_, alLeft);
 
@@ -194,6 +190,7 @@ void TMainForm::BuildPanes() {
   shell_list_ = new TShellExplorerListView(panel_list_);
   shell_list_->setObjectName("ShellExplorerListView1");
   list_box->addWidget(shell_list_);
+  shell_tree_->SetListView(shell_list_);  // the list follows the tree's folder
   right->AddWidget(panel_list_, alClient);
 
   ark_tree_->hide();
@@ -206,9 +203,6 @@ void TMainForm::BuildPanes() {
   // Selection, not the current item: the tree makes a node current merely by
   // taking the focus, and that must not filter the list.
   connect(ark_tree_, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { TreeSelectionChanged(); }));
-  connect(shell_tree_, &QTreeView::clicked, this, Guarded([this](const QModelIndex& index) {
-            shell_list_->SetDirectory(folder_model_->filePath(index).toStdString());
-          }));
   for (TfxSplitter* splitter : {splitter1_, splitter2_}) {
     splitter->OnMoved = [this](QObject*) { GetCurrentPanelsSizes(); };
   }
@@ -469,11 +463,14 @@ void TMainForm::FormShow() {
   if (shell_list_->Directory().empty()) {
     const std::string home = QStandardPaths::writableLocation(QStandardPaths::HomeLocation).toStdString();
     shell_list_->SetDirectory(home.empty() ? "/" : home);
-    const QModelIndex index = folder_model_->index(QString::fromStdString(home));
-    shell_tree_->setCurrentIndex(index);
-    shell_tree_->scrollTo(index);
+    shell_tree_->SelectPath(home.empty() ? "/" : home);
   }
   if (!command_line_archive_.empty()) OpenArchive(command_line_archive_);
+  const TDialogCommands& dialogs = DialogCommands();
+  if (dialogs.Associations && dialogs.AssociationExtensions && GetAssocShowAgain() &&
+      SomeExtensionNotOurs(dialogs.AssociationExtensions(), GetExtFileType)) {
+    dialogs.Associations(*this);
+  }
   QAction* on_top = menu_->Item("AlwaysOnTopMenuItem");
   if (on_top->isChecked()) SetAlwaysOnTop(true); else always_on_top_ = false;
   restore_paths_on_drop_ = menu_->Item("RestorePathsOnDropMenuItem")->isChecked();
@@ -680,11 +677,8 @@ void TMainForm::Up() {
     QTreeWidgetItem* node = ark_tree_->currentItem();
     if (node && node->parent()) ark_tree_->setCurrentItem(node->parent());
   } else {
-    const QModelIndex node = shell_tree_->currentIndex();
-    if (node.isValid() && node.parent().isValid()) {
-      shell_tree_->setCurrentIndex(node.parent());
-      shell_list_->SetDirectory(folder_model_->filePath(node.parent()).toStdString());
-    }
+    TShellTreeNode* node = shell_tree_->Selected();
+    if (node && node->ParentNode()) shell_tree_->SetSelected(node->ParentNode());
   }
 }
 

@@ -13,9 +13,6 @@
 #include "app/tool_bars.hpp"
 #include "platform/gui/form.hpp"
 
-class QTreeView;
-class QFileSystemModel;
-
 namespace quarno {
 
 class TArkDir;
@@ -26,6 +23,7 @@ class TfxSplitter;
 class TfxStatusBar;
 class TFormStorage;
 class TShellExplorerListView;
+class TShellExplorerTreeView;
 class TViewPane;
 
 class TMainForm : public TForm {
@@ -74,7 +72,7 @@ class TMainForm : public TForm {
   TArkListView* ArkListView1() const { return ark_list_; }
   TARKTreeView* ARKTreeView1() const { return ark_tree_; }
   TShellExplorerListView* ShellExplorerListView1() const { return shell_list_; }
-  QTreeView* ShellExplorerTreeView1() const { return shell_tree_; }
+  TShellExplorerTreeView* ShellExplorerTreeView1() const { return shell_tree_; }
   TViewPane* ViewPane() const { return view_pane_; }
   TfxStatusBar* StatusBar() const { return status_bar_; }
   const TMainToolBars& ToolBars() const { return tool_bars_; }
@@ -121,8 +119,7 @@ class TMainForm : public TForm {
   TArkListView* ark_list_ = nullptr;
   TARKTreeView* ark_tree_ = nullptr;
   TShellExplorerListView* shell_list_ = nullptr;
-  QTreeView* shell_tree_ = nullptr;
-  QFileSystemModel* folder_model_ = nullptr;
+  TShellExplorerTreeView* shell_tree_ = nullptr;
   TViewPane* view_pane_ = nullptr;
   TfxMRUFileList* mru1_ = nullptr;
   TfxMRUFileList* mru2_ = nullptr;

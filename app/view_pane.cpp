@@ -12,7 +12,9 @@
 #include "viewers/image/picture.hpp"
 #include "viewers/text/code_edit.hpp"
 #include "viewers/text/highlighter.hpp"
-#include "viewers/text/highlighter_list.hpp"
+#include "viewers/text/highlighters/dfm_highlighter.hpp"
+#include "viewers/text/highlighters/form_file.hpp"
+#include "viewers/text/highlighters/viewer_highlighters.hpp"
 #include "viewers/text/highlighter_lookup.hpp"
 
 namespace quarno {
@@ -51,11 +53,9 @@ TViewPane::TViewPane(QWidget* parent) : QStackedWidget(parent) {
   hex_editor_->SetReadOnlyView(true);
   addWidget(hex_editor_);
 
-  // One of every highlighter the program knows, owned by the pane; the text
-  // page picks among them by extension.
-  for (const TCodeHighlighterClass& highlighter_class : HighlighterClasses()) {
-    highlighter_class.create(this);
-  }
+  // The pane owns one highlighter per language; the text page picks among
+  // them by extension.
+  CreateViewerHighlighters(this);
   CollectHighlighters(this, &highlighters_, false);
   FileFormatList();  // the picture kinds are registered before the first picture loads
   setCurrentIndex(static_cast<int>(TViewPage::kText));
@@ -108,6 +108,17 @@ void TViewPane::ShowPicture(const std::string& file_name) {
 void TViewPane::ShowText(const std::string& file_name, bool highlight) {
   TCodeCustomHighlighter* highlighter =
       highlight ? FindHighlighterForExtension(&highlighters_, ViewExtension(file_name)) : nullptr;
+  if (dynamic_cast<TCodeDfmHighlighter*>(highlighter)) {
+    // Form files may be stored in their binary form; they are shown as text.
+    TStringList lines;
+    bool was_text = false;
+    LoadFormFileToStrings(file_name, lines, was_text);
+    QStringList text;
+    for (int i = 0; i < lines.Count(); ++i) text << QString::fromStdString(lines[i]);
+    code_edit_->SetHighlighter(highlighter);
+    code_edit_->SetText(text.join('\n'));
+    return;
+  }
   code_edit_->SetHighlighter(highlighter);
   code_edit_->Lines().LoadFromFile(file_name);
 }

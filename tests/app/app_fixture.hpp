@@ -1,7 +1,10 @@
-// One application object for every window test of this program.
+// One application object for every window test of this program: the
+// program's own, so errors in event handlers are caught as they are there.
 #pragma once
 
 #include <QApplication>
+
+#include "app/slot_guard.hpp"
 
 namespace quarno::testing {
 
@@ -9,7 +12,7 @@ inline QApplication& App() {
   static int argc = 1;
   static char name[] = "app_tests";
   static char* argv[] = {name, nullptr};
-  static QApplication* app = new QApplication(argc, argv);
+  static QApplication* app = new TGuardedApplication(argc, argv);
   return *app;
 }
 

@@ -1,5 +1,5 @@
 // A main window test: the application, a private settings store, scripted
-// answers to every question, a scratch folder and zips made by the zip peer.
+// answers to every question and dialog, a scratch folder and zips made by the zip peer.
 #pragma once
 
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/dialog_commands.hpp"
+#include "app/dialogs/dialog_runner.hpp"
 #include "app/main_form.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "platform/base/message_box.hpp"
@@ -40,8 +41,8 @@ inline std::string MakeZip(const std::string& folder, const std::string& zip_nam
 
 class MainFormTest : public ::testing::Test {
  protected:
-  MainFormTest() { seam_.emplace(answers_); }
-  ~MainFormTest() override { DialogCommands() = TDialogCommands{}; }
+  MainFormTest() : commands_(DialogCommands()) { seam_.emplace(answers_); }
+  ~MainFormTest() override { DialogCommands() = commands_; }
 
   static int Row(TMainForm& window, const std::string& name) {
     for (int i = 0; i < window.ArkListView1()->RowCount(); ++i) {
@@ -57,7 +58,9 @@ class MainFormTest : public ::testing::Test {
     list->topLevelItem(row)->setSelected(true);
   }
 
+  const TDialogCommands commands_;  // as wired, put back after each test
   AppGuard guard_;
+  ScopedDialogRunner dialogs_;
   SettingsFolder settings_;
   ScriptedMessageBox answers_;
   std::optional<ScopedMessageBoxSeam> seam_;

@@ -1,8 +1,10 @@
 #include "app/main_form.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include <QAction>
 #include <QHeaderView>
@@ -13,19 +15,26 @@
 
 #include "app/command_states.hpp"
 #include "app/dialog_commands.hpp"
+#include "app/dialogs/czip_key_dialogs.hpp"
+#include "app/dialogs/password_dialog.hpp"
+#include "controls/dialog/spin_edit.hpp"
 #include "app/main_layout.hpp"
 #include "app/view_pane.hpp"
 #include "controls/aqua/aqua_button.hpp"
+#include "controls/aqua/aqua_check_list.hpp"
 #include "controls/aqua/aqua_combo_list.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "controls/engine_views/ark_tree_view.hpp"
 #include "controls/furniture/splitter.hpp"
 #include "controls/furniture/tool_bar.hpp"
+#include "controls/menus/mru_file_list.hpp"
 #include "engine/ark_dir.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
+#include "platform/base/registry.hpp"
 #include "platform/base/temp_folder.hpp"
 #include "shell/shell_explorer_list_view.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
@@ -177,6 +186,13 @@ TEST_F(MainFormTest, LayoutRuleAndAlwaysOnTop) {
   EXPECT_EQ(window.ToolBars().Button("NewAquaButton")->width(), w);
   EXPECT_EQ(window.ToolBars().font_size->width(), w / 2);
 
+  // The tree pane keeps its share of the back panel when the window grows.
+  const double share = double(window.PanelTree()->width()) / window.PanelTree()->parentWidget()->width();
+  window.resize(1400, 700);
+  window.FormResize();
+  const double grown = double(window.PanelTree()->width()) / window.PanelTree()->parentWidget()->width();
+  EXPECT_NEAR(grown, share, 0.01);
+
   window.MainMenu().Item("AlwaysOnTopMenuItem")->trigger();
   EXPECT_TRUE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   window.MainMenu().Item("AlwaysOnTopMenuItem")->trigger();
@@ -199,6 +215,161 @@ TEST_F(MainFormTest, AClosedWindowComesBackAsItWas) {
   EXPECT_FALSE(again.ToolBars().additional->Maximized());
   EXPECT_TRUE(again.MainMenu().Item("AlwaysOnTopMenuItem")->isChecked());
   EXPECT_TRUE(again.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+}
+
+
+TEST_F(MainFormTest, EngineEventsReachTheStatusBarAndThePasswordAndKeyDialogs) {
+  TMainForm window;
+  window.show();
+  TArkDir& engine = window.ArkDir1();
+  engine.OnCMessage(nullptr, 0, "Testing archive");
+  EXPECT_EQ(window.StatusText(), "Testing archive");
+
+  // The password dialog: OK gives its edit's text, Cancel an empty password.
+  std::string password = "old";
+  dialogs_.Play([](TDialogForm& dialog) {
+    auto& form = static_cast<TPasswordForm&>(dialog);
+    EXPECT_EQ(form.PasswordLabel->text(), "secret.txt");
+    form.PasswordEdit->setText("typed");
+    form.done(mrOk);
+  });
+  engine.OnCPassword(nullptr, "a.zip", "secret.txt", password);
+  EXPECT_EQ(password, "typed");
+  dialogs_.Play([](TDialogForm& dialog) { dialog.done(mrCancel); });
+  engine.OnCPassword(nullptr, "a.zip", "secret.txt", password);
+  EXPECT_EQ(password, "");
+  ASSERT_GE(dialogs_.Shown().size(), 2u);
+  EXPECT_EQ(dialogs_.Shown().back(), "TPasswordForm");
+
+  // The key dialog: OK gives its three values rounded, Cancel keeps the keys.
+  int k1 = 1, k2 = 2, k3 = 3;
+  dialogs_.Play([](TDialogForm& dialog) { dialog.done(mrCancel); });
+  engine.OnCCrytoEvent(nullptr, k1, k2, k3);
+  EXPECT_EQ(std::tie(k1, k2, k3), std::make_tuple(1, 2, 3));
+  dialogs_.Play([](TDialogForm& dialog) {
+    auto& form = static_cast<TCryptoZipDecryptForm&>(dialog);
+    form.VxSpinEdit1->SetValue(10.4);
+    form.VxSpinEdit2->SetValue(20.6);
+    form.VxSpinEdit3->SetValue(30);
+    form.done(mrOk);
+  });
+  engine.OnCCrytoEvent(nullptr, k1, k2, k3);
+  EXPECT_EQ(std::tie(k1, k2, k3), std::make_tuple(10, 21, 30));
+
+  // Without a password dialog, the message seam's password question asks.
+  DialogCommands().AskPassword = nullptr;
+  answers_.AnswerPassword("from seam", mrOk);
+  engine.OnCPassword(nullptr, "a.zip", "secret.txt", password);
+  EXPECT_EQ(password, "from seam");
+
+  DialogCommands().AskKeys = [](TMainForm&, int& a, int& b, int& c) {
+    a = 7, b = 8, c = 9;
+    return true;
+  };
+  engine.OnCCrytoEvent(nullptr, k1, k2, k3);
+  EXPECT_EQ(std::tie(k1, k2, k3), std::make_tuple(7, 8, 9));
+}
+
+TEST_F(MainFormTest, TreeSelectionFiltersTheListAndUpGoesToTheParent) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip =
+      MakeZip(work_, "tree.zip", {{"top.txt", "t"}, {"docs/a.txt", "a"}, {"docs/b.txt", "b"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  ASSERT_EQ(window.ArkListView1()->RowCount(), 3);
+  TARKTreeView* tree = window.ARKTreeView1();
+  QTreeWidgetItem* docs = nullptr;
+  for (int i = 0; i < tree->TopNode()->childCount(); ++i) {
+    if (tree->TopNode()->child(i)->text(0) == "docs") docs = tree->TopNode()->child(i);
+  }
+  ASSERT_NE(docs, nullptr);
+  tree->setCurrentItem(docs);
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 2);
+  window.Up();
+  EXPECT_EQ(tree->currentItem(), tree->TopNode());
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 1);  // the members at the top only
+  tree->clearSelection();
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 3);
+}
+
+TEST_F(MainFormTest, RecentListsRememberOpenedArchivesAndBookmarks) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "recent.zip", {{"x.txt", "x"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.show();
+  window.OpenArchive(zip);
+  const auto& history = window.MRUFileList1()->Items();
+  EXPECT_NE(std::find(history.begin(), history.end(), zip), history.end());
+  window.MainMenu().Item("AddBookmarkMenuItem")->trigger();
+  const auto& bookmarks = window.MRUFileList2()->Items();
+  EXPECT_NE(std::find(bookmarks.begin(), bookmarks.end(), zip), bookmarks.end());
+
+  window.CloseArchive();
+  window.MRUFileList1()->OnMRUItemClick(window.MRUFileList1(), work_ + "gone.zip");
+  ASSERT_FALSE(answers_.Questions().empty());
+  EXPECT_EQ(answers_.Questions().back().text,
+            "Cannot open " + work_ + "gone.zip - the file has been deleted or moved");
+  EXPECT_FALSE(window.ArchiveMode());
+  window.MRUFileList2()->OnMRUItemClick(window.MRUFileList2(), zip);
+  EXPECT_TRUE(window.ArchiveMode());
+
+  // Open asks through the open dialog; a cancelled one changes nothing.
+  window.CloseArchive();
+  dialogs_.AnswerFile("", false);
+  window.MainMenu().Item("OpenArchiveMenuItem")->trigger();
+  EXPECT_FALSE(window.ArchiveMode());
+  dialogs_.AnswerFile(zip);
+  window.MainMenu().Item("OpenArchiveMenuItem")->trigger();
+  EXPECT_TRUE(window.ArchiveMode());
+  ASSERT_FALSE(dialogs_.FileRequests().empty());
+  EXPECT_EQ(dialogs_.FileRequests().back().title, "Open Archive");
+}
+
+
+TEST_F(MainFormTest, ViewBarSetsStylesAndFontsOfTheViews) {
+  TMainForm window;
+  window.show();
+  window.SetViewStyle(4);
+  EXPECT_EQ(window.ShellExplorerListView1()->ViewStyleEx(), gvsThumb);
+  window.SetViewStyle(2);
+  EXPECT_EQ(window.ShellExplorerListView1()->ViewStyleEx(), gvsList);
+  EXPECT_TRUE(window.ArkListView1()->isHeaderHidden());
+  window.SetViewStyle(3);
+  EXPECT_FALSE(window.ArkListView1()->isHeaderHidden());
+
+  const TMainToolBars& bars = window.ToolBars();
+  bars.font_size->SetText("14");
+  bars.font_size->OnChange(bars.font_size);
+  EXPECT_EQ(window.ArkListView1()->font().pointSize(), 14);
+  EXPECT_EQ(window.ShellExplorerTreeView1()->font().pointSize(), 14);
+  bars.font_style->SetChecked(0, true);
+  EXPECT_FALSE(window.ArkListView1()->font().bold());  // the style waits until its list is left
+  bars.font_style->OnExit(bars.font_style);
+  EXPECT_TRUE(window.ArkListView1()->font().bold());
+  EXPECT_TRUE(window.ARKTreeView1()->font().bold());
+}
+
+
+TEST_F(MainFormTest, OffersTheAssociationDialogAtFirstShowUnlessTurnedOff) {
+  {
+    TMainForm window;
+    window.show();
+    window.hide();
+    window.show();  // only the first showing asks
+  }
+  EXPECT_EQ(std::count(dialogs_.Shown().begin(), dialogs_.Shown().end(), "TAssociationForm"), 1);
+  {
+    TRegistry registry;
+    registry.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(registry.OpenKey("\\Software\\Quarno\\General", true));
+    registry.WriteBool("AssocShowAgain", false);
+  }
+  TMainForm again;
+  again.show();
+  EXPECT_EQ(std::count(dialogs_.Shown().begin(), dialogs_.Shown().end(), "TAssociationForm"), 1);
 }
 
 }  // namespace

@@ -9,9 +9,9 @@
 
 #include "app/view_pane.hpp"
 #include "tests/app/main_form_fixture.hpp"
-#include "tests/app/test_highlighter.hpp"
 #include "viewers/hex/hex_editor.hpp"
 #include "viewers/text/code_edit.hpp"
+#include "viewers/text/highlighter.hpp"
 
 namespace quarno {
 namespace {
@@ -21,8 +21,8 @@ using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
 
-// End to end: a zip made by the zip peer; a text member is shown highlighted
-// only when a highlighter claims it, a PNG as a picture, a binary in hex;
+// End to end: a zip made by the zip peer; text members are shown with the
+// highlighter of their language, a PNG as a picture, a binary in hex;
 // closing the window removes every folder it extracted into.
 TEST_F(MainFormTest, ViewsMembersOfAZipAndCleansUpOnClose) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
@@ -48,13 +48,14 @@ TEST_F(MainFormTest, ViewsMembersOfAZipAndCleansUpOnClose) {
     window.MainMenu().Item("ViewMenuItem")->trigger();
     EXPECT_EQ(window.ViewPane()->ActivePage(), "Text");
     EXPECT_EQ(window.ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "int main() { return 0; }");
-    EXPECT_EQ(window.ViewPane()->CodeEdit()->Model().Highlighter(), nullptr);  // no C++ highlighter here
+    ASSERT_NE(window.ViewPane()->CodeEdit()->Model().Highlighter(), nullptr);
+    EXPECT_EQ(window.ViewPane()->CodeEdit()->Model().Highlighter()->LanguageName(), "C++");
 
     SelectOnly(window, "unit1.pas");
     window.ViewSelected();
     EXPECT_EQ(window.ViewPane()->ActivePage(), "Text");
     ASSERT_NE(window.ViewPane()->CodeEdit()->Model().Highlighter(), nullptr);
-    EXPECT_EQ(window.ViewPane()->CodeEdit()->Model().Highlighter()->LanguageName(), "TestPascal");
+    EXPECT_EQ(window.ViewPane()->CodeEdit()->Model().Highlighter()->LanguageName(), "ObjectPascal");
 
     SelectOnly(window, "pic2.png");
     window.ViewSelected();
@@ -77,6 +78,27 @@ TEST_F(MainFormTest, ViewsMembersOfAZipAndCleansUpOnClose) {
   }
   for (const std::string& folder : folders) EXPECT_FALSE(fs::exists(folder)) << folder;
   EXPECT_TRUE(fs::exists(zip));
+}
+
+
+TEST_F(MainFormTest, AnArchiveThatVanishesWhileOpenLeavesAMessage) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "gone.zip", {{"a.txt", "alpha"}, {"b.txt", "beta"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  SelectOnly(window, "a.txt");
+  window.ViewSelected();
+  ASSERT_EQ(window.ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "alpha");
+
+  fs::remove(zip);
+  SelectOnly(window, "b.txt");
+  window.ViewSelected();
+  EXPECT_NE(window.StatusText().find("Cannot extract"), std::string::npos) << window.StatusText();
+  EXPECT_EQ(window.ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "alpha");  // as it was
+  window.CloseArchive();
+  EXPECT_FALSE(window.ArchiveMode());
 }
 
 }  // namespace

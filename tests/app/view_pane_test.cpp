@@ -11,9 +11,9 @@
 #include "platform/base/exceptions.hpp"
 #include "platform/base/temp_folder.hpp"
 #include "tests/app/app_fixture.hpp"
-#include "tests/app/test_highlighter.hpp"
 #include "viewers/hex/hex_editor.hpp"
 #include "viewers/text/code_edit.hpp"
+#include "viewers/text/highlighter.hpp"
 
 namespace quarno {
 namespace {
@@ -63,13 +63,25 @@ TEST_F(ViewPaneTest, EachKindLandsOnItsPage) {
 }
 
 TEST_F(ViewPaneTest, TextPagePicksTheHighlighterByExtensionOnlyFromTheTextTable) {
-  pane.ViewFile(Write("unit1.PAS", "begin end.\n"));
-  auto* highlighter = pane.CodeEdit()->Model().Highlighter();
-  ASSERT_NE(highlighter, nullptr);
-  EXPECT_EQ(highlighter->LanguageName(), "TestPascal");
+  EXPECT_EQ(pane.Highlighters().Count(), 11);
+  struct Case {
+    const char* name;
+    const char* language;  // "" for none
+  };
+  for (const Case& c : {Case{"unit1.PAS", "ObjectPascal"}, Case{"main.cpp", "C++"}, Case{"x.h", "C++"},
+                        Case{"setup.iss", "INI files"}, Case{"notes.txt", ""}, Case{"README", ""}}) {
+    pane.ViewFile(Write(c.name, "begin end.\n"));
+    const auto* highlighter = pane.CodeEdit()->Model().Highlighter();
+    EXPECT_EQ(highlighter ? highlighter->LanguageName() : "", c.language) << c.name;
+  }
+}
 
-  pane.ViewFile(Write("notes.txt", "begin\n"));
-  EXPECT_EQ(pane.CodeEdit()->Model().Highlighter(), nullptr);
+TEST_F(ViewPaneTest, AFormFileIsShownAsText) {
+  pane.ViewFile(Write("Unit1.DFM", "object Form1: TForm1\n  Caption = 'Main'\nend\n"));
+  EXPECT_EQ(pane.ActivePage(), "Text");
+  ASSERT_NE(pane.CodeEdit()->Model().Highlighter(), nullptr);
+  EXPECT_EQ(pane.CodeEdit()->Model().Highlighter()->LanguageName(), "Form definitions");
+  EXPECT_TRUE(pane.CodeEdit()->Text().startsWith("object Form1: TForm1"));
 }
 
 TEST_F(ViewPaneTest, AFileThatCannotBeReadRaisesAndLeavesThePageAsItWas) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QTreeWidget>
 
+#include "app/dialog_commands.hpp"
 #include "app/main_form.hpp"
 #include "app/splash_form.hpp"
 #include "app/view_pane.hpp"
@@ -62,6 +63,7 @@ const std::string& SampleZip() {
 
 std::unique_ptr<TMainForm> Window() {
   PrivateSettings();
+  DialogCommands().Associations = nullptr;  // no offer over the shots
   auto window = std::make_unique<TMainForm>();
   window->resize(900, 640);
   return window;

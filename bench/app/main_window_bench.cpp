@@ -1,0 +1,146 @@
+// The member list of the main window with many members (as the engine leaves
+// them after listing) against a QStandardItemModel in a QTreeView on the same
+// texts, and the window's start to first paint.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QEvent>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include "app/dialog_commands.hpp"
+#include "app/main_form.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
+#include "engine/ark_dir.hpp"
+#include "platform/base/message_box.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(const std::function<void()>& work) {
+  const auto start = Clock::now();
+  work();
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+void Report(const char* step, double ours, double peer) {
+  if (peer < 0.05) {  // too short to compare
+    std::printf("%-26s %10.1f ms %10.1f ms   -\n", step, ours, peer);
+  } else {
+    std::printf("%-26s %10.1f ms %10.1f ms   x%.2f\n", step, ours, peer, ours / peer);
+  }
+}
+
+// Sees the first paint of the window.
+class FirstPaint : public QObject {
+ public:
+  bool painted = false;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted = true;
+    return false;
+  }
+};
+
+void FillEngine(quarno::TArkDir& engine, int count) {
+  engine.Contents.clear();
+  engine.Contents.reserve(static_cast<std::size_t>(count));
+  unsigned seed = 12345;
+  const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+  for (int i = 0; i < count; ++i) {
+    const unsigned r = next();
+    quarno::ContentType member;
+    member.Name = "file" + std::to_string(r % 1000003) + ".dat";
+    member.Size = r % 7 == 0 ? 0 : r % 999991;  // some unknown sizes ("?")
+    member.PackedSize = member.Size / 2;
+    member.Ratio = member.Size ? 50 : 0;
+    member.DateTime = 30000 + (r >> 8) % 15000 + ((r >> 4) % 1440) / 1440.0;
+    member.TypeName = "DAT file";
+    char crc[9];
+    std::snprintf(crc, sizeof crc, "%08X", r);
+    member.CRC = crc;
+    member.Path = "folder" + std::to_string(r % 97) + "\\";
+    member.Archive = "/data/big.zip";
+    engine.Contents.push_back(std::move(member));
+  }
+  engine.ContentCount = count;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int rows = 100000;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--rows") == 0) rows = std::atoi(argv[i + 1]);
+  }
+  QApplication app(argc, argv);
+  quarno::ScriptedMessageBox answers;  // the long-list question is answered Yes
+  quarno::ScopedMessageBoxSeam seam(answers);
+
+  quarno::DialogCommands().Associations = nullptr;  // no offer in the way of the timing
+  FirstPaint first_paint;
+  const auto start = Clock::now();
+  quarno::TMainForm window;
+  window.installEventFilter(&first_paint);
+  window.resize(900, 640);
+  window.show();
+  while (!first_paint.painted) QApplication::processEvents();
+  const double startup = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::printf("window start to first paint: %.1f ms\n\n", startup);
+
+  FillEngine(window.ArkDir1(), rows);
+  quarno::TArkListView& ours = *window.ArkListView1();
+  ours.show();
+  QTreeView peer;
+  QStandardItemModel model(0, 9);
+  peer.setModel(&model);
+  peer.setRootIsDecorated(false);
+  peer.setUniformRowHeights(true);
+  peer.resize(ours.size());
+  peer.show();
+
+  std::printf("%d members                  ours          Qt model     ours/peer\n", rows);
+  answers.Answer(quarno::mrYes);
+  const double fill_ours = Ms([&] { ours.ReloadContents(); });
+  const double fill_peer = Ms([&] {
+    QList<QList<QStandardItem*>> all;
+    for (int row = 0; row < ours.RowCount(); ++row) {
+      QList<QStandardItem*> cells;
+      for (int column = 0; column < 9; ++column) {
+        cells << new QStandardItem(QString::fromStdString(ours.CellText(row, column)));
+      }
+      model.appendRow(cells);
+    }
+  });
+  Report("list fill", fill_ours, fill_peer);
+
+  const char* names[] = {"Name", "Size", "Type", "Modified", "Comp", "Ratio", "CRC", "Path", "Archive File"};
+  for (int column = 0; column < 9; ++column) {
+    const double sort_ours = Ms([&] { window.SortMembersBy(column); });
+    const double sort_peer = Ms([&] { peer.sortByColumn(column, Qt::AscendingOrder); });
+    Report((std::string("sort by ") + names[column]).c_str(), sort_ours, sort_peer);
+  }
+
+  // Each view paints its rows once before the page is timed.
+  ours.viewport()->repaint();
+  peer.viewport()->repaint();
+  const double scroll_ours = Ms([&] {
+    QScrollBar* bar = ours.verticalScrollBar();
+    bar->setValue(bar->value() + bar->pageStep());
+    ours.viewport()->repaint();
+  });
+  const double scroll_peer = Ms([&] {
+    QScrollBar* bar = peer.verticalScrollBar();
+    bar->setValue(bar->value() + bar->pageStep());
+    peer.viewport()->repaint();
+  });
+  Report("scroll one page", scroll_ours, scroll_peer);
+  return 0;
+}
