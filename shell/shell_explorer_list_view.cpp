@@ -552,8 +552,29 @@ void TShellExplorerListView::SetSizeStyle(TShellSizeStyle style) {
 
 void TShellExplorerListView::SetSortByExtension(bool on) {
   ItemList.SortByExtension = on;
+  SortKeepingSelection();
+}
+
+void TShellExplorerListView::SortKeepingSelection() {
+  int current = currentIndex().isValid() ? currentIndex().row() : -1;
+  for (int i = 0; i < ItemList.Count(); ++i) {
+    TShellItemData* entry = ItemList.GetItem(i);
+    entry->SavedSelected = selectionModel()->isRowSelected(i, QModelIndex());
+    entry->SavedFocus = i == current;
+  }
   ItemList.Sort();
   model_->Reset();
+  // The same items stay selected at their new rows; the mark follows its item.
+  QItemSelection selection;
+  int focus = -1;
+  for (int i = 0; i < ItemList.Count(); ++i) {
+    TShellItemData* entry = ItemList.GetItem(i);
+    if (entry->SavedSelected) selection.select(model_->index(i, 0), model_->index(i, model_->columnCount() - 1));
+    if (entry->SavedFocus) focus = i;
+    entry->SavedSelected = entry->SavedFocus = false;
+  }
+  if (focus >= 0) selectionModel()->setCurrentIndex(model_->index(focus, 0), QItemSelectionModel::NoUpdate);
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void TShellExplorerListView::SetAlwaysShowExtension(bool on) {
@@ -581,16 +602,14 @@ void TShellExplorerListView::SetSortColumn(int column) {
   ItemList.SortColumn = SortColumn();
   ItemList.SortDirection = SortDirection() == sdDesc ? 1 : 0;
   if (Loading) return;
-  ItemList.Sort();
-  model_->Reset();
+  SortKeepingSelection();
 }
 
 void TShellExplorerListView::SetSortDirection(TShellSortDirection direction) {
   TShellCustomListView::SetSortDirection(direction);
   ItemList.SortDirection = direction == sdDesc ? 1 : 0;
   if (Loading) return;
-  ItemList.Sort();
-  model_->Reset();
+  SortKeepingSelection();
 }
 
 // ---- selection --------------------------------------------------------------

@@ -231,6 +231,8 @@ class TShellExplorerListView : public TShellCustomListView {
  private:
   void ShowError(const std::string& message) const;
   bool SelectionHasAttributes(std::uint32_t mask) const;
+  // Sorts the store; the selected items stay selected at their new rows.
+  void SortKeepingSelection();
   // Shows a folder; with a linked tree, by selecting its node there.
   void ShowFolder(const ShellFolderPtr& folder, PCItemIDList pidl);
   bool InvokeVerbOnSelection(const std::string& verb);
