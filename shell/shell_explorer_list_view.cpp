@@ -36,48 +36,66 @@ struct CursorGuard {
   ~CursorGuard() { QApplication::restoreOverrideCursor(); }
 };
 
-// Drops on the list go into the shown folder, through that folder's target.
+// Drops on a row go to that item's own drop target (a folder row takes
+// them, a file row does not); drops on empty space go to the shown folder.
 class ListDropTarget : public ole::IDropTarget {
  public:
   explicit ListDropTarget(TShellExplorerListView* view) : view_(view) {}
   ole::HRESULT DragEnter(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
                          std::uint32_t& effect) override {
-    std::string folder = view_->Directory();
-    inner_.reset();
-    if (!view_->HasOption(tvoDragDrop) || folder.empty()) {
-      effect = ole::DROPEFFECT_NONE;
-      return ole::S_OK;
-    }
-    inner_ = std::make_shared<FolderDropTarget>(folder);
-    return inner_->DragEnter(data, keys, point, effect);
+    data_ = data;
+    entry_buttons_ = keys & (ole::MK_LBUTTON | ole::MK_RBUTTON | ole::MK_MBUTTON);
+    Step(DropStage::kEnter, keys, point, effect);
+    return ole::S_OK;
   }
   ole::HRESULT DragOver(std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) override {
-    if (!inner_) {
-      effect = ole::DROPEFFECT_NONE;
-      return ole::S_OK;
-    }
-    return inner_->DragOver(keys, point, effect);
+    Step(DropStage::kOver, keys, point, effect);
+    return ole::S_OK;
   }
   ole::HRESULT DragLeave() override {
-    if (inner_) inner_->DragLeave();
-    inner_.reset();
+    data_.reset();
+    Highlight(nullptr);
     return ole::S_OK;
   }
   ole::HRESULT Drop(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
                     std::uint32_t& effect) override {
-    if (!inner_) {
-      effect = ole::DROPEFFECT_NONE;
-      return ole::S_OK;
-    }
-    ole::HRESULT hr = inner_->Drop(data, keys, point, effect);
-    inner_.reset();
+    if (data) data_ = data;
+    Step(DropStage::kDrop, keys | entry_buttons_, point, effect);
+    data_.reset();
+    entry_buttons_ = 0;
+    Highlight(nullptr);
     view_->SyncWithFolder();
-    return hr;
+    return ole::S_OK;
   }
 
  private:
+  void Step(DropStage stage, std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) {
+    QPoint at(point.x, point.y);
+    TShellItemData* entry = nullptr;
+    std::shared_ptr<ole::IDropTarget> target;
+    if (view_->HasOption(tvoDragDrop) && view_->CurrentFolder()) {
+      QModelIndex index = view_->indexAt(at);
+      entry = index.isValid() ? view_->ItemList.GetItem(index.row()) : nullptr;
+      target = entry ? view_->CurrentFolder()->GetDropTarget(entry->RelativePIDL.get())
+                     : GetFolderDropTarget(view_->CurrentPIDL());
+    }
+    effect = ForwardDropStep(target, data_, stage, keys, point, effect);
+    if (stage != DropStage::kEnter &&
+        AutoScrollWindow(*view_, view_->viewport()->mapToGlobal(at), last_scroll_)) {
+      effect |= ole::DROPEFFECT_SCROLL;
+    }
+    if (stage != DropStage::kDrop) Highlight((effect & ~ole::DROPEFFECT_SCROLL) ? entry : nullptr);
+  }
+  void Highlight(TShellItemData* entry) {
+    if (view_->ItemList.DropTarget == entry) return;
+    view_->ItemList.SetDropTarget(entry);
+    view_->viewport()->update();
+  }
+
   TShellExplorerListView* view_;
-  std::shared_ptr<FolderDropTarget> inner_;
+  std::shared_ptr<ole::IDataObject> data_;
+  std::uint32_t entry_buttons_ = 0;
+  std::uint32_t last_scroll_ = 0;
 };
 
 }  // namespace
