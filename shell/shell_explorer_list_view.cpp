@@ -200,7 +200,7 @@ TShellExplorerListView::TShellExplorerListView(QWidget* parent)
     FileChange(kinds, a, b);
   };
   folder_watcher_ = new TShellThreadFileNotifier(this);
-  folder_watcher_->OnChange = [this](std::uint32_t, const std::string&) { SyncWithFolder(); };
+  folder_watcher_->OnChange = [this](std::uint32_t filters, const std::string&) { FolderChanged(filters); };
   folder_watcher_->OnFolderGone = [this](std::uint32_t, const std::string&) { CloseFolder(true); };
   file_operation_ = new TShellFileOperation(this);
   OpenDocumentHook = [](const std::string& path) { return OpenDocument(path); };
@@ -886,28 +886,27 @@ void TShellExplorerListView::SyncWithFolder() {
   if (folder_types_ & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
   std::vector<PidlPtr> items;
   if (!current_folder_->EnumObjects(flags, items)) return;  // left as it is
-  std::vector<int> selected = SelectedRows();
-  std::vector<std::string> selected_names;
-  for (int row : selected) selected_names.emplace_back(ILToBytes(ItemList.GetItem(row)->RelativePIDL.get()));
-  std::map<std::string, std::unique_ptr<TShellItemData>> old;
-  for (auto& entry : ItemList.Items) {
-    std::string key = ILToBytes(entry->RelativePIDL.get());
-    old.emplace(std::move(key), std::move(entry));
-  }
-  ItemList.Items.clear();
-  ItemList.DropTarget = nullptr;
-  bool use_filter = is_file_system_ && !filters_.empty();
-  for (PidlPtr& item : items) {
-    std::string key = ILToBytes(item.get());
-    auto found = old.find(key);
-    if (found != old.end()) {
-      // A kept item's details may have changed: fetch them again when shown.
-      found->second->Pending |= kPendingDetails;
-      found->second->IsNew = false;
-      ItemList.Items.push_back(std::move(found->second));
-      old.erase(found);
+  CursorGuard cursor;
+  std::map<std::string, size_t> fresh;
+  for (size_t i = 0; i < items.size(); ++i) fresh.emplace(ILToBytes(items[i].get()), i);
+  bool changed = false;
+  // Rows still there stay where they are, with their selection; rows gone
+  // are taken out one by one.
+  for (int row = ItemList.Count() - 1; row >= 0; --row) {
+    TShellItemData* entry = ItemList.GetItem(row);
+    auto found = fresh.find(ILToBytes(entry->RelativePIDL.get()));
+    if (found != fresh.end() && items[found->second]) {
+      items[found->second].reset();
+      entry->Pending |= kPendingDetails;  // its details may have changed
       continue;
     }
+    RemoveRow(row);
+    changed = true;
+  }
+  // New items go at the end, unsorted, until the next full fill.
+  bool use_filter = is_file_system_ && !filters_.empty();
+  for (PidlPtr& item : items) {
+    if (!item) continue;
     std::optional<std::string> path = current_folder_->ItemPath(item.get());
     FindData data;
     bool got = path && FindFileData(*path, data);
@@ -916,31 +915,113 @@ void TShellExplorerListView::SyncWithFolder() {
                    : (!(folder_types_ & (1u << ftIncludeSystem)) && !path)) {
       continue;
     }
+    int row = ItemList.Count();
+    model_->beginInsertRows(QModelIndex(), row, row);
     TShellItemData* entry = ItemList.Add();
     GetItemData(item.release(), *entry, got ? &data : nullptr);
     entry->IsNew = true;
+    item_count_ = ItemList.Count();
+    model_->endInsertRows();
+    changed = true;
   }
-  ItemList.Sort();
-  model_->beginResetModel();
+  if (changed) ComputeTotalSize();
+}
+
+void TShellExplorerListView::RemoveRow(int row) {
+  bool was_selected = selectionModel()->isRowSelected(row, QModelIndex());
+  if (was_selected) selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Deselect |
+                                                                        QItemSelectionModel::Rows);
+  model_->beginRemoveRows(QModelIndex(), row, row);
+  ItemList.Delete(row);
   item_count_ = ItemList.Count();
-  model_->endResetModel();
-  for (int i = 0; i < ItemList.Count(); ++i) {
-    std::string key = ILToBytes(ItemList.GetItem(i)->RelativePIDL.get());
-    if (std::find(selected_names.begin(), selected_names.end(), key) != selected_names.end()) {
-      selectionModel()->select(model_->index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  model_->endRemoveRows();
+  if (was_selected && OnSelectItem) OnSelectItem(-1, true);
+}
+
+void TShellExplorerListView::RefreshVisibleDetails() {
+  for (auto& entry : ItemList.Items) entry->Pending |= kPendingDetails;
+  if (view_style_ != gvsReport || ItemList.Count() == 0) return;
+  int first = GetFirstVisibleIndex(), last = GetLastVisibleIndex();
+  for (int row = std::max(first, 0); row <= last && row < ItemList.Count(); ++row) {
+    TShellItemData* entry = ItemList.GetItem(row);
+    std::vector<std::string> old = entry->SubItems;
+    FetchDetails(*entry);
+    if (entry->SubItems != old) {
+      emit model_->dataChanged(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
     }
   }
-  ComputeTotalSize();
+}
+
+void TShellExplorerListView::FolderChanged(std::uint32_t filters) {
+  QWidget* owner = GetOwnerWindow(this);
+  if (owner && !owner->isEnabled()) return;
+  if (filters & (kWatchFileNames | kWatchFolderNames)) SyncWithFolder();
+  else RefreshVisibleDetails();
 }
 
 void TShellExplorerListView::FileChange(std::uint32_t kinds, PCItemIDList pidl1, PCItemIDList pidl2) {
   if (!current_pidl_) return;
-  auto touches = [&](PCItemIDList pidl) {
+  auto has = [kinds](int kind) { return (kinds & KindBit(kind)) != 0; };
+  auto parent_is_shown = [this](PCItemIDList pidl) {
     if (!pidl) return false;
-    if ((kinds & KindBit(kKindFolderUpdated)) && ILIsEqual(pidl, current_pidl_.get())) return true;
-    return ILIsParent(current_pidl_.get(), pidl, true);
+    PidlPtr parent(ILCloneParent(pidl));
+    return ILIsEqual(parent.get(), current_pidl_.get());
   };
-  if (touches(pidl1) || touches(pidl2)) SyncWithFolder();
+  // An item another program (or another view) made is shown as new.
+  auto add_new = [this](PCItemIDList pidl) {
+    AddNewItem(pidl);
+    if (TShellItemData* entry = ItemList.GetItem(FindItemByPIDL(pidl))) entry->IsNew = true;
+  };
+  // What the folder watcher sees is not handled twice.
+  bool local = (!is_file_system_ && !IsDesktopPIDL(current_pidl_.get())) || folder_watcher_->FolderCount() == 0;
+  bool with_files = folder_types_ & (1u << ftNonFolders);
+  if (local && (has(kKindFolderRenamed) || (has(kKindItemRenamed) && with_files)) && pidl1 && pidl2) {
+    if (ILIsEqual(pidl1, current_pidl_.get()) && !TreeView) {
+      // The shown folder itself was renamed: follow it.
+      PidlPtr renamed(ILClone(pidl2));
+      ShellFolderPtr folder = ShellFolder::Bind(renamed.get());
+      if (folder) SetFolderandPIDL(folder, renamed.get());
+      return;
+    }
+    int row = FindItemByPIDL(pidl1);
+    if (row >= 0) {
+      if (!parent_is_shown(pidl2)) {
+        RemoveRow(row);
+        ComputeTotalSize();
+        return;
+      }
+      TShellItemData* entry = ItemList.GetItem(row);
+      entry->AbsolutePIDL.reset(ILClone(pidl2));
+      entry->RelativePIDL.reset(ILCloneFirst(ILFindLastID(pidl2)));
+      entry->Folder.reset();
+      entry->DisplayName = current_folder_->GetDisplayNameOf(entry->RelativePIDL.get(), SHGDN_NORMAL);
+      entry->Pending = kPendingName | kPendingDetails | (entry->ItemKind != 0 ? kPendingIcon : 0);
+      emit model_->dataChanged(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+      return;
+    }
+    if (parent_is_shown(pidl2) && FindItemByPIDL(pidl2) < 0) add_new(pidl2);
+    return;
+  }
+  if (local && (has(kKindItemUpdated) || (has(kKindFolderUpdated) && !(IsDesktopPIDL(current_pidl_.get()) &&
+                                                                      IsEditing())))) {
+    bool updated = has(kKindFolderUpdated) ? ILIsEqual(pidl1, current_pidl_.get()) || parent_is_shown(pidl1)
+                                           : parent_is_shown(pidl1);
+    if (updated) SyncWithFolder();
+    return;
+  }
+  if (has(kKindDriveRemoved) || (local && (has(kKindItemDeleted) || has(kKindFolderRemoved)))) {
+    int row = FindItemByPIDL(pidl1);
+    if (row >= 0) {
+      RemoveRow(row);
+      ComputeTotalSize();
+    }
+  }
+  if (has(kKindDriveAddedShell) || (local && (has(kKindItemCreated) || has(kKindFolderCreated)))) {
+    if (parent_is_shown(pidl1) && FindItemByPIDL(pidl1) < 0) add_new(pidl1);
+    return;
+  }
+  constexpr int kKindFreeSpace = 18;
+  if (has(kKindFreeSpace) && isRecycleBin(current_pidl_.get())) SyncWithFolder();
 }
 
 // ---- keys and mouse ---------------------------------------------------------

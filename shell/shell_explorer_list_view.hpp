@@ -94,8 +94,11 @@ class TShellExplorerListView : public TShellCustomListView {
   const ShellFolderPtr& CurrentFolder() const { return current_folder_; }
   bool IsFileSystem() const { return is_file_system_; }
   void RefreshItems() { FillView(); }
-  // Brings the list in line with the folder without clearing it.
+  // Brings the list in line with the folder without clearing it: rows gone
+  // are taken out, new ones added at the end; the rest keep their places.
   void SyncWithFolder();
+  // Reads the detail texts of the rows on screen again.
+  void RefreshVisibleDetails();
   void FetchAllItems();
   void FetchRange(int first, int last);
 
@@ -217,6 +220,9 @@ class TShellExplorerListView : public TShellCustomListView {
   int FindItemByPIDL(PCItemIDList pidl) const;
   void SetWatching(bool on);
   void FileChange(std::uint32_t kinds, PCItemIDList pidl1, PCItemIDList pidl2);
+  void FolderChanged(std::uint32_t filters);
+  // Takes a row out; a selected row tells OnSelectItem that nothing is.
+  void RemoveRow(int row);
 
   void paintEvent(QPaintEvent* event) override;
   void startDrag(Qt::DropActions actions) override;
