@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include "platform/base/exceptions.hpp"
@@ -869,11 +870,44 @@ std::uint32_t TShellExplorerListView::BeginOLEDrag(int button) {
   auto source = std::make_shared<TShellDropSource>(button);
   std::uint32_t rights = GetDataObjectEffects(data) &
                          (ole::DROPEFFECT_COPY | ole::DROPEFFECT_MOVE | ole::DROPEFFECT_LINK);
+  Dragging = true;
   if (OnStartOLEDrag) OnStartOLEDrag();
   std::uint32_t effect = ole::DROPEFFECT_NONE;
-  ole::DoDragDrop(data, source, rights, effect, this);
+  ole::DoDragDrop(data, source, rights, effect, this, BuildDragImage());
   if (OnEndOLEDrag) OnEndOLEDrag();
+  Dragging = false;
   return effect;
+}
+
+ole::DragPicture TShellExplorerListView::BuildDragImage() {
+  ole::DragPicture picture;
+  std::vector<int> rows = SelectedRows();
+  if (rows.size() == 1) {
+    // The row itself, as it looks on screen.
+    QRect rect = visualRect(model_->index(rows[0], 0));
+    if (rect.isValid()) picture.picture = viewport()->grab(rect);
+    return picture;
+  }
+  if (rows.empty()) return picture;
+  // Several items: a small stack of pages and how many there are.
+  QString text = QString::number(rows.size()) + " objects";
+  QFontMetrics metrics = fontMetrics();
+  int height = std::max(16, metrics.height());
+  QPixmap pixmap(metrics.horizontalAdvance(text) + 20, height);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  int top = (height - 16) / 2;
+  for (int page = 2; page >= 0; --page) {
+    QRect sheet(1 + page * 2, top + 4 - page * 2, 9, 11);
+    painter.fillRect(sheet, Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawRect(sheet);
+  }
+  painter.setPen(palette().color(QPalette::Text));
+  painter.drawText(QRect(18, 0, pixmap.width() - 18, height), Qt::AlignVCenter | Qt::AlignLeft, text);
+  painter.end();
+  picture.picture = pixmap;
+  return picture;
 }
 
 // ---- keeping current --------------------------------------------------------

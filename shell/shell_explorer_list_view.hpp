@@ -15,6 +15,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
+#include "platform/ole/drag_drop.hpp"
 #include "platform/shellns/file_info.hpp"
 #include "shell/shell_custom_list_view.hpp"
 #include "shell/shell_file_notifier.hpp"
@@ -120,6 +121,11 @@ class TShellExplorerListView : public TShellCustomListView {
   // Drags the selected items out as the shell's own items (with
   // tvoDragDrop); `button` 0 left, 1 right, 2 middle. Gives the effect taken.
   std::uint32_t BeginOLEDrag(int button = 0);
+  // The picture that goes with a drag: the row itself for one item, a stack
+  // of pages and "N objects" for several.
+  virtual ole::DragPicture BuildDragImage();
+  // True while a drag out of this list runs.
+  bool Dragging = false;
   std::function<void()> OnStartOLEDrag;
   std::function<void()> OnEndOLEDrag;
   // Type-to-select: names are fetched first, so rows not yet shown are found.

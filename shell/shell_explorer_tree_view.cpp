@@ -320,6 +320,11 @@ void TShellExplorerTreeView::RefreshNode(TShellTreeNode* node) {
   for (PidlPtr& item : fresh) NewChild(node, item.release());
   FinishChildren(node);
   refreshing_ = false;
+  // The list showing this folder catches up too.
+  if (list_view_ && node == Selected() && list_view_->CurrentPIDL() &&
+      ILIsEqual(list_view_->CurrentPIDL(), node->AbsolutePIDL.get())) {
+    list_view_->SyncWithFolder();
+  }
 }
 
 // ---- finding nodes ----------------------------------------------------------

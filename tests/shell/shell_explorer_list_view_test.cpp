@@ -290,6 +290,9 @@ TEST_F(ListViewTest, DragsItsItemsOutAndTakesDropsIntoTheShownFolder) {
   EXPECT_EQ(drag.list, "file://" + box_.Root() + "/vol/a.txt\r\nfile://" + box_.Root() + "/vol/b.txt\r\n");
   EXPECT_EQ(drag.allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
   EXPECT_EQ(started + ended, 2);
+  EXPECT_FALSE(list_.Dragging);
+  // Two rows travel as a stack of pages with their count beside it.
+  EXPECT_EQ(list_.BuildDragImage().picture.width(), list_.fontMetrics().horizontalAdvance("2 objects") + 20);
 
   QMimeData mime;
   mime.setData("text/uri-list", QByteArray::fromStdString("file://" + outside + "\r\n"));
