@@ -133,7 +133,13 @@ QVariant ShellListModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(entry->SubItems[sub]);
     }
     case Qt::DecorationRole:
-      if (column != 0 || !view_->ShowImages() || entry->IconIndex < 0) return {};
+      if (column != 0 || !view_->ShowImages()) return {};
+      if (view_->ViewStyleEx() == gvsThumb) {
+        const auto& thumbs = view_->ThumbImages();
+        size_t at = static_cast<size_t>(entry->ThumbIndex);
+        return at < thumbs.size() ? thumbs[at] : QPixmap();
+      }
+      if (entry->IconIndex < 0) return {};
       return IconAt(entry->IconIndex);
     case Qt::ForegroundRole:
       if (entry->Ghosted) return view_->palette().color(QPalette::Disabled, QPalette::Text);
@@ -232,6 +238,9 @@ TShellExplorerListView::TShellExplorerListView(QWidget* parent)
 }
 
 TShellExplorerListView::~TShellExplorerListView() {
+  // The worker goes first: nothing it hands back may reach a half-gone list.
+  delete thumb_thread_;
+  thumb_thread_ = nullptr;
   if (path_combo_) path_combo_->OnPathSelected = nullptr;
   if (is_file_system_ && current_pidl_) SaveColumnLayout();
   folder_watcher_->RemoveAllFolders();
@@ -363,6 +372,7 @@ void TShellExplorerListView::EndUpdate() {
 
 void TShellExplorerListView::ClearItems() {
   if (selectionModel()) selectionModel()->clear();
+  ResetThumbnails();
   ItemList.Clear();
   item_count_ = 0;
   total_size_ = 0;
@@ -463,6 +473,7 @@ void TShellExplorerListView::FetchRange(int first, int last) {
     bool thumbs = view_style_ == gvsThumb;
     std::uint8_t pending = thumbs ? entry->Pending : (entry->Pending & ~kPendingThumbnail);
     if (pending != 0) ItemList.EnsureFetched(*entry);
+    if (thumbs && (entry->Pending & kPendingThumbnail) && !Scrolling) QueueThumbnail(*entry);
   }
 }
 
@@ -535,6 +546,57 @@ void TShellExplorerListView::paintEvent(QPaintEvent* event) {
   TShellCustomListView::paintEvent(event);
 }
 
+// ---- thumbnails ---------------------------------------------------------------
+
+void TShellExplorerListView::ResetThumbnails() {
+  ++thumb_generation_;  // what the worker still has in hand is for the old list
+  if (thumb_thread_) thumb_thread_->ClearQueue();
+  thumbs_queued_.clear();
+  thumb_images_.assign(1, QPixmap::fromImage(MakeThumbnail({}, {}, QSize(ThumbWidth, ThumbHeight), {})));
+  for (auto& entry : ItemList.Items) {
+    entry->ThumbIndex = 0;
+    entry->Pending |= kPendingThumbnail;
+  }
+}
+
+void TShellExplorerListView::QueueThumbnail(TShellItemData& entry) {
+  if (view_style_ != gvsThumb || !(entry.Pending & kPendingThumbnail)) return;
+  std::string key = ILToBytes(entry.RelativePIDL.get());
+  if (!thumbs_queued_.insert(key).second) return;
+  if (!thumb_thread_) {
+    thumb_thread_ = new TShellThumbThread(
+        [this](std::uint64_t generation, const std::string& k, const QImage& image) {
+          StoreThumbnail(generation, k, image);
+        },
+        this);
+  }
+  TShellThumbThread::Job job;
+  job.generation = thumb_generation_;
+  job.key = key;
+  job.path = entry.GetPath();
+  if (entry.IconIndex >= 0) job.icon = IconAt(entry.IconIndex).pixmap(32, 32).toImage();
+  job.size = QSize(ThumbWidth, ThumbHeight);
+  job.colors.face = palette().color(QPalette::Button);
+  job.colors.highlight = palette().color(QPalette::Light);
+  job.colors.shadow = palette().color(QPalette::Dark);
+  thumb_thread_->Queue(std::move(job));
+}
+
+void TShellExplorerListView::StoreThumbnail(std::uint64_t generation, const std::string& key, const QImage& image) {
+  if (generation != thumb_generation_) return;  // made for a list no longer shown
+  for (int row = 0; row < ItemList.Count(); ++row) {
+    TShellItemData* entry = ItemList.GetItem(row);
+    if (ILToBytes(entry->RelativePIDL.get()) != key) continue;
+    if (!image.isNull()) {
+      thumb_images_.push_back(QPixmap::fromImage(image));
+      entry->ThumbIndex = static_cast<std::int32_t>(thumb_images_.size()) - 1;
+    }
+    entry->Pending &= ~kPendingThumbnail;
+    emit model_->dataChanged(model_->index(row, 0), model_->index(row, 0));
+    return;
+  }
+}
+
 // ---- properties -------------------------------------------------------------
 
 void TShellExplorerListView::SetFolderTypes(TShellFolderTypes types) {
@@ -547,7 +609,10 @@ void TShellExplorerListView::SetViewStyleEx(TShellViewStyle style) {
   bool report = style == gvsReport;
   setHeaderHidden(!report);
   for (int c = 1; c < static_cast<int>(columns_.size()); ++c) setColumnHidden(c, !report);
-  setIconSize(style == gvsIcon || style == gvsThumb ? QSize(32, 32) : QSize(16, 16));
+  setIconSize(style == gvsThumb   ? QSize(ThumbWidth, ThumbHeight)
+              : style == gvsIcon ? QSize(32, 32)
+                                 : QSize(16, 16));
+  if (style == gvsThumb) ResetThumbnails();
   viewport()->update();
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "shell/shell_file_notifier.hpp"
 #include "shell/shell_file_operation.hpp"
 #include "shell/shell_item_data.hpp"
+#include "shell/shell_thumb_thread.hpp"
 #include "shell/shell_verbs.hpp"
 
 namespace quarno {
@@ -184,6 +186,12 @@ class TShellExplorerListView : public TShellCustomListView {
   unsigned FilterOptions() const { return filter_options_; }
   void SetFilterOptions(unsigned options);
   int ThumbWidth = 60, ThumbHeight = 80, ThumbSpaceWidth = 40, ThumbSpaceHeight = 40;
+  // The thumbnails made so far; 0 is the blank frame shown until an item's
+  // own is ready.
+  const std::vector<QPixmap>& ThumbImages() const { return thumb_images_; }
+  // Asks for an entry's thumbnail (in thumbnail view, once per entry).
+  void QueueThumbnail(TShellItemData& entry);
+  TShellThumbThread* ThumbThread() const { return thumb_thread_; }
   std::int64_t TotalSize() const { return total_size_; }
   void SetSortColumn(int column) override;
   void SetSortDirection(TShellSortDirection direction) override;
@@ -273,6 +281,13 @@ class TShellExplorerListView : public TShellCustomListView {
   TShellThreadFileNotifier* folder_watcher_;
   TShellFileOperation* file_operation_;
   TShellPathComboBox* path_combo_ = nullptr;
+  TShellThumbThread* thumb_thread_ = nullptr;
+  std::vector<QPixmap> thumb_images_;
+  std::uint64_t thumb_generation_ = 0;
+  std::set<std::string> thumbs_queued_;
+
+  void StoreThumbnail(std::uint64_t generation, const std::string& key, const QImage& thumbnail);
+  void ResetThumbnails();
 };
 
 }  // namespace quarno
