@@ -115,6 +115,34 @@ TEST(DropFileSource, PreparesTheFilesWhenTheTargetTakesThemThenReportsTheResult)
   EXPECT_EQ(source->QueryContinueDrag(true, ole::MK_LBUTTON), ole::DRAGDROP_S_CANCEL);
 }
 
+TEST(DropFileSource, AsynchronousTransfersReportWhenTheyEnd) {
+  TDropFileSource source;
+  std::vector<std::pair<TDragResult, bool>> after;
+  source.OnAfterDrop = [&](TDragResult result, bool optimized) { after.emplace_back(result, optimized); };
+  bool async = true;
+  EXPECT_EQ(source.SetAsyncMode(true), ole::E_NOTIMPL);  // not allowed
+  EXPECT_EQ(source.StartOperation(), ole::E_NOTIMPL);
+  EXPECT_EQ(source.EndOperation(ole::S_OK, ole::DROPEFFECT_COPY), ole::E_FAIL);  // none started
+  source.AllowAsyncTransfer = true;
+  source.DragTypes = DragTypeBit(dtCopy) | DragTypeBit(dtMove);
+  ASSERT_EQ(source.SetAsyncMode(true), ole::S_OK);
+  source.GetAsyncMode(async);
+  EXPECT_TRUE(async);
+  ASSERT_EQ(source.StartOperation(), ole::S_OK);
+  bool in_operation = false;
+  source.InOperation(in_operation);
+  EXPECT_TRUE(in_operation);
+  // The target moved the files and says so: not optimized, the source
+  // deletes what it offered.
+  source.WritePerformedEffect(ole::DROPEFFECT_MOVE);
+  EXPECT_EQ(source.EndOperation(ole::S_OK, ole::DROPEFFECT_MOVE), ole::S_OK);
+  source.InOperation(in_operation);
+  EXPECT_FALSE(in_operation);
+  ASSERT_EQ(source.StartOperation(), ole::S_OK);
+  EXPECT_EQ(source.EndOperation(ole::E_FAIL, ole::DROPEFFECT_COPY), ole::S_OK);
+  EXPECT_EQ(after, (std::vector<std::pair<TDragResult, bool>>{{drMoved, false}, {drUnknown, true}}));
+}
+
 TEST(DropFileSource, DragPictureFollowsItsImageList) {
   TImageList images;
   TDropFileSource source;

@@ -96,6 +96,12 @@ TEST_F(TreeViewTest, BuildsFromTheDesktopAndSelectsPathsBuildingTheMissingNodes)
   EXPECT_EQ(PIDLToString(built->AbsolutePIDL.get()), Tree("/.secret/deep"));
   EXPECT_EQ(built->ParentNode()->text().toStdString(), ".secret");
 
+  // Listing hidden folders too refreshes every open node at once.
+  tree_->SetFolderTypes(SetOf({ftFolders, ftIncludeHidden, ftIncludeSystem}));
+  EXPECT_EQ(ChildTexts(Node(Tree())), (std::vector<std::string>{".secret", "alpha", "beta", "gamma"}));
+  tree_->SetFolderTypes(SetOf({ftFolders, ftIncludeSystem}));
+  EXPECT_EQ(ChildTexts(Node(Tree())), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+
   tree_->SetRootAlias("Everything");
   EXPECT_EQ(root->text().toStdString(), "Everything");
 }
