@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QThread>
 
@@ -192,6 +193,16 @@ TEST_F(TreeViewTest, RenamesByLabelEditAndKeepsTheLabelWhenRefused) {
 
   tree_->SetOptions(0);
   EXPECT_FALSE(tree_->RenameNode(alpha, "psi"));
+  tree_->SetOptions(SetOf({tvoAllowRename}));
+  tree_->SetReadOnly(true);
+  tree_->show();
+  tree_->SetSelected(alpha);
+  QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+  QCoreApplication::sendEvent(tree_.get(), &f2);
+  EXPECT_FALSE(tree_->IsEditing());
+  tree_->SetReadOnly(false);
+  QCoreApplication::sendEvent(tree_.get(), &f2);
+  EXPECT_TRUE(tree_->IsEditing());
 }
 
 TEST_F(TreeViewTest, VerbsOnNodesHonourTheirTests) {
