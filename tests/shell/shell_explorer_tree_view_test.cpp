@@ -84,6 +84,22 @@ TEST_F(TreeViewTest, BuildsFromTheDesktopAndSelectsPathsBuildingTheMissingNodes)
   // Siblings in the folder's order; hidden folders are not listed.
   EXPECT_EQ(ChildTexts(tree_node), (std::vector<std::string>{"alpha", "beta", "gamma"}));
 
+  // Keypad minus closes the node and everything below it; plus opens it
+  // one level.
+  tree_->SelectPath(Tree("/alpha"));
+  TShellTreeNode* alpha = tree_->Selected();
+  tree_->Expand(alpha);
+  tree_->Expand(alpha->ChildNode(0));
+  QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::KeypadModifier);
+  QCoreApplication::sendEvent(tree_.get(), &minus);
+  EXPECT_FALSE(tree_->IsExpanded(alpha));
+  EXPECT_FALSE(tree_->IsExpanded(alpha->ChildNode(0)));
+  QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);
+  QCoreApplication::sendEvent(tree_.get(), &plus);
+  EXPECT_TRUE(tree_->IsExpanded(alpha));
+  EXPECT_FALSE(tree_->IsExpanded(alpha->ChildNode(0)));
+  tree_->SelectPath(Tree("/alpha/inner"));
+
   // A path that does not exist leaves the selection as it was.
   tree_->SelectPath(Tree("/no/such"));
   EXPECT_EQ(tree_->GetSelectedPath(), Tree("/alpha/inner"));
