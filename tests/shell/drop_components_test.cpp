@@ -5,7 +5,9 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -240,6 +242,37 @@ TEST_F(DropFileTargetTest, PastesWhatTheClipboardHoldsWithItsPreferredEffect) {
   dropped_.clear();
   EXPECT_EQ(target_.PasteFromOleClipboard(), ole::DROPEFFECT_NONE);
   EXPECT_TRUE(dropped_.empty());
+}
+
+TEST(DropTargetScrolling, AnEdgeOfAScrollingTargetScrollsItStepByStep) {
+  QListWidget list;
+  for (int i = 0; i < 200; ++i) list.addItem(QString("row %1").arg(i));
+  list.resize(200, 150);
+  list.show();
+  TDropFileTarget target;
+  target.Register(&list);
+  QMimeData mime;
+  mime.setData("text/uri-list", "file:///tmp/x\r\n");
+  auto over = [&](QPoint at) {
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list.viewport(), &move);
+  };
+  QPoint middle = list.viewport()->rect().center();
+  QPoint edge(middle.x(), list.viewport()->height() - 2);
+  QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(list.viewport(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  over(middle);
+  EXPECT_FALSE(target.Scrolling());
+  over(edge);
+  EXPECT_TRUE(target.Scrolling());
+  QElapsedTimer timer;
+  timer.start();
+  while (list.verticalScrollBar()->value() < 3 && timer.elapsed() < 3000) QCoreApplication::processEvents();
+  EXPECT_GE(list.verticalScrollBar()->value(), 3);  // one line at a time, on its own
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(list.viewport(), &leave);
+  EXPECT_FALSE(target.Scrolling());
 }
 
 // Posts a mouse event to the widget at a point given in its coordinates.
