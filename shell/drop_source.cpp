@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QApplication>
+
 #include "platform/ole/clipboard.hpp"
 #include "platform/ole/clipboard_formats.hpp"
 #include "platform/ole/drag_drop.hpp"
@@ -72,7 +74,9 @@ TDragResult TCustomDropSource::RunDrag() {
   WriteInShellDragLoop(true);
   std::uint32_t effect = ole::DROPEFFECT_NONE;
   auto source = std::shared_ptr<ole::IDropSource>(Self(), static_cast<ole::IDropSource*>(this));
-  ole::HRESULT hr = ole::DoDragDrop(Self(), source, allowed, effect, Origin, picture);
+  // A drag needs a widget to start from: the active window when none is set.
+  QWidget* origin = Origin ? Origin : QApplication::activeWindow();
+  ole::HRESULT hr = ole::DoDragDrop(Self(), source, allowed, effect, origin, picture);
   dragging_ = false;
   WriteInShellDragLoop(false);
   TDragResult result;

@@ -3,11 +3,13 @@
 #include <algorithm>
 
 #include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScrollBar>
+#include <QStyle>
 
 #include "platform/ole/clipboard.hpp"
 #include "platform/ole/drag_drop.hpp"
 #include "shell/feedback_formats.hpp"
-#include "shell/shell_drag_source.hpp"
 
 namespace quarno {
 namespace {
@@ -47,9 +49,50 @@ QWidget* DropWidgetOf(QWidget* control) {
 
 }  // namespace
 
-TCustomDropTarget::TCustomDropTarget() : TDragDropComponent(Kind::kTarget) {}
+constexpr int kScrollIntervalMs = 50;
 
-TCustomDropTarget::~TCustomDropTarget() { Unregister(nullptr); }
+TCustomDropTarget::TCustomDropTarget()
+    : TDragDropComponent(Kind::kTarget), scroll_timer_(std::make_unique<QTimer>()) {
+  scroll_timer_->setSingleShot(true);
+  QObject::connect(scroll_timer_.get(), &QTimer::timeout, [this] { ScrollStep(); });
+}
+
+TCustomDropTarget::~TCustomDropTarget() {
+  StopScrolling();
+  Unregister(nullptr);
+}
+
+bool TCustomDropTarget::Scrolling() const { return scroll_timer_->isActive(); }
+
+void TCustomDropTarget::StopScrolling() { scroll_timer_->stop(); }
+
+QRect TCustomDropTarget::InnerScrollRect() const {
+  auto* area = qobject_cast<QAbstractScrollArea*>(current_.data());
+  if (!area) return {};
+  QRect inner = area->viewport()->rect();
+  int dy = area->verticalScrollBar()->isVisible() ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  int dx = area->horizontalScrollBar()->isVisible() ? QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent) : 0;
+  return inner.adjusted(dx, dy, -dx, -dy);
+}
+
+void TCustomDropTarget::ScrollStep() {
+  auto* area = qobject_cast<QAbstractScrollArea*>(current_.data());
+  if (!area || !data_) return;
+  int interval = kScrollIntervalMs;
+  QRect inner = InnerScrollRect();
+  unsigned directions = 0;
+  if (last_point_.y() < inner.top()) directions |= kScrollUp;
+  else if (last_point_.y() > inner.bottom()) directions |= kScrollDown;
+  if (last_point_.x() < inner.left()) directions |= kScrollLeft;
+  else if (last_point_.x() > inner.right()) directions |= kScrollRight;
+  if (OnScroll) OnScroll(last_point_, directions, interval);
+  if (!directions) return;  // still until the next DragOver starts it again
+  if (directions & kScrollUp) area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  if (directions & kScrollDown) area->verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  if (directions & kScrollLeft) area->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  if (directions & kScrollRight) area->horizontalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  scroll_timer_->start(interval);
+}
 
 QWidget* TCustomDropTarget::Target() const {
   if (current_) return current_;
@@ -92,12 +135,8 @@ void TCustomDropTarget::Unregister(QWidget* control) {
 std::uint32_t TCustomDropTarget::ChooseDropEffect(std::uint32_t keys, QPoint point, std::uint32_t effect) {
   std::uint32_t result = ole::ChooseDropEffectByKeys(keys, DragTypesToEffect(DragTypes) & effect);
   auto* area = qobject_cast<QAbstractScrollArea*>(current_.data());
-  if (AutoScroll && area && result) {
-    QRect inner = area->viewport()->rect();
-    int margin = 16;
-    inner.adjust(margin, margin, -margin, -margin);
-    if (!inner.contains(point)) result |= ole::DROPEFFECT_SCROLL;
-  }
+  bool scrolls = area && (area->verticalScrollBar()->isVisible() || area->horizontalScrollBar()->isVisible());
+  if (AutoScroll && scrolls && result && !InnerScrollRect().contains(point)) result |= ole::DROPEFFECT_SCROLL;
   if (OnGetDropEffect) OnGetDropEffect(keys, point, result);
   return result;
 }
@@ -139,13 +178,12 @@ ole::HRESULT TCustomDropTarget::DragOver(std::uint32_t keys, ole::POINTL point, 
   }
   effect = ChooseDropEffect(keys, last_point_, effect);
   if (OnDragOver) OnDragOver(keys, last_point_, effect);
-  if (auto* area = qobject_cast<QAbstractScrollArea*>(current_.data()); area && (effect & ole::DROPEFFECT_SCROLL)) {
-    AutoScrollWindow(*area, area->viewport()->mapToGlobal(last_point_), last_scroll_);
-  }
+  if ((effect & ole::DROPEFFECT_SCROLL) && !scroll_timer_->isActive()) scroll_timer_->start(kScrollIntervalMs);
   return ole::S_OK;
 }
 
 ole::HRESULT TCustomDropTarget::DragLeave() {
+  StopScrolling();
   ClearAllData();
   data_.reset();
   if (OnLeave) OnLeave();
@@ -155,6 +193,7 @@ ole::HRESULT TCustomDropTarget::DragLeave() {
 
 ole::HRESULT TCustomDropTarget::Drop(const std::shared_ptr<ole::IDataObject>&, std::uint32_t keys, ole::POINTL point,
                                      std::uint32_t& effect) {
+  StopScrolling();
   if (!data_) {
     effect = ole::DROPEFFECT_NONE;
     current_ = nullptr;

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include <QPoint>
+#include <QRect>
+#include <QTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -44,6 +46,9 @@ class TCustomDropTarget : public TDragDropComponent, public ole::IDropTarget {
   TDropTargetEvent OnDrop;
   TDropTargetEvent OnGetDropEffect;
   std::function<void()> OnLeave;
+  // (point, scroll directions, interval in ms): before each automatic scroll
+  // step; may change both.
+  std::function<void(QPoint point, unsigned& directions, int& interval)> OnScroll;
 
   // The control under the drag, else the first registered one.
   QWidget* Target() const;
@@ -68,6 +73,9 @@ class TCustomDropTarget : public TDragDropComponent, public ole::IDropTarget {
 
   // The control events are told about (the one under the drag).
   void SetCurrentTarget(QWidget* control) { current_ = control; }
+  // Scroll directions of an automatic scroll step.
+  static constexpr unsigned kScrollUp = 1, kScrollDown = 2, kScrollLeft = 4, kScrollRight = 8;
+  bool Scrolling() const;
 
  protected:
   virtual bool FetchData() = 0;
@@ -80,11 +88,16 @@ class TCustomDropTarget : public TDragDropComponent, public ole::IDropTarget {
   ole::IDataObject* DataObject() const { return data_.get(); }
 
  private:
+  // The part of the target where a drag does not scroll it.
+  QRect InnerScrollRect() const;
+  void ScrollStep();
+  void StopScrolling();
+
+  std::unique_ptr<QTimer> scroll_timer_;
   std::vector<QPointer<QWidget>> controls_;
   QPointer<QWidget> current_;
   std::shared_ptr<ole::IDataObject> data_;
   QPoint last_point_;
-  std::uint32_t last_scroll_ = 0;
 };
 
 class TCustomDropMultiTarget : public TCustomDropTarget {

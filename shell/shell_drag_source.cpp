@@ -119,6 +119,29 @@ std::shared_ptr<IDropTarget> GetDesktopDropTarget() {
   return GetDropTargetOfPIDL(desktop.get());
 }
 
+std::uint32_t ForwardDropStep(const std::shared_ptr<IDropTarget>& target, const std::shared_ptr<IDataObject>& data,
+                              DropStage stage, std::uint32_t keys, POINTL point, std::uint32_t allowed) {
+  if (!target || !data) return DROPEFFECT_NONE;
+  if (stage == DropStage::kDrop) allowed &= GetDataObjectEffects(data);
+  std::uint32_t effect = allowed;
+  if (target->DragEnter(data, keys, point, effect) != S_OK) return DROPEFFECT_NONE;
+  if (stage != DropStage::kEnter) {
+    effect = allowed;
+    target->DragOver(keys, point, effect);
+  }
+  if (stage == DropStage::kDrop) {
+    effect = allowed;
+    if (target->Drop(data, keys, point, effect) != S_OK) effect = DROPEFFECT_NONE;
+  } else {
+    target->DragLeave();
+  }
+  return effect;
+}
+
+std::shared_ptr<IDropTarget> GetFolderDropTarget(PCItemIDList absolute) {
+  return IsDesktopPIDL(absolute) ? GetDesktopDropTarget() : GetDropTargetOfPIDL(absolute);
+}
+
 std::uint32_t GetDataObjectEffects(const std::shared_ptr<IDataObject>& data) {
   constexpr std::uint32_t kAll = SFGAO_CANCOPY | SFGAO_CANMOVE | SFGAO_CANLINK;
   if (!data) return kAll;

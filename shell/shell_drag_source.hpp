@@ -70,6 +70,18 @@ std::shared_ptr<ole::IDropTarget> GetDesktopDropTarget();
 // The copy/move/link rights (1, 2, 4) every dragged item has; 7 when the data
 // offers no item array or it cannot be read.
 std::uint32_t GetDataObjectEffects(const std::shared_ptr<ole::IDataObject>& data);
+// One step of a drag over an item, handed to the item's own drop target:
+// enter, then over (after entry), then leave, or on a drop the drop itself
+// with the rights all dragged items share. Gives the effect (none without a
+// target).
+enum class DropStage { kEnter, kOver, kDrop };
+std::uint32_t ForwardDropStep(const std::shared_ptr<ole::IDropTarget>& target,
+                              const std::shared_ptr<ole::IDataObject>& data, DropStage stage, std::uint32_t keys,
+                              ole::POINTL point, std::uint32_t allowed);
+// The drop target of a folder shown whole (the desktop's own folder for the
+// desktop).
+std::shared_ptr<ole::IDropTarget> GetFolderDropTarget(PCItemIDList absolute);
+
 // Scrolls a view one line when the point (in screen coordinates) is near an
 // edge and more than 30 ms passed since `last_time` (0: not yet). True when it
 // scrolled; `last_time` becomes `now`.

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 
 #include "platform/base/exceptions.hpp"
@@ -36,48 +37,66 @@ struct CursorGuard {
   ~CursorGuard() { QApplication::restoreOverrideCursor(); }
 };
 
-// Drops on the list go into the shown folder, through that folder's target.
+// Drops on a row go to that item's own drop target (a folder row takes
+// them, a file row does not); drops on empty space go to the shown folder.
 class ListDropTarget : public ole::IDropTarget {
  public:
   explicit ListDropTarget(TShellExplorerListView* view) : view_(view) {}
   ole::HRESULT DragEnter(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
                          std::uint32_t& effect) override {
-    std::string folder = view_->Directory();
-    inner_.reset();
-    if (!view_->HasOption(tvoDragDrop) || folder.empty()) {
-      effect = ole::DROPEFFECT_NONE;
-      return ole::S_OK;
-    }
-    inner_ = std::make_shared<FolderDropTarget>(folder);
-    return inner_->DragEnter(data, keys, point, effect);
+    data_ = data;
+    entry_buttons_ = keys & (ole::MK_LBUTTON | ole::MK_RBUTTON | ole::MK_MBUTTON);
+    Step(DropStage::kEnter, keys, point, effect);
+    return ole::S_OK;
   }
   ole::HRESULT DragOver(std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) override {
-    if (!inner_) {
-      effect = ole::DROPEFFECT_NONE;
-      return ole::S_OK;
-    }
-    return inner_->DragOver(keys, point, effect);
+    Step(DropStage::kOver, keys, point, effect);
+    return ole::S_OK;
   }
   ole::HRESULT DragLeave() override {
-    if (inner_) inner_->DragLeave();
-    inner_.reset();
+    data_.reset();
+    Highlight(nullptr);
     return ole::S_OK;
   }
   ole::HRESULT Drop(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
                     std::uint32_t& effect) override {
-    if (!inner_) {
-      effect = ole::DROPEFFECT_NONE;
-      return ole::S_OK;
-    }
-    ole::HRESULT hr = inner_->Drop(data, keys, point, effect);
-    inner_.reset();
+    if (data) data_ = data;
+    Step(DropStage::kDrop, keys | entry_buttons_, point, effect);
+    data_.reset();
+    entry_buttons_ = 0;
+    Highlight(nullptr);
     view_->SyncWithFolder();
-    return hr;
+    return ole::S_OK;
   }
 
  private:
+  void Step(DropStage stage, std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) {
+    QPoint at(point.x, point.y);
+    TShellItemData* entry = nullptr;
+    std::shared_ptr<ole::IDropTarget> target;
+    if (view_->HasOption(tvoDragDrop) && view_->CurrentFolder()) {
+      QModelIndex index = view_->indexAt(at);
+      entry = index.isValid() ? view_->ItemList.GetItem(index.row()) : nullptr;
+      target = entry ? view_->CurrentFolder()->GetDropTarget(entry->RelativePIDL.get())
+                     : GetFolderDropTarget(view_->CurrentPIDL());
+    }
+    effect = ForwardDropStep(target, data_, stage, keys, point, effect);
+    if (stage != DropStage::kEnter &&
+        AutoScrollWindow(*view_, view_->viewport()->mapToGlobal(at), last_scroll_)) {
+      effect |= ole::DROPEFFECT_SCROLL;
+    }
+    if (stage != DropStage::kDrop) Highlight((effect & ~ole::DROPEFFECT_SCROLL) ? entry : nullptr);
+  }
+  void Highlight(TShellItemData* entry) {
+    if (view_->ItemList.DropTarget == entry) return;
+    view_->ItemList.SetDropTarget(entry);
+    view_->viewport()->update();
+  }
+
   TShellExplorerListView* view_;
-  std::shared_ptr<FolderDropTarget> inner_;
+  std::shared_ptr<ole::IDataObject> data_;
+  std::uint32_t entry_buttons_ = 0;
+  std::uint32_t last_scroll_ = 0;
 };
 
 }  // namespace
@@ -114,7 +133,13 @@ QVariant ShellListModel::data(const QModelIndex& index, int role) const {
       return QString::fromStdString(entry->SubItems[sub]);
     }
     case Qt::DecorationRole:
-      if (column != 0 || !view_->ShowImages() || entry->IconIndex < 0) return {};
+      if (column != 0 || !view_->ShowImages()) return {};
+      if (view_->ViewStyleEx() == gvsThumb) {
+        const auto& thumbs = view_->ThumbImages();
+        size_t at = static_cast<size_t>(entry->ThumbIndex);
+        return at < thumbs.size() ? thumbs[at] : QPixmap();
+      }
+      if (entry->IconIndex < 0) return {};
       return IconAt(entry->IconIndex);
     case Qt::ForegroundRole:
       if (entry->Ghosted) return view_->palette().color(QPalette::Disabled, QPalette::Text);
@@ -182,7 +207,7 @@ TShellExplorerListView::TShellExplorerListView(QWidget* parent)
     FileChange(kinds, a, b);
   };
   folder_watcher_ = new TShellThreadFileNotifier(this);
-  folder_watcher_->OnChange = [this](std::uint32_t, const std::string&) { SyncWithFolder(); };
+  folder_watcher_->OnChange = [this](std::uint32_t filters, const std::string&) { FolderChanged(filters); };
   folder_watcher_->OnFolderGone = [this](std::uint32_t, const std::string&) { CloseFolder(true); };
   file_operation_ = new TShellFileOperation(this);
   OpenDocumentHook = [](const std::string& path) { return OpenDocument(path); };
@@ -213,6 +238,9 @@ TShellExplorerListView::TShellExplorerListView(QWidget* parent)
 }
 
 TShellExplorerListView::~TShellExplorerListView() {
+  // The worker goes first: nothing it hands back may reach a half-gone list.
+  delete thumb_thread_;
+  thumb_thread_ = nullptr;
   if (path_combo_) path_combo_->OnPathSelected = nullptr;
   if (is_file_system_ && current_pidl_) SaveColumnLayout();
   folder_watcher_->RemoveAllFolders();
@@ -344,6 +372,7 @@ void TShellExplorerListView::EndUpdate() {
 
 void TShellExplorerListView::ClearItems() {
   if (selectionModel()) selectionModel()->clear();
+  ResetThumbnails();
   ItemList.Clear();
   item_count_ = 0;
   total_size_ = 0;
@@ -444,6 +473,7 @@ void TShellExplorerListView::FetchRange(int first, int last) {
     bool thumbs = view_style_ == gvsThumb;
     std::uint8_t pending = thumbs ? entry->Pending : (entry->Pending & ~kPendingThumbnail);
     if (pending != 0) ItemList.EnsureFetched(*entry);
+    if (thumbs && (entry->Pending & kPendingThumbnail) && !Scrolling) QueueThumbnail(*entry);
   }
 }
 
@@ -516,6 +546,57 @@ void TShellExplorerListView::paintEvent(QPaintEvent* event) {
   TShellCustomListView::paintEvent(event);
 }
 
+// ---- thumbnails ---------------------------------------------------------------
+
+void TShellExplorerListView::ResetThumbnails() {
+  ++thumb_generation_;  // what the worker still has in hand is for the old list
+  if (thumb_thread_) thumb_thread_->ClearQueue();
+  thumbs_queued_.clear();
+  thumb_images_.assign(1, QPixmap::fromImage(MakeThumbnail({}, {}, QSize(ThumbWidth, ThumbHeight), {})));
+  for (auto& entry : ItemList.Items) {
+    entry->ThumbIndex = 0;
+    entry->Pending |= kPendingThumbnail;
+  }
+}
+
+void TShellExplorerListView::QueueThumbnail(TShellItemData& entry) {
+  if (view_style_ != gvsThumb || !(entry.Pending & kPendingThumbnail)) return;
+  std::string key = ILToBytes(entry.RelativePIDL.get());
+  if (!thumbs_queued_.insert(key).second) return;
+  if (!thumb_thread_) {
+    thumb_thread_ = new TShellThumbThread(
+        [this](std::uint64_t generation, const std::string& k, const QImage& image) {
+          StoreThumbnail(generation, k, image);
+        },
+        this);
+  }
+  TShellThumbThread::Job job;
+  job.generation = thumb_generation_;
+  job.key = key;
+  job.path = entry.GetPath();
+  if (entry.IconIndex >= 0) job.icon = IconAt(entry.IconIndex).pixmap(32, 32).toImage();
+  job.size = QSize(ThumbWidth, ThumbHeight);
+  job.colors.face = palette().color(QPalette::Button);
+  job.colors.highlight = palette().color(QPalette::Light);
+  job.colors.shadow = palette().color(QPalette::Dark);
+  thumb_thread_->Queue(std::move(job));
+}
+
+void TShellExplorerListView::StoreThumbnail(std::uint64_t generation, const std::string& key, const QImage& image) {
+  if (generation != thumb_generation_) return;  // made for a list no longer shown
+  for (int row = 0; row < ItemList.Count(); ++row) {
+    TShellItemData* entry = ItemList.GetItem(row);
+    if (ILToBytes(entry->RelativePIDL.get()) != key) continue;
+    if (!image.isNull()) {
+      thumb_images_.push_back(QPixmap::fromImage(image));
+      entry->ThumbIndex = static_cast<std::int32_t>(thumb_images_.size()) - 1;
+    }
+    entry->Pending &= ~kPendingThumbnail;
+    emit model_->dataChanged(model_->index(row, 0), model_->index(row, 0));
+    return;
+  }
+}
+
 // ---- properties -------------------------------------------------------------
 
 void TShellExplorerListView::SetFolderTypes(TShellFolderTypes types) {
@@ -528,7 +609,10 @@ void TShellExplorerListView::SetViewStyleEx(TShellViewStyle style) {
   bool report = style == gvsReport;
   setHeaderHidden(!report);
   for (int c = 1; c < static_cast<int>(columns_.size()); ++c) setColumnHidden(c, !report);
-  setIconSize(style == gvsIcon || style == gvsThumb ? QSize(32, 32) : QSize(16, 16));
+  setIconSize(style == gvsThumb   ? QSize(ThumbWidth, ThumbHeight)
+              : style == gvsIcon ? QSize(32, 32)
+                                 : QSize(16, 16));
+  if (style == gvsThumb) ResetThumbnails();
   viewport()->update();
 }
 
@@ -552,8 +636,29 @@ void TShellExplorerListView::SetSizeStyle(TShellSizeStyle style) {
 
 void TShellExplorerListView::SetSortByExtension(bool on) {
   ItemList.SortByExtension = on;
+  SortKeepingSelection();
+}
+
+void TShellExplorerListView::SortKeepingSelection() {
+  int current = currentIndex().isValid() ? currentIndex().row() : -1;
+  for (int i = 0; i < ItemList.Count(); ++i) {
+    TShellItemData* entry = ItemList.GetItem(i);
+    entry->SavedSelected = selectionModel()->isRowSelected(i, QModelIndex());
+    entry->SavedFocus = i == current;
+  }
   ItemList.Sort();
   model_->Reset();
+  // The same items stay selected at their new rows; the mark follows its item.
+  QItemSelection selection;
+  int focus = -1;
+  for (int i = 0; i < ItemList.Count(); ++i) {
+    TShellItemData* entry = ItemList.GetItem(i);
+    if (entry->SavedSelected) selection.select(model_->index(i, 0), model_->index(i, model_->columnCount() - 1));
+    if (entry->SavedFocus) focus = i;
+    entry->SavedSelected = entry->SavedFocus = false;
+  }
+  if (focus >= 0) selectionModel()->setCurrentIndex(model_->index(focus, 0), QItemSelectionModel::NoUpdate);
+  selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
 void TShellExplorerListView::SetAlwaysShowExtension(bool on) {
@@ -581,16 +686,14 @@ void TShellExplorerListView::SetSortColumn(int column) {
   ItemList.SortColumn = SortColumn();
   ItemList.SortDirection = SortDirection() == sdDesc ? 1 : 0;
   if (Loading) return;
-  ItemList.Sort();
-  model_->Reset();
+  SortKeepingSelection();
 }
 
 void TShellExplorerListView::SetSortDirection(TShellSortDirection direction) {
   TShellCustomListView::SetSortDirection(direction);
   ItemList.SortDirection = direction == sdDesc ? 1 : 0;
   if (Loading) return;
-  ItemList.Sort();
-  model_->Reset();
+  SortKeepingSelection();
 }
 
 // ---- selection --------------------------------------------------------------
@@ -832,11 +935,44 @@ std::uint32_t TShellExplorerListView::BeginOLEDrag(int button) {
   auto source = std::make_shared<TShellDropSource>(button);
   std::uint32_t rights = GetDataObjectEffects(data) &
                          (ole::DROPEFFECT_COPY | ole::DROPEFFECT_MOVE | ole::DROPEFFECT_LINK);
+  Dragging = true;
   if (OnStartOLEDrag) OnStartOLEDrag();
   std::uint32_t effect = ole::DROPEFFECT_NONE;
-  ole::DoDragDrop(data, source, rights, effect, this);
+  ole::DoDragDrop(data, source, rights, effect, this, BuildDragImage());
   if (OnEndOLEDrag) OnEndOLEDrag();
+  Dragging = false;
   return effect;
+}
+
+ole::DragPicture TShellExplorerListView::BuildDragImage() {
+  ole::DragPicture picture;
+  std::vector<int> rows = SelectedRows();
+  if (rows.size() == 1) {
+    // The row itself, as it looks on screen.
+    QRect rect = visualRect(model_->index(rows[0], 0));
+    if (rect.isValid()) picture.picture = viewport()->grab(rect);
+    return picture;
+  }
+  if (rows.empty()) return picture;
+  // Several items: a small stack of pages and how many there are.
+  QString text = QString::number(rows.size()) + " objects";
+  QFontMetrics metrics = fontMetrics();
+  int height = std::max(16, metrics.height());
+  QPixmap pixmap(metrics.horizontalAdvance(text) + 20, height);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  int top = (height - 16) / 2;
+  for (int page = 2; page >= 0; --page) {
+    QRect sheet(1 + page * 2, top + 4 - page * 2, 9, 11);
+    painter.fillRect(sheet, Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawRect(sheet);
+  }
+  painter.setPen(palette().color(QPalette::Text));
+  painter.drawText(QRect(18, 0, pixmap.width() - 18, height), Qt::AlignVCenter | Qt::AlignLeft, text);
+  painter.end();
+  picture.picture = pixmap;
+  return picture;
 }
 
 // ---- keeping current --------------------------------------------------------
@@ -849,28 +985,27 @@ void TShellExplorerListView::SyncWithFolder() {
   if (folder_types_ & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
   std::vector<PidlPtr> items;
   if (!current_folder_->EnumObjects(flags, items)) return;  // left as it is
-  std::vector<int> selected = SelectedRows();
-  std::vector<std::string> selected_names;
-  for (int row : selected) selected_names.emplace_back(ILToBytes(ItemList.GetItem(row)->RelativePIDL.get()));
-  std::map<std::string, std::unique_ptr<TShellItemData>> old;
-  for (auto& entry : ItemList.Items) {
-    std::string key = ILToBytes(entry->RelativePIDL.get());
-    old.emplace(std::move(key), std::move(entry));
-  }
-  ItemList.Items.clear();
-  ItemList.DropTarget = nullptr;
-  bool use_filter = is_file_system_ && !filters_.empty();
-  for (PidlPtr& item : items) {
-    std::string key = ILToBytes(item.get());
-    auto found = old.find(key);
-    if (found != old.end()) {
-      // A kept item's details may have changed: fetch them again when shown.
-      found->second->Pending |= kPendingDetails;
-      found->second->IsNew = false;
-      ItemList.Items.push_back(std::move(found->second));
-      old.erase(found);
+  CursorGuard cursor;
+  std::map<std::string, size_t> fresh;
+  for (size_t i = 0; i < items.size(); ++i) fresh.emplace(ILToBytes(items[i].get()), i);
+  bool changed = false;
+  // Rows still there stay where they are, with their selection; rows gone
+  // are taken out one by one.
+  for (int row = ItemList.Count() - 1; row >= 0; --row) {
+    TShellItemData* entry = ItemList.GetItem(row);
+    auto found = fresh.find(ILToBytes(entry->RelativePIDL.get()));
+    if (found != fresh.end() && items[found->second]) {
+      items[found->second].reset();
+      entry->Pending |= kPendingDetails;  // its details may have changed
       continue;
     }
+    RemoveRow(row);
+    changed = true;
+  }
+  // New items go at the end, unsorted, until the next full fill.
+  bool use_filter = is_file_system_ && !filters_.empty();
+  for (PidlPtr& item : items) {
+    if (!item) continue;
     std::optional<std::string> path = current_folder_->ItemPath(item.get());
     FindData data;
     bool got = path && FindFileData(*path, data);
@@ -879,31 +1014,113 @@ void TShellExplorerListView::SyncWithFolder() {
                    : (!(folder_types_ & (1u << ftIncludeSystem)) && !path)) {
       continue;
     }
+    int row = ItemList.Count();
+    model_->beginInsertRows(QModelIndex(), row, row);
     TShellItemData* entry = ItemList.Add();
     GetItemData(item.release(), *entry, got ? &data : nullptr);
     entry->IsNew = true;
+    item_count_ = ItemList.Count();
+    model_->endInsertRows();
+    changed = true;
   }
-  ItemList.Sort();
-  model_->beginResetModel();
+  if (changed) ComputeTotalSize();
+}
+
+void TShellExplorerListView::RemoveRow(int row) {
+  bool was_selected = selectionModel()->isRowSelected(row, QModelIndex());
+  if (was_selected) selectionModel()->select(model_->index(row, 0), QItemSelectionModel::Deselect |
+                                                                        QItemSelectionModel::Rows);
+  model_->beginRemoveRows(QModelIndex(), row, row);
+  ItemList.Delete(row);
   item_count_ = ItemList.Count();
-  model_->endResetModel();
-  for (int i = 0; i < ItemList.Count(); ++i) {
-    std::string key = ILToBytes(ItemList.GetItem(i)->RelativePIDL.get());
-    if (std::find(selected_names.begin(), selected_names.end(), key) != selected_names.end()) {
-      selectionModel()->select(model_->index(i, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  model_->endRemoveRows();
+  if (was_selected && OnSelectItem) OnSelectItem(-1, true);
+}
+
+void TShellExplorerListView::RefreshVisibleDetails() {
+  for (auto& entry : ItemList.Items) entry->Pending |= kPendingDetails;
+  if (view_style_ != gvsReport || ItemList.Count() == 0) return;
+  int first = GetFirstVisibleIndex(), last = GetLastVisibleIndex();
+  for (int row = std::max(first, 0); row <= last && row < ItemList.Count(); ++row) {
+    TShellItemData* entry = ItemList.GetItem(row);
+    std::vector<std::string> old = entry->SubItems;
+    FetchDetails(*entry);
+    if (entry->SubItems != old) {
+      emit model_->dataChanged(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
     }
   }
-  ComputeTotalSize();
+}
+
+void TShellExplorerListView::FolderChanged(std::uint32_t filters) {
+  QWidget* owner = GetOwnerWindow(this);
+  if (owner && !owner->isEnabled()) return;
+  if (filters & (kWatchFileNames | kWatchFolderNames)) SyncWithFolder();
+  else RefreshVisibleDetails();
 }
 
 void TShellExplorerListView::FileChange(std::uint32_t kinds, PCItemIDList pidl1, PCItemIDList pidl2) {
   if (!current_pidl_) return;
-  auto touches = [&](PCItemIDList pidl) {
+  auto has = [kinds](int kind) { return (kinds & KindBit(kind)) != 0; };
+  auto parent_is_shown = [this](PCItemIDList pidl) {
     if (!pidl) return false;
-    if ((kinds & KindBit(kKindFolderUpdated)) && ILIsEqual(pidl, current_pidl_.get())) return true;
-    return ILIsParent(current_pidl_.get(), pidl, true);
+    PidlPtr parent(ILCloneParent(pidl));
+    return ILIsEqual(parent.get(), current_pidl_.get());
   };
-  if (touches(pidl1) || touches(pidl2)) SyncWithFolder();
+  // An item another program (or another view) made is shown as new.
+  auto add_new = [this](PCItemIDList pidl) {
+    AddNewItem(pidl);
+    if (TShellItemData* entry = ItemList.GetItem(FindItemByPIDL(pidl))) entry->IsNew = true;
+  };
+  // What the folder watcher sees is not handled twice.
+  bool local = (!is_file_system_ && !IsDesktopPIDL(current_pidl_.get())) || folder_watcher_->FolderCount() == 0;
+  bool with_files = folder_types_ & (1u << ftNonFolders);
+  if (local && (has(kKindFolderRenamed) || (has(kKindItemRenamed) && with_files)) && pidl1 && pidl2) {
+    if (ILIsEqual(pidl1, current_pidl_.get()) && !TreeView) {
+      // The shown folder itself was renamed: follow it.
+      PidlPtr renamed(ILClone(pidl2));
+      ShellFolderPtr folder = ShellFolder::Bind(renamed.get());
+      if (folder) SetFolderandPIDL(folder, renamed.get());
+      return;
+    }
+    int row = FindItemByPIDL(pidl1);
+    if (row >= 0) {
+      if (!parent_is_shown(pidl2)) {
+        RemoveRow(row);
+        ComputeTotalSize();
+        return;
+      }
+      TShellItemData* entry = ItemList.GetItem(row);
+      entry->AbsolutePIDL.reset(ILClone(pidl2));
+      entry->RelativePIDL.reset(ILCloneFirst(ILFindLastID(pidl2)));
+      entry->Folder.reset();
+      entry->DisplayName = current_folder_->GetDisplayNameOf(entry->RelativePIDL.get(), SHGDN_NORMAL);
+      entry->Pending = kPendingName | kPendingDetails | (entry->ItemKind != 0 ? kPendingIcon : 0);
+      emit model_->dataChanged(model_->index(row, 0), model_->index(row, model_->columnCount() - 1));
+      return;
+    }
+    if (parent_is_shown(pidl2) && FindItemByPIDL(pidl2) < 0) add_new(pidl2);
+    return;
+  }
+  if (local && (has(kKindItemUpdated) || (has(kKindFolderUpdated) && !(IsDesktopPIDL(current_pidl_.get()) &&
+                                                                      IsEditing())))) {
+    bool updated = has(kKindFolderUpdated) ? ILIsEqual(pidl1, current_pidl_.get()) || parent_is_shown(pidl1)
+                                           : parent_is_shown(pidl1);
+    if (updated) SyncWithFolder();
+    return;
+  }
+  if (has(kKindDriveRemoved) || (local && (has(kKindItemDeleted) || has(kKindFolderRemoved)))) {
+    int row = FindItemByPIDL(pidl1);
+    if (row >= 0) {
+      RemoveRow(row);
+      ComputeTotalSize();
+    }
+  }
+  if (has(kKindDriveAddedShell) || (local && (has(kKindItemCreated) || has(kKindFolderCreated)))) {
+    if (parent_is_shown(pidl1) && FindItemByPIDL(pidl1) < 0) add_new(pidl1);
+    return;
+  }
+  constexpr int kKindFreeSpace = 18;
+  if (has(kKindFreeSpace) && isRecycleBin(current_pidl_.get())) SyncWithFolder();
 }
 
 // ---- keys and mouse ---------------------------------------------------------

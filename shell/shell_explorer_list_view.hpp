@@ -9,17 +9,20 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <QAbstractTableModel>
 #include <QColor>
 
+#include "platform/ole/drag_drop.hpp"
 #include "platform/shellns/file_info.hpp"
 #include "shell/shell_custom_list_view.hpp"
 #include "shell/shell_file_notifier.hpp"
 #include "shell/shell_file_operation.hpp"
 #include "shell/shell_item_data.hpp"
+#include "shell/shell_thumb_thread.hpp"
 #include "shell/shell_verbs.hpp"
 
 namespace quarno {
@@ -94,8 +97,11 @@ class TShellExplorerListView : public TShellCustomListView {
   const ShellFolderPtr& CurrentFolder() const { return current_folder_; }
   bool IsFileSystem() const { return is_file_system_; }
   void RefreshItems() { FillView(); }
-  // Brings the list in line with the folder without clearing it.
+  // Brings the list in line with the folder without clearing it: rows gone
+  // are taken out, new ones added at the end; the rest keep their places.
   void SyncWithFolder();
+  // Reads the detail texts of the rows on screen again.
+  void RefreshVisibleDetails();
   void FetchAllItems();
   void FetchRange(int first, int last);
 
@@ -117,6 +123,11 @@ class TShellExplorerListView : public TShellCustomListView {
   // Drags the selected items out as the shell's own items (with
   // tvoDragDrop); `button` 0 left, 1 right, 2 middle. Gives the effect taken.
   std::uint32_t BeginOLEDrag(int button = 0);
+  // The picture that goes with a drag: the row itself for one item, a stack
+  // of pages and "N objects" for several.
+  virtual ole::DragPicture BuildDragImage();
+  // True while a drag out of this list runs.
+  bool Dragging = false;
   std::function<void()> OnStartOLEDrag;
   std::function<void()> OnEndOLEDrag;
   // Type-to-select: names are fetched first, so rows not yet shown are found.
@@ -175,6 +186,12 @@ class TShellExplorerListView : public TShellCustomListView {
   unsigned FilterOptions() const { return filter_options_; }
   void SetFilterOptions(unsigned options);
   int ThumbWidth = 60, ThumbHeight = 80, ThumbSpaceWidth = 40, ThumbSpaceHeight = 40;
+  // The thumbnails made so far; 0 is the blank frame shown until an item's
+  // own is ready.
+  const std::vector<QPixmap>& ThumbImages() const { return thumb_images_; }
+  // Asks for an entry's thumbnail (in thumbnail view, once per entry).
+  void QueueThumbnail(TShellItemData& entry);
+  TShellThumbThread* ThumbThread() const { return thumb_thread_; }
   std::int64_t TotalSize() const { return total_size_; }
   void SetSortColumn(int column) override;
   void SetSortDirection(TShellSortDirection direction) override;
@@ -217,6 +234,9 @@ class TShellExplorerListView : public TShellCustomListView {
   int FindItemByPIDL(PCItemIDList pidl) const;
   void SetWatching(bool on);
   void FileChange(std::uint32_t kinds, PCItemIDList pidl1, PCItemIDList pidl2);
+  void FolderChanged(std::uint32_t filters);
+  // Takes a row out; a selected row tells OnSelectItem that nothing is.
+  void RemoveRow(int row);
 
   void paintEvent(QPaintEvent* event) override;
   void startDrag(Qt::DropActions actions) override;
@@ -231,6 +251,8 @@ class TShellExplorerListView : public TShellCustomListView {
  private:
   void ShowError(const std::string& message) const;
   bool SelectionHasAttributes(std::uint32_t mask) const;
+  // Sorts the store; the selected items stay selected at their new rows.
+  void SortKeepingSelection();
   // Shows a folder; with a linked tree, by selecting its node there.
   void ShowFolder(const ShellFolderPtr& folder, PCItemIDList pidl);
   bool InvokeVerbOnSelection(const std::string& verb);
@@ -259,6 +281,13 @@ class TShellExplorerListView : public TShellCustomListView {
   TShellThreadFileNotifier* folder_watcher_;
   TShellFileOperation* file_operation_;
   TShellPathComboBox* path_combo_ = nullptr;
+  TShellThumbThread* thumb_thread_ = nullptr;
+  std::vector<QPixmap> thumb_images_;
+  std::uint64_t thumb_generation_ = 0;
+  std::set<std::string> thumbs_queued_;
+
+  void StoreThumbnail(std::uint64_t generation, const std::string& key, const QImage& thumbnail);
+  void ResetThumbnails();
 };
 
 }  // namespace quarno

@@ -72,37 +72,18 @@ class TreeDropTarget : public ole::IDropTarget {
   }
 
  private:
-  enum Stage { kEnter, kOver, kDrop };
+  using Stage = DropStage;
+  static constexpr Stage kEnter = DropStage::kEnter, kOver = DropStage::kOver, kDrop = DropStage::kDrop;
 
   std::shared_ptr<ole::IDropTarget> TargetOf(TShellTreeNode* node) const {
     if (!node) return nullptr;
     if (node->ParentNode() && node->ParentFolder) return node->ParentFolder->GetDropTarget(node->RelativePIDL.get());
-    if (IsDesktopPIDL(node->AbsolutePIDL.get())) return GetDesktopDropTarget();
-    return GetDropTargetOfPIDL(node->AbsolutePIDL.get());
+    return GetFolderDropTarget(node->AbsolutePIDL.get());
   }
 
   void Step(Stage stage, std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) {
     TShellTreeNode* node = tree_->NodeAt(QPoint(point.x, point.y));
-    std::shared_ptr<ole::IDropTarget> target = TargetOf(node);
-    if (!target || !data_) {
-      effect = ole::DROPEFFECT_NONE;
-    } else {
-      std::uint32_t allowed = effect;
-      if (stage == kDrop) allowed &= GetDataObjectEffects(data_);
-      std::uint32_t e = allowed;
-      target->DragEnter(data_, keys, point, e);
-      if (stage != kEnter) {
-        e = allowed;
-        target->DragOver(keys, point, e);
-      }
-      if (stage == kDrop) {
-        e = allowed;
-        target->Drop(data_, keys, point, e);
-      } else {
-        target->DragLeave();
-      }
-      effect = e;
-    }
+    effect = ForwardDropStep(TargetOf(node), data_, stage, keys, point, effect);
     if (stage != kEnter) {
       QPoint global = tree_->viewport()->mapToGlobal(QPoint(point.x, point.y));
       if (AutoScrollWindow(*tree_, global, last_scroll_)) effect |= ole::DROPEFFECT_SCROLL;
@@ -339,6 +320,11 @@ void TShellExplorerTreeView::RefreshNode(TShellTreeNode* node) {
   for (PidlPtr& item : fresh) NewChild(node, item.release());
   FinishChildren(node);
   refreshing_ = false;
+  // The list showing this folder catches up too.
+  if (list_view_ && node == Selected() && list_view_->CurrentPIDL() &&
+      ILIsEqual(list_view_->CurrentPIDL(), node->AbsolutePIDL.get())) {
+    list_view_->SyncWithFolder();
+  }
 }
 
 // ---- finding nodes ----------------------------------------------------------

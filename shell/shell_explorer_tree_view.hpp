@@ -112,6 +112,14 @@ class TShellExplorerTreeView : public TShellCustomTreeView {
   QColor CompressedColor() const { return compressed_color_; }
   void SetCompressedColor(const QColor& colour);
   int ChangeDelay = 0;
+  // Buttons beside the top nodes (off by default).
+  bool ShowRoot() const { return rootIsDecorated(); }
+  void SetShowRoot(bool on) { setRootIsDecorated(on); }
+  // True while a label is being edited.
+  bool IsEditing() const { return state() == EditingState; }
+  // No label editing at all.
+  bool ReadOnly() const { return editTriggers() == NoEditTriggers; }
+  void SetReadOnly(bool on) { setEditTriggers(on ? NoEditTriggers : EditKeyPressed | SelectedClicked); }
 
   TShellContextCommand OnContextCommand;
   std::function<void()> OnStartOLEDrag;

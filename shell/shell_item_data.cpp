@@ -114,8 +114,9 @@ int TShellItemDataList::CompareSizes(const TShellItemData& a, const TShellItemDa
   return ThreeWay(a.Size, b.Size);
 }
 
+// Ascending order lists the newest first.
 int TShellItemDataList::CompareModified(const TShellItemData& a, const TShellItemData& b) const {
-  return ThreeWay(a.ModifiedTime, b.ModifiedTime);
+  return ThreeWay(b.ModifiedTime, a.ModifiedTime);
 }
 
 int TShellItemDataList::CompareExtensions(const TShellItemData& a, const TShellItemData& b) const {
@@ -142,19 +143,15 @@ void TShellItemDataList::Sort() {
                   const std::unique_ptr<TShellItemData>& pb) {
     const TShellItemData& a = *pa;
     const TShellItemData& b = *pb;
-    int kinds = CompareKinds(a, b);
-    if (kinds != 0) return kinds < 0;  // folders first, whatever the direction
-    int order = 0;
-    if (SortColumn == 0) {
-      order = CompareNames(a, b);
-    } else if (file_system && SortColumn == 1) {
-      order = CompareSizes(a, b);
-    } else if (file_system && SortColumn == 2 && SortByExtension) {
-      order = CompareExtensions(a, b);
-    } else if (file_system && SortColumn == 3) {
-      order = CompareModified(a, b);
-    } else {
-      order = CompareColumnText(a, b, SortColumn);
+    // Folders first, then the column, then the names; descending turns the
+    // whole order round, folders included.
+    int order = CompareKinds(a, b);
+    if (order == 0) {
+      if (SortColumn == 0) order = CompareNames(a, b);
+      else if (file_system && SortColumn == 1) order = CompareSizes(a, b);
+      else if (file_system && SortColumn == 2 && SortByExtension) order = CompareExtensions(a, b);
+      else if (file_system && SortColumn == 3) order = CompareModified(a, b);
+      else order = CompareColumnText(a, b, SortColumn);
     }
     if (order == 0) order = CompareNames(a, b);
     return SortDirection == 1 ? order > 0 : order < 0;

@@ -5,7 +5,10 @@
 
 #include <fstream>
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QThread>
 #include <QListView>
 #include <QVBoxLayout>
 
@@ -120,6 +123,37 @@ QUARNO_GALLERY_SHOT("TShellExplorerTreeView-with-list", [] {
   layout->addWidget(list, 2);
   frame->resize(820, 300);
   return frame;
+});
+
+// Thumbnail view of a folder with two real pictures, a text file and a
+// sub-folder, once the worker has made every thumbnail.
+QUARNO_GALLERY_SHOT("TShellExplorerListView-thumbnails", [] {
+  std::string folder = CreateUniqueTempFolder("shell-thumbs-") + "Holiday";
+  ::mkdir(folder.c_str(), 0755);
+  ::mkdir((folder + "/Rejects").c_str(), 0755);
+  QImage sunset(640, 400, QImage::Format_RGB32);
+  QPainter painter(&sunset);
+  painter.fillRect(sunset.rect(), QColor(255, 170, 60));
+  painter.setBrush(QColor(250, 240, 120));
+  painter.drawEllipse(QPoint(320, 300), 90, 90);
+  painter.fillRect(QRect(0, 300, 640, 100), QColor(40, 80, 160));
+  painter.end();
+  sunset.save(QString::fromStdString(folder + "/sunset.png"), "PNG");
+  QImage leaf(24, 24, QImage::Format_RGB32);
+  leaf.fill(QColor(60, 160, 70));
+  leaf.save(QString::fromStdString(folder + "/leaf.png"), "PNG");
+  std::ofstream(folder + "/notes.txt") << "packing list";
+  auto list = std::make_unique<TShellExplorerListView>();
+  list->SetAutoRefreshType(rtNone);
+  list->SetViewStyleEx(gvsThumb);
+  list->resize(300, 380);
+  list->SetDirectory(folder);
+  list->show();
+  list->grab();
+  for (int i = 0; i < 200 && list->ThumbThread() && !list->ThumbThread()->Idle(); ++i) QThread::msleep(10);
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  return std::unique_ptr<QWidget>(std::move(list));
 });
 
 }  // namespace

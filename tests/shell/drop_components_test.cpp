@@ -5,7 +5,9 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QMimeData>
+#include <QListWidget>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -115,6 +117,34 @@ TEST(DropFileSource, PreparesTheFilesWhenTheTargetTakesThemThenReportsTheResult)
   EXPECT_EQ(source->QueryContinueDrag(true, ole::MK_LBUTTON), ole::DRAGDROP_S_CANCEL);
 }
 
+TEST(DropFileSource, AsynchronousTransfersReportWhenTheyEnd) {
+  TDropFileSource source;
+  std::vector<std::pair<TDragResult, bool>> after;
+  source.OnAfterDrop = [&](TDragResult result, bool optimized) { after.emplace_back(result, optimized); };
+  bool async = true;
+  EXPECT_EQ(source.SetAsyncMode(true), ole::E_NOTIMPL);  // not allowed
+  EXPECT_EQ(source.StartOperation(), ole::E_NOTIMPL);
+  EXPECT_EQ(source.EndOperation(ole::S_OK, ole::DROPEFFECT_COPY), ole::E_FAIL);  // none started
+  source.AllowAsyncTransfer = true;
+  source.DragTypes = DragTypeBit(dtCopy) | DragTypeBit(dtMove);
+  ASSERT_EQ(source.SetAsyncMode(true), ole::S_OK);
+  source.GetAsyncMode(async);
+  EXPECT_TRUE(async);
+  ASSERT_EQ(source.StartOperation(), ole::S_OK);
+  bool in_operation = false;
+  source.InOperation(in_operation);
+  EXPECT_TRUE(in_operation);
+  // The target moved the files and says so: not optimized, the source
+  // deletes what it offered.
+  source.WritePerformedEffect(ole::DROPEFFECT_MOVE);
+  EXPECT_EQ(source.EndOperation(ole::S_OK, ole::DROPEFFECT_MOVE), ole::S_OK);
+  source.InOperation(in_operation);
+  EXPECT_FALSE(in_operation);
+  ASSERT_EQ(source.StartOperation(), ole::S_OK);
+  EXPECT_EQ(source.EndOperation(ole::E_FAIL, ole::DROPEFFECT_COPY), ole::S_OK);
+  EXPECT_EQ(after, (std::vector<std::pair<TDragResult, bool>>{{drMoved, false}, {drUnknown, true}}));
+}
+
 TEST(DropFileSource, DragPictureFollowsItsImageList) {
   TImageList images;
   TDropFileSource source;
@@ -212,6 +242,37 @@ TEST_F(DropFileTargetTest, PastesWhatTheClipboardHoldsWithItsPreferredEffect) {
   dropped_.clear();
   EXPECT_EQ(target_.PasteFromOleClipboard(), ole::DROPEFFECT_NONE);
   EXPECT_TRUE(dropped_.empty());
+}
+
+TEST(DropTargetScrolling, AnEdgeOfAScrollingTargetScrollsItStepByStep) {
+  QListWidget list;
+  for (int i = 0; i < 200; ++i) list.addItem(QString("row %1").arg(i));
+  list.resize(200, 150);
+  list.show();
+  TDropFileTarget target;
+  target.Register(&list);
+  QMimeData mime;
+  mime.setData("text/uri-list", "file:///tmp/x\r\n");
+  auto over = [&](QPoint at) {
+    QDragMoveEvent move(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(list.viewport(), &move);
+  };
+  QPoint middle = list.viewport()->rect().center();
+  QPoint edge(middle.x(), list.viewport()->height() - 2);
+  QDragEnterEvent enter(middle, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(list.viewport(), &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  over(middle);
+  EXPECT_FALSE(target.Scrolling());
+  over(edge);
+  EXPECT_TRUE(target.Scrolling());
+  QElapsedTimer timer;
+  timer.start();
+  while (list.verticalScrollBar()->value() < 3 && timer.elapsed() < 3000) QCoreApplication::processEvents();
+  EXPECT_GE(list.verticalScrollBar()->value(), 3);  // one line at a time, on its own
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(list.viewport(), &leave);
+  EXPECT_FALSE(target.Scrolling());
 }
 
 // Posts a mouse event to the widget at a point given in its coordinates.

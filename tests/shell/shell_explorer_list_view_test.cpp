@@ -290,18 +290,47 @@ TEST_F(ListViewTest, DragsItsItemsOutAndTakesDropsIntoTheShownFolder) {
   EXPECT_EQ(drag.list, "file://" + box_.Root() + "/vol/a.txt\r\nfile://" + box_.Root() + "/vol/b.txt\r\n");
   EXPECT_EQ(drag.allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
   EXPECT_EQ(started + ended, 2);
+  EXPECT_FALSE(list_.Dragging);
+  // Two rows travel as a stack of pages with their count beside it.
+  EXPECT_EQ(list_.BuildDragImage().picture.width(), list_.fontMetrics().horizontalAdvance("2 objects") + 20);
 
   QMimeData mime;
   mime.setData("text/uri-list", QByteArray::fromStdString("file://" + outside + "\r\n"));
-  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+  // Empty space below the rows stands for the shown folder.
+  QDragEnterEvent enter(QPoint(5, 250), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
   QCoreApplication::sendEvent(list_.viewport(), &enter);
   EXPECT_TRUE(enter.isAccepted());
-  QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+  QDropEvent drop(QPointF(5, 250), Qt::CopyAction | Qt::MoveAction, &mime, Qt::LeftButton, Qt::ControlModifier);
   QCoreApplication::sendEvent(list_.viewport(), &drop);
   EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
   EXPECT_EQ(ShellSandbox::Read(box_.Root() + "/vol/incoming.txt"), "in");
   EXPECT_EQ(ShellSandbox::Read(outside), "in");
   EXPECT_GE(Row("incoming.txt"), 0);
+}
+
+TEST_F(ListViewTest, DropsOnARowGoToThatItemAndAFileRowTakesNone) {
+  box_.MakeDir("/vol/box");
+  box_.Write("/vol/file.txt", "f");
+  std::string outside = box_.Write("/incoming.txt", "in");
+  list_.Options |= 1u << tvoDragDrop;
+  list_.SetDirectory(box_.Root() + "/vol");
+  list_.show();
+  QMimeData mime;
+  mime.setData("text/uri-list", QByteArray::fromStdString("file://" + outside + "\r\n"));
+  auto drop_on = [&](const std::string& caption) {
+    QPoint at = list_.visualRect(list_.Model()->index(Row(caption), 0)).center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(list_.viewport(), &enter);
+    bool highlighted = list_.ItemList.DropTarget != nullptr;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(list_.viewport(), &drop);
+    EXPECT_EQ(list_.ItemList.DropTarget, nullptr);  // no highlight left behind
+    return std::make_pair(highlighted, drop.isAccepted());
+  };
+  EXPECT_EQ(drop_on("file.txt"), std::make_pair(false, false));
+  EXPECT_EQ(drop_on("box"), std::make_pair(true, true));
+  EXPECT_EQ(ShellSandbox::Read(box_.Root() + "/vol/box/incoming.txt"), "in");
+  EXPECT_EQ(Row("incoming.txt"), -1);  // not into the shown folder
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QThread>
 
@@ -83,6 +84,22 @@ TEST_F(TreeViewTest, BuildsFromTheDesktopAndSelectsPathsBuildingTheMissingNodes)
   // Siblings in the folder's order; hidden folders are not listed.
   EXPECT_EQ(ChildTexts(tree_node), (std::vector<std::string>{"alpha", "beta", "gamma"}));
 
+  // Keypad minus closes the node and everything below it; plus opens it
+  // one level.
+  tree_->SelectPath(Tree("/alpha"));
+  TShellTreeNode* alpha = tree_->Selected();
+  tree_->Expand(alpha);
+  tree_->Expand(alpha->ChildNode(0));
+  QKeyEvent minus(QEvent::KeyPress, Qt::Key_Minus, Qt::KeypadModifier);
+  QCoreApplication::sendEvent(tree_.get(), &minus);
+  EXPECT_FALSE(tree_->IsExpanded(alpha));
+  EXPECT_FALSE(tree_->IsExpanded(alpha->ChildNode(0)));
+  QKeyEvent plus(QEvent::KeyPress, Qt::Key_Plus, Qt::KeypadModifier);
+  QCoreApplication::sendEvent(tree_.get(), &plus);
+  EXPECT_TRUE(tree_->IsExpanded(alpha));
+  EXPECT_FALSE(tree_->IsExpanded(alpha->ChildNode(0)));
+  tree_->SelectPath(Tree("/alpha/inner"));
+
   // A path that does not exist leaves the selection as it was.
   tree_->SelectPath(Tree("/no/such"));
   EXPECT_EQ(tree_->GetSelectedPath(), Tree("/alpha/inner"));
@@ -95,6 +112,12 @@ TEST_F(TreeViewTest, BuildsFromTheDesktopAndSelectsPathsBuildingTheMissingNodes)
   EXPECT_EQ(built->text().toStdString(), "deep");
   EXPECT_EQ(PIDLToString(built->AbsolutePIDL.get()), Tree("/.secret/deep"));
   EXPECT_EQ(built->ParentNode()->text().toStdString(), ".secret");
+
+  // Listing hidden folders too refreshes every open node at once.
+  tree_->SetFolderTypes(SetOf({ftFolders, ftIncludeHidden, ftIncludeSystem}));
+  EXPECT_EQ(ChildTexts(Node(Tree())), (std::vector<std::string>{".secret", "alpha", "beta", "gamma"}));
+  tree_->SetFolderTypes(SetOf({ftFolders, ftIncludeSystem}));
+  EXPECT_EQ(ChildTexts(Node(Tree())), (std::vector<std::string>{"alpha", "beta", "gamma"}));
 
   tree_->SetRootAlias("Everything");
   EXPECT_EQ(root->text().toStdString(), "Everything");
@@ -186,6 +209,16 @@ TEST_F(TreeViewTest, RenamesByLabelEditAndKeepsTheLabelWhenRefused) {
 
   tree_->SetOptions(0);
   EXPECT_FALSE(tree_->RenameNode(alpha, "psi"));
+  tree_->SetOptions(SetOf({tvoAllowRename}));
+  tree_->SetReadOnly(true);
+  tree_->show();
+  tree_->SetSelected(alpha);
+  QKeyEvent f2(QEvent::KeyPress, Qt::Key_F2, Qt::NoModifier);
+  QCoreApplication::sendEvent(tree_.get(), &f2);
+  EXPECT_FALSE(tree_->IsEditing());
+  tree_->SetReadOnly(false);
+  QCoreApplication::sendEvent(tree_.get(), &f2);
+  EXPECT_TRUE(tree_->IsEditing());
 }
 
 TEST_F(TreeViewTest, VerbsOnNodesHonourTheirTests) {
