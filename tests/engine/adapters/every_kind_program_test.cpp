@@ -1,8 +1,8 @@
 // The real program over every archive kind it reads, as a user in a terminal runs it:
 // for each kind a good archive, one with a damaged member, one that stores an empty
 // folder, one with a member whose name leaves the target, and a truncated one. Each
-// row gives the exit status of the job (0 all whole, 1 a member failed) and words its
-// messages must hold. The archives are made by the peers on this machine; RAR and ACE,
+// row gives the exit status of the job (0 all whole, 1 a member failed, 2 the kind
+// cannot do the job) and words its messages must hold. The archives are made by the peers on this machine; RAR and ACE,
 // which nothing here writes, come from fixtures/make_rar_ace.py. Extraction is also
 // held against the engine's own listing of the same archive.
 #include <gmock/gmock.h>
@@ -157,17 +157,7 @@ struct Row {
   char job;  // 't' or 'e'
   int status;
   std::vector<std::string> words;  // each must appear in the job's messages
-  // The program's answer here is not yet the one the row expects: another branch of
-  // the same work mends it. The row is skipped, never removed.
-  const char* waits_for = nullptr;
 };
-
-const char* const kZipFolders =
-    "TODO(issue 17, zip side): the zip back-end makes no stored empty folder; the zip "
-    "branch of the same issue mends it";
-const char* const kZipTestCount =
-    "TODO(issue 17, zip side): the zip back-end's test counts folders with files, so a "
-    "CRC error beside a folder entry passes; the zip branch of the same issue mends it";
 
 // The table. Damaged and truncated rows fail; the member that failed is named where
 // the back-end can tell which one it was, the archive otherwise.
@@ -196,10 +186,13 @@ std::vector<Row> Rows() {
       {"tgz", "kinds.tgz"}, {"tbz", "kinds.tar.bz2"}, {"cab", "kinds.cab"}, {"rar", "b.txt"},
       {"ace", "b.txt"}};
   for (const auto& [k, word] : damaged_words) rows.push_back({k, V::kDamaged, 'e', 1, {word}});
+  // ACE archives are read but not tested here: every test of one is refused, before
+  // anything is read, by the kind's capabilities.
   for (Row& row : rows) {
-    if (row.kind != "zip") continue;
-    if (row.variant == V::kFolder && row.job == 'e') row.waits_for = kZipFolders;
-    if (row.variant == V::kDamagedFolder) row.waits_for = kZipTestCount;
+    if (row.kind == "ace" && row.job == 't') {
+      row.status = 2;
+      row.words = {"ACE archives can be read but not tested"};
+    }
   }
   return rows;
 }
@@ -282,10 +275,6 @@ TEST_F(EveryKind, JobsTellTheTruth) {
   for (const Kind& kind : Kinds()) kinds[kind.name] = kind;
   for (const Row& row : Rows()) {
     const std::string label = row.kind + "/" + VariantName(row.variant) + "/" + row.job;
-    if (row.waits_for) {
-      std::cout << "[ waiting ] " << label << ": " << row.waits_for << "\n";
-      continue;
-    }
     const Kind& kind = kinds.at(row.kind);
     const std::string archive = Make(kind, row.variant);
     if (archive.empty()) {
@@ -327,10 +316,6 @@ TEST_F(EveryKind, ExtractWritesWhatListingShows) {
   for (const Kind& kind : Kinds()) {
     for (Variant variant : {Variant::kGood, Variant::kFolder}) {
       if (variant == Variant::kFolder && !kind.stores_folders) continue;
-      if (variant == Variant::kFolder && kind.name == "zip") {
-        std::cout << "[ waiting ] zip/folder: " << kZipFolders << "\n";
-        continue;
-      }
       const std::string archive = Make(kind, variant);
       if (archive.empty()) continue;
       const std::string label = kind.name + "/" + VariantName(variant);
