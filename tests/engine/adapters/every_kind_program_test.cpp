@@ -186,14 +186,6 @@ std::vector<Row> Rows() {
       {"tgz", "kinds.tgz"}, {"tbz", "kinds.tar.bz2"}, {"cab", "kinds.cab"}, {"rar", "b.txt"},
       {"ace", "b.txt"}};
   for (const auto& [k, word] : damaged_words) rows.push_back({k, V::kDamaged, 'e', 1, {word}});
-  // ACE archives are read but not tested here: every test of one is refused, before
-  // anything is read, by the kind's capabilities.
-  for (Row& row : rows) {
-    if (row.kind == "ace" && row.job == 't') {
-      row.status = 2;
-      row.words = {"ACE archives can be read but not tested"};
-    }
-  }
   return rows;
 }
 
