@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "formats/zip/zip_dir_entry.hpp"
-#include "formats/zip/zip_lib_records.hpp"
+#include "platform/libs/zipdll/zip_lib_records.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/streams.hpp"
 #include "platform/base/string_list.hpp"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "formats/ace/ace_header_reader.hpp"
+#include "platform/libs/unace/ace_header_reader.hpp"
 #include "tests/formats/ace/ace_fixture.hpp"
 
 namespace quarno {

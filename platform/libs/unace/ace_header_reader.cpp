@@ -1,4 +1,4 @@
-#include "formats/ace/ace_header_reader.hpp"
+#include "platform/libs/unace/ace_header_reader.hpp"
 
 #include <algorithm>
 #include <array>
