@@ -17,8 +17,6 @@
 
 namespace quarno {
 
-using zipio::Get16;
-using zipio::Get32;
 
 namespace {
 
@@ -33,8 +31,8 @@ struct Bytes {
   bool Has(uint64_t offset, uint64_t count) const {
     return offset <= data.size() && count <= data.size() - offset;
   }
-  uint16_t U16(uint64_t offset) const { return Get16(data.data() + offset); }
-  uint32_t U32(uint64_t offset) const { return Get32(data.data() + offset); }
+  uint16_t U16(uint64_t offset) const { return ReadLe16(data.data() + offset); }
+  uint32_t U32(uint64_t offset) const { return ReadLe32(data.data() + offset); }
 };
 
 // The entry of a resource directory (at `dir`, inside the section) with numeric id
@@ -97,8 +95,8 @@ int64_t FindSfxIconSlot(const std::string& program) {
 }
 
 int PlaceSfxIcon(std::string& program, const std::string& icon_file) {
-  if (icon_file.size() != kIconFileSize || Get16(icon_file.data()) != 0 ||
-      Get16(icon_file.data() + 2) != 1 || Get16(icon_file.data() + 4) != 1)
+  if (icon_file.size() != kIconFileSize || ReadLe16(icon_file.data()) != 0 ||
+      ReadLe16(icon_file.data() + 2) != 1 || ReadLe16(icon_file.data() + 4) != 1)
     return sfxIconNotSingle;
   const int64_t slot = FindSfxIconSlot(program);
   if (slot < 0) return sfxNoIconSlot;
@@ -111,17 +109,17 @@ bool ExtractSfxIcon(const std::string& program, std::string& icon_file) {
   const int64_t slot = FindSfxIconSlot(program);
   if (slot < 0) return false;
   std::string icon;
-  zipio::Set16(&(icon = std::string(6, '\0'))[0], 0);
-  zipio::Set16(&icon[2], 1);
-  zipio::Set16(&icon[4], 1);
+  WriteLe16(&(icon = std::string(6, '\0'))[0], 0);
+  WriteLe16(&icon[2], 1);
+  WriteLe16(&icon[4], 1);
   std::string entry(16, '\0');
   entry[0] = 32;  // width
   entry[1] = 32;  // height
   entry[2] = 16;  // colours
-  zipio::Set16(&entry[4], 1);  // planes
-  zipio::Set16(&entry[6], 4);  // bits per pixel
-  zipio::Set32(&entry[8], kIconImageSize);
-  zipio::Set32(&entry[12], kIconImageOffset);
+  WriteLe16(&entry[4], 1);  // planes
+  WriteLe16(&entry[6], 4);  // bits per pixel
+  WriteLe32(&entry[8], kIconImageSize);
+  WriteLe32(&entry[12], kIconImageOffset);
   icon_file = icon + entry + program.substr(static_cast<size_t>(slot), kIconImageSize);
   return true;
 }
@@ -189,8 +187,8 @@ int TZipKit::WriteNewArchiveSfx() {
     out->WriteBytes(block);
     // An empty end record whose directory starts right behind the block.
     std::string end(zipio::kEndRecordSize, '\0');
-    zipio::Set32(&end[0], zipio::kEndSignature);
-    zipio::Set32(&end[16], zipio::MovedOffset(0, stub_size + static_cast<int64_t>(block.size())));
+    WriteLe32(&end[0], zipio::kEndSignature);
+    WriteLe32(&end[16], zipio::MovedOffset(0, stub_size + static_cast<int64_t>(block.size())));
     out->WriteBytes(end);
   } catch (const Exception&) {
     out.reset();
@@ -239,7 +237,7 @@ void CopyZipData(TStream& in, const zipio::RawZip& raw, int64_t from, int64_t sh
   }
   zipio::SeekTo(in, dir.End.RecordPosition, ZM_SkippingEndRecord);
   std::string end = zipio::ReadExact(in, zipio::kEndRecordSize, ZM_SkippingEndRecord);
-  zipio::Set32(&end[16], zipio::MovedOffset(dir.End.Record.CentralDirOffset, shift));
+  WriteLe32(&end[16], zipio::MovedOffset(dir.End.Record.CentralDirOffset, shift));
   zipio::WriteExact(out, end, ZM_WritingEndRecord);
   zipio::CopyBytes(in, out, dir.End.Record.CommentLength, ZM_CopyingArchiveComment,
                    ZM_CopyingArchiveComment);

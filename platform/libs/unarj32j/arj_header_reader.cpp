@@ -7,6 +7,7 @@
 
 #include "platform/libs/tar32/archiver_abi.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/little_endian.hpp"
 
 namespace quarno::arclib {
 
@@ -36,12 +37,6 @@ std::uint32_t Crc32(const unsigned char* data, size_t size) {
   return crc ^ 0xFFFFFFFFu;
 }
 
-std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 struct Header {
   size_t basic_start = 0;  // offset of the basic header's bytes
   size_t basic_size = 0;
@@ -56,16 +51,16 @@ HeaderResult ReadHeader(const std::string& data, size_t at, Header& header) {
   const size_t size = data.size();
   if (at > size || size - at < 4) return HeaderResult::kBroken;
   if (bytes[at] != kId0 || bytes[at + 1] != kId1) return HeaderResult::kBroken;
-  const size_t basic = Get16(bytes + at + 2);
+  const size_t basic = ReadLe16(bytes + at + 2);
   if (basic == 0) return HeaderResult::kEnd;
   if (basic < kMinBasicHeader || basic > kMaxBasicHeader) return HeaderResult::kBroken;
   const size_t start = at + 4;
   if (size - start < basic + 4) return HeaderResult::kBroken;
-  if (Crc32(bytes + start, basic) != Get32(bytes + start + basic)) return HeaderResult::kBroken;
+  if (Crc32(bytes + start, basic) != ReadLe32(bytes + start + basic)) return HeaderResult::kBroken;
   size_t pos = start + basic + 4;
   for (;;) {
     if (size - pos < 2) return HeaderResult::kBroken;
-    const size_t extended = Get16(bytes + pos);
+    const size_t extended = ReadLe16(bytes + pos);
     pos += 2;
     if (extended == 0) break;
     if (size - pos < extended + 4) return HeaderResult::kBroken;
@@ -114,16 +109,16 @@ bool ListArjBytes(const std::string& data, Listing& listing) {
       listing.error_after = kArcErrorHeaderBroken;
       break;
     }
-    const std::uint32_t packed = Get32(b + 12);
+    const std::uint32_t packed = ReadLe32(b + 12);
     MemberInfo member;
     // Hosts of the UNIX kind (UNIX, NeXT) store the time as seconds since 1970.
     const unsigned host = b[3];
     member.dos_date_time = host == 2 || host == 8
-                               ? static_cast<std::uint32_t>(UnixTimeToDosDateTime(Get32(b + 8)))
-                               : Get32(b + 8);
+                               ? static_cast<std::uint32_t>(UnixTimeToDosDateTime(ReadLe32(b + 8)))
+                               : ReadLe32(b + 8);
     member.packed_size = packed;
-    member.size = Get32(b + 16);
-    member.crc = Get32(b + 20);
+    member.size = ReadLe32(b + 16);
+    member.crc = ReadLe32(b + 20);
     member.encrypted = (b[4] & 0x01) != 0;
     const unsigned method = b[5];
     member.method = method == 0 ? "Stored" : "Method" + std::to_string(method);
