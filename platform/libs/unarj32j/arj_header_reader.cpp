@@ -1,9 +1,10 @@
 #include "platform/libs/unarj32j/arj_header_reader.hpp"
 
-#include <array>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
+
+#include <zlib.h>
 
 #include "platform/libs/tar32/archiver_abi.hpp"
 #include "platform/base/files.hpp"
@@ -21,21 +22,6 @@ constexpr size_t kMinBasicHeader = 30;
 constexpr size_t kMaxPrefix = 1 << 20;
 // Methods 0 (stored) to 4 (fastest) are all there are.
 constexpr unsigned kLastMethod = 4;
-
-std::uint32_t Crc32(const unsigned char* data, size_t size) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
 
 struct Header {
   size_t basic_start = 0;  // offset of the basic header's bytes
@@ -56,7 +42,7 @@ HeaderResult ReadHeader(const std::string& data, size_t at, Header& header) {
   if (basic < kMinBasicHeader || basic > kMaxBasicHeader) return HeaderResult::kBroken;
   const size_t start = at + 4;
   if (size - start < basic + 4) return HeaderResult::kBroken;
-  if (Crc32(bytes + start, basic) != ReadLe32(bytes + start + basic)) return HeaderResult::kBroken;
+  if (crc32_z(0, bytes + start, basic) != ReadLe32(bytes + start + basic)) return HeaderResult::kBroken;
   size_t pos = start + basic + 4;
   for (;;) {
     if (size - pos < 2) return HeaderResult::kBroken;
