@@ -19,6 +19,10 @@
 
 namespace quarno {
 
+namespace zipio {
+class ReplacementFile;
+}
+
 class EZipKit;
 struct SfxSettings;
 struct ZipRenameRec;
@@ -278,6 +282,13 @@ class TZipKit {
   // False (and 10801 reported) when a settings text is longer than 255 characters.
   bool SfxTextsFit();
   void ApplySfxSettings(const SfxSettings& settings, bool is_mpu);
+  // The end MakeSfx and SfxToZip share: the output must be as long as the copy
+  // promised before it takes its name (with `mode`). 0, or the job's result.
+  int CommitSfxOutput(zipio::ReplacementFile& out, int64_t expected_size,
+                      const std::string& out_name, unsigned mode);
+  // Called from a catch block: reports the exception being handled and gives the
+  // job's result for it; other exceptions go on.
+  int SfxFailure();
 
   std::string zip_file_name_;
   std::string last_span_volume_;

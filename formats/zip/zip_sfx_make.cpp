@@ -245,6 +245,37 @@ void CopyZipData(TStream& in, const zipio::RawZip& raw, int64_t from, int64_t sh
 
 }  // namespace
 
+int TZipKit::CommitSfxOutput(zipio::ReplacementFile& out, int64_t expected_size,
+                             const std::string& out_name, unsigned mode) {
+  // Every failure says why: a caller sees only the number otherwise.
+  if (out.Stream().Size() != expected_size) {
+    ReportMessage(ZM_WriteOutput);
+    return sfxSizeCheckFailed;
+  }
+  KeepReplacedOutput(out_name);
+  if (!out.Commit(-1, mode)) {
+    ReportMessage(ZM_OutputNotCreated);
+    return sfxOutputNotCreated;
+  }
+  return 0;
+}
+
+int TZipKit::SfxFailure() {
+  try {
+    throw;
+  } catch (const EZipKit& e) {
+    ReportException(e);
+    return e.Id() == ZM_TempNotCreated || e.Id() == ZM_OutputNotCreated ? sfxOutputNotCreated
+                                                                        : sfxWriteFailed;
+  } catch (const std::bad_alloc&) {
+    ReportMessage(ZM_OutOfMemory);
+    return sfxWriteFailed;
+  } catch (const std::exception& e) {
+    ReportMessage(ZM_SpanUnknownError, e.what());
+    return sfxWriteFailed;
+  }
+}
+
 int TZipKit::MakeSfx() {
   if (zip_file_name_.empty() || !FileExists(zip_file_name_)) {
     ReportMessage(ZM_NoZipSpecified);
@@ -289,28 +320,9 @@ int TZipKit::MakeSfx() {
     zipio::WriteExact(out.Stream(), stub, ZM_WriteOutput);
     zipio::WriteExact(out.Stream(), block, ZM_WriteOutput);
     CopyZipData(*in, raw, 0, shift, out.Stream());
-    // Every failure says why: a caller sees only the number otherwise.
-    if (out.Stream().Size() != shift + in->Size()) {
-      ReportMessage(ZM_WriteOutput);
-      result = sfxSizeCheckFailed;
-    } else {
-      KeepReplacedOutput(out_name);
-      if (!out.Commit(-1, 0777)) {  // a program: executable
-        ReportMessage(ZM_OutputNotCreated);
-        result = sfxOutputNotCreated;
-      }
-    }
-  } catch (const EZipKit& e) {
-    ReportException(e);
-    result = e.Id() == ZM_TempNotCreated || e.Id() == ZM_OutputNotCreated
-                 ? sfxOutputNotCreated
-                 : sfxWriteFailed;
-  } catch (const std::bad_alloc&) {
-    ReportMessage(ZM_OutOfMemory);
-    result = sfxWriteFailed;
-  } catch (const std::exception& e) {
-    ReportMessage(ZM_SpanUnknownError, e.what());
-    result = sfxWriteFailed;
+    result = CommitSfxOutput(out, shift + in->Size(), out_name, 0777);  // a program: executable
+  } catch (...) {
+    result = SfxFailure();
   }
   if (result != 0) return result;
   EraseFile(zip_name);
@@ -383,27 +395,9 @@ int TZipKit::SfxToZip() {
     }
 
     CopyZipData(*in, raw, sfx_offset, -sfx_offset, out.Stream());
-    if (out.Stream().Size() != in->Size() - sfx_offset) {
-      ReportMessage(ZM_WriteOutput);
-      result = sfxSizeCheckFailed;
-    } else {
-      KeepReplacedOutput(out_name);
-      if (!out.Commit()) {
-        ReportMessage(ZM_OutputNotCreated);
-        result = sfxOutputNotCreated;
-      }
-    }
-  } catch (const EZipKit& e) {
-    ReportException(e);
-    result = e.Id() == ZM_TempNotCreated || e.Id() == ZM_OutputNotCreated
-                 ? sfxOutputNotCreated
-                 : sfxWriteFailed;
-  } catch (const std::bad_alloc&) {
-    ReportMessage(ZM_OutOfMemory);
-    result = sfxWriteFailed;
-  } catch (const std::exception& e) {
-    ReportMessage(ZM_SpanUnknownError, e.what());
-    result = sfxWriteFailed;
+    result = CommitSfxOutput(out, in->Size() - sfx_offset, out_name, 0666);
+  } catch (...) {
+    result = SfxFailure();
   }
   if (result != 0) return result;
   EraseFile(exe_name);
