@@ -15,9 +15,9 @@
 namespace quarno {
 namespace {
 
-using testing::ReadWholeFile;
-using testing::TestFolder;
-using testing::WriteWholeFile;
+using testing::ReadFile;
+using testing::ScratchFolder;
+using testing::WriteFile;
 
 // Records its arguments one per line in args.txt beside itself, then acts by
 // its first argument.
@@ -50,7 +50,7 @@ class ArkExtTest : public ::testing::Test {
  protected:
   void SetUp() override {
     archiver = bin / "fakearc.sh";
-    WriteWholeFile(archiver, kFakeArchiver);
+    WriteFile(archiver, kFakeArchiver);
     chmod(archiver.c_str(), 0755);
     ext.ScriptDirectory = scripts.Path();
     ext.TempBase = temp.Path();
@@ -65,7 +65,7 @@ class ArkExtTest : public ::testing::Test {
     std::string extra;
   };
   void WriteScript(const std::string& name, const Script& script) {
-    WriteWholeFile(scripts / name,
+    WriteFile(scripts / name,
                    "[Features]\nLIST=1\nEXTRACT=1\nTEST=1\n"
                    "[Commands]\n"
                    "LIST=" + script.list + "\n"
@@ -89,17 +89,17 @@ class ArkExtTest : public ::testing::Test {
     return result;
   }
 
-  TestFolder scripts;
-  TestFolder bin;
-  TestFolder data;
-  TestFolder temp;
+  ScratchFolder scripts;
+  ScratchFolder bin;
+  ScratchFolder data;
+  ScratchFolder temp;
   std::string archiver;
   TArkExt ext;
   ScopedScriptedMessageBox boxes;
 };
 
 TEST_F(ArkExtTest, CanDoReadsTheFeaturesOfTheExtensionsScript) {
-  WriteWholeFile(scripts / "ZIP.INI", "[Features]\nEXTRACT=1\nLIST=2\n");
+  WriteFile(scripts / "ZIP.INI", "[Features]\nEXTRACT=1\nLIST=2\n");
   EXPECT_TRUE(ext.CanDo(".zip", _Extract));
   EXPECT_TRUE(ext.CanDo("ZIP", _Extract));
   EXPECT_FALSE(ext.CanDo("zip", _Test));  // key missing
@@ -111,7 +111,7 @@ TEST_F(ArkExtTest, CanDoReadsTheFeaturesOfTheExtensionsScript) {
 }
 
 TEST_F(ArkExtTest, NoFolderMeansNoDefinitionsEvenInTheCurrentFolder) {
-  WriteWholeFile(scripts / "ZIP.INI", "[Features]\nLIST=1\n");
+  WriteFile(scripts / "ZIP.INI", "[Features]\nLIST=1\n");
   char old_cwd[4096];
   ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
   ASSERT_EQ(chdir(scripts.Path().c_str()), 0);
@@ -124,10 +124,10 @@ TEST_F(ArkExtTest, NoFolderMeansNoDefinitionsEvenInTheCurrentFolder) {
 }
 
 TEST_F(ArkExtTest, LoadDefinitionsListsOneExtensionPerScript) {
-  WriteWholeFile(scripts / "XYZ.INI", "");
-  WriteWholeFile(scripts / "abc.ini", "");
-  WriteWholeFile(scripts / "notes.txt", "");
-  WriteWholeFile(scripts / "my arc.ini", "");
+  WriteFile(scripts / "XYZ.INI", "");
+  WriteFile(scripts / "abc.ini", "");
+  WriteFile(scripts / "notes.txt", "");
+  WriteFile(scripts / "my arc.ini", "");
   ext.LoadDefinitions();
   EXPECT_EQ(ext.Supportformats, " .abc .XYZ");
 }
@@ -278,7 +278,7 @@ TEST_F(ArkExtTest, MissingArchiverShowsNotFound) {
 }
 
 TEST_F(ArkExtTest, DefinitionsWithMissingKeysFailWithAReason) {
-  WriteWholeFile(scripts / "ZIP.INI", "[Features]\nLIST=1\nTEST=1\n[Commands]\nTEST=%EXEPATH% x\n");
+  WriteFile(scripts / "ZIP.INI", "[Features]\nLIST=1\nTEST=1\n[Commands]\nTEST=%EXEPATH% x\n");
   EXPECT_FALSE(ext.Process(data / "a.zip", _List));  // no LIST command
   EXPECT_NE(ext.Output[0].find("has no LIST command"), std::string::npos);
   EXPECT_FALSE(ext.Process(data / "a.zip", _Test));  // no [Paths] EXEPATH
@@ -294,7 +294,7 @@ TEST_F(ArkExtTest, OutputThatIsNoListingFails) {
   EXPECT_EQ(ext.ListCount, 0);
   EXPECT_NE(ext.Output.IndexOf("The output of the archiver could not be read as a listing."), -1);
 
-  WriteWholeFile(scripts / "ZIP.INI",
+  WriteFile(scripts / "ZIP.INI",
                  "[Features]\nLIST=1\n[Commands]\nLIST=%EXEPATH% l\n[Paths]\nEXEPATH=" +
                      archiver + "\n");
   EXPECT_FALSE(ext.Process(data / "a.zip", _List));  // no file-name columns
@@ -303,9 +303,9 @@ TEST_F(ArkExtTest, OutputThatIsNoListingFails) {
 TEST_F(ArkExtTest, LineWindowOfTheListing) {
   // LINESTART 3 and LINESTOP -2 over ten lines give lines 3 to 7.
   const std::string lister = bin / "ten.sh";
-  WriteWholeFile(lister, "#!/bin/sh\nfor i in 0 1 2 3 4 5 6 7 8 9; do echo \"name$i\"; done\n");
+  WriteFile(lister, "#!/bin/sh\nfor i in 0 1 2 3 4 5 6 7 8 9; do echo \"name$i\"; done\n");
   chmod(lister.c_str(), 0755);
-  WriteWholeFile(scripts / "TEN.INI",
+  WriteFile(scripts / "TEN.INI",
                  "[Features]\nLIST=1\n[Commands]\nLIST=%EXEPATH%\n[Paths]\nEXEPATH=" + lister +
                      "\n[List]\nLINESTART=3\nLINESTOP=-2\nFILENAME-START=1\nFILENAME-STOP=10\n");
   ASSERT_TRUE(ext.Process(data / "a.ten", _List));
@@ -327,7 +327,7 @@ TEST_F(ArkExtTest, LineWindowOfTheListing) {
       {"LINESTART=2147483647\nLINESTOP=0\nFILENAME-START=1\nFILENAME-STOP=9\n", 0},
   };
   for (const Window& w : windows) {
-    WriteWholeFile(scripts / "TEN.INI",
+    WriteFile(scripts / "TEN.INI",
                    "[Features]\nLIST=1\n[Commands]\nLIST=%EXEPATH%\n[Paths]\nEXEPATH=" + lister +
                        "\n[List]\n" + w.list_section);
     ext.Process(data / "a.ten", _List);

@@ -14,11 +14,11 @@ namespace {
 
 using testing::FakeArchiveText;
 using testing::FakeCalls;
-using testing::ReadWholeFile;
+using testing::ReadFile;
 using testing::ScopedFakeAdapter;
-using testing::TestFolder;
+using testing::ScratchFolder;
 using testing::WriteFakeArchive;
-using testing::WriteWholeFile;
+using testing::WriteFile;
 
 struct MessageLog {
   std::vector<std::string> texts;
@@ -43,8 +43,8 @@ class DispatcherTest : public ::testing::Test {
   }
   void TearDown() override { SetLibraryFolder(""); }
 
-  TestFolder folder;
-  TestFolder libraries;
+  ScratchFolder folder;
+  ScratchFolder libraries;
   MessageLog log;
   TArkDir engine;
 };
@@ -101,10 +101,10 @@ TEST_F(DispatcherTest, ListFillsFullContentsSizesAndCleansUp) {
   ScopedFakeAdapter zip("fake-zip", {_Zip});
   WriteFakeArchive(folder / "a.zip", {{"x.txt", "1"}, {"docs\\y.txt", "22"}});
   const std::int64_t archive_size = FileSize(folder / "a.zip");
-  WriteWholeFile(folder / "a.zip.bak", "0123456789");
+  WriteFile(folder / "a.zip.bak", "0123456789");
   ForceDirectories(folder / "a.zip_files/sub");
-  WriteWholeFile(folder / "a.zip_files/sub/f", "12345");
-  WriteWholeFile(folder / "b.zip", "not counted");
+  WriteFile(folder / "a.zip_files/sub/f", "12345");
+  WriteFile(folder / "b.zip", "not counted");
 
   std::int64_t progress_total = -1;
   engine.OnCProgress = [&](TObject*, const std::string&, std::int64_t, std::int64_t completed) {
@@ -197,7 +197,7 @@ TEST_F(DispatcherTest, FailuresAndMissingBackEndsGiveFalseAndAMessage) {
 
   // Unknown types stay silent.
   log.texts.clear();
-  WriteWholeFile(folder / "c.qqq", "x");
+  WriteFile(folder / "c.qqq", "x");
   engine.SetArchiveName(folder / "c.qqq");
   EXPECT_FALSE(engine.List(0, 0));
   EXPECT_TRUE(log.texts.empty());
@@ -257,9 +257,9 @@ TEST_F(DispatcherTest, CanDoOperationFollowsLibrariesTableAndDefinitions) {
   EXPECT_FALSE(engine.CanDoOperation(_WIT, _List));
   EXPECT_FALSE(engine.CanDoOperation(_Rs, _Test));
 
-  WriteWholeFile(libraries / "unrar32.so", "");
-  WriteWholeFile(libraries / "zipdll.so", "");
-  WriteWholeFile(libraries / "unlha32.so", "");
+  WriteFile(libraries / "unrar32.so", "");
+  WriteFile(libraries / "zipdll.so", "");
+  WriteFile(libraries / "unlha32.so", "");
   // The LHA library reads only: LHA archives are listed, never written.
   EXPECT_TRUE(engine.CanDoOperation(_Lha, _Extract));
   EXPECT_FALSE(engine.CanDoOperation(_Lha, _Add));
@@ -272,8 +272,8 @@ TEST_F(DispatcherTest, CanDoOperationFollowsLibrariesTableAndDefinitions) {
   // RS files are written by the program itself: no library needed.
   EXPECT_NE(engine.AvailableAddTypes().find(",RS"), std::string::npos);
 
-  TestFolder scripts;
-  WriteWholeFile(scripts / "RAR.INI", "[Features]\nADD=1\n");
+  ScratchFolder scripts;
+  WriteFile(scripts / "RAR.INI", "[Features]\nADD=1\n");
   engine.SetArkExtScriptPath(scripts.Path());
   EXPECT_TRUE(engine.CanDoOperation(_Rar, _Add));
   EXPECT_FALSE(engine.CanDoOperation(_Rar, _Delete));
@@ -282,8 +282,8 @@ TEST_F(DispatcherTest, CanDoOperationFollowsLibrariesTableAndDefinitions) {
 TEST_F(DispatcherTest, ExternalDefinitionsAreAskedFirstAndTheirResultKept) {
   ScopedFakeAdapter zip("fake-zip", {_Zip});
   ScopedFakeAdapter external("fake-ext", {_Ext}, /*result=*/false);
-  TestFolder scripts;
-  WriteWholeFile(scripts / "zip.ini", "[Features]\nLIST=1\n");
+  ScratchFolder scripts;
+  WriteFile(scripts / "zip.ini", "[Features]\nLIST=1\n");
   engine.SetArkExtScriptPath(scripts.Path());
   EXPECT_EQ(engine.ExtFormats, " .zip");
   WriteFakeArchive(folder / "a.zip", {{"m", "x"}});
@@ -303,10 +303,10 @@ TEST_F(DispatcherTest, ExternalDefinitionsAreAskedFirstAndTheirResultKept) {
 
 TEST_F(DispatcherTest, ExternalResultTrueIsReported) {
   ScopedFakeAdapter external("fake-ext", {_Ext}, /*result=*/true);
-  TestFolder scripts;
-  WriteWholeFile(scripts / "XYZ.INI", "[Features]\nTEST=1\n");
+  ScratchFolder scripts;
+  WriteFile(scripts / "XYZ.INI", "[Features]\nTEST=1\n");
   engine.SetArkExtScriptPath(scripts.Path());
-  WriteWholeFile(folder / "a.xyz", "x");
+  WriteFile(folder / "a.xyz", "x");
   engine.SetArchiveName(folder / "a.xyz");
   EXPECT_EQ(engine.ArchiveType(), _Ext);
   EXPECT_TRUE(engine.Test());
@@ -314,7 +314,7 @@ TEST_F(DispatcherTest, ExternalResultTrueIsReported) {
 
 TEST_F(DispatcherTest, ScriptsRunOnlyWhenOpenedAsScripts) {
   ScopedFakeAdapter interpreter("fake-script", {_Aks});
-  WriteWholeFile(folder / "run.aks", "MSG \"hello\"\n");
+  WriteFile(folder / "run.aks", "MSG \"hello\"\n");
   engine.SetArchiveName(folder / "run.aks");
   EXPECT_FALSE(engine.List(0, 0));
   engine.SetExtractTo(folder / "out");
@@ -356,8 +356,8 @@ TEST_F(NestedExtractionTest, UnpacksNestedArchivesButNotProgramsOrScripts) {
   FakeCalls().clear();
   ASSERT_TRUE(engine.Extract());
   EXPECT_TRUE(FileExists(folder / "out/inner.zip"));
-  EXPECT_EQ(ReadWholeFile(folder / "out/y.txt"), "inner");
-  EXPECT_EQ(ReadWholeFile(folder / "out/x.txt"), "deep");
+  EXPECT_EQ(ReadFile(folder / "out/y.txt"), "inner");
+  EXPECT_EQ(ReadFile(folder / "out/x.txt"), "deep");
   EXPECT_TRUE(FileExists(folder / "out/setup.exe"));
   EXPECT_TRUE(FileExists(folder / "out/run.aks"));
   for (const auto& call : FakeCalls()) EXPECT_NE(call.adapter, "fake-script");
@@ -367,8 +367,8 @@ TEST_F(NestedExtractionTest, IntoFoldersNamedAfterTheMember) {
   engine.ExtractOptions.NestedToFolders = true;
   engine.SelectAll();
   ASSERT_TRUE(engine.Extract());
-  EXPECT_EQ(ReadWholeFile(folder / "out/inner.zip_files/y.txt"), "inner");
-  EXPECT_EQ(ReadWholeFile(folder / "out/inner.zip_files/deep.zip_files/x.txt"), "deep");
+  EXPECT_EQ(ReadFile(folder / "out/inner.zip_files/y.txt"), "inner");
+  EXPECT_EQ(ReadFile(folder / "out/inner.zip_files/deep.zip_files/x.txt"), "deep");
   EXPECT_FALSE(FileExists(folder / "out/y.txt"));
 }
 
@@ -388,8 +388,8 @@ TEST_F(NestedExtractionTest, MembersOfExternallyDefinedTypesUseTheSameDefinition
   // A member only an extension script serves is unpacked with that script, as
   // the outer engine judged it could be.
   ScopedFakeAdapter external("fake-ext", {_Ext});
-  TestFolder scripts;
-  WriteWholeFile(scripts / "QQ.INI", "[Features]\nLIST=1\nEXTRACT=1\n");
+  ScratchFolder scripts;
+  WriteFile(scripts / "QQ.INI", "[Features]\nLIST=1\nEXTRACT=1\n");
   engine.SetArkExtScriptPath(scripts.Path());
   WriteFakeArchive(folder / "holder.zip",
                    {{"inner.qq", FakeArchiveText({{"from-qq.txt", "qq"}})}});
@@ -399,7 +399,7 @@ TEST_F(NestedExtractionTest, MembersOfExternallyDefinedTypesUseTheSameDefinition
   engine.SelectAll();
   FakeCalls().clear();
   ASSERT_TRUE(engine.Extract());
-  EXPECT_EQ(ReadWholeFile(folder / "ext-out/from-qq.txt"), "qq");
+  EXPECT_EQ(ReadFile(folder / "ext-out/from-qq.txt"), "qq");
   bool external_ran = false;
   for (const auto& call : FakeCalls()) external_ran = external_ran || call.adapter == "fake-ext";
   EXPECT_TRUE(external_ran);
@@ -419,7 +419,7 @@ TEST_F(NestedExtractionTest, AStopRequestEndsTheUnpackingOfFurtherArchives) {
   };
   engine.Extract();
   engine.SetStop(false);
-  EXPECT_EQ(ReadWholeFile(folder / "two/f.txt"), "1");
+  EXPECT_EQ(ReadFile(folder / "two/f.txt"), "1");
   EXPECT_FALSE(FileExists(folder / "two/s.txt"));
   EXPECT_TRUE(FileExists(folder / "two/second.zip"));
 }
@@ -430,7 +430,7 @@ TEST_F(NestedExtractionTest, StopsAtTheDepthLimitWithAMessage) {
   for (int level = TArkDir::MaxNestingDepth + 2; level > 0; --level) {
     text = FakeArchiveText({{"l" + std::to_string(level) + ".zip", text}});
   }
-  WriteWholeFile(folder / "chain.zip", text);
+  WriteFile(folder / "chain.zip", text);
   engine.SetArchiveName(folder / "chain.zip");
   ASSERT_TRUE(engine.List(0, 0));
   engine.SetExtractTo(folder / "chain");

@@ -1,29 +1,15 @@
 #include "tests/engine/fake_archive.hpp"
 
-#include <fstream>
 #include <sstream>
 
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
-#include "platform/base/temp_folder.hpp"
 
 namespace quarno::testing {
 
-void WriteWholeFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 void WriteFakeArchive(const std::string& path,
                       const std::vector<std::pair<std::string, std::string>>& members) {
-  WriteWholeFile(path, FakeArchiveText(members));
+  WriteFile(path, FakeArchiveText(members));
 }
 
 std::string FakeArchiveText(const std::vector<std::pair<std::string, std::string>>& members) {
@@ -41,7 +27,7 @@ std::string FakeArchiveText(const std::vector<std::pair<std::string, std::string
 
 std::vector<std::pair<std::string, std::string>> ReadFakeArchive(const std::string& path) {
   std::vector<std::pair<std::string, std::string>> members;
-  std::istringstream in(ReadWholeFile(path));
+  std::istringstream in(ReadFile(path));
   std::string line;
   while (std::getline(in, line)) {
     size_t eq = line.find('=');
@@ -106,7 +92,7 @@ bool FakeArchiveAdapter::Run(TArkDir& engine, OperationType operation) {
         ForceDirectories(ExtractFilePath(target));
         if (FileExists(target) && !engine.OverwriteQuery(target)) continue;
         for (const auto& [full, content] : ReadFakeArchive(member.Archive)) {
-          if (full == member.FullName()) WriteWholeFile(target, content);
+          if (full == member.FullName()) WriteFile(target, content);
         }
       }
       break;
@@ -128,7 +114,7 @@ bool FakeArchiveAdapter::Run(TArkDir& engine, OperationType operation) {
                                          : std::vector<std::pair<std::string, std::string>>{};
       for (int i = 0; i < engine.AddOptions.AddFiles.Count(); ++i) {
         const std::string file = engine.AddOptions.AddFiles[i];
-        members.emplace_back(ExtractFileName(file), ReadWholeFile(file));
+        members.emplace_back(ExtractFileName(file), ReadFile(file));
       }
       WriteFakeArchive(archive, members);
       break;
@@ -140,7 +126,7 @@ bool FakeArchiveAdapter::Run(TArkDir& engine, OperationType operation) {
         DeleteFile(archive);
         break;
       }
-      WriteWholeFile(ChangeFileExt(archive, ".exe"), "STUB" + ReadWholeFile(archive));
+      WriteFile(ChangeFileExt(archive, ".exe"), "STUB" + ReadFile(archive));
       DeleteFile(archive);
       break;
     }
@@ -155,9 +141,5 @@ ScopedFakeAdapter::ScopedFakeAdapter(const std::string& name,
     : registration_(name, types, [name, result](TArkDir&) {
         return std::make_unique<FakeArchiveAdapter>(name, result);
       }) {}
-
-TestFolder::TestFolder() : path_(CreateUniqueTempFolder("enginetest")) {}
-
-TestFolder::~TestFolder() { RemoveFolderTree(path_, PrivateTempBase()); }
 
 }  // namespace quarno::testing

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "engine/ark_dir.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno::testing {
 
@@ -20,8 +22,6 @@ void WriteFakeArchive(const std::string& path,
 // The text of a fake archive (to nest one inside another).
 std::string FakeArchiveText(const std::vector<std::pair<std::string, std::string>>& members);
 std::vector<std::pair<std::string, std::string>> ReadFakeArchive(const std::string& path);
-std::string ReadWholeFile(const std::string& path);
-void WriteWholeFile(const std::string& path, const std::string& text);
 
 struct FakeCall {
   std::string adapter;
@@ -54,16 +54,5 @@ class ScopedFakeAdapter {
   ScopedAdapterRegistration registration_;
 };
 
-// A fresh folder for one test, removed afterwards.
-class TestFolder {
- public:
-  TestFolder();
-  ~TestFolder();
-  const std::string& Path() const { return path_; }  // with trailing '/'
-  std::string operator/(const std::string& name) const { return path_ + name; }
-
- private:
-  std::string path_;
-};
 
 }  // namespace quarno::testing

@@ -13,8 +13,8 @@
 namespace quarno {
 namespace {
 
-using testing::TestFolder;
-using testing::WriteWholeFile;
+using testing::ScratchFolder;
+using testing::WriteFile;
 
 TEST(TempFolders, PrivateUniqueAndRemovedWithTheEngine) {
   std::string first;
@@ -29,7 +29,7 @@ TEST(TempFolders, PrivateUniqueAndRemovedWithTheEngine) {
     EXPECT_TRUE(DirectoryExists(first));
     EXPECT_TRUE(DirectoryExists(second));
     EXPECT_EQ(first.back(), '/');
-    WriteWholeFile(first + "file", "x");
+    WriteFile(first + "file", "x");
 
     struct stat info;
     ASSERT_EQ(stat(PrivateTempBase().c_str(), &info), 0);
@@ -41,8 +41,8 @@ TEST(TempFolders, PrivateUniqueAndRemovedWithTheEngine) {
 
 TEST(TempFolders, DeleteFolderOnlyInsideTheTempBase) {
   TArkDir engine;
-  TestFolder outside;
-  WriteWholeFile(outside / "keep", "x");
+  ScratchFolder outside;
+  WriteFile(outside / "keep", "x");
   EXPECT_FALSE(engine.DeleteFolder(outside.Path()));
   EXPECT_TRUE(FileExists(outside / "keep"));
   EXPECT_FALSE(engine.DeleteFolder("/"));
@@ -51,21 +51,21 @@ TEST(TempFolders, DeleteFolderOnlyInsideTheTempBase) {
 
   const std::string mine = engine.NewTempFolder();
   ForceDirectories(mine + "sub");
-  WriteWholeFile(mine + "sub/f", "x");
+  WriteFile(mine + "sub/f", "x");
   EXPECT_TRUE(engine.DeleteFolder(mine));
   EXPECT_FALSE(DirectoryExists(mine));
 }
 
 TEST(FindFiles, RecursesWithoutFollowingLinkedFolders) {
-  TestFolder folder;
+  ScratchFolder folder;
   ForceDirectories(folder / "a/b");
   ForceDirectories(folder / ".hidden");
-  WriteWholeFile(folder / "1.txt", "");
-  WriteWholeFile(folder / "2.doc", "");
-  WriteWholeFile(folder / ".h.txt", "");
-  WriteWholeFile(folder / "a/3.txt", "");
-  WriteWholeFile(folder / "a/b/4.txt", "");
-  WriteWholeFile(folder / ".hidden/5.txt", "");
+  WriteFile(folder / "1.txt", "");
+  WriteFile(folder / "2.doc", "");
+  WriteFile(folder / ".h.txt", "");
+  WriteFile(folder / "a/3.txt", "");
+  WriteFile(folder / "a/b/4.txt", "");
+  WriteFile(folder / ".hidden/5.txt", "");
   // A link back up the tree would make the walk endless.
   ASSERT_EQ(symlink(folder.Path().c_str(), (folder / "a/loop").c_str()), 0);
 
@@ -91,9 +91,9 @@ TEST(FindFiles, RecursesWithoutFollowingLinkedFolders) {
 
 TEST(FindFiles, UnreadableFolderGivesAMessage) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
-  TestFolder folder;
+  ScratchFolder folder;
   ForceDirectories(folder / "closed");
-  WriteWholeFile(folder / "closed/x.txt", "");
+  WriteFile(folder / "closed/x.txt", "");
   chmod((folder / "closed").c_str(), 0);
   TArkDir engine;
   std::vector<std::string> messages;

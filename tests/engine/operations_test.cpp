@@ -21,11 +21,11 @@ namespace {
 
 using testing::FakeCalls;
 using testing::ReadFakeArchive;
-using testing::ReadWholeFile;
+using testing::ReadFile;
 using testing::ScopedFakeAdapter;
-using testing::TestFolder;
+using testing::ScratchFolder;
 using testing::WriteFakeArchive;
-using testing::WriteWholeFile;
+using testing::WriteFile;
 
 std::vector<std::string> FolderNames(const std::string& folder) {
   std::vector<std::string> names;
@@ -56,7 +56,7 @@ class OperationsTest : public ::testing::Test {
 
   ScopedFakeAdapter zip{"fake-zip", {_Zip}};
   ScopedFakeAdapter lha{"fake-lha", {_Lha}};
-  TestFolder folder;
+  ScratchFolder folder;
   TArkDir engine;
   std::vector<std::string> messages;
   ScopedScriptedMessageBox boxes;
@@ -96,29 +96,29 @@ TEST_F(OperationsTest, DeleteCancelDeletesNothingAndYesToAllStopsAsking) {
 
 TEST_F(OperationsTest, MakeSfxUsesAFreshBackupNotAStaleOne) {
   OpenArchive("a.zip", {{"one", "fresh"}});
-  const std::string original = ReadWholeFile(folder / "a.zip");
-  WriteWholeFile(folder / "a.zip^", "stale copy from long ago");
+  const std::string original = ReadFile(folder / "a.zip");
+  WriteFile(folder / "a.zip^", "stale copy from long ago");
   engine.SfxOptions.ArchiveIndex = 0;
 
   EXPECT_TRUE(engine.MakeSfx());
-  EXPECT_EQ(ReadWholeFile(folder / "a.exe"), "STUB" + original);
+  EXPECT_EQ(ReadFile(folder / "a.exe"), "STUB" + original);
   // The zip, erased by the making, is back with its own contents.
-  EXPECT_EQ(ReadWholeFile(folder / "a.zip"), original);
+  EXPECT_EQ(ReadFile(folder / "a.zip"), original);
   std::vector<std::string> names = FolderNames(folder.Path());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.exe", "a.zip", "a.zip^"}));
-  EXPECT_EQ(ReadWholeFile(folder / "a.zip^"), "stale copy from long ago");
+  EXPECT_EQ(ReadFile(folder / "a.zip^"), "stale copy from long ago");
 }
 
 TEST_F(OperationsTest, FailedSfxRestoresTheArchiveAndLeavesNoCopy) {
   ScopedFakeAdapter failing("fake-zip-failing", {_Zip}, /*result=*/false);
   TArkDir other;
   WriteFakeArchive(folder / "b.zip", {{"one", "1"}});
-  const std::string original = ReadWholeFile(folder / "b.zip");
+  const std::string original = ReadFile(folder / "b.zip");
   other.SetArchiveName(folder / "b.zip");
   other.SfxOptions.ArchiveIndex = 0;
   EXPECT_FALSE(other.MakeSfx());
-  EXPECT_EQ(ReadWholeFile(folder / "b.zip"), original);
+  EXPECT_EQ(ReadFile(folder / "b.zip"), original);
   EXPECT_EQ(FolderNames(folder.Path()), std::vector<std::string>{"b.zip"});
 }
 
@@ -167,14 +167,14 @@ TEST_F(OperationsTest, OverwriteQueryByEventAndByMessageBox) {
 TEST_F(OperationsTest, ExtractAsksBeforeOverwritingAndForgetsTheAnswerAfterwards) {
   OpenArchive("a.zip", {{"one", "new"}, {"two", "new"}});
   ForceDirectories(folder / "out");
-  WriteWholeFile(folder / "out/one", "old");
-  WriteWholeFile(folder / "out/two", "old");
+  WriteFile(folder / "out/one", "old");
+  WriteFile(folder / "out/two", "old");
   engine.SetExtractTo(folder / "out");
   engine.SelectAll();
   boxes.Answer(mrNoToAll);
   EXPECT_TRUE(engine.Extract());
-  EXPECT_EQ(ReadWholeFile(folder / "out/one"), "old");
-  EXPECT_EQ(ReadWholeFile(folder / "out/two"), "old");
+  EXPECT_EQ(ReadFile(folder / "out/one"), "old");
+  EXPECT_EQ(ReadFile(folder / "out/two"), "old");
   EXPECT_EQ(boxes.Questions().size(), 1u);
   EXPECT_EQ(Engine().overwrite_answer, kOverwriteAsk);
 }
@@ -220,7 +220,7 @@ TEST_F(OperationsTest, ExtractToTempFolderUsesANewFolderWithPaths) {
   OpenArchive("a.zip", {{"d\\f.txt", "x"}});
   const std::string temp = engine.ExtractToTempFolder(0, false);
   EXPECT_EQ(temp.rfind(engine.TempFolder, 0), 0u);
-  EXPECT_EQ(ReadWholeFile(temp + "d/f.txt"), "x");
+  EXPECT_EQ(ReadFile(temp + "d/f.txt"), "x");
   EXPECT_EQ(engine.TempFolders.IndexOf(temp), 0);
 }
 
@@ -253,8 +253,6 @@ TEST_F(OperationsTest, ExtractWithoutATargetFolderWritesNothing) {
 namespace quarno {
 namespace {
 
-using testing::TestFolder;
-using testing::WriteWholeFile;
 
 class RecordingIcons : public TIconProvider {
  public:
@@ -293,8 +291,8 @@ TEST(IconCache, OneEntryPerExtensionAndRebuildKeepsIndexes) {
 TEST(CheckOut, ExtractsFlatAndMakesShortcutsUpToTheLimit) {
   testing::FakeCalls().clear();
   testing::ScopedFakeAdapter zip("fake-zip", {_Zip});
-  TestFolder folder;
-  TestFolder data_home;
+  ScratchFolder folder;
+  ScratchFolder data_home;
   const char* old = std::getenv("XDG_DATA_HOME");
   const std::string saved = old ? old : "";
   setenv("XDG_DATA_HOME", data_home.Path().c_str(), 1);
@@ -360,17 +358,17 @@ TEST(ExternalThroughTheEngine, ListingAndResultComeFromTheArchiver) {
   ScopedAdapterRegistration registration("test-external", {_Ext}, [](TArkDir&) {
     return std::make_unique<ExternalHandler>();
   });
-  TestFolder folder;
+  ScratchFolder folder;
   const std::string archiver = folder / "arc.sh";
-  WriteWholeFile(archiver,
+  WriteFile(archiver,
                  "#!/bin/sh\n[ \"$1\" = l ] || { echo \"cannot $1\" >&2; exit 2; }\n"
                  "echo one.txt; echo two.txt\n");
   chmod(archiver.c_str(), 0755);
-  WriteWholeFile(folder / "QQ.INI",
+  WriteFile(folder / "QQ.INI",
                  "[Features]\nLIST=1\nTEST=1\n[Commands]\nLIST=%EXEPATH% l\nTEST=%EXEPATH% t\n"
                  "[Paths]\nEXEPATH=" + archiver +
                      "\n[List]\nLINESTART=0\nLINESTOP=0\nFILENAME-START=1\nFILENAME-STOP=20\n");
-  WriteWholeFile(folder / "a.qq", "");
+  WriteFile(folder / "a.qq", "");
 
   TArkDir engine;
   std::vector<std::string> messages;
@@ -394,7 +392,7 @@ namespace {
 
 TEST(Install, OpensTheSetupWatchesAndOpensTheLog) {
   testing::ScopedFakeAdapter zip("fake-zip", {_Zip});
-  testing::TestFolder folder;
+  testing::ScratchFolder folder;
   testing::WriteFakeArchive(folder / "setup.zip", {{"setup.inf", "[Version]"}});
   TArkDir engine;
   engine.SetArchiveName(folder / "setup.zip");
@@ -409,7 +407,7 @@ TEST(Install, OpensTheSetupWatchesAndOpensTheLog) {
   services.StartInstallMonitor = [&] { steps.push_back("start"); };
   services.FinishInstallMonitor = [&](const std::string& log) {
     steps.push_back("finish");
-    testing::WriteWholeFile(log, "End Logging\n");
+    testing::WriteFile(log, "End Logging\n");
   };
   ScopedScriptedMessageBox boxes;
   engine.Install("setup.inf", 0);

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/base/file_find.hpp"
 #include "platform/base/files.hpp"
@@ -13,21 +11,6 @@
 #include "platform/base/temp_folder.hpp"
 
 namespace quarno::testing {
-
-ScratchFolder::ScratchFolder() : path_(CreateUniqueTempFolder("adapters")) {}
-ScratchFolder::~ScratchFolder() { RemoveFolderTree(path_, PrivateTempBase()); }
-
-void WriteFile(const std::string& path, const std::string& content) {
-  ForceDirectories(ExtractFileDir(path));
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 namespace {
 

@@ -10,22 +10,11 @@
 #include <vector>
 
 #include "engine/ark_dir.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno::testing {
 
-class ScratchFolder {
- public:
-  ScratchFolder();
-  ~ScratchFolder();
-  const std::string& Path() const { return path_; }  // with trailing '/'
-  std::string operator/(const std::string& name) const { return path_ + name; }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& content);
-std::string ReadFile(const std::string& path);
 // Relative path -> content of every regular file under a folder.
 std::map<std::string, std::string> ReadTree(const std::string& folder);
 // Writes each (relative path, content) under the folder.

@@ -27,11 +27,11 @@ namespace quarno {
 namespace {
 
 using testing::ReadTree;
-using testing::ReadWholeFile;
-using testing::TestFolder;
+using testing::ReadFile;
+using testing::ScratchFolder;
 using testing::Tree;
 using testing::WriteTree;
-using testing::WriteWholeFile;
+using testing::WriteFile;
 
 const std::string kBin = QUARNO_BIN_DIR;
 
@@ -112,7 +112,7 @@ class PeerConversionTest : public ::testing::TestWithParam<std::pair<int, int>> 
   }
 
   ScopedScriptedMessageBox boxes;
-  TestFolder folder;
+  ScratchFolder folder;
   TArkDir engine;
   std::vector<std::string> messages;
 };
@@ -181,7 +181,7 @@ TEST(PeerSelfExtractor, BackToAZipThatUnzipAccepts) {
   }
   if (FindProgram("unzip").empty()) GTEST_SKIP() << "unzip is not installed";
   ScopedScriptedMessageBox boxes;
-  TestFolder folder;
+  ScratchFolder folder;
   WriteTree(folder / "src/", SourceTree());
   ASSERT_TRUE(Peer(folder / "src", "tar", {"-czf", folder / "a.tgz", "."}).Succeeded());
 
@@ -228,9 +228,9 @@ TEST(PeerPassword, ScriptPasswordEnciphersWhatUnzipOpensWithIt) {
   }
   if (FindProgram("unzip").empty()) GTEST_SKIP() << "unzip is not installed";
   ScopedScriptedMessageBox boxes;
-  TestFolder folder;
-  WriteWholeFile(folder / "secret.txt", "only with the password");
-  WriteWholeFile(folder / "open.txt", "for everyone");
+  ScratchFolder folder;
+  WriteFile(folder / "secret.txt", "only with the password");
+  WriteFile(folder / "open.txt", "for everyone");
   std::vector<std::string> messages;
   TArkDir engine;
   engine.OnCMessage = [&](TObject*, int, const std::string& text) { messages.push_back(text); };

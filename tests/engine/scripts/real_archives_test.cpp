@@ -32,12 +32,12 @@ namespace quarno {
 namespace {
 
 using testing::ReadTree;
-using testing::ReadWholeFile;
+using testing::ReadFile;
 using testing::ScriptSourceTree;
-using testing::TestFolder;
+using testing::ScratchFolder;
 using testing::Tree;
 using testing::WriteTree;
-using testing::WriteWholeFile;
+using testing::WriteFile;
 
 const std::string kBin = QUARNO_BIN_DIR;
 
@@ -104,7 +104,7 @@ class RealScriptTest : public ::testing::Test {
   }
 
   ScopedScriptedMessageBox boxes;
-  TestFolder folder;
+  ScratchFolder folder;
   TArkDir engine;
   std::vector<std::string> messages;
 };
@@ -195,9 +195,9 @@ TEST_P(ScriptCommandsTest, RunsTheArchiveCommandsOnARealArchive) {
 
   // Made with folders, then the top file is changed a day later than packed.
   Run(PackScript(archive));
-  WriteWholeFile(folder / "src/top.txt", "changed at the top");
+  WriteFile(folder / "src/top.txt", "changed at the top");
   FileSetDate(folder / "src/top.txt", FileAge(folder / "src/top.txt") + (1 << 16));
-  WriteWholeFile(folder / "single.txt", "alone");
+  WriteFile(folder / "single.txt", "alone");
   ForceDirectories(folder / "out");
 
   Run({"OPEN " + Q(archive), "USEADDPATH \"off\"", "SYNC " + Q("src/top.txt"),
@@ -217,9 +217,9 @@ TEST_P(ScriptCommandsTest, RunsTheArchiveCommandsOnARealArchive) {
   for (const auto& [path, content] : got) deep_left = deep_left || path.find("data.bin") != std::string::npos;
   EXPECT_EQ(deep_left, !can_delete) << ::testing::PrintToString(messages);
 
-  EXPECT_THAT(ReadWholeFile(folder / "list.txt"), ::testing::HasSubstr("top.txt"));
-  EXPECT_THAT(ReadWholeFile(folder / "list.htm"), ::testing::HasSubstr("charset=utf-8"));
-  EXPECT_THAT(ReadWholeFile(folder / "list.csv"), ::testing::HasSubstr("\"top.txt\""));
+  EXPECT_THAT(ReadFile(folder / "list.txt"), ::testing::HasSubstr("top.txt"));
+  EXPECT_THAT(ReadFile(folder / "list.htm"), ::testing::HasSubstr("charset=utf-8"));
+  EXPECT_THAT(ReadFile(folder / "list.csv"), ::testing::HasSubstr("\"top.txt\""));
   EXPECT_FALSE(FileExists(folder / "list.pdf"));
 
   TArkDir reader;
@@ -261,7 +261,7 @@ TEST_F(RealZipScriptTest, PacksAndExtractsByMask) {
                                "EXTR \"*\" " + Q("tree")});
   Run(script);
   // Without folders the two readme.txt land on one name.
-  EXPECT_EQ(ReadWholeFile(folder / "flat/top.txt"), "at the top");
+  EXPECT_EQ(ReadFile(folder / "flat/top.txt"), "at the top");
   EXPECT_TRUE(FileExists(folder / "flat/readme.txt"));
   EXPECT_FALSE(FileExists(folder / "flat/data.bin"));
   EXPECT_EQ(ReadTree(folder / "tree"), ScriptSourceTree()) << ::testing::PrintToString(messages);
@@ -342,7 +342,7 @@ TEST_F(RealZipScriptTest, SpansAZipOverVolumesAndJoinsTheSet) {
     x = x * 1103515245u + 12345u;
     c = static_cast<char>(x >> 16);
   }
-  WriteWholeFile(folder / "src/noise.bin", noise);
+  WriteFile(folder / "src/noise.bin", noise);
   Tree expected = ScriptSourceTree();
   expected["noise.bin"] = noise;
   Run(PackScript("a.zip"));

@@ -28,11 +28,11 @@ using ::testing::IsEmpty;
 using ::testing::Not;
 using testing::PathArchiveMembers;
 using testing::PathLog;
-using testing::ReadWholeFile;
+using testing::ReadFile;
 using testing::ScopedPathArchive;
-using testing::TestFolder;
+using testing::ScratchFolder;
 using testing::WriteFakeArchive;
-using testing::WriteWholeFile;
+using testing::WriteFile;
 
 TEST(ParseScriptLine, TakesQuotedArgumentsAndCutsComments) {
   struct Case {
@@ -89,7 +89,7 @@ class ScriptTest : public ::testing::Test {
 
   ScopedPathArchive fakes{_Zip, _Lha, _Cab};
   ScopedScriptedMessageBox boxes;
-  TestFolder folder;
+  ScratchFolder folder;
   TArkDir engine;
   TStringList lines;
   std::vector<std::string> messages;
@@ -98,20 +98,20 @@ class ScriptTest : public ::testing::Test {
 TEST_F(ScriptTest, ExtractsMatchingMembersOfArchiveZero) {
   WriteFakeArchive(folder / "a.zip", {{"one.txt", "1"}, {"two.doc", "2"}, {"d\\three.txt", "3"}});
   Run("OPEN " + Q("a.zip") + "\nEXTR \"*.txt\" " + Q("out") + " //extract the texts");
-  EXPECT_EQ(ReadWholeFile(folder / "out/one.txt"), "1");
-  EXPECT_EQ(ReadWholeFile(folder / "out/three.txt"), "3");
+  EXPECT_EQ(ReadFile(folder / "out/one.txt"), "1");
+  EXPECT_EQ(ReadFile(folder / "out/three.txt"), "3");
   EXPECT_FALSE(FileExists(folder / "out/two.doc"));
 }
 
 TEST_F(ScriptTest, UseExtrPathRestoresFolders) {
   WriteFakeArchive(folder / "a.zip", {{"d\\three.txt", "3"}});
   Run("OPEN " + Q("a.zip") + "\nUSEEXTRPATH \"On\"\nEXTR \"*\" " + Q("out"));
-  EXPECT_EQ(ReadWholeFile(folder / "out/d/three.txt"), "3");
+  EXPECT_EQ(ReadFile(folder / "out/d/three.txt"), "3");
 }
 
 TEST_F(ScriptTest, AddsQueuedFilesInOneOperationToTheLastArchive) {
-  WriteWholeFile(folder / "a.txt", "A");
-  WriteWholeFile(folder / "b.txt", "B");
+  WriteFile(folder / "a.txt", "A");
+  WriteFile(folder / "b.txt", "B");
   WriteFakeArchive(folder / "first.zip", {{"x", "x"}});
   Run("OPEN " + Q("first.zip") + "\nNEW " + Q("second.zip") +
       "\nOPEN " + Q("first.zip") + "\nADD " + Q("a.txt") + "\nADD " + Q("b.txt") + "\nDOADD");
@@ -124,7 +124,7 @@ TEST_F(ScriptTest, AddsQueuedFilesInOneOperationToTheLastArchive) {
 TEST_F(ScriptTest, NewTakesTheFirstFreeNumberedName) {
   WriteFakeArchive(folder / "x.zip", {{"old", "1"}});
   WriteFakeArchive(folder / "x0.zip", {{"old", "2"}});
-  WriteWholeFile(folder / "f.txt", "F");
+  WriteFile(folder / "f.txt", "F");
   Run("NEW " + Q("x.zip") + "\nADD " + Q("f.txt") + "\nDOADD");
   EXPECT_THAT(PathArchiveMembers(folder / "x1.zip"), ElementsAre("f.txt=F"));
   EXPECT_THAT(PathArchiveMembers(folder / "x.zip"), ElementsAre("old=1"));
@@ -185,7 +185,7 @@ TEST_F(ScriptTest, ScriptArgumentReplacesEveryOccurrence) {
 }
 
 TEST_F(ScriptTest, ProgramParameterTwoBecomesTheArgument) {
-  WriteWholeFile(folder / "param.txt", "x");
+  WriteFile(folder / "param.txt", "x");
   SetScriptProgramParameters({"quarno", "run.aks", folder / "param.txt"});
   Run("MSG \"got %1%\"");
   EXPECT_EQ(engine.ScriptArgument, folder / "param.txt");
@@ -204,7 +204,7 @@ TEST_F(ScriptTest, FolderVariablesAreReplacedAtTheStart) {
 }
 
 TEST_F(ScriptTest, BadLinesAreReportedByNumberAndTheScriptGoesOn) {
-  WriteWholeFile(folder / "keep.txt", "K");
+  WriteFile(folder / "keep.txt", "K");
   Run(" NEW " + Q("n.zip") +       // 1: blank before the word
       "\nFROB \"x\"" +                 // 2: unknown word
       "\nMOVEFILE " + Q("keep.txt") +  // 3: too few arguments
@@ -219,13 +219,13 @@ TEST_F(ScriptTest, BadLinesAreReportedByNumberAndTheScriptGoesOn) {
   EXPECT_THAT(messages, Contains(HasSubstr("Script line 4: a double quote is not closed")));
   EXPECT_THAT(messages, Contains(HasSubstr("Script line 5: EXTR needs an open archive")));
   EXPECT_THAT(messages, Contains("still running"));
-  EXPECT_EQ(ReadWholeFile(folder / "keep.txt"), "K");
+  EXPECT_EQ(ReadFile(folder / "keep.txt"), "K");
   EXPECT_FALSE(FileExists(folder / "n.zip"));
   EXPECT_EQ(engine.ArchiveCount, 0);
 }
 
 TEST_F(ScriptTest, AnOperationThatFailsHardStopsTheScript) {
-  WriteWholeFile(folder / "keep.txt", "K");
+  WriteFile(folder / "keep.txt", "K");
   Run("SPAN " + Q("missing.bin") + " " + Q("p") + " \"10\"\nDELFILE " + Q("keep.txt"));
   EXPECT_THAT(messages, Contains(HasSubstr("Script line 1: ")));
   EXPECT_THAT(messages, Contains(HasSubstr("The script stops here.")));
@@ -233,7 +233,7 @@ TEST_F(ScriptTest, AnOperationThatFailsHardStopsTheScript) {
 }
 
 TEST_F(ScriptTest, SpanCutsWithItsDefaultSizeAndRefusesZero) {
-  WriteWholeFile(folder / "big.bin", std::string(1500000, 'z'));
+  WriteFile(folder / "big.bin", std::string(1500000, 'z'));
   Run("SPAN " + Q("big.bin") + " " + Q("piece") + " \"many\"\nSPAN " + Q("big.bin") + " " +
       Q("zero") + " \"0\"\nMSG \"next\"");
   EXPECT_EQ(FileSize(folder / "piece.1"), 1024000);
@@ -247,8 +247,8 @@ TEST_F(ScriptTest, SpanCutsWithItsDefaultSizeAndRefusesZero) {
 TEST_F(ScriptTest, BatchAddUsesTheListItMakesWhateverAnEarlierAddLeft) {
   WriteFakeArchive(folder / "a.zip", {{"m", "1"}});
   WriteFakeArchive(folder / "b.zip", {{"m", "2"}});
-  WriteWholeFile(folder / "q.txt", "Q");
-  WriteWholeFile(folder / "g.txt", "G");
+  WriteFile(folder / "q.txt", "Q");
+  WriteFile(folder / "g.txt", "G");
   Run("OPEN " + Q("a.zip") + "\nOPEN " + Q("b.zip") + "\nADD " + Q("q.txt") +
       "\nBATCHADD " + Q("g.txt") + " " + Q("c.zip"));
   EXPECT_THAT(PathArchiveMembers(folder / "c.zip"), ElementsAre("g.txt=G"));
@@ -257,15 +257,15 @@ TEST_F(ScriptTest, BatchAddUsesTheListItMakesWhateverAnEarlierAddLeft) {
 }
 
 TEST_F(ScriptTest, FileCommandsMoveRenameAndDelete) {
-  WriteWholeFile(folder / "a.txt", "A");
-  WriteWholeFile(folder / "b.txt", "B");
-  WriteWholeFile(folder / "c.txt", "C");
+  WriteFile(folder / "a.txt", "A");
+  WriteFile(folder / "b.txt", "B");
+  WriteFile(folder / "c.txt", "C");
   ForceDirectories(folder / "dir");
   Run("MOVEFILE " + Q("a.txt") + " " + Q("dir") + "\nRENFILE " + Q("b.txt") + " " + Q("c.txt") +
       "\nRENFILE " + Q("c.txt") + " " + Q("d.txt") + "\nDELFILE " + Q("gone.txt") +
       "\nDELFILE " + Q("d.txt"));
-  EXPECT_EQ(ReadWholeFile(folder / "dir/a.txt"), "A");
-  EXPECT_EQ(ReadWholeFile(folder / "b.txt"), "B");  // never replaces c.txt
+  EXPECT_EQ(ReadFile(folder / "dir/a.txt"), "A");
+  EXPECT_EQ(ReadFile(folder / "b.txt"), "B");  // never replaces c.txt
   EXPECT_THAT(messages, Contains(HasSubstr("Script line 2: cannot rename")));
   EXPECT_FALSE(FileExists(folder / "c.txt"));
   EXPECT_FALSE(FileExists(folder / "d.txt"));
@@ -308,8 +308,8 @@ TEST_F(ScriptTest, RenLeavesOtherTypesAlone) {
 }
 
 TEST_F(ScriptTest, SyncQueuesOnlyMembersOlderThanTheirFile) {
-  WriteWholeFile(folder / "in.txt", "new");
-  WriteWholeFile(folder / "out.txt", "not in the archive");
+  WriteFile(folder / "in.txt", "new");
+  WriteFile(folder / "out.txt", "not in the archive");
   WriteFakeArchive(folder / "a.zip", {{"in.txt", "old"}});
   // The fake dates every member with the archive's date.
   FileSetDate(folder / "a.zip", FileAge(folder / "in.txt") - (1 << 16));  // a day earlier
@@ -341,9 +341,9 @@ TEST_F(ScriptTest, ListingsAndRegistryBackups) {
   Run("OPEN " + Q("a.zip") + "\nTXTFLIST " + Q("list.txt") + "\nCSVFLIST " + Q("list.csv") +
       "\nHTMFLIST " + Q("list.htm") + "\nPDFFLIST " + Q("list.pdf") + "\nPDF2FLIST " +
       Q("list2.pdf") + "\nBACKUPREG \"hkcu\" \"Software\\Quarno\" \"\" " + Q("backup.reg"));
-  EXPECT_THAT(ReadWholeFile(folder / "list.txt"), HasSubstr("one.txt"));
-  EXPECT_THAT(ReadWholeFile(folder / "list.csv"), HasSubstr("one.txt"));
-  EXPECT_THAT(ReadWholeFile(folder / "list.htm"), HasSubstr("one.txt"));
+  EXPECT_THAT(ReadFile(folder / "list.txt"), HasSubstr("one.txt"));
+  EXPECT_THAT(ReadFile(folder / "list.csv"), HasSubstr("one.txt"));
+  EXPECT_THAT(ReadFile(folder / "list.htm"), HasSubstr("one.txt"));
   // The PDF listings are not made here, and say so instead of "Created".
   EXPECT_FALSE(FileExists(folder / "list.pdf"));
   EXPECT_FALSE(FileExists(folder / "list2.pdf"));
@@ -354,7 +354,7 @@ TEST_F(ScriptTest, ListingsAndRegistryBackups) {
     EXPECT_THAT(question.text, HasSubstr("not available"));
   }
   EXPECT_EQ(pdf_notes, 2);
-  EXPECT_EQ(ReadWholeFile(folder / "backup.reg"),
+  EXPECT_EQ(ReadFile(folder / "backup.reg"),
             "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quarno\\Config]\n\"Folder\"=\"C:\\\\x\"\n\n");
 }
 
@@ -375,8 +375,8 @@ TEST_F(ScriptTest, LoadingLinesAreReportedWhenAsked) {
 
 TEST_F(ScriptTest, OpeningAScriptFileRunsItOnAPrivateEngine) {
   RegisterScriptInterpreter();
-  WriteWholeFile(folder / "f.txt", "F");
-  WriteWholeFile(folder / "job.aks", "NEW \"%1%\"\r\nADD " + Q("f.txt") + "\r\nDOADD\r\n");
+  WriteFile(folder / "f.txt", "F");
+  WriteFile(folder / "job.aks", "NEW \"%1%\"\r\nADD " + Q("f.txt") + "\r\nDOADD\r\n");
   engine.ScriptParams.Add(folder / "made.zip");
   engine.SetArchiveName(folder / "job.aks");
   ASSERT_EQ(engine.ArchiveType(), _Aks);
@@ -398,7 +398,7 @@ namespace {
 TEST_F(ScriptTest, RunFileAndEmailGoToTheDesktopTools) {
   testing::DesktopSandbox sandbox;
   WriteFakeArchive(folder / "a.zip", {{"m", "1"}});
-  WriteWholeFile(folder / "readme.txt", "R");
+  WriteFile(folder / "readme.txt", "R");
   Run("RUNFILE " + Q("readme.txt") + "\nEMAIL \"someone@example.org\"\nOPEN " + Q("a.zip") +
       "\nEMAIL \"someone@example.org\"");
   ASSERT_EQ(sandbox.Calls("xdg-open").size(), 1u);
@@ -414,14 +414,14 @@ TEST_F(ScriptTest, RunFilePassesItsParameters) {
   testing::DesktopSandbox sandbox;
   const std::string program = folder / "show-args.sh";
   const std::string seen = folder / "seen.txt";
-  WriteWholeFile(program, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > " + seen + ".part\n" +
+  WriteFile(program, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > " + seen + ".part\n" +
                               "mv " + seen + ".part " + seen + "\n");
   ::chmod(program.c_str(), 0755);
-  WriteWholeFile(folder / "readme.txt", "R");
+  WriteFile(folder / "readme.txt", "R");
   Run("RUNFILE " + Q("show-args.sh") + " \"one two\"\nRUNFILE " + Q("readme.txt") + " \"-x\"");
   // The program runs on its own: its answer is waited for.
   for (int i = 0; i < 500 && !FileExists(seen); ++i) ::usleep(10000);
-  EXPECT_EQ(ReadWholeFile(seen), "[one]\n[two]\n") << ::testing::PrintToString(messages);
+  EXPECT_EQ(ReadFile(seen), "[one]\n[two]\n") << ::testing::PrintToString(messages);
   ASSERT_EQ(sandbox.Calls("xdg-open").size(), 1u);
   EXPECT_THAT(sandbox.Calls("xdg-open")[0], Contains(folder / "readme.txt"));
   EXPECT_THAT(messages, Contains(HasSubstr("The parameters -x are not passed")));

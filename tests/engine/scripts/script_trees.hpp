@@ -31,7 +31,7 @@ inline const Tree& ScriptSourceTree() {
 inline void WriteTree(const std::string& root, const Tree& tree) {
   for (const auto& [name, content] : tree) {
     ForceDirectories(ExtractFilePath(root + name));
-    WriteWholeFile(root + name, content);
+    WriteFile(root + name, content);
   }
 }
 
@@ -41,7 +41,7 @@ inline Tree ReadTree(const std::string& root) {
   if (!DirectoryExists(root)) return tree;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
     if (!entry.is_regular_file()) continue;
-    tree[std::filesystem::relative(entry.path(), root).string()] = ReadWholeFile(entry.path());
+    tree[std::filesystem::relative(entry.path(), root).string()] = ReadFile(entry.path());
   }
   return tree;
 }

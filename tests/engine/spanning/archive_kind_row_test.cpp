@@ -17,7 +17,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::PathArchiveMembers;
 using testing::ScopedPathArchive;
-using testing::TestFolder;
+using testing::ScratchFolder;
 using testing::WriteFakeArchive;
 
 constexpr SupportType kFake = static_cast<SupportType>(40);
@@ -66,7 +66,7 @@ TEST(ArchiveKindRow, AKindAddedByItsRowIsDetectedOfferedAndLimited) {
 TEST(ArchiveKindRow, AnArchiveIsConvertedIntoAKindAddedByItsRow) {
   ScopedArchiveKind row(FakeRow());
   ScopedPathArchive fakes{_Lha, kFake};
-  TestFolder folder;
+  ScratchFolder folder;
   TArkDir engine;
   WriteFakeArchive(folder / "src.lzh", {{"docs\\a.txt", "A"}, {"b.txt", "B"}});
   engine.SetArchiveName(folder / "src.lzh");

@@ -22,11 +22,11 @@ using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using testing::PathArchiveMembers;
 using testing::PathLog;
-using testing::ReadWholeFile;
+using testing::ReadFile;
 using testing::ScopedPathArchive;
-using testing::TestFolder;
+using testing::ScratchFolder;
 using testing::WriteFakeArchive;
-using testing::WriteWholeFile;
+using testing::WriteFile;
 
 class ArchiveToolsTest : public ::testing::Test {
  protected:
@@ -35,7 +35,7 @@ class ArchiveToolsTest : public ::testing::Test {
   }
   ScopedPathArchive fakes{_Zip, _Lha, _Cab};
   ScopedScriptedMessageBox boxes;
-  TestFolder folder;
+  ScratchFolder folder;
   TArkDir engine;
   std::vector<std::string> messages;
 };
@@ -117,8 +117,8 @@ TEST_F(ArchiveToolsTest, ConversionOfAMissingOrEmptySourceFails) {
 // ---- batch add -------------------------------------------------------------------------
 
 TEST_F(ArchiveToolsTest, BatchAddMakesOneArchivePerFileAndSkipsArchivesOfTheType) {
-  WriteWholeFile(folder / "a.txt", "A");
-  WriteWholeFile(folder / "b.dat", "B");
+  WriteFile(folder / "a.txt", "A");
+  WriteFile(folder / "b.dat", "B");
   WriteFakeArchive(folder / "c.ZIP", {{"inner.txt", "I"}});
   TStringList files;
   files.Add(folder / "a.txt");
@@ -136,9 +136,9 @@ TEST_F(ArchiveToolsTest, BatchAddMakesOneArchivePerFileAndSkipsArchivesOfTheType
 // the one made for an earlier file of the same name.
 TEST_F(ArchiveToolsTest, BatchAddLeavesExistingArchivesAlone) {
   WriteFakeArchive(folder / "d.zip", {{"d.txt", "old"}});
-  WriteWholeFile(folder / "d.txt", "new");
-  WriteWholeFile(folder / "e.txt", "text");
-  WriteWholeFile(folder / "e.dat", "data");
+  WriteFile(folder / "d.txt", "new");
+  WriteFile(folder / "e.txt", "text");
+  WriteFile(folder / "e.dat", "data");
   TStringList files;
   files.Add(folder / "d.txt");
   files.Add(folder / "e.txt");

@@ -83,7 +83,7 @@ class PathArchiveAdapter : public TArchiveAdapter {
       ForceDirectories(ExtractFilePath(target));
       if (FileExists(target) && !engine.OverwriteQuery(target)) continue;
       for (const auto& [full, content] : ReadFakeArchive(member.Archive)) {
-        if (full == member.FullName()) WriteWholeFile(target, content);
+        if (full == member.FullName()) WriteFile(target, content);
       }
     }
     return true;
@@ -107,9 +107,9 @@ class PathArchiveAdapter : public TArchiveAdapter {
         auto same = std::find_if(members.begin(), members.end(),
                                  [&](const auto& m) { return SameText(m.first, name); });
         if (same != members.end()) {
-          same->second = ReadWholeFile(file);
+          same->second = ReadFile(file);
         } else {
-          members.emplace_back(name, ReadWholeFile(file));
+          members.emplace_back(name, ReadFile(file));
         }
       }
     }

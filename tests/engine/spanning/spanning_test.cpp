@@ -24,9 +24,9 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using testing::ReadWholeFile;
-using testing::TestFolder;
-using testing::WriteWholeFile;
+using testing::ReadFile;
+using testing::ScratchFolder;
+using testing::WriteFile;
 
 std::string PatternBytes(size_t size) {
   std::string data(size, '\0');
@@ -51,14 +51,14 @@ class SpanningTest : public ::testing::Test {
   SpanningTest() {
     engine.OnCMessage = [this](TObject*, int, const std::string& text) { messages.push_back(text); };
   }
-  TestFolder folder;
+  ScratchFolder folder;
   TArkDir engine;
   std::vector<std::string> messages;
 };
 
 TEST_F(SpanningTest, CutsIntoNumberedPiecesWithListAndJoinsByteExact) {
   const std::string data = PatternBytes(2500000);
-  WriteWholeFile(folder / "data.bin", data);
+  WriteFile(folder / "data.bin", data);
   ASSERT_TRUE(WriteDiskSpan(engine, folder / "data.bin", folder / "out", true, 1000000));
 
   EXPECT_EQ(FileSize(folder / "out.1"), 1000000);
@@ -66,25 +66,25 @@ TEST_F(SpanningTest, CutsIntoNumberedPiecesWithListAndJoinsByteExact) {
   EXPECT_EQ(FileSize(folder / "out.3"), 500000);
   EXPECT_FALSE(FileExists(folder / "out.4"));
   EXPECT_THAT(Lines(folder / "out.x"), ElementsAre("data.bin", "out.1", "out.2", "out.3"));
-  EXPECT_THAT(ReadWholeFile(folder / "out.sh"),
+  EXPECT_THAT(ReadFile(folder / "out.sh"),
               HasSubstr("cat -- 'out.1' 'out.2' 'out.3' /dev/null > \"$partial\""));
 
   DeleteFile(folder / "data.bin");
   ASSERT_TRUE(ReadDiskSpan(engine, folder / "out.x"));
-  EXPECT_TRUE(ReadWholeFile(folder / "data.bin") == data);
+  EXPECT_TRUE(ReadFile(folder / "data.bin") == data);
 }
 
 TEST_F(SpanningTest, PieceSizeThatDividesTheFileMakesNoEmptyPiece) {
-  WriteWholeFile(folder / "d", "abcdef");
+  WriteFile(folder / "d", "abcdef");
   ASSERT_TRUE(WriteDiskSpan(engine, folder / "d", folder / "p", false, 3));
-  EXPECT_EQ(ReadWholeFile(folder / "p.1"), "abc");
-  EXPECT_EQ(ReadWholeFile(folder / "p.2"), "def");
+  EXPECT_EQ(ReadFile(folder / "p.1"), "abc");
+  EXPECT_EQ(ReadFile(folder / "p.2"), "def");
   EXPECT_FALSE(FileExists(folder / "p.3"));
   EXPECT_FALSE(FileExists(folder / "p.sh"));
 }
 
 TEST_F(SpanningTest, PieceSizeOfZeroOrLessIsRefused) {
-  WriteWholeFile(folder / "d", "abc");
+  WriteFile(folder / "d", "abc");
   for (std::int64_t size : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-1024000}}) {
     messages.clear();
     EXPECT_FALSE(WriteDiskSpan(engine, folder / "d", folder / "p", true, size)) << size;
@@ -95,7 +95,7 @@ TEST_F(SpanningTest, PieceSizeOfZeroOrLessIsRefused) {
 }
 
 TEST_F(SpanningTest, EmptyFileGivesAListWithoutPiecesThatJoinsToAnEmptyFile) {
-  WriteWholeFile(folder / "empty", "");
+  WriteFile(folder / "empty", "");
   ASSERT_TRUE(WriteDiskSpan(engine, folder / "empty", folder / "e", true, 10));
   EXPECT_THAT(Lines(folder / "e.x"), ElementsAre("empty"));
   DeleteFile(folder / "empty");
@@ -105,12 +105,12 @@ TEST_F(SpanningTest, EmptyFileGivesAListWithoutPiecesThatJoinsToAnEmptyFile) {
 }
 
 TEST_F(SpanningTest, NothingMadeMayReplaceTheSource) {
-  WriteWholeFile(folder / "a.x", "precious");
+  WriteFile(folder / "a.x", "precious");
   EXPECT_FALSE(WriteDiskSpan(engine, folder / "a.x", folder / "a", true, 3));
-  EXPECT_EQ(ReadWholeFile(folder / "a.x"), "precious");
-  WriteWholeFile(folder / "b.2", "precious too");
+  EXPECT_EQ(ReadFile(folder / "a.x"), "precious");
+  WriteFile(folder / "b.2", "precious too");
   EXPECT_FALSE(WriteDiskSpan(engine, folder / "b.2", folder / "b", false, 4));
-  EXPECT_EQ(ReadWholeFile(folder / "b.2"), "precious too");
+  EXPECT_EQ(ReadFile(folder / "b.2"), "precious too");
 }
 
 TEST_F(SpanningTest, MissingSourceRaises) {
@@ -119,9 +119,9 @@ TEST_F(SpanningTest, MissingSourceRaises) {
 
 TEST_F(SpanningTest, JoiningTakesOnlyNamesInTheListsOwnFolder) {
   ForceDirectories(folder / "sub");
-  WriteWholeFile(folder / "sub/p.1", "abc");
-  WriteWholeFile(folder / "outside", "keep me");
-  WriteWholeFile(folder / "sub/victim", "keep me too");
+  WriteFile(folder / "sub/p.1", "abc");
+  WriteFile(folder / "outside", "keep me");
+  WriteFile(folder / "sub/victim", "keep me too");
   const std::vector<std::string> bad_lists = {
       "../outside\np.1\n",      // joined file outside the folder
       "/tmp/anywhere\np.1\n",   // absolute joined file
@@ -132,36 +132,36 @@ TEST_F(SpanningTest, JoiningTakesOnlyNamesInTheListsOwnFolder) {
   };
   for (const std::string& list : bad_lists) {
     messages.clear();
-    WriteWholeFile(folder / "sub/list.x", list);
+    WriteFile(folder / "sub/list.x", list);
     EXPECT_FALSE(ReadDiskSpan(engine, folder / "sub/list.x")) << list;
     EXPECT_FALSE(messages.empty()) << list;
   }
-  EXPECT_EQ(ReadWholeFile(folder / "outside"), "keep me");
-  EXPECT_EQ(ReadWholeFile(folder / "sub/victim"), "keep me too");
+  EXPECT_EQ(ReadFile(folder / "outside"), "keep me");
+  EXPECT_EQ(ReadFile(folder / "sub/victim"), "keep me too");
 }
 
 TEST_F(SpanningTest, JoiningWithAMissingPieceLeavesTheTargetAsItWas) {
-  WriteWholeFile(folder / "p.1", "abc");
-  WriteWholeFile(folder / "whole", "old contents");
-  WriteWholeFile(folder / "p.x", "whole\np.1\np.2\n");
+  WriteFile(folder / "p.1", "abc");
+  WriteFile(folder / "whole", "old contents");
+  WriteFile(folder / "p.x", "whole\np.1\np.2\n");
   EXPECT_FALSE(ReadDiskSpan(engine, folder / "p.x"));
   EXPECT_THAT(messages, ElementsAre(HasSubstr("p.2 is missing")));
-  EXPECT_EQ(ReadWholeFile(folder / "whole"), "old contents");
+  EXPECT_EQ(ReadFile(folder / "whole"), "old contents");
 }
 
 TEST_F(SpanningTest, JoiningAcceptsWindowsLineEndsFromAnOldList) {
-  WriteWholeFile(folder / "p.1", "ab");
-  WriteWholeFile(folder / "p.2", "cd");
-  WriteWholeFile(folder / "p.x", "whole\r\np.1\r\np.2\r\n");
+  WriteFile(folder / "p.1", "ab");
+  WriteFile(folder / "p.2", "cd");
+  WriteFile(folder / "p.x", "whole\r\np.1\r\np.2\r\n");
   ASSERT_TRUE(ReadDiskSpan(engine, folder / "p.x"));
-  EXPECT_EQ(ReadWholeFile(folder / "whole"), "abcd");
+  EXPECT_EQ(ReadFile(folder / "whole"), "abcd");
 }
 
 TEST_F(SpanningTest, JoiningScriptRebuildsTheFileWithAndWithoutAuto) {
   const std::string data = PatternBytes(70000);
   // A name the shell must not take apart.
   const std::string name = "it's $HOME `x`.bin";
-  WriteWholeFile(folder / name, data);
+  WriteFile(folder / name, data);
   ASSERT_TRUE(WriteDiskSpan(engine, folder / name, folder / "piece", true, 30000));
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{folder / "piece.sh", "/auto"},
@@ -174,7 +174,7 @@ TEST_F(SpanningTest, JoiningScriptRebuildsTheFileWithAndWithoutAuto) {
     EXPECT_THAT(result.standard_output, HasSubstr("Reconstructing archive, please wait....."));
     EXPECT_THAT(result.standard_output, HasSubstr("....done"));
     EXPECT_THAT(result.standard_output, HasSubstr("Press any key to exit..."));
-    EXPECT_TRUE(ReadWholeFile(folder / name) == data);
+    EXPECT_TRUE(ReadFile(folder / name) == data);
   }
   const ProcessResult asked = RunProcess("/bin/sh", {folder / "piece.sh"});
   EXPECT_THAT(asked.standard_output,
@@ -188,7 +188,7 @@ TEST_F(SpanningTest, JoiningScriptLeavesTheTargetAloneWhenAPieceIsBad) {
   const std::string data = PatternBytes(70000);
   // A line break in the name must not turn the script's comment into a command.
   const std::string name = "good\ntouch injected";
-  WriteWholeFile(folder / name, data);
+  WriteFile(folder / name, data);
   ASSERT_TRUE(WriteDiskSpan(engine, folder / name, folder / "piece", true, 30000));
   const struct {
     const char* what;
@@ -196,7 +196,7 @@ TEST_F(SpanningTest, JoiningScriptLeavesTheTargetAloneWhenAPieceIsBad) {
     std::function<void()> mend;
   } cases[] = {
       {"missing last piece", [&] { DeleteFile(folder / "piece.3"); },
-       [&] { WriteWholeFile(folder / "piece.3", data.substr(60000)); }},
+       [&] { WriteFile(folder / "piece.3", data.substr(60000)); }},
       {"missing first piece", [&] { RenameFile(folder / "piece.1", folder / "kept.1"); },
        [&] { RenameFile(folder / "kept.1", folder / "piece.1"); }},
       {"piece is a folder",
@@ -206,16 +206,16 @@ TEST_F(SpanningTest, JoiningScriptLeavesTheTargetAloneWhenAPieceIsBad) {
        },
        [&] {
          RemoveDir(folder / "piece.2");
-         WriteWholeFile(folder / "piece.2", data.substr(30000, 30000));
+         WriteFile(folder / "piece.2", data.substr(30000, 30000));
        }},
   };
   for (const auto& c : cases) {
-    WriteWholeFile(folder / name, "a good earlier copy");
+    WriteFile(folder / name, "a good earlier copy");
     c.spoil();
     const ProcessResult result = RunProcess("/bin/sh", {folder / "piece.sh", "/auto"});
     EXPECT_FALSE(result.Succeeded()) << c.what;
     EXPECT_THAT(result.standard_output, HasSubstr("Reconstructing failed.")) << c.what;
-    EXPECT_EQ(ReadWholeFile(folder / name), "a good earlier copy") << c.what;
+    EXPECT_EQ(ReadFile(folder / name), "a good earlier copy") << c.what;
     c.mend();
   }
   EXPECT_FALSE(FileExists(folder / "injected"));
@@ -223,7 +223,7 @@ TEST_F(SpanningTest, JoiningScriptLeavesTheTargetAloneWhenAPieceIsBad) {
   // pieces, the list, the script and the file remain.
   const ProcessResult result = RunProcess("/bin/sh", {folder / "piece.sh", "/auto"});
   EXPECT_TRUE(result.Succeeded()) << result.standard_output;
-  EXPECT_TRUE(ReadWholeFile(folder / name) == data);
+  EXPECT_TRUE(ReadFile(folder / name) == data);
   auto found = engine.FindFiles(folder / "*", false);
   EXPECT_EQ(found->Count(), 6);
 }
@@ -241,7 +241,7 @@ class ZipSpanTest : public SpanningTest {
 };
 
 TEST_F(ZipSpanTest, WithoutTheZipBackEndNothingHappens) {
-  WriteWholeFile(folder / "a.exe", "SFX");
+  WriteFile(folder / "a.exe", "SFX");
   std::string joined;
   EXPECT_FALSE(WriteZipSpan(engine, folder / "a.exe", folder / "v", 1000, 0, 0));
   EXPECT_FALSE(ReadZipSpan(engine, folder / "a.exe", joined));
@@ -261,7 +261,7 @@ TEST_F(ZipSpanTest, SpanCallsCarryTheirSettings) {
     target = "joined.zip";
     return true;
   };
-  WriteWholeFile(folder / "a.zip", "Z");
+  WriteFile(folder / "a.zip", "Z");
   EXPECT_TRUE(WriteZipSpan(engine, folder / "a.zip", folder / "v", 1457664, 65536, 10));
   EXPECT_THAT(seen, ElementsAre(1457664, 65536, 10));
   std::string joined;
@@ -271,15 +271,15 @@ TEST_F(ZipSpanTest, SpanCallsCarryTheirSettings) {
 
 TEST_F(ZipSpanTest, SelfExtractorComesBackBesideTheNewZip) {
   ZipSpanServices().SfxToZip = [](TArkDir&, const std::string& sfx) {
-    WriteWholeFile(ChangeFileExt(sfx, ".zip"), ReadWholeFile(sfx).substr(3));
+    WriteFile(ChangeFileExt(sfx, ".zip"), ReadFile(sfx).substr(3));
     DeleteFile(sfx);
     return true;
   };
-  WriteWholeFile(folder / "a.exe", "SFXzipdata");
+  WriteFile(folder / "a.exe", "SFXzipdata");
   EXPECT_TRUE(SfxToZip(engine, folder / "a.exe"));
   EXPECT_THAT(Files(), ElementsAre("a.exe", "a.zip"));
-  EXPECT_EQ(ReadWholeFile(folder / "a.exe"), "SFXzipdata");
-  EXPECT_EQ(ReadWholeFile(folder / "a.zip"), "zipdata");
+  EXPECT_EQ(ReadFile(folder / "a.exe"), "SFXzipdata");
+  EXPECT_EQ(ReadFile(folder / "a.zip"), "zipdata");
 }
 
 TEST_F(ZipSpanTest, FailedConversionPutsTheSelfExtractorBack) {
@@ -287,11 +287,11 @@ TEST_F(ZipSpanTest, FailedConversionPutsTheSelfExtractorBack) {
     DeleteFile(sfx);  // gone half-way
     return false;
   };
-  WriteWholeFile(folder / "a.exe", "SFX");
-  WriteWholeFile(folder / "a.exe^", "an old copy lying about");
+  WriteFile(folder / "a.exe", "SFX");
+  WriteFile(folder / "a.exe^", "an old copy lying about");
   EXPECT_FALSE(SfxToZip(engine, folder / "a.exe"));
-  EXPECT_EQ(ReadWholeFile(folder / "a.exe"), "SFX");
-  EXPECT_EQ(ReadWholeFile(folder / "a.exe^"), "an old copy lying about");
+  EXPECT_EQ(ReadFile(folder / "a.exe"), "SFX");
+  EXPECT_EQ(ReadFile(folder / "a.exe^"), "an old copy lying about");
   EXPECT_THAT(Files(), ElementsAre("a.exe", "a.exe^"));
 }
 

@@ -20,7 +20,7 @@ const std::vector<std::pair<std::string, std::string>> kFiles = {
 
 TEST(CabinetInterop, OurCabinetsPassCabextract) {
   if (!HaveProgram("cabextract")) GTEST_SKIP() << "cabextract is not installed";
-  Scratch scratch;
+  ScratchFolder scratch;
   TStreamCabinetFileHandler handler;
   TCabinetWriter writer;
   writer.FileHandler = &handler;
@@ -49,7 +49,7 @@ TEST(CabinetInterop, OurCabinetsPassCabextract) {
 
 TEST(CabinetInterop, CabinetsOfGcabExtractByteExact) {
   if (!HaveProgram("gcab")) GTEST_SKIP() << "gcab is not installed";
-  Scratch scratch;
+  ScratchFolder scratch;
   ForceDirectories(scratch / "src/docs/deep");
   std::vector<std::string> names;
   for (const auto& [name, content] : kFiles) {

@@ -19,11 +19,11 @@ namespace {
 
 using cab_test::ReadFile;
 using cab_test::SampleData;
-using cab_test::Scratch;
+using cab_test::ScratchFolder;
 using cab_test::WriteFile;
 
 struct Cabinets : ::testing::Test {
-  Scratch scratch;
+  ScratchFolder scratch;
   TStreamCabinetFileHandler handler;
   TCabinetWriter writer;
   TCabinetReader reader;
@@ -257,7 +257,7 @@ TEST(CabinetCompression, ValuesMapToTheLibraryType) {
   int said = 0;
   bool all_mszip = true;
   {
-    Scratch scratch;
+    ScratchFolder scratch;
     const std::string log = scratch / "stderr.txt";
     if (std::freopen(log.c_str(), "w", stderr) == nullptr) std::_Exit(101);
     TStreamCabinetFileHandler handler;
@@ -293,7 +293,7 @@ TEST(CabinetCompression, LzxAndQuantumAreWrittenAsMszipAndSaidOnce) {
 }
 
 TEST(CabinetFileHandler, UnknownHandlesAndFailuresReportErrors) {
-  Scratch scratch;
+  ScratchFolder scratch;
   TStreamCabinetFileHandler handler;
   int error = 0;
   char buffer[4];

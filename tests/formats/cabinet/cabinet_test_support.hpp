@@ -1,38 +1,19 @@
-// Helpers of the cabinet tests: a scratch folder, whole files, peer programs.
+// Helpers of the cabinet tests: sample data and peer programs, with the shared
+// scratch folder and whole-file helpers.
 #pragma once
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/base/process.hpp"
-#include "platform/base/temp_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno::cab_test {
 
-class Scratch {
- public:
-  Scratch() : path_(CreateUniqueTempFolder("cabtest")) {}
-  ~Scratch() { RemoveFolderTree(path_, PrivateTempBase()); }
-  std::string operator/(const std::string& name) const { return path_ + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-inline void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::ScratchFolder;
+using testing::ReadFile;
+using testing::WriteFile;
 
 // Text that compresses, followed by bytes that do not.
 inline std::string SampleData(size_t size, unsigned seed) {
