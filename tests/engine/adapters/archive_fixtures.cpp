@@ -8,7 +8,6 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
-#include "platform/base/temp_folder.hpp"
 
 namespace quarno::testing {
 
