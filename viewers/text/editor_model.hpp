@@ -256,6 +256,7 @@ class TCodeEditorModel {
   // Where an insertion at `pos` really starts: the line end when the line is
   // padded with blanks up to `pos`.
   TTextPos InsertionStart(TTextPos pos) const;
+  void RunCommandLocked(TCodeEditorCommand command, QChar ch, const void* data);
   void RunEditCommand(TCodeEditorCommand command, QChar ch, const void* data);
   void ToggleBookmark(int number);
   TTextPos ExchangeRegion(const TCodeEditUndoItem& item, TCodeEditUndoList& target);

@@ -59,6 +59,7 @@ TEST_F(EditorModelTest, CommandsChangeTextCaretAndSelection) {
       {"backspace joins", {"ab", "cd"}, {1, 2}, {1, 2}, {1, 2}, ecDeleteLastChar, {}, {"abcd"}, {3, 1}, {3, 1}, {3, 1}},
       {"backspace at start", {"ab"}, {1, 1}, {1, 1}, {1, 1}, ecDeleteLastChar, {}, {"ab"}, {1, 1}, {1, 1}, {1, 1}},
       {"backspace to indent", {"  x", "    y"}, {5, 2}, {5, 2}, {5, 2}, ecDeleteLastChar, {}, {"  x", "  y"}, {3, 2}, {3, 2}, {3, 2}},
+      {"backspace inside indent", {"  x", "    y"}, {4, 2}, {4, 2}, {4, 2}, ecDeleteLastChar, {}, {"  x", "   y"}, {3, 2}, {3, 2}, {3, 2}},
       {"backspace all blanks", {"x", "    y"}, {5, 2}, {5, 2}, {5, 2}, ecDeleteLastChar, {}, {"x", "y"}, {1, 2}, {1, 2}, {1, 2}},
       {"delete joins", {"ab", "cd"}, {3, 1}, {3, 1}, {3, 1}, ecDeleteChar, {}, {"abcd"}, {3, 1}, {3, 1}, {3, 1}},
       {"delete at last end", {"ab"}, {3, 1}, {3, 1}, {3, 1}, ecDeleteChar, {}, {"ab"}, {3, 1}, {3, 1}, {3, 1}},
@@ -99,6 +100,71 @@ TEST_F(EditorModelTest, CommandsChangeTextCaretAndSelection) {
     EXPECT_EQ(model_.CaretPos(), c.want_caret) << c.name;
     EXPECT_EQ(model_.SelAnchor(), c.want_anchor) << c.name;
     EXPECT_EQ(model_.SelEnd(), c.want_end) << c.name;
+  }
+}
+
+TEST_F(EditorModelTest, InputMethodStringsGoInAsOneChange) {
+  struct Case {
+    const char* name;
+    QStringList lines;
+    TTextPos caret, anchor, end;
+    bool insert;
+    QString text;
+    QStringList want_lines;
+    TTextPos want_caret;
+  };
+  const Case cases[] = {
+      {"insert", {"abcd"}, {2, 1}, {2, 1}, {2, 1}, true, "xyz", {"axyzbcd"}, {5, 1}},
+      {"overwrite", {"abcd"}, {2, 1}, {2, 1}, {2, 1}, false, "xy", {"axyd"}, {4, 1}},
+      {"overwrite past end", {"abcd"}, {4, 1}, {4, 1}, {4, 1}, false, "xyz", {"abcxyz"}, {7, 1}},
+      {"pads past end", {"ab"}, {5, 1}, {5, 1}, {5, 1}, true, "xy", {"ab  xy"}, {7, 1}},
+      {"over selection", {"abcdef"}, {5, 1}, {2, 1}, {5, 1}, true, "xy", {"axyef"}, {4, 1}},
+      {"with a line end", {"abcd"}, {3, 1}, {3, 1}, {3, 1}, true, "x\ny", {"abx", "ycd"}, {2, 2}},
+      {"empty store", {}, {1, 1}, {1, 1}, {1, 1}, false, "xy", {"xy"}, {3, 1}},
+  };
+  for (const auto& c : cases) {
+    Load(c.lines, c.caret, c.anchor, c.end);
+    model_.ForgetUndo();
+    model_.SetInsertMode(c.insert);
+    model_.ProcessCommand(ecImeStr, {}, &c.text);
+    EXPECT_EQ(model_.Lines().ToStringList(), c.want_lines) << c.name;
+    EXPECT_EQ(model_.CaretPos(), c.want_caret) << c.name;
+    EXPECT_FALSE(model_.HasSelection()) << c.name;
+    // The whole composition is one undo step, and redo brings it back.
+    model_.ProcessCommand(ecUndo);
+    EXPECT_EQ(model_.Lines().ToStringList(), c.lines.isEmpty() ? QStringList{""} : c.lines) << c.name;
+    EXPECT_FALSE(model_.UndoList().CanUndo()) << c.name;
+    model_.ProcessCommand(ecRedo);
+    EXPECT_EQ(model_.Lines().ToStringList(), c.want_lines) << c.name;
+  }
+  model_.SetInsertMode(true);
+}
+
+TEST_F(EditorModelTest, PastedColumnBlockPadsShortLinesAndLeavesTheCaretBelowIt) {
+  clipboard_.block = TCodeEditClipboard::Block{"abc\r\ndef\r\nghi", smColumn};
+  QStringList lines;
+  for (int i = 1; i <= 7; ++i) lines.append(i == 6 ? QString("wxyz") : QString(12, u'.'));
+  Load(lines, {10, 5}, {10, 5}, {10, 5});
+  model_.ProcessCommand(ecPaste);
+  EXPECT_EQ(model_.Lines().Get(4), ".........abc...");
+  EXPECT_EQ(model_.Lines().Get(5), "wxyz     def");
+  EXPECT_EQ(model_.Lines().Get(6), ".........ghi...");
+  EXPECT_EQ(model_.CaretPos(), (TTextPos{10, 7}));
+  model_.ProcessCommand(ecUndo);
+  EXPECT_EQ(model_.Lines().ToStringList(), lines);
+}
+
+TEST_F(EditorModelTest, VerticalMovesAndScrollsRepaintAtOnce) {
+  Load({"a", "b", "c"}, {1, 1}, {1, 1}, {1, 1});
+  struct Case {
+    TCodeEditorCommand command;
+    bool at_once;
+  };
+  for (const Case c : {Case{ecDown, true}, Case{ecSelPageDown, true}, Case{ecEditorTop, true},
+                       Case{ecScrollDown, true}, Case{ecRight, false}, Case{ecChar, false}}) {
+    view_.updates_now = 0;
+    model_.ProcessCommand(c.command, u'x');
+    EXPECT_EQ(view_.updates_now, c.at_once ? 1 : 0) << EditorCommandToCodeString(c.command);
   }
 }
 
