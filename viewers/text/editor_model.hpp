@@ -186,6 +186,26 @@ class TCodeEditorModel {
   // searching backwards) and selects the match; false when there is none.
   bool SearchNext();
 
+  // --- pointer and drops ----------------------------------------------------------
+  // Whether the position lies in the selection, by the selection's mode.
+  bool IsInSelection(TTextPos pos) const;
+  // Selects the word at the position (by the highlighter's identifier
+  // characters, else by character classes); past the text only the caret moves.
+  void SelectWordAt(TTextPos pos);
+  // The mark of the line drawn under gutter pixel x, or none.
+  TCodeEditMark* MarkAtGutterX(int line, int x) const;
+  // Columns and lines the pointer at (x, y) lies beyond the text area
+  // (negative left and above), as autoscroll steps them.
+  TPoint AutoScrollDeltas(int x, int y) const;
+  // One autoscroll tick: scrolls by the deltas (whole windows vertically when
+  // asked) and extends the selection to the new edge at the pointer's text
+  // position.
+  void AutoScrollStep(TPoint delta, TTextPos pointer, bool whole_pages);
+  // Drops the source's selection at `drop`, moving it when asked; within one
+  // editor a drop inside the selection does nothing. The inserted text is
+  // selected. False when nothing was dropped.
+  bool DropText(TCodeEditorModel& source, TTextPos drop, bool move);
+
   // --- marks ------------------------------------------------------------------------
   TCodeEditMarkList& Marks() { return marks_; }
   TCodeEditMark* Bookmark(int number) const;
