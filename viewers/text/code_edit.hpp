@@ -81,6 +81,10 @@ class TCodeEdit : public QAbstractScrollArea, public TCodeEditView {
   // The editor whose text a drag carries, or none when the data is not one.
   static TCodeEdit* DragSource(const QMimeData* data);
 
+  // Where the input method shows its composition: at the caret, in the
+  // text's font.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
   // --- TCodeEditView ----------------------------------------------------------------
   int ClientWidth() const override;
   int ClientHeight() const override;
@@ -97,7 +101,6 @@ class TCodeEdit : public QAbstractScrollArea, public TCodeEditView {
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
-  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
