@@ -111,8 +111,8 @@ void TCodeEdit::scrollContentsBy(int, int) {
 
 void TCodeEdit::PlaceCaret(int x, int y, bool shown) {
   const QRect old = caret_rect_;
-  const int width = model_.InsertMode() ? 2 : model_.CellWidth();
-  caret_rect_ = QRect(x, y, width, model_.RowHeight());
+  const TCodeCaretShape shape = model_.CaretShape();
+  caret_rect_ = QRect(x, y, shape.Width, shape.Height);
   caret_shown_ = shown && hasFocus();
   // The input method's composition window goes where the caret is.
   if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);

@@ -59,6 +59,16 @@ using TCodeStatusChanges = unsigned;
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
+enum TCodeEditCaretType { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
+
+// The caret's size and where it sits relative to its cell's top-left corner.
+struct TCodeCaretShape {
+  int Width = 2;
+  int Height = 1;
+  TPoint Offset{};
+  bool operator==(const TCodeCaretShape&) const = default;
+};
+
 class TCodeEditorModel {
  public:
   TCodeEditorModel();
@@ -131,6 +141,12 @@ class TCodeEditorModel {
   bool Modified() const { return modified_; }
   bool InsertMode() const { return insert_mode_; }
   void SetInsertMode(bool value);
+  TCodeEditCaretType InsertCaret() const { return insert_caret_; }
+  void SetInsertCaret(TCodeEditCaretType value);
+  TCodeEditCaretType OverwriteCaret() const { return overwrite_caret_; }
+  void SetOverwriteCaret(TCodeEditCaretType value);
+  // The shape of the current mode's caret for the current cell.
+  TCodeCaretShape CaretShape() const;
   int TabWidth() const { return tab_width_; }
   void SetTabWidth(int value);
   int MaxLeftChar() const { return max_left_char_; }
@@ -325,6 +341,8 @@ class TCodeEditorModel {
   bool read_only_ = false;
   bool modified_ = false;
   bool insert_mode_ = true;
+  TCodeEditCaretType insert_caret_ = ctVerticalLine;
+  TCodeEditCaretType overwrite_caret_ = ctBlock;
   TCodeEditorOptions options_ = kDefaultEditorOptions;
   int tab_width_ = 8;
   int max_left_char_ = 1024;
