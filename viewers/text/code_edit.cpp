@@ -85,13 +85,15 @@ void TCodeEdit::SetScrollBars(const std::optional<TCodeScrollInfo>& horizontal,
   // Qt's range is the first and last top position, so the page is taken off.
   if (horizontal) {
     horizontalScrollBar()->setRange(horizontal->min, std::max(horizontal->min, horizontal->max - horizontal->page + 1));
-    horizontalScrollBar()->setPageStep(std::max(1, horizontal->page));
+    horizontalScrollBar()->setPageStep(std::max(1, horizontal->page - (model_.Options() & eoScrollByOneLess ? 1 : 0)));
     horizontalScrollBar()->setValue(horizontal->pos);
   }
   if (vertical) {
     vertical_max_ = vertical->max;
     verticalScrollBar()->setRange(vertical->min, std::max(vertical->min, vertical->max - vertical->page + 1));
-    verticalScrollBar()->setPageStep(std::max(1, vertical->page));
+    // A page of the bar keeps one line of the old page in view when asked.
+    const int overlap = model_.Options() & eoScrollByOneLess ? 1 : 0;
+    verticalScrollBar()->setPageStep(std::max(1, vertical->page - overlap));
     verticalScrollBar()->setValue(vertical->pos);
   }
   syncing_bars_ = false;

@@ -60,6 +60,8 @@ class TCodeEdit : public QAbstractScrollArea, public TCodeEditView {
   TCodeEditorCommand KeyToCommand(std::uint16_t key, TShiftState shift);
 
   // --- events -------------------------------------------------------------------------
+  // Sees every key first; setting the key to 0 keeps it from the editor.
+  std::function<void(std::uint16_t& key, TShiftState shift)> OnKeyDown;
   // May change the typed character, or drop it by making it null.
   std::function<void(QChar& ch)> OnKeyPress;
   // Files dropped from the desktop, with the drop point (eoDropFiles).

@@ -42,7 +42,14 @@ TCodeEditorCommand TCodeEdit::KeyToCommand(std::uint16_t key, TShiftState shift)
 
 void TCodeEdit::keyPressEvent(QKeyEvent* event) {
   const TShiftState shift = ShiftOf(event->modifiers());
-  const std::uint16_t key = VirtualKey(event->key());
+  std::uint16_t key = VirtualKey(event->key());
+  if (OnKeyDown) {
+    Guarded([&] { OnKeyDown(key, shift); });
+    if (key == 0 && VirtualKey(event->key()) != 0) {
+      event->accept();
+      return;
+    }
+  }
   const TCodeEditorCommand command = key ? KeyToCommand(key, shift) : ecNone;
   if (command != ecNone) {
     // The key ran a command: the character it also carries is dropped.

@@ -472,6 +472,7 @@ void TCodeEditorModel::SetOptions(TCodeEditorOptions options) {
   if (options == options_) return;
   options_ = options;
   if (!(options_ & eoScrollPastEol)) SetCaretCol(caret_.Column);
+  if (view_) SyncScrollBars();  // the bars' page step depends on the options
 }
 
 void TCodeEditorModel::SetReadOnly(bool value) {

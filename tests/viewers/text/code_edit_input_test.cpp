@@ -65,10 +65,18 @@ TEST_F(CodeEditInputTest, CharactersTypeThroughTheKeyPressHandler) {
   };
   QTest::keyClicks(edit_->viewport(), "aqb");
   EXPECT_EQ(Lines(), QStringList({"Ab"}));
+  // A key-down handler sees the key first and may keep it from the editor.
+  edit_->OnKeyDown = [](std::uint16_t& key, TShiftState) {
+    if (key == 'C') key = 0;
+  };
+  QTest::keyClicks(edit_->viewport(), "cb");
+  EXPECT_EQ(Lines(), QStringList({"Abb"}));
+  QTest::keyClick(edit_->viewport(), Qt::Key_Backspace);
+  edit_->OnKeyDown = nullptr;
   // Alt+Backspace is a command (undo), never a typed character.
   QTest::keyClick(edit_->viewport(), Qt::Key_Backspace, Qt::AltModifier);
   EXPECT_FALSE(edit_->Text().contains(QChar(8)));
-  EXPECT_EQ(Lines(), QStringList({"A"}));
+  EXPECT_EQ(Lines(), QStringList({"Abb"}));  // the backspace undone
 }
 
 TEST_F(CodeEditInputTest, TabMovesTheFocusUnlessTheEditorWantsIt) {

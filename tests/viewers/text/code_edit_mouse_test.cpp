@@ -193,6 +193,17 @@ TEST_F(CodeEditMouseTest, PointerShapeShowsWhereADragCanStart) {
   }
 }
 
+TEST_F(CodeEditMouseTest, ScrollBarPagesKeepALineWhenAsked) {
+  for (const bool one_less : {false, true}) {
+    M().SetOptions(one_less ? M().Options() | eoScrollByOneLess : M().Options() & ~eoScrollByOneLess);
+    M().SetTopRow(1);
+    edit_.verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(M().TopRow(), 1 + M().VisibleRows() - (one_less ? 1 : 0)) << one_less;
+    edit_.verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ(M().TopRow(), 2 + M().VisibleRows() - (one_less ? 1 : 0)) << one_less;
+  }
+}
+
 TEST_F(CodeEditMouseTest, ThumbDragShowsTheTopLine) {
   QScrollBar* bar = edit_.verticalScrollBar();
   bar->setSliderDown(true);
