@@ -11,6 +11,10 @@ bool TCodeEditorModel::DropText(TCodeEditorModel& source, TTextPos drop, bool mo
   // Dropped onto itself the text would land inside what it replaces.
   if (same && !PosBefore(drop, start) && !PosBefore(stop, drop)) return false;
   if (!same && move && source.read_only_) move = false;
+  // Only a normal selection moves within its editor (the only kind a press
+  // can drag): a line or column block is copied, as the drop point cannot
+  // follow its removal.
+  if (same && selection_mode_ != smNormal) move = false;
   LockPaint();
   undo_list_.BeginBlock();
   const QString text = source.SelectedText();

@@ -225,8 +225,9 @@ TEST_F(EditorModelTest, UndoAllAndRedoAllOverRandomCommands) {
       ecDeleteLastWord, ecDeleteEOL, ecDeleteBOL, ecDeleteLine, ecTab, ecLeft, ecRight, ecUp, ecDown,
       ecWordLeft, ecWordRight, ecLineEnd, ecLineStart, ecSelLeft, ecSelRight, ecSelUp, ecSelDown,
       ecSelWordRight, ecCopy, ecCut, ecPaste, ecSelectAll, ecEditorBottom, ecBlockIndent, ecBlockUnindent, ecToggleMode, ecColumnSelect, ecLineSelect,
-      ecNormalSelect,
+      ecNormalSelect, ecImeStr, ecImeStr, ecNone /* a drop of the selection */, ecNone,
   };
+  const QString compositions[] = {"ab", "x y", "日本語 ", ""};
   const QString letters = "ab (){}x\tyz";
   for (unsigned seed = 1; seed <= 2000; ++seed) {
     std::mt19937 random(seed);
@@ -246,8 +247,18 @@ TEST_F(EditorModelTest, UndoAllAndRedoAllOverRandomCommands) {
     for (int step = 0; step < 40; ++step) {
       const TCodeEditorCommand c = commands[random() % std::size(commands)];
       const QChar ch = letters[qsizetype(random() % letters.size())];
+      if (c == ecNone) {
+        // Dragging the selection somewhere else in the same editor.
+        const int lines = std::max(1, model_.Lines().Count());
+        const TTextPos drop{int(random() % 12) + 1, int(random() % lines) + 1};
+        const bool move = random() % 2;
+        trail += "drop(" + std::to_string(drop.Column) + "," + std::to_string(drop.Line) + (move ? ",move) " : ") ");
+        model_.DropText(model_, drop, move);
+        continue;
+      }
+      const QString& composition = compositions[random() % std::size(compositions)];
       trail += EditorCommandToCodeString(c) + " ";
-      model_.ProcessCommand(c, ch);
+      model_.ProcessCommand(c, ch, c == ecImeStr ? &composition : nullptr);
     }
     const QStringList end = model_.Lines().ToStringList();
     while (model_.UndoList().CanUndo()) model_.ProcessCommand(ecUndo);
