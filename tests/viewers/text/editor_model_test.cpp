@@ -46,8 +46,15 @@ struct CommandCase {
   TCodeEditorOptions options = kDefaultEditorOptions;
 };
 
+QStringList Numbered(int count) {
+  QStringList lines;
+  for (int i = 1; i <= count; ++i) lines.append(QString::number(i));
+  return lines;
+}
+
 TEST_F(EditorModelTest, CommandsChangeTextCaretAndSelection) {
   const TCodeEditorOptions plain = kDefaultEditorOptions & ~eoScrollPastEol;
+  const TCodeEditorOptions short_pages = kDefaultEditorOptions | eoHalfPageScroll | eoScrollByOneLess;
   const CommandCase cases[] = {
       {"type", {"abc"}, {2, 1}, {2, 1}, {2, 1}, ecChar, u'x', {"axbc"}, {3, 1}, {3, 1}, {3, 1}},
       {"type over selection", {"abcdef"}, {5, 1}, {2, 1}, {5, 1}, ecChar, u'x', {"axef"}, {3, 1}, {3, 1}, {3, 1}},
@@ -90,6 +97,10 @@ TEST_F(EditorModelTest, CommandsChangeTextCaretAndSelection) {
       {"block indent", {"a", "b", "c"}, {2, 2}, {1, 1}, {2, 2}, ecBlockIndent, {}, {"        a", "        b", "c"}, {10, 2}, {9, 1}, {10, 2}},
       {"indent stops before column 1", {"a", "b"}, {1, 2}, {1, 1}, {1, 2}, ecBlockIndent, {}, {"        a", "b"}, {1, 2}, {9, 1}, {1, 2}},
       {"block unindent", {"   a", "\tb", "c"}, {2, 3}, {4, 1}, {2, 3}, ecBlockUnindent, {}, {"a", "b", "c"}, {2, 3}, {1, 1}, {2, 3}},
+      {"typed blank not kept at the end", {"ab"}, {3, 1}, {3, 1}, {3, 1}, ecChar, u' ', {"ab"}, {4, 1}, {3, 1}, {3, 1}},
+      {"shift tab does nothing", {"  ab"}, {3, 1}, {3, 1}, {3, 1}, ecShiftTab, {}, {"  ab"}, {3, 1}, {3, 1}, {3, 1}},
+      // 10 rows: halved to 5, one less is 4.
+      {"half page one less", Numbered(30), {1, 1}, {1, 1}, {1, 1}, ecPageDown, {}, Numbered(30), {1, 5}, {1, 5}, {1, 5}, short_pages},
       {"a 0 is a character", {QString("a") + QChar(0) + "b"}, {3, 1}, {3, 1}, {3, 1}, ecDeleteLastChar, {}, {"ab"}, {2, 1}, {2, 1}, {2, 1}},
   };
   for (const auto& c : cases) {
@@ -100,6 +111,15 @@ TEST_F(EditorModelTest, CommandsChangeTextCaretAndSelection) {
     EXPECT_EQ(model_.CaretPos(), c.want_caret) << c.name;
     EXPECT_EQ(model_.SelAnchor(), c.want_anchor) << c.name;
     EXPECT_EQ(model_.SelEnd(), c.want_end) << c.name;
+  }
+}
+
+TEST_F(EditorModelTest, EachTypedCharacterIsItsOwnUndoStep) {
+  Load({""}, {1, 1}, {1, 1}, {1, 1});
+  for (QChar c : QString("0123456789")) model_.ProcessCommand(ecChar, c);
+  for (int left = 9; left >= 0; --left) {
+    model_.ProcessCommand(ecUndo);
+    EXPECT_EQ(model_.Lines().Get(0), QString("0123456789").left(left));
   }
 }
 
