@@ -1,6 +1,6 @@
 // Drag and drop: the selection's text dragged out of an editor and dropped
 // into one (moved or copied), and files dropped from the desktop.
-#include <set>
+#include <map>
 
 #include <QDrag>
 #include <QDropEvent>
@@ -16,9 +16,18 @@ namespace {
 // editors that still exist, so a stale or foreign drag is no editor.
 constexpr const char* kCodeEditDragFormat = "application/x-quarno-code-edit-drag";
 
-std::set<TCodeEdit*>& LiveEditors() {
-  static std::set<TCodeEdit*> editors;
+// Every editor gets a number of its own that is never given again, so data
+// from an editor that is gone never names one created later at its address.
+std::map<quint64, TCodeEdit*>& LiveEditors() {
+  static std::map<quint64, TCodeEdit*> editors;
   return editors;
+}
+
+quint64 NumberOf(const TCodeEdit* edit) {
+  for (const auto& [number, e] : LiveEditors()) {
+    if (e == edit) return number;
+  }
+  return 0;
 }
 
 bool CopiesWithin(Qt::KeyboardModifiers m) { return m & Qt::ControlModifier; }
@@ -26,24 +35,26 @@ bool MovesFromOther(Qt::KeyboardModifiers m) { return m & Qt::ShiftModifier; }
 
 }  // namespace
 
-void TCodeEdit::RegisterDragSource(TCodeEdit* edit) { LiveEditors().insert(edit); }
-void TCodeEdit::UnregisterDragSource(TCodeEdit* edit) { LiveEditors().erase(edit); }
+void TCodeEdit::RegisterDragSource(TCodeEdit* edit) {
+  static quint64 last = 0;
+  LiveEditors()[++last] = edit;
+}
+
+void TCodeEdit::UnregisterDragSource(TCodeEdit* edit) { LiveEditors().erase(NumberOf(edit)); }
 
 TCodeEdit* TCodeEdit::DragSource(const QMimeData* data) {
   if (!data || !data->hasFormat(kCodeEditDragFormat)) return nullptr;
   bool ok = false;
-  const quintptr id = data->data(kCodeEditDragFormat).toULongLong(&ok);
+  const quint64 number = data->data(kCodeEditDragFormat).toULongLong(&ok);
   if (!ok) return nullptr;
-  for (TCodeEdit* edit : LiveEditors()) {
-    if (reinterpret_cast<quintptr>(edit) == id) return edit;
-  }
-  return nullptr;
+  const auto it = LiveEditors().find(number);
+  return it == LiveEditors().end() ? nullptr : it->second;
 }
 
 void TCodeEdit::StartTextDrag() {
   selecting_ = false;
   auto data = std::make_unique<QMimeData>();
-  data->setData(kCodeEditDragFormat, QByteArray::number(qulonglong(reinterpret_cast<quintptr>(this))));
+  data->setData(kCodeEditDragFormat, QByteArray::number(NumberOf(this)));
   data->setText(model_.SelectedText());  // other programs take the text
   if (RunDrag) {
     RunDrag(std::move(data));

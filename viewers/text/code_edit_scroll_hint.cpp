@@ -23,7 +23,9 @@ void TCodeEdit::ShowScrollHint() {
   if (!(model_.Options() & eoShowScrollHint)) return;
   QPointer<QLabel>& hint = HintWindow();
   if (!hint) {
-    hint = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
+    // Owned by the editor that first needs it, so it never outlives the
+    // application; the next editor makes a new one when that editor goes.
+    hint = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
     hint->setAttribute(Qt::WA_ShowWithoutActivating);
     hint->setMargin(2);
     hint->setMaximumWidth(200);
