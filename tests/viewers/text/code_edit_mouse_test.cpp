@@ -145,6 +145,11 @@ TEST_F(CodeEditMouseTest, GutterClicksReportTheLineAndTheMark) {
   Press({1, At({1, 5}).y()});
   Release(At({3, 5}));
   EXPECT_EQ(click.count, 2);
+  // Below the last line there is no line to report.
+  M().SetLines({"one", "two"});
+  Press({1, At({1, 4}).y()});
+  Release({1, At({1, 4}).y()});
+  EXPECT_EQ(click.count, 2);
 }
 
 TEST_F(CodeEditMouseTest, DoubleClickSelectsAWord) {
