@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include "platform/gui/screen_cursors.hpp"
 #include "viewers/text/code_edit.hpp"
 
 namespace quarno {
@@ -131,13 +132,15 @@ void TCodeEdit::FireGutterClick(QPoint p) {
 }
 
 void TCodeEdit::UpdateCursor(QPoint p) {
-  Qt::CursorShape shape = Qt::IBeamCursor;
+  QCursor cursor(Qt::IBeamCursor);
   if (p.x() < model_.GutterPixels()) {
-    shape = Qt::ArrowCursor;
+    cursor = ScreenCursor(model_.Gutter().Cursor);
   } else if ((model_.Options() & eoDragDropEditing) && model_.IsInSelection(model_.PixelsToPos(p.x(), p.y()))) {
-    shape = Qt::ArrowCursor;  // the selection can be dragged from here
+    cursor = QCursor(Qt::ArrowCursor);  // the selection can be dragged from here
   }
-  if (viewport()->cursor().shape() != shape) viewport()->setCursor(shape);
+  if (cursor.shape() == Qt::BitmapCursor || viewport()->cursor().shape() != cursor.shape()) {
+    viewport()->setCursor(cursor);
+  }
 }
 
 void TCodeEdit::wheelEvent(QWheelEvent* event) {

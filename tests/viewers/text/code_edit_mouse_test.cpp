@@ -196,6 +196,9 @@ TEST_F(CodeEditMouseTest, PointerShapeShowsWhereADragCanStart) {
     Send(QEvent::MouseMove, c.at, Qt::NoButton, {});
     EXPECT_EQ(edit_.viewport()->cursor().shape(), c.want) << c.at.x();
   }
+  M().Gutter().Cursor = crHandPoint;
+  Send(QEvent::MouseMove, {1, At({1, 2}).y()}, Qt::NoButton, {});
+  EXPECT_EQ(edit_.viewport()->cursor().shape(), Qt::PointingHandCursor);
 }
 
 TEST_F(CodeEditMouseTest, ScrollBarPagesKeepALineWhenAsked) {
