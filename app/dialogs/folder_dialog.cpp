@@ -1,5 +1,6 @@
 #include "app/dialogs/folder_dialog.hpp"
 
+#include <QApplication>
 #include <QHeaderView>
 
 #include "app/dialogs/folder_history.hpp"
@@ -11,7 +12,8 @@
 #include "platform/base/registry.hpp"
 #include "platform/base/special_folders.hpp"
 #include "platform/base/strings.hpp"
-#include "platform/base/trash.hpp"
+#include "platform/gui/screen_cursors.hpp"
+#include "shell/shell_utils.hpp"
 
 namespace quarno {
 namespace {
@@ -46,8 +48,11 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
   const int left = kPlacesWidth + 8;
   AddLabel(this, edit_caption, left, 8);
   directory_edit_ = AddEdit(this, "DirectoryEdit", left, 24, width - left - 10);
-  tree_ = new TFolderTree(this);
+  tree_ = new TShellExplorerTreeView(this);
   tree_->setObjectName(tree_name);
+  // Folders only; the node menu, renaming and deleting serve the folder buttons.
+  tree_->SetFolderTypes(SetOf({ftFolders, ftIncludeSystem}));
+  tree_->SetOptions(SetOf({tvoContextMenu, tvoAllowRename, tvoAllowDelete}));
   // Below the tree: the folder buttons, the closing pair, the status line.
   tree_->setGeometry(left, 52, kTreeWidth, height - 52 - 104);
   folders_list_ = new QTreeWidget(this);
@@ -82,7 +87,7 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
     x += (*button)->width() + 4;
   }
   new_folder_->OnClick = [this](QObject*) { NewFolder(); };
-  rename_->OnClick = [this](QObject*) { tree_->RenameSelected(); };
+  rename_->OnClick = [this](QObject*) { RenameFolder(); };
   delete_->OnClick = [this](QObject*) { DeleteFolder(); };
   locate_->OnClick = [this](QObject*) { Locate(); };
 
@@ -93,11 +98,14 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
               "CancelAquaButton", "Cancel", 150);
 
   documents_ = IncludeTrailingPathDelimiter(DocumentsFolder());
-  desktop_ = IncludeTrailingPathDelimiter(DesktopFolder());
+  // The desktop place is the tree's own first node, wherever that lives.
+  const TShellTreeNode* first = tree_->FirstNode();
+  const std::string first_path = first ? PIDLToString(first->AbsolutePIDL.get()) : std::string();
+  desktop_ = IncludeTrailingPathDelimiter(first_path.empty() ? DesktopFolder() : first_path);
   favorites_ = FavoritesFolder();
   history_ = LoadFolderHistory();
 
-  tree_->OnChange = [this] { TreeChanged(); };
+  tree_->OnChange = [this](TShellTreeNode*) { TreeChanged(); };
   connect(directory_edit_, &QLineEdit::textChanged, this, [this] { EditChanged(); });
   connect(folders_list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
     ClickHistory(folders_list_->indexOfTopLevelItem(item));
@@ -106,7 +114,7 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
     DoubleClickHistory(folders_list_->indexOfTopLevelItem(item));
   });
   OnShow = [this](QObject*) { Showing(); };
-  tree_->SelectPath(HomeFolder());
+  SelectInTree(HomeFolder());
 }
 
 TFolderDialog::~TFolderDialog() = default;
@@ -121,18 +129,29 @@ std::string TFolderDialog::PlaceFolder(Place place) const {
   }
 }
 
+std::string TFolderDialog::TreeFolder() const {
+  const std::string path = tree_->GetSelectedPath();
+  return path.empty() ? path : IncludeTrailingPathDelimiter(path);
+}
+
+bool TFolderDialog::SelectInTree(const std::string& folder) {
+  if (folder.empty() || !DirectoryExists(folder)) return false;
+  tree_->SelectPath(folder.size() > 1 ? ExcludeTrailingPathDelimiter(folder) : folder);
+  return TreeFolder() == IncludeTrailingPathDelimiter(folder);
+}
+
 void TFolderDialog::SetFolder(const std::string& folder) {
-  if (!tree_->SelectPath(folder)) SetTextOf(directory_edit_, folder);
+  if (!SelectInTree(folder)) SetTextOf(directory_edit_, folder);
 }
 
 void TFolderDialog::Showing() {
-  SetTextOf(directory_edit_, tree_->SelectedPath());
-  MarkPlace(tree_->SelectedPath());
+  SetTextOf(directory_edit_, TreeFolder());
+  MarkPlace(TreeFolder());
   HideHistory();
 }
 
 void TFolderDialog::TreeChanged() {
-  const std::string path = tree_->SelectedPath();
+  const std::string path = TreeFolder();
   SetTextOf(directory_edit_, path);
   if (!path.empty()) status_->setText(QString::fromStdString(FreeSpaceLineOf(path)));
   MarkPlace(path);
@@ -163,7 +182,9 @@ void TFolderDialog::PressPlace(Place place) {
     return;
   }
   HideHistory();
-  tree_->SelectPath(PlaceFolder(place));
+  // The desktop is the tree's first node, chosen even where no folder backs it.
+  if (place == kDesktop && tree_->FirstNode()) tree_->SetSelected(tree_->FirstNode());
+  else SelectInTree(PlaceFolder(place));
 }
 
 void TFolderDialog::ShowHistory() {
@@ -222,7 +243,7 @@ bool TFolderDialog::CheckFolder() {
 void TFolderDialog::OkClicked() {
   if (!CheckFolder()) return;
   const std::string folder = TextOf(directory_edit_);
-  tree_->SelectPath(folder);
+  SelectInTree(folder);
   SetTextOf(directory_edit_, folder);  // the tree's own form must not replace what was typed
   PushFolder(history_, folder);
   // The history changes only here, so it is kept at once rather than when the
@@ -235,7 +256,7 @@ void TFolderDialog::Locate() {
   if (!CheckFolder()) return;
   const std::string folder = TextOf(directory_edit_);
   HideHistory();
-  tree_->SelectPath(folder);
+  SelectInTree(folder);
   MarkPlace(folder);
 }
 
@@ -244,7 +265,7 @@ void TFolderDialog::NewFolder() {
   if (!InputQuery("Create Folder", "Enter new folder name:", name)) return;
   name = Trim(name);
   if (name.empty()) return;
-  const std::string base = tree_->SelectedPath();
+  const std::string base = TreeFolder();
   const std::string folder = NormalizeFolder(name.front() == PathDelim ? name : base + name);
   if (DirectoryExists(folder)) {
     ShowMessage("Folder could not be created, it already exists");
@@ -254,23 +275,28 @@ void TFolderDialog::NewFolder() {
     ShowMessage("Unable to create requested directory.");
     return;
   }
-  tree_->Refresh();
-  tree_->SelectPath(folder);
+  // The parent node is read again so the new folder has its node to select.
+  if (TShellTreeNode* parent = tree_->Selected()) tree_->RefreshNode(parent);
+  SelectInTree(folder);
+}
+
+void TFolderDialog::RenameFolder() {
+  const QModelIndex index = tree_->currentIndex();
+  // The tree refuses nodes that cannot be renamed (the desktop, volumes).
+  if (index.isValid()) static_cast<QAbstractItemView*>(tree_)->edit(index);
 }
 
 void TFolderDialog::DeleteFolder() {
-  const std::string folder = tree_->SelectedPath();
-  if (folder.empty() || folder == "/") return;
-  if (MessageDlg("Move the folder <" + folder + "> to the trash?", mtConfirmation,
-                 {mbYes, mbNo}) != mrYes) {
-    return;
+  TShellTreeNode* node = tree_->Selected();
+  if (!node) return;
+  const std::string folder = TreeFolder();
+  // The shell asks first and reports its own failures.
+  QApplication::setOverrideCursor(ScreenCursor(crHourGlass));
+  const bool deleted = tree_->DeleteNode(node);
+  QApplication::restoreOverrideCursor();
+  if (deleted && !folder.empty() && folder != "/") {
+    SelectInTree(ExtractFilePath(ExcludeTrailingPathDelimiter(folder)));
   }
-  std::string reason;
-  if (!MoveToTrash(ExcludeTrailingPathDelimiter(folder), &reason)) {
-    ShowMessage("The folder <" + folder + "> could not be deleted: " + reason);
-    return;
-  }
-  tree_->SelectPath(ExtractFilePath(ExcludeTrailingPathDelimiter(folder)));
 }
 
 }  // namespace quarno

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 
 #include "app/dialogs/dialog_base.hpp"
-#include "app/dialogs/folder_tree.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
 
 namespace quarno {
 
@@ -21,7 +21,7 @@ class TFolderDialog : public TQuarnoDialog {
   ~TFolderDialog() override;
 
   TFlatEdEdit* DirectoryEdit() const { return directory_edit_; }
-  TFolderTree* Tree() const { return tree_; }
+  TShellExplorerTreeView* Tree() const { return tree_; }
   QTreeWidget* FoldersListView() const { return folders_list_; }
   TQyAqua* PlaceButton(Place place) const { return places_[place]; }
   TQyAqua* NewFolderAquaButton() const { return new_folder_; }
@@ -55,6 +55,10 @@ class TFolderDialog : public TQuarnoDialog {
 
  private:
   bool CheckFolder();
+  // The tree's selected folder with its trailing separator; "" when none.
+  std::string TreeFolder() const;
+  // Selects the folder's node; false when the tree has no node for it.
+  bool SelectInTree(const std::string& folder);
   void Showing();
   void TreeChanged();
   void EditChanged();
@@ -62,13 +66,14 @@ class TFolderDialog : public TQuarnoDialog {
   void ShowHistory();
   void HideHistory();
   void NewFolder();
+  void RenameFolder();
   void DeleteFolder();
   void Locate();
   void MarkPlace(const std::string& folder);
   void EnableFolderButtons(bool enabled);
 
   TFlatEdEdit* directory_edit_;
-  TFolderTree* tree_;
+  TShellExplorerTreeView* tree_;
   QTreeWidget* folders_list_;
   TQyAqua* places_[kPlaceCount];
   TQyAqua* new_folder_;

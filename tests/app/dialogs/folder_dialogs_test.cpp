@@ -1,5 +1,9 @@
 #include <filesystem>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include "app/dialogs/browse_folder_dialog.hpp"
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/folder_history.hpp"
@@ -71,7 +75,9 @@ TEST_F(FolderDialogTest, ANewFolderTypedWithSlashesIsMadeOnYesAndKeptOnNo) {
     EXPECT_EQ(std::filesystem::is_directory(Scratch("out/new")), c.made);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Folder <" + Scratch("out/new/") + "> does not exist. Create now?");
-    if (c.made) EXPECT_EQ(form.History().front(), Scratch("out/new/"));
+    if (c.made) {
+      EXPECT_EQ(form.History().front(), Scratch("out/new/"));
+    }
   }
 }
 
@@ -159,6 +165,62 @@ TEST_F(FolderDialogTest, NewFolderIsMadeInTheSelectedFolderOnceOnly) {
   boxes_.AnswerInput("made here");
   Press(form.NewFolderAquaButton());
   EXPECT_EQ(Messages().back(), "Folder could not be created, it already exists");
+}
+
+TEST_F(FolderDialogTest, RenameAndDeleteActOnTheSelectedTreeFolder) {
+  std::filesystem::create_directories(Scratch("old name"));
+  std::filesystem::create_directories(Scratch("doomed"));
+  TBrowseFolderForm form;
+  form.show();
+
+  form.SetFolder(Scratch("old name"));
+  Press(form.RenameAquaButton());
+  auto* editor = form.Tree()->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr) << "Rename edits the node's caption";
+  editor->setText("new name");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(editor, &enter);
+  QCoreApplication::processEvents();  // the view commits the edit once the key is handled
+  EXPECT_TRUE(std::filesystem::is_directory(Scratch("new name")));
+  EXPECT_FALSE(std::filesystem::exists(Scratch("old name")));
+
+  // The shell asks first; No keeps the folder, Yes sends it to the trash and
+  // the parent is chosen.
+  struct Case {
+    int answer;
+    bool kept;
+  } cases[] = {{IDNO, true}, {IDYES, false}};
+  for (const Case& c : cases) {
+    boxes_.Clear();
+    boxes_.Answer(c.answer);
+    form.SetFolder(Scratch("doomed"));
+    ASSERT_EQ(form.Folder(), Scratch("doomed/"));
+    Press(form.DeleteAquaButton());
+    EXPECT_EQ(std::filesystem::exists(Scratch("doomed")), c.kept);
+    EXPECT_EQ(form.Folder(), c.kept ? Scratch("doomed/") : Scratch());
+  }
+}
+
+TEST_F(FolderDialogTest, DesktopIsTheTreesFirstNodeEvenWithoutItsFolder) {
+  // The user's desktop folder named but never made.
+  struct DesktopDir {
+    explicit DesktopDir(const std::string& path) {
+      if (const char* old = std::getenv("XDG_DESKTOP_DIR")) saved = old;
+      setenv("XDG_DESKTOP_DIR", path.c_str(), 1);
+    }
+    ~DesktopDir() {
+      if (saved.empty()) unsetenv("XDG_DESKTOP_DIR");
+      else setenv("XDG_DESKTOP_DIR", saved.c_str(), 1);
+    }
+    std::string saved;
+  } desktop(Scratch("no desktop here"));
+  TBrowseFolderForm form;
+  form.show();
+  form.SetFolder(Scratch());
+  Press(form.PlaceButton(TFolderDialog::kDesktop));
+  EXPECT_EQ(form.Tree()->Selected(), form.Tree()->FirstNode());
+  EXPECT_EQ(form.Folder(), Scratch("no desktop here/"));
+  EXPECT_TRUE(form.PlaceButton(TFolderDialog::kDesktop)->ButtonActive());
 }
 
 TEST_F(FolderDialogTest, ExtractOptionsAreStoredAndUnpackAllLevelsGovernsItsFolderBox) {
