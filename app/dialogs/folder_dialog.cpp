@@ -1,10 +1,14 @@
 #include "app/dialogs/folder_dialog.hpp"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 
 #include "app/dialogs/folder_history.hpp"
 #include "app/dialogs/folder_rules.hpp"
+#include "controls/furniture/align_layout.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
@@ -18,8 +22,12 @@
 namespace quarno {
 namespace {
 
-constexpr int kPlacesWidth = 136;
-constexpr int kTreeWidth = 300;
+constexpr int kPlacesWidth = 98;
+// The splitter gives the places bar any width below 99.
+constexpr int kPlacesMaxWidth = 98;
+constexpr int kSplitterWidth = 8;
+// The closing pair and the status line below the panels.
+constexpr int kBottomHeight = 64;
 
 // The options dialog's favourites folder when it names one that exists, else
 // the program's folder + "Favorites", made when missing.
@@ -39,41 +47,68 @@ std::string FavoritesFolder() {
   return folder;
 }
 
+// The places bar is narrow: its captions share a smaller, plain face rather
+// than growing a button past the bar.
+void FitCaptions(TQyAqua* const* buttons, int count, int width) {
+  QFont font = buttons[0]->Font();
+  font.setBold(false);
+  font.setPointSize(8);
+  for (int i = 0; i < count; ++i) {
+    buttons[i]->SetFont(font);
+    buttons[i]->resize(width, buttons[i]->height());
+  }
+}
+
 }  // namespace
 
 TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QString& caption,
                              const QString& edit_caption, const char* tree_name,
-                             const QString& ok_caption, int width, int height)
+                             const QString& ok_caption, int width, int height, int side_width)
     : TQuarnoDialog(parent, class_name, caption, width, height) {
-  const int left = kPlacesWidth + 8;
-  AddLabel(this, edit_caption, left, 8);
-  directory_edit_ = AddEdit(this, "DirectoryEdit", left, 24, width - left - 10);
-  tree_ = new TShellExplorerTreeView(this);
+  // Above the closing pair: the places bar, its splitter, the folder controls
+  // and the dialog's own controls on the right. The folder controls take
+  // whatever room the places bar leaves.
+  QWidget* main = AddPanel(this, "MainPanel", 0, 0, width, height - kBottomHeight);
+  auto* layout = new TAlignLayout(main);
+  QWidget* places = AddPanel(main, "PlacesPanel", 0, 0, kPlacesWidth, 10);
+  places->setMaximumWidth(kPlacesMaxWidth);
+  layout->AddWidget(places, alLeft);
+  splitter_ = new TfxSplitter(main);
+  splitter_->setObjectName("fxSplitter1");
+  splitter_->resize(kSplitterWidth, 10);
+  splitter_->SetMinSize(1);  // collapsed, the places bar goes entirely
+  layout->AddWidget(splitter_, alLeft);
+  side_panel_ = AddPanel(main, "SidePanel", 0, 0, side_width, 10);
+  if (side_width > 0) layout->AddWidget(side_panel_, alRight);
+  else side_panel_->hide();
+  folder_panel_ = AddPanel(main, "FolderPanel", 0, 0, 10, 10);
+  layout->AddWidget(folder_panel_, alClient);
+  folder_panel_->installEventFilter(this);
+
+  AddLabel(folder_panel_, edit_caption, 4, 8);
+  directory_edit_ = AddEdit(folder_panel_, "DirectoryEdit", 4, 24, 10);
+  tree_ = new TShellExplorerTreeView(folder_panel_);
   tree_->setObjectName(tree_name);
   // Folders only; the node menu, renaming and deleting serve the folder buttons.
   tree_->SetFolderTypes(SetOf({ftFolders, ftIncludeSystem}));
   tree_->SetOptions(SetOf({tvoContextMenu, tvoAllowRename, tvoAllowDelete}));
-  // Below the tree: the folder buttons, the closing pair, the status line.
-  tree_->setGeometry(left, 52, kTreeWidth, height - 52 - 104);
-  folders_list_ = new QTreeWidget(this);
+  folders_list_ = new QTreeWidget(folder_panel_);
   folders_list_->setObjectName("FoldersListView");
   folders_list_->setHeaderLabels({"Folders"});
   folders_list_->setRootIsDecorated(false);
-  folders_list_->setGeometry(tree_->geometry());
   folders_list_->hide();
-  content_right_ = left + kTreeWidth + 8;
 
   const char* const names[kPlaceCount] = {"MyDocumentsAqua", "DesktopAqua", "HistoryAqua",
                                           "FavoritesAqua", "RootAqua"};
   const char* const captions[kPlaceCount] = {"My Documents", "Desktop", "History", "Favorites",
                                              "Root"};
   for (int i = 0; i < kPlaceCount; ++i) {
-    places_[i] = AddButton(this, names[i], captions[i], 4, 8 + i * 48, kPlacesWidth - 4, 40);
+    places_[i] = AddButton(places, names[i], captions[i], 2, 8 + i * 48, kPlacesWidth - 4, 40);
     places_[i]->OnClick = [this, i](QObject*) { PressPlace(static_cast<Place>(i)); };
   }
+  FitCaptions(places_, kPlaceCount, kPlacesWidth - 4);
 
-  const int buttons_y = height - 96;
-  int x = left;
+  int x = 4;
   for (TQyAqua** button : {&new_folder_, &rename_, &delete_, &locate_}) {
     const char* name = button == &new_folder_ ? "NewFolderAquaButton"
                        : button == &rename_   ? "RenameAquaButton"
@@ -83,19 +118,22 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
                           : button == &rename_   ? "Rename"
                           : button == &delete_   ? "Delete"
                                                  : "Locate";
-    *button = AddButton(this, name, caption, x, buttons_y, 70);
+    *button = AddButton(folder_panel_, name, caption, x, 0, 70);
     x += (*button)->width() + 4;
   }
+  status_ = AddLabel(this, "", 8, height - 20, "StatusLine");
+  status_->setFixedWidth(width - 8);
+  // The closing pair keeps its distance from the right edge as the form grows.
+  AddOkCancelAt(ok_caption, width - 324, width - 164, height - 58, "OKAquaButton",
+                "CancelAquaButton", "Cancel", 150);
+  layout->Realign();
+  PlaceFolderControls();
+
   new_folder_->OnClick = [this](QObject*) { NewFolder(); };
   rename_->OnClick = [this](QObject*) { RenameFolder(); };
   delete_->OnClick = [this](QObject*) { DeleteFolder(); };
   locate_->OnClick = [this](QObject*) { Locate(); };
 
-  status_ = AddLabel(this, "", 8, height - 20, "StatusLine");
-  status_->setFixedWidth(width - 8);
-  // The closing pair keeps its distance from the right edge as the form grows.
-  AddOkCancelAt(ok_caption, width - 324, width - 164, height - 58, "OKAquaButton",
-              "CancelAquaButton", "Cancel", 150);
 
   documents_ = IncludeTrailingPathDelimiter(DocumentsFolder());
   // The desktop place is the tree's own first node, wherever that lives.
@@ -118,6 +156,23 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
 }
 
 TFolderDialog::~TFolderDialog() = default;
+
+bool TFolderDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == folder_panel_ && event->type() == QEvent::Resize) PlaceFolderControls();
+  return TQuarnoDialog::eventFilter(watched, event);
+}
+
+void TFolderDialog::PlaceFolderControls() {
+  // The edit is 10 pixels narrower than its panel; the tree and the history
+  // list fill the rest above the folder buttons.
+  const int w = folder_panel_->width();
+  const int h = folder_panel_->height();
+  directory_edit_->setFixedWidth(std::max(0, w - 10));
+  const int buttons_y = h - 32;
+  tree_->setGeometry(4, 52, std::max(0, w - 8), std::max(0, buttons_y - 52 - 6));
+  folders_list_->setGeometry(tree_->geometry());
+  for (TQyAqua* button : {new_folder_, rename_, delete_, locate_}) button->move(button->x(), buttons_y);
+}
 
 std::string TFolderDialog::PlaceFolder(Place place) const {
   switch (place) {

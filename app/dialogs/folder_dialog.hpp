@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "app/dialogs/dialog_base.hpp"
+#include "controls/furniture/splitter.hpp"
 #include "shell/shell_explorer_tree_view.hpp"
 
 namespace quarno {
@@ -29,6 +30,8 @@ class TFolderDialog : public TQuarnoDialog {
   TQyAqua* DeleteAquaButton() const { return delete_; }
   TQyAqua* LocateAqua() const { return locate_; }
   QLabel* StatusLine() const { return status_; }
+  // The splitter that collapses the places bar; its state is kept.
+  TfxSplitter* Splitter() const { return splitter_; }
   const std::vector<std::string>& History() const { return history_; }
 
   // The folder the places button stands for ("" for the history).
@@ -45,13 +48,15 @@ class TFolderDialog : public TQuarnoDialog {
  protected:
   TFolderDialog(QWidget* parent, const char* class_name, const QString& caption,
                 const QString& edit_caption, const char* tree_name, const QString& ok_caption,
-                int width, int height);
+                int width, int height, int side_width = 0);
 
   void OkClicked() override;
   // Extra checks of the extract dialog once the folder exists.
   virtual bool FolderUsable(const std::string&) { return true; }
-  // The right-hand area beside the tree, for the dialog's own controls.
-  int ContentRight() const { return content_right_; }
+  // The right-hand area beside the folder controls, for the dialog's own
+  // controls (side_width wide; none when 0).
+  QWidget* SidePanel() const { return side_panel_; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool CheckFolder();
@@ -71,6 +76,8 @@ class TFolderDialog : public TQuarnoDialog {
   void Locate();
   void MarkPlace(const std::string& folder);
   void EnableFolderButtons(bool enabled);
+  // Fits the edit, the tree and the folder buttons to the folder panel.
+  void PlaceFolderControls();
 
   TFlatEdEdit* directory_edit_;
   TShellExplorerTreeView* tree_;
@@ -83,7 +90,9 @@ class TFolderDialog : public TQuarnoDialog {
   QLabel* status_;
   std::vector<std::string> history_;
   std::string documents_, desktop_, favorites_;
-  int content_right_;
+  TfxSplitter* splitter_;
+  QWidget* side_panel_;
+  QWidget* folder_panel_;
 };
 
 }  // namespace quarno

@@ -243,6 +243,34 @@ TEST_F(FolderDialogTest, ExtractOptionsAreStoredAndUnpackAllLevelsGovernsItsFold
   EXPECT_TRUE(again.Ex2ArcNameAquaCheckBox->Checked());
 }
 
+TEST_F(FolderDialogTest, ThePlacesSplitterStaysBelow99AndBothFolderDialogsKeepItsState) {
+  {
+    TExtractForm form;
+    form.show();
+    QWidget* places = form.findChild<QWidget*>("PlacesPanel");
+    ASSERT_NE(places, nullptr);
+    form.Splitter()->SetControlSize(200);
+    EXPECT_LT(places->width(), 99);
+    const int tree_width = form.Tree()->width();
+    form.Splitter()->SetMaximized(true);
+    EXPECT_LE(places->width(), 1);
+    // The folder controls take the room the places bar gave up.
+    EXPECT_GT(form.Tree()->width(), tree_width);
+    EXPECT_EQ(form.DirectoryEdit()->width(), form.DirectoryEdit()->parentWidget()->width() - 10);
+  }
+  EXPECT_EQ(Read("Software\\Quarno\\Extract", "fxSplitter1_Maximized"), "True");
+  {
+    TBrowseFolderForm form;
+    form.show();
+    EXPECT_TRUE(form.Splitter()->Maximized());
+    form.Splitter()->SetMaximized(false);
+  }
+  TExtractForm again;
+  again.show();
+  EXPECT_FALSE(again.Splitter()->Maximized());
+  EXPECT_GT(again.findChild<QWidget*>("PlacesPanel")->width(), 1);
+}
+
 TEST_F(FolderDialogTest, ScanKeepsAFolderWithBlanksAsOneArgument) {
   Write("Software\\Quarno\\Config", "ScanNameEdit_Text", "/usr/bin/clamscan");
   Write("Software\\Quarno\\Config", "ScanParamEdit_Text", "-r \"--log=/tmp/a b.log\"");
