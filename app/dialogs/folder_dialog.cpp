@@ -17,6 +17,7 @@
 #include "platform/base/special_folders.hpp"
 #include "platform/base/strings.hpp"
 #include "platform/gui/screen_cursors.hpp"
+#include "platform/shellns/file_info.hpp"
 #include "shell/shell_utils.hpp"
 
 namespace quarno {
@@ -227,8 +228,15 @@ void TFolderDialog::EnableFolderButtons(bool enabled) {
 void TFolderDialog::MarkPlace(const std::string& folder) {
   for (int i = 0; i < kPlaceCount; ++i) {
     const std::string place = PlaceFolder(static_cast<Place>(i));
-    places_[i]->SetButtonActive(!place.empty() && place == folder);
+    ShowPlacePressed(i, !place.empty() && place == folder);
   }
+}
+
+void TFolderDialog::ShowPlacePressed(int place, bool pressed) {
+  // The button itself draws no active state: the pressed place takes the
+  // pale scheme so the user sees which one the folder is.
+  places_[place]->SetButtonActive(pressed);
+  places_[place]->SetCustomColor(pressed ? aqua::ccPaleBlue : aqua::ccNone);
 }
 
 void TFolderDialog::PressPlace(Place place) {
@@ -245,11 +253,15 @@ void TFolderDialog::PressPlace(Place place) {
 void TFolderDialog::ShowHistory() {
   folders_list_->clear();
   for (const std::string& folder : history_) {
-    folders_list_->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(folder)}));
+    auto* item = new QTreeWidgetItem({QString::fromStdString(folder)});
+    // Each entry with the shell's small icon for that folder, as the tree shows it.
+    PidlPtr pidl(IDListFromPath(folder));
+    if (pidl) item->setIcon(0, IconAt(GetPIDLIconIndex(pidl.get(), false)));
+    folders_list_->addTopLevelItem(item);
   }
   tree_->hide();
   folders_list_->show();
-  for (int i = 0; i < kPlaceCount; ++i) places_[i]->SetButtonActive(i == kHistory);
+  for (int i = 0; i < kPlaceCount; ++i) ShowPlacePressed(i, i == kHistory);
   EnableFolderButtons(false);
 }
 

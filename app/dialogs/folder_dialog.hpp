@@ -75,6 +75,7 @@ class TFolderDialog : public TQuarnoDialog {
   void DeleteFolder();
   void Locate();
   void MarkPlace(const std::string& folder);
+  void ShowPlacePressed(int place, bool pressed);
   void EnableFolderButtons(bool enabled);
   // Fits the edit, the tree and the folder buttons to the folder panel.
   void PlaceFolderControls();

@@ -140,6 +140,9 @@ TEST_F(FolderDialogTest, PlacesSelectTheirFolderAndTheHistoryReplacesTheTree) {
   Press(form.PlaceButton(TFolderDialog::kFavorites));
   EXPECT_EQ(form.Folder(), Scratch("fav/"));
   EXPECT_TRUE(form.PlaceButton(TFolderDialog::kFavorites)->ButtonActive());
+  // The pressed place looks unlike the others.
+  EXPECT_NE(form.PlaceButton(TFolderDialog::kFavorites)->CustomColor(),
+            form.PlaceButton(TFolderDialog::kRoot)->CustomColor());
   Press(form.PlaceButton(TFolderDialog::kRoot));
   EXPECT_EQ(form.Folder(), "/");
   EXPECT_FALSE(form.StatusLine()->text().isEmpty());
