@@ -164,6 +164,9 @@ TEST_F(FolderDialogTest, NewFolderIsMadeInTheSelectedFolderOnceOnly) {
   boxes_.AnswerInput("made here");
   Press(form.NewFolderAquaButton());
   EXPECT_TRUE(std::filesystem::is_directory(Scratch("made here")));
+  // The parent node is read again and the new folder chosen in the tree.
+  EXPECT_EQ(form.Tree()->GetSelectedPath(), Scratch("made here"));
+  EXPECT_EQ(form.Folder(), Scratch("made here/"));
   form.SetFolder(Scratch());
   boxes_.AnswerInput("made here");
   Press(form.NewFolderAquaButton());
