@@ -50,7 +50,7 @@ std::string FavoritesFolder() {
 
 // The places bar is narrow: its captions share a smaller, plain face rather
 // than growing a button past the bar.
-void FitCaptions(TQyAqua* const* buttons, int count, int width) {
+void UsePlacesFace(TQyAqua* const* buttons, int count, int width) {
   QFont font = buttons[0]->Font();
   font.setBold(false);
   font.setPointSize(8);
@@ -84,7 +84,6 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
   else side_panel_->hide();
   folder_panel_ = AddPanel(main, "FolderPanel", 0, 0, 10, 10);
   layout->AddWidget(folder_panel_, alClient);
-  folder_panel_->installEventFilter(this);
 
   AddLabel(folder_panel_, edit_caption, 4, 8);
   directory_edit_ = AddEdit(folder_panel_, "DirectoryEdit", 4, 24, 10);
@@ -107,7 +106,7 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
     places_[i] = AddButton(places, names[i], captions[i], 2, 8 + i * 48, kPlacesWidth - 4, 40);
     places_[i]->OnClick = [this, i](QObject*) { PressPlace(static_cast<Place>(i)); };
   }
-  FitCaptions(places_, kPlaceCount, kPlacesWidth - 4);
+  UsePlacesFace(places_, kPlaceCount, kPlacesWidth - 4);
 
   int x = 4;
   for (TQyAqua** button : {&new_folder_, &rename_, &delete_, &locate_}) {
@@ -127,6 +126,8 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
   // The closing pair keeps its distance from the right edge as the form grows.
   AddOkCancelAt(ok_caption, width - 324, width - 164, height - 58, "OKAquaButton",
                 "CancelAquaButton", "Cancel", 150);
+  // Only now that its controls exist may the folder panel's size place them.
+  folder_panel_->installEventFilter(this);
   layout->Realign();
   PlaceFolderControls();
 
