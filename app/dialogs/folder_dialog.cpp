@@ -171,7 +171,7 @@ void TFolderDialog::PlaceFolderControls() {
   const int h = folder_panel_->height();
   directory_edit_->setFixedWidth(std::max(0, w - 10));
   const int buttons_y = h - 32;
-  tree_->setGeometry(4, 52, std::max(0, w - 8), std::max(0, buttons_y - 52 - 6));
+  tree_->setGeometry(4, 52, std::max(0, w - 10), std::max(0, buttons_y - 52 - 6));
   folders_list_->setGeometry(tree_->geometry());
   for (TQyAqua* button : {new_folder_, rename_, delete_, locate_}) button->move(button->x(), buttons_y);
 }
