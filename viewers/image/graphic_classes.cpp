@@ -2,6 +2,7 @@
 
 #include "viewers/image/autodesk_graphic.hpp"
 #include "viewers/image/cut_graphic.hpp"
+#include "viewers/image/pcd_graphic.hpp"
 #include "viewers/image/pcx_graphic.hpp"
 #include "viewers/image/png_graphic.hpp"
 #include "viewers/image/ppm_graphic.hpp"
@@ -42,7 +43,7 @@ QUARNO_GRAPHIC_CLASS(SGIGraphicClass, Readable<TSGIGraphic>("TSGIGraphic"))
 QUARNO_GRAPHIC_CLASS(PSDGraphicClass, Readable<TPSDGraphic>("TPSDGraphic"))
 QUARNO_GRAPHIC_CLASS(PPMGraphicClass, Readable<TPPMGraphic>("TPPMGraphic"))
 QUARNO_GRAPHIC_CLASS(AutodeskGraphicClass, Readable<TAutodeskGraphic>("TAutodeskGraphic"))
-QUARNO_GRAPHIC_CLASS(PCDGraphicClass, {"TPCDGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PCDGraphicClass, Readable<TPCDGraphic>("TPCDGraphic"))
 QUARNO_GRAPHIC_CLASS(CUTGraphicClass, Readable<TCUTGraphic>("TCUTGraphic"))
 QUARNO_GRAPHIC_CLASS(PSPGraphicClass, {"TPSPGraphic", nullptr})
 QUARNO_GRAPHIC_CLASS(PNGGraphicClass, Readable<TPNGGraphic>("TPNGGraphic"))
