@@ -7,6 +7,7 @@
 #include "viewers/image/png_graphic.hpp"
 #include "viewers/image/ppm_graphic.hpp"
 #include "viewers/image/psd_graphic.hpp"
+#include "viewers/image/psp_graphic.hpp"
 #include "viewers/image/rla_graphic.hpp"
 #include "viewers/image/sgi_graphic.hpp"
 #include "viewers/image/targa_graphic.hpp"
@@ -45,7 +46,7 @@ QUARNO_GRAPHIC_CLASS(PPMGraphicClass, Readable<TPPMGraphic>("TPPMGraphic"))
 QUARNO_GRAPHIC_CLASS(AutodeskGraphicClass, Readable<TAutodeskGraphic>("TAutodeskGraphic"))
 QUARNO_GRAPHIC_CLASS(PCDGraphicClass, Readable<TPCDGraphic>("TPCDGraphic"))
 QUARNO_GRAPHIC_CLASS(CUTGraphicClass, Readable<TCUTGraphic>("TCUTGraphic"))
-QUARNO_GRAPHIC_CLASS(PSPGraphicClass, {"TPSPGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(PSPGraphicClass, Readable<TPSPGraphic>("TPSPGraphic"))
 QUARNO_GRAPHIC_CLASS(PNGGraphicClass, Readable<TPNGGraphic>("TPNGGraphic"))
 
 }  // namespace quarno
