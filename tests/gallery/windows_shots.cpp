@@ -1,0 +1,45 @@
+// The windows the main window opens: the about box, the script editor and the
+// print preview, each with fixed facts so the pictures do not change.
+#include "app/windows/about_box.hpp"
+#include "controls/dialog/credit_panel.hpp"
+#include "tests/gallery/gallery.hpp"
+
+namespace quarno {
+namespace {
+
+TSystemFacts SampleFacts() {
+  TSystemFacts facts;
+  facts.operating_system = "Debian GNU/Linux 12 (bookworm)";
+  facts.major = 6;
+  facts.minor = 1;
+  facts.service_pack = "18-amd64";
+  facts.computer_name = "workstation";
+  facts.current_type = "x86_64";
+  facts.identifier = "Sample Processor 3000";
+  facts.registered_owner = "Ada Lovelace";
+  facts.product_id = "12";
+  facts.total_memory = 16ull << 30;
+  facts.cpu_vendor = "GenuineIntel";
+  facts.cpu_brand = "Sample Processor 3000";
+  facts.cpu_mhz = 3000;
+  facts.l1_data_cache = 48;
+  facts.l1_code_cache = 32;
+  facts.l2_cache = 1280;
+  return facts;
+}
+
+std::unique_ptr<QWidget> About(int page) {
+  auto form = std::make_unique<TAboutForm>(nullptr, SampleFacts(), TLibraryPlaces{},
+                                           [] { return 273906000ull; });
+  form->PageControl->setCurrentIndex(page);
+  // Roll the credits up into view.
+  for (int i = 0; i < 200; ++i) form->CreditsPanel->TimerTick();
+  return form;
+}
+
+QUARNO_GALLERY_SHOT("TAboutForm-about", [] { return About(0); });
+QUARNO_GALLERY_SHOT("TAboutForm-system", [] { return About(1); });
+QUARNO_GALLERY_SHOT("TAboutForm-versions", [] { return About(2); });
+
+}  // namespace
+}  // namespace quarno
