@@ -1,6 +1,7 @@
 // The windows the main window opens: the about box, the script editor and the
 // print preview, each with fixed facts so the pictures do not change.
 #include "app/windows/about_box.hpp"
+#include "app/windows/script_editor.hpp"
 #include "controls/dialog/credit_panel.hpp"
 #include "tests/gallery/gallery.hpp"
 
@@ -40,6 +41,17 @@ std::unique_ptr<QWidget> About(int page) {
 QUARNO_GALLERY_SHOT("TAboutForm-about", [] { return About(0); });
 QUARNO_GALLERY_SHOT("TAboutForm-system", [] { return About(1); });
 QUARNO_GALLERY_SHOT("TAboutForm-versions", [] { return About(2); });
+
+QUARNO_GALLERY_SHOT("TScriptForm-empty", [] { return std::make_unique<TScriptForm>(); });
+
+QUARNO_GALLERY_SHOT("TScriptForm-script", [] {
+  auto form = std::make_unique<TScriptForm>();
+  for (const char* item : {"Archives/Open", "Archives/Password", "Archives/Extract",
+                           "Miscellaneous/Message", "Archives/Close"})
+    form->Item(QString("Action/") + item)->trigger();
+  form->AppendLine("{ a Pascal-style comment }");
+  return std::unique_ptr<QWidget>(std::move(form));
+});
 
 }  // namespace
 }  // namespace quarno
