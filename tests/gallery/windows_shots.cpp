@@ -1,6 +1,8 @@
 // The windows the main window opens: the about box, the script editor and the
 // print preview, each with fixed facts so the pictures do not change.
 #include "app/windows/about_box.hpp"
+#include "app/windows/preview_form.hpp"
+#include "app/windows/preview_printer.hpp"
 #include "app/windows/script_editor.hpp"
 #include "controls/dialog/credit_panel.hpp"
 #include "tests/gallery/gallery.hpp"
@@ -52,6 +54,39 @@ QUARNO_GALLERY_SHOT("TScriptForm-script", [] {
   form->AppendLine("{ a Pascal-style comment }");
   return std::unique_ptr<QWidget>(std::move(form));
 });
+
+// Two sample pages recorded against the screen's letter sheet.
+TPreviewPrinter& SamplePages() {
+  static TPreviewPrinter printer;
+  if (printer.PageCount() == 0) {
+    printer.BeginDoc();
+    for (int page = 1; page <= 2; ++page) {
+      if (page > 1) printer.NewPage();
+      TCanvas& canvas = printer.Canvas();
+      canvas.Font.Size = 18;
+      canvas.Font.Style = fsBold;
+      canvas.TextOut(96, 96, "Sample page " + std::to_string(page));
+      canvas.Font.Size = 10;
+      canvas.Font.Style = 0;
+      for (int line = 0; line < 30; ++line)
+        canvas.TextOut(96, 150 + 22 * line, "member-" + std::to_string(line) + ".txt");
+    }
+    printer.EndDoc();
+  }
+  return printer;
+}
+
+std::unique_ptr<QWidget> Preview(bool two_pages, bool grid) {
+  auto form = CreatePreviewForm(SamplePages(), nullptr);
+  form->resize(900, 640);
+  form->GridBut->setChecked(grid);
+  form->TwoPageBut->setChecked(two_pages);
+  form->Layout();
+  return form;
+}
+
+QUARNO_GALLERY_SHOT("TPreviewForm-one-page", [] { return Preview(false, false); });
+QUARNO_GALLERY_SHOT("TPreviewForm-two-pages-grid", [] { return Preview(true, true); });
 
 }  // namespace
 }  // namespace quarno
