@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include <QApplication>
 #include <QPainter>
 
+#include "app/windows/busy_cursor.hpp"
 #include "app/windows/preview_form.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/gui/gui_environment.hpp"
@@ -19,14 +19,6 @@ std::string Format(const char* pattern, int value) {
   std::snprintf(text, sizeof text, pattern, value);
   return text;
 }
-
-// The hourglass for the length of a scope, restored also when it ends by an
-// error.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 
@@ -130,7 +122,7 @@ void TPreviewPrinter::Preview(QWidget* owner) {
 void TPreviewPrinter::Print() { PrintPages(0, PageCount() - 1); }
 
 bool TPreviewPrinter::PrintPages(int from_index, int to_index) {
-  BusyCursor busy;
+  TBusyCursor busy;
   // Only recorded pages can be printed; a range past them is cut back.
   from_index = std::max(from_index, 0);
   to_index = std::min(to_index, PageCount() - 1);
