@@ -1,6 +1,7 @@
 #include "app/windows/print_folder_form.hpp"
 
 #include "app/windows/busy_cursor.hpp"
+#include "app/windows/page_setup_form.hpp"
 #include "controls/aqua/aqua_font_combo.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
@@ -33,6 +34,7 @@ TfmPrintDir::TfmPrintDir(QWidget* parent, bool preview)
   cbImages = AddCheck(this, "cbImages", "Include images", 12, 146, 200, true);
   cbColorRows = AddCheck(this, "cbColorRows", "Colour every second row", 12, 172, 250, false);
   AddOkCancel(preview ? "Preview" : "Print", 212, "OKAquaButton", "CancelAquaButton");
+  RunLoadedPass(PP);
 }
 
 TListingStyle TfmPrintDir::Style(const QString& caption) const {
