@@ -47,8 +47,8 @@ TPageSetupForm::TPageSetupForm(QWidget* parent, TPreviewPrinter& printer)
       printer_(printer),
       options_(printer.TextOptions) {
   QWidget* units = AddPanel(this, "UnitsGroup", 8, 8, 140, 56);
-  InchBut = AddRadio(units, "InchBut", "&Inches", 4, 4, 120);
-  CentBut = AddRadio(units, "CentBut", "&Centimeters", 4, 28, 120);
+  InchBut = AddRadio(units, "InchBut", "Inches", 4, 4, 120);
+  CentBut = AddRadio(units, "CentBut", "Centimeters", 4, 28, 120);
   units_ = {InchBut, CentBut};
 
   AddLabel(this, "Left:", 160, 12);
@@ -61,8 +61,8 @@ TPageSetupForm::TPageSetupForm(QWidget* parent, TPreviewPrinter& printer)
   BotEdit = AddEdit(this, "BotEdit", 340, 36, 70);
 
   QWidget* orientation = AddPanel(this, "OrientationGroup", 8, 72, 200, 56);
-  PortBut = AddRadio(orientation, "PortBut", "&Portrait", 4, 4, 110);
-  LandBut = AddRadio(orientation, "LandBut", "Land&scape", 4, 28, 110);
+  PortBut = AddRadio(orientation, "PortBut", "Portrait", 4, 4, 110);
+  LandBut = AddRadio(orientation, "LandBut", "Landscape", 4, 28, 110);
   orientation_ = {PortBut, LandBut};
   PortShape = new QFrame(orientation);
   PortShape->setObjectName("PortShape");
@@ -106,12 +106,12 @@ TPageSetupForm::TPageSetupForm(QWidget* parent, TPreviewPrinter& printer)
   PageCenterBut = AddRadio(page_align, "PageCenterBut", "Center", 136, 2, 76);
   page_num_align_ = {PageLeftBut, PageRightBut, PageCenterBut};
   AddLabel(this, "Page Number Text (%d = Page)", 8, 346);
-  PageNumEdit = AddEdit(this, "PageNumEdit", 200, 342, 100);
-  PageNumFontBut = AddFontButton(this, "PageNumFontBut", 310, 340, page_num_font_);
+  PageNumEdit = AddEdit(this, "PageNumEdit", 200, 342, 56);
+  PageNumFontBut = AddFontButton(this, "PageNumFontBut", 262, 340, page_num_font_);
 
-  PrinterSetupBut = AddButton(this, "PrinterSetupBut", "&Setup...", 8, 384);
+  PrinterSetupBut = AddButton(this, "PrinterSetupBut", "Setup...", 8, 384);
   PrinterSetupBut->OnClick = [](QObject*) { CurrentPrintDevice().SetupDialog(); };
-  SetDefaultBut = AddButton(this, "SetDefaultBut", "Set &Default", 90, 384, 90);
+  SetDefaultBut = AddButton(this, "SetDefaultBut", "Set Default", 104, 384, 100);
   SetDefaultBut->OnClick = [](QObject*) {
     // Where defaults would be kept was never settled: the question is asked
     // and nothing is stored.
@@ -123,7 +123,7 @@ TPageSetupForm::TPageSetupForm(QWidget* parent, TPreviewPrinter& printer)
 
 TQyAqua* TPageSetupForm::AddFontButton(QWidget* parent, const char* name, int x, int y,
                                        TFont& font) {
-  TQyAqua* button = AddButton(parent, name, "&Font...", x, y, 150);
+  TQyAqua* button = AddButton(parent, name, "Font...", x, y, 200);
   button->OnClick = [this, button, &font](QObject*) {
     if (ChooseFont(font)) ShowFont(button, font);
   };

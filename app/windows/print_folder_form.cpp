@@ -23,13 +23,13 @@ TfmPrintDir::TfmPrintDir(QWidget* parent, bool preview)
   AddLabel(this, "Font Name:", 12, 14);
   fcbName = new TQyAquaFontCombo(this);
   fcbName->setObjectName("fcbName");
-  fcbName->setGeometry(120, 10, 196, 22);
+  fcbName->setGeometry(130, 10, 186, 22);
   fcbName->SetText("Abadi MT Condensed Light");
   AddLabel(this, "Font Size:", 12, 46);
-  edSize = AddCombo(this, "edSize", FontSizes(), 120, 42, 80, 0);
+  edSize = AddCombo(this, "edSize", FontSizes(), 130, 42, 80, 0);
   AddLabel(this, "Paper Orientation:", 12, 78);
-  cbOrientation = AddCombo(this, "cbOrientation", {"Portrait", "Landscape"}, 120, 74, 120, 0);
-  btnPrinter = AddButton(this, "btnPrinter", "Printer Setup", 120, 106, 110);
+  cbOrientation = AddCombo(this, "cbOrientation", {"Portrait", "Landscape"}, 130, 74, 120, 0);
+  btnPrinter = AddButton(this, "btnPrinter", "Printer Setup", 130, 106, 110);
   btnPrinter->OnClick = [](QObject*) { CurrentPrintDevice().SetupDialog(); };
   cbImages = AddCheck(this, "cbImages", "Include images", 12, 146, 200, true);
   cbColorRows = AddCheck(this, "cbColorRows", "Colour every second row", 12, 172, 250, false);

@@ -1,7 +1,10 @@
 // The windows the main window opens: the about box, the script editor and the
 // print preview, each with fixed facts so the pictures do not change.
 #include "app/windows/about_box.hpp"
+#include "app/windows/go_page_form.hpp"
+#include "app/windows/page_setup_form.hpp"
 #include "app/windows/preview_form.hpp"
+#include "app/windows/print_folder_form.hpp"
 #include "app/windows/preview_printer.hpp"
 #include "app/windows/script_editor.hpp"
 #include "controls/dialog/credit_panel.hpp"
@@ -87,6 +90,17 @@ std::unique_ptr<QWidget> Preview(bool two_pages, bool grid) {
 
 QUARNO_GALLERY_SHOT("TPreviewForm-one-page", [] { return Preview(false, false); });
 QUARNO_GALLERY_SHOT("TPreviewForm-two-pages-grid", [] { return Preview(true, true); });
+
+QUARNO_GALLERY_SHOT("TfmPrintDir", [] { return std::make_unique<TfmPrintDir>(nullptr, true); });
+
+QUARNO_GALLERY_SHOT("TPageSetupForm", [] {
+  static TPreviewPrinter printer;
+  auto form = std::make_unique<TPageSetupForm>(nullptr, printer);
+  form->LoadFromOptions();
+  return std::unique_ptr<QWidget>(std::move(form));
+});
+
+QUARNO_GALLERY_SHOT("TGoPageForm", [] { return std::make_unique<TGoPageForm>(); });
 
 }  // namespace
 }  // namespace quarno
