@@ -64,36 +64,27 @@ TPageSetupForm::TPageSetupForm(QWidget* parent, TPreviewPrinter& printer)
   PortBut = AddRadio(orientation, "PortBut", "Portrait", 4, 4, 110);
   LandBut = AddRadio(orientation, "LandBut", "Landscape", 4, 28, 110);
   orientation_ = {PortBut, LandBut};
-  PortShape = new QFrame(orientation);
-  PortShape->setObjectName("PortShape");
-  PortShape->setGeometry(150, 4, 30, 40);
-  LandShape = new QFrame(orientation);
-  LandShape->setObjectName("LandShape");
-  LandShape->setGeometry(140, 10, 40, 30);
-  for (QFrame* shape : {PortShape, LandShape}) shape->setFrameStyle(QFrame::Box | QFrame::Plain);
+  PortShape = AddShape(orientation, "PortShape", QRect(150, 4, 30, 40));
+  LandShape = AddShape(orientation, "LandShape", QRect(140, 10, 40, 30));
   for (auto* button : orientation_) button->OnClick = [this](QObject*) { ShowShape(); };
 
-  AddLabel(this, "Header:", 8, 140);
-  HeaderEdit = AddEdit(this, "HeaderEdit", 70, 136, 200);
-  AddLabel(this, "Margin:", 280, 140);
-  HdrMarginEdit = AddEdit(this, "HdrMarginEdit", 330, 136, 60);
-  QWidget* header_align = AddPanel(this, "HeaderAlignGroup", 70, 162, 300, 24);
-  HdrLeftBut = AddRadio(header_align, "HdrLeftBut", "Left", 0, 2, 70);
-  HdrRightBut = AddRadio(header_align, "HdrRightBut", "Right", 80, 2, 70);
-  HdrCenterBut = AddRadio(header_align, "HdrCenterBut", "Center", 160, 2, 80);
-  header_align_ = {HdrLeftBut, HdrRightBut, HdrCenterBut};
-  HdrFontBut = AddFontButton(this, "HdrFontBut", 8, 190, header_font_);
+  const TextBlock header = AddTextBlock("Header", "Hdr", 136, header_font_);
+  HeaderEdit = header.text;
+  HdrMarginEdit = header.margin;
+  header_align_ = header.align;
+  HdrLeftBut = header.align[0];
+  HdrRightBut = header.align[1];
+  HdrCenterBut = header.align[2];
+  HdrFontBut = header.font;
 
-  AddLabel(this, "Footer:", 8, 228);
-  FooterEdit = AddEdit(this, "FooterEdit", 70, 224, 200);
-  AddLabel(this, "Margin:", 280, 228);
-  FtrMarginEdit = AddEdit(this, "FtrMarginEdit", 330, 224, 60);
-  QWidget* footer_align = AddPanel(this, "FooterAlignGroup", 70, 250, 300, 24);
-  FtrLeftBut = AddRadio(footer_align, "FtrLeftBut", "Left", 0, 2, 70);
-  FtrRightBut = AddRadio(footer_align, "FtrRightBut", "Right", 80, 2, 70);
-  FtrCenterBut = AddRadio(footer_align, "FtrCenterBut", "Center", 160, 2, 80);
-  footer_align_ = {FtrLeftBut, FtrRightBut, FtrCenterBut};
-  FtrFontBut = AddFontButton(this, "FtrFontBut", 8, 278, footer_font_);
+  const TextBlock footer = AddTextBlock("Footer", "Ftr", 224, footer_font_);
+  FooterEdit = footer.text;
+  FtrMarginEdit = footer.margin;
+  footer_align_ = footer.align;
+  FtrLeftBut = footer.align[0];
+  FtrRightBut = footer.align[1];
+  FtrCenterBut = footer.align[2];
+  FtrFontBut = footer.font;
 
   QWidget* page_number = AddPanel(this, "PageNumberGroup", 8, 314, 240, 24);
   PageBotBut = AddRadio(page_number, "PageBotBut", "Bottom", 0, 2, 76);
@@ -119,6 +110,32 @@ TPageSetupForm::TPageSetupForm(QWidget* parent, TPreviewPrinter& printer)
                mtWarning, {mbYes, mbNo, mbCancel});
   };
   AddOkCancel("OK", 384);
+}
+
+QFrame* TPageSetupForm::AddShape(QWidget* parent, const char* name, const QRect& geometry) {
+  auto* shape = new QFrame(parent);
+  shape->setObjectName(name);
+  shape->setGeometry(geometry);
+  shape->setFrameStyle(QFrame::Box | QFrame::Plain);
+  return shape;
+}
+
+// The header's or footer's text, margin, alignment and font, named with the
+// prefix ("Hdr" gives "HdrMarginEdit", "HdrLeftBut", ...).
+TPageSetupForm::TextBlock TPageSetupForm::AddTextBlock(const QString& caption, const QString& prefix,
+                                                       int y, TFont& font) {
+  const auto name = [&](const char* rest) { return (prefix + rest).toLatin1(); };
+  TextBlock block;
+  AddLabel(this, caption + ":", 8, y + 4);
+  block.text = AddEdit(this, (caption + "Edit").toLatin1().constData(), 70, y, 200);
+  AddLabel(this, "Margin:", 280, y + 4);
+  block.margin = AddEdit(this, name("MarginEdit").constData(), 330, y, 60);
+  QWidget* panel = AddPanel(this, (caption + "AlignGroup").toLatin1().constData(), 70, y + 26, 300, 24);
+  block.align = {AddRadio(panel, name("LeftBut").constData(), "Left", 0, 2, 70),
+                 AddRadio(panel, name("RightBut").constData(), "Right", 80, 2, 70),
+                 AddRadio(panel, name("CenterBut").constData(), "Center", 160, 2, 80)};
+  block.font = AddFontButton(this, name("FontBut").constData(), 8, y + 54, font);
+  return block;
 }
 
 TQyAqua* TPageSetupForm::AddFontButton(QWidget* parent, const char* name, int x, int y,

@@ -55,6 +55,14 @@ class TPageSetupForm : public TQuarnoDialog {
   void ShowShape();
   void ShowFont(TQyAqua* button, const TFont& font);
   TQyAqua* AddFontButton(QWidget* parent, const char* name, int x, int y, TFont& font);
+  struct TextBlock {
+    TFlatEdEdit* text;
+    TFlatEdEdit* margin;
+    Group align;
+    TQyAqua* font;
+  };
+  TextBlock AddTextBlock(const QString& caption, const QString& prefix, int y, TFont& font);
+  static QFrame* AddShape(QWidget* parent, const char* name, const QRect& geometry);
 
   TPreviewPrinter& printer_;
   TTextOptions& options_;

@@ -212,15 +212,15 @@ void TPreviewForm::BuildStatusBar(QWidget* bar) {
   PageNumSpeed = AddTool(bar, "PageNumSpeed", "#", 124, 28);
   for (QToolButton* b : {FirstPageSpeed, PrevPageSpeed, NextPageSpeed, LastPageSpeed, PageNumSpeed})
     b->move(b->x(), 1);
-  CurPageLabel = new QLabel(bar);
-  CurPageLabel->setObjectName("CurPageLabel");
-  CurPageLabel->setGeometry(160, 4, 120, 18);
-  ZoomLabel = new QLabel(bar);
-  ZoomLabel->setObjectName("ZoomLabel");
-  ZoomLabel->setGeometry(290, 4, 60, 18);
-  HintLabel = new QLabel(bar);
-  HintLabel->setObjectName("HintLabel");
-  HintLabel->setGeometry(360, 4, 400, 18);
+  const auto label = [bar](const char* name, int x, int width) {
+    auto* made = new QLabel(bar);
+    made->setObjectName(name);
+    made->setGeometry(x, 4, width, 18);
+    return made;
+  };
+  CurPageLabel = label("CurPageLabel", 160, 120);
+  ZoomLabel = label("ZoomLabel", 290, 60);
+  HintLabel = label("HintLabel", 360, 400);
   connect(FirstPageSpeed, &QToolButton::clicked, this, [this] { FirstPage(); });
   connect(PrevPageSpeed, &QToolButton::clicked, this, [this] { PrevPage(); });
   connect(NextPageSpeed, &QToolButton::clicked, this, [this] { NextPage(); });
