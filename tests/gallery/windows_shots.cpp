@@ -1,5 +1,7 @@
 // The windows the main window opens: the about box, the script editor and the
 // print preview, each with fixed facts so the pictures do not change.
+#include <QApplication>
+
 #include "app/windows/about_box.hpp"
 #include "app/windows/go_page_form.hpp"
 #include "app/windows/page_setup_form.hpp"
@@ -38,7 +40,9 @@ std::unique_ptr<QWidget> About(int page) {
   auto form = std::make_unique<TAboutForm>(nullptr, SampleFacts(), TLibraryPlaces{},
                                            [] { return 273906000ull; });
   form->PageControl->setCurrentIndex(page);
-  // Roll the credits up into view.
+  // Roll the credits up into view; the panel sizes its picture when shown.
+  form->show();
+  QApplication::processEvents();
   for (int i = 0; i < 200; ++i) form->CreditsPanel->TimerTick();
   return form;
 }
