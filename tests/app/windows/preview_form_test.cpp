@@ -153,9 +153,20 @@ TEST_F(PreviewFormTest, ZoomToolMultipliesByOneAndAHalfAndSelectsCustom) {
   EXPECT_EQ(form->ZoomBox->currentIndex(), 2);
   QTest::mouseClick(form->PB1, Qt::RightButton, {}, QPoint(5, 5));
   EXPECT_NEAR(form->Zoom(), start * 2.25, 1e-9);
+  // The point clicked is brought to the middle of the view.
+  const QPoint point(form->PB1->width() * 3 / 4, form->PB1->height() / 2);
+  const double fx = point.x() / double(form->PagePanel->width());
+  QTest::mouseClick(form->PB1, Qt::LeftButton, {}, point);
+  const int wanted = static_cast<int>(std::lround(form->PagePanel->width() * fx)) -
+                     form->ScrollBox1->width() / 2;
+  QScrollBar* h = form->ScrollBox1->horizontalScrollBar();
+  EXPECT_EQ(h->value(), std::clamp(wanted, h->minimum(), h->maximum()));
+  EXPECT_GT(h->value(), 0);
+  QTest::mouseClick(form->PB1, Qt::LeftButton, {}, QPoint(5, 5));
   // "Custom" keeps the zoom on a new layout.
+  const double kept = form->Zoom();
   form->Layout();
-  EXPECT_NEAR(form->Zoom(), start * 2.25, 1e-9);
+  EXPECT_DOUBLE_EQ(form->Zoom(), kept);
 }
 
 TEST_F(PreviewFormTest, HandToolDragsTheView) {
