@@ -251,10 +251,11 @@ void TPreviewForm::hideEvent(QHideEvent* event) {
 
 bool TPreviewForm::eventFilter(QObject* watched, QEvent* event) {
   if (watched == ScrollBox1->viewport() && event->type() == QEvent::Resize) Layout();
-  // The hints of whatever the pointer is over show in the status bar.
-  if (event->type() == QEvent::ToolTip || event->type() == QEvent::StatusTip) {
-    if (auto* widget = qobject_cast<QWidget*>(watched); widget && isAncestorOf(widget))
-      HintLabel->setText(widget->toolTip());
+  // While shown, the hint of whatever the pointer is over shows in the
+  // status bar, as the program's hint would.
+  if (event->type() == QEvent::Enter || event->type() == QEvent::Leave) {
+    if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == this)
+      HintLabel->setText(event->type() == QEvent::Enter ? widget->toolTip() : QString());
   }
   return TDialogForm::eventFilter(watched, event);
 }

@@ -209,6 +209,21 @@ TEST_F(PreviewFormTest, OpeningOptionsAndTheGridOverThePage) {
   EXPECT_EQ(form->PB1->grab().toImage().pixelColor(96, 50), Qt::white);
 }
 
+TEST_F(PreviewFormTest, HintOfTheControlUnderThePointerShowsWhileOpen) {
+  Record(1);
+  auto form = Open();
+  form->GridBut->setToolTip("Show a one-inch grid");
+  QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+  QApplication::sendEvent(form->GridBut, &enter);
+  EXPECT_EQ(form->HintLabel->text(), "Show a one-inch grid");
+  QApplication::sendEvent(form->GridBut, &leave);
+  EXPECT_EQ(form->HintLabel->text(), "");
+  // Once closed, other windows' hints are left alone.
+  form->hide();
+  QApplication::sendEvent(form->GridBut, &enter);
+  EXPECT_EQ(form->HintLabel->text(), "");
+}
+
 TEST_F(PreviewFormTest, PreviewRunsModallyAndPrintButtonUsesTheDialog) {
   Record(2);
   device.dialog_answer.Copies = 1;
