@@ -132,8 +132,8 @@ void TAboutForm::BuildVersionsPage(const TLibraryPlaces& places) {
 }
 
 void TAboutForm::ShowSystemInformation(const TSystemFacts& facts) {
-  // The kernel's facts stand where the design showed the NT family's: the
-  // processor line and the machine type are shown.
+  // This system always knows its machine type and processor model, so both
+  // lines are shown.
   lblCurrentType->show();
   lblIdentifier->show();
   lblOperatingSystem->setText(Q(facts.operating_system));
