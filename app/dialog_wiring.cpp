@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/archive_commands.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/dialogs/association_dialog.hpp"
 #include "app/dialogs/czip_key_dialogs.hpp"
@@ -13,6 +14,7 @@
 namespace quarno {
 
 void WireWindowDialogs(TDialogCommands& commands) {
+  WireArchiveCommands(commands);
   commands.ChooseArchive = [](TMainForm&) -> std::optional<std::string> {
     FileDialogRequest request;
     request.title = "Open Archive";

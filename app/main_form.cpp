@@ -626,12 +626,26 @@ void TMainForm::ViewSelected() {
   view_pane_->ViewFile(file);
 }
 
+std::vector<TMainForm::MemberRef> TMainForm::SelectedMembers() const {
+  std::vector<MemberRef> members;
+  for (const QTreeWidgetItem* row : ark_list_->selectedItems()) {
+    members.push_back({MemberName(*row), row->text(TArkListView::kArchiveColumn).toStdString()});
+  }
+  return members;
+}
+
+void TMainForm::SelectMembersInEngine() {
+  ark_dir_->SelectNone();
+  for (const MemberRef& member : SelectedMembers()) ark_dir_->SelectByName(member.name, member.archive);
+}
+
+void TMainForm::SetStatusText(const std::string& text) {
+  status_bar_->Panels().Items(kTextPanel).SetText(text);
+}
+
 void TMainForm::MemberSelectionChanged() {
   if (!archive_mode_) return;
-  ark_dir_->SelectNone();
-  for (const QTreeWidgetItem* row : ark_list_->selectedItems()) {
-    ark_dir_->SelectByName(MemberName(*row), row->text(TArkListView::kArchiveColumn).toStdString());
-  }
+  SelectMembersInEngine();
   status_bar_->Panels().Items(kTextPanel).SetText(std::to_string(ark_dir_->SelectedCount()) +
                                                   " files selected");
 }

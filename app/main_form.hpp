@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_menu.hpp"
 #include "app/member_sort.hpp"
@@ -58,6 +59,18 @@ class TMainForm : public TForm {
   // The engine's selection follows the member list's.
   void MemberSelectionChanged();
   void TreeSelectionChanged();
+  // The selected rows of the member list, each as the member's name inside
+  // its archive (folder path + name) and the archive it comes from.
+  struct MemberRef {
+    std::string name;
+    std::string archive;
+  };
+  std::vector<MemberRef> SelectedMembers() const;
+  // The engine selects exactly the selected rows of the member list.
+  void SelectMembersInEngine();
+  // Reloads the member list and the archive tree from the engine.
+  void ReloadEngineViews();
+  void SetStatusText(const std::string& text);
 
   // Status panel 0 runs while an operation does; panel 1 holds the text.
   void StartStatus(const std::string& text);
@@ -102,7 +115,6 @@ class TMainForm : public TForm {
   void FormShow();
   void GetCurrentPanelsSizes();
   void ApplyFonts();
-  void ReloadEngineViews();
 
   std::unique_ptr<TArkDir> ark_dir_;
   TRunTempFolders temps_;

@@ -1,0 +1,15 @@
+#include "app/command_launcher.hpp"
+
+#include "platform/base/process.hpp"
+
+namespace quarno {
+
+TCommandLauncher& CommandLauncher() {
+  static TCommandLauncher launcher{[](const std::string& program, const std::vector<std::string>& arguments,
+                                      const std::string& folder) {
+    StartDetached(program, arguments, folder);
+  }};
+  return launcher;
+}
+
+}  // namespace quarno

@@ -1,0 +1,23 @@
+// How the window's commands start other programs (the virus scanner, a
+// self-extractor when it is finished, a member opened with its tool): one
+// replaceable function, so tests see what would start instead of starting it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quarno {
+
+struct TCommandLauncher {
+  // Starts `program` with `arguments` in `folder` ("" for the current one)
+  // without waiting.
+  std::function<void(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& folder)>
+      Start;
+};
+
+// The launcher the commands use; starts detached processes by default.
+TCommandLauncher& CommandLauncher();
+
+}  // namespace quarno
