@@ -1,0 +1,148 @@
+// The tool commands through the real window, their dialogs answered through
+// the dialog runner, the archives they make checked by the unzip peer.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <QAction>
+#include <QItemSelectionModel>
+
+#include "app/dialogs/convert_merge_dialogs.hpp"
+#include "app/dialogs/remove_password_dialog.hpp"
+#include "app/tool_commands.hpp"
+#include "controls/aqua/aqua_check_control.hpp"
+#include "engine/ark_dir.hpp"
+#include "shell/shell_explorer_list_view.hpp"
+#include "shell/shell_item_data.hpp"
+#include "tests/app/main_form_fixture.hpp"
+
+namespace quarno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HaveZipPeer;
+using testing::MainFormTest;
+using testing::MakeZip;
+
+std::string Output(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Selects, in the file-system list showing folder, the items of these names.
+void SelectInPane(TMainForm& window, const std::string& folder, const std::vector<std::string>& names) {
+  TShellExplorerListView* list = window.ShellExplorerListView1();
+  list->SetDirectory(folder);
+  list->FetchAllItems();
+  list->ClearSelection();
+  for (const std::string& name : names) {
+    bool found = false;
+    for (int row = 0; row < list->ItemList.Count(); ++row) {
+      if (fs::path(list->ItemList.GetItem(row)->GetPath()).filename() == name) {
+        list->selectionModel()->select(list->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        found = true;
+      }
+    }
+    ASSERT_TRUE(found) << name;
+  }
+}
+
+TEST(ToolCommandValues, SizesExtensionsAndNumbers) {
+  const std::pair<int, std::int64_t> sizes[] = {{0, 102400}, {3, 1024000}, {4, 1457664}, {7, 8192000},
+                                                {8, 1024000}, {-1, 1024000}};
+  for (const auto& [entry, size] : sizes) EXPECT_EQ(DiskSpanSize(entry), size) << entry;
+  const std::pair<int, const char*> extensions[] = {{0, ".zip"}, {2, ".lzh"}, {5, ".gza"}, {8, ".tbz"},
+                                                    {9, ".tar"}, {10, ".zip"}, {-1, ".zip"}};
+  for (const auto& [entry, extension] : extensions) EXPECT_EQ(BatchAddExtension(entry), extension) << entry;
+  const std::tuple<const char*, std::int64_t, std::int64_t> numbers[] = {
+      {"4096", 0, 4096}, {"", 65536, 65536}, {"12kb", 0, 0}, {"abc", 65536, 65536}, {"-3", 0, -3}};
+  for (const auto& [text, fallback, value] : numbers) EXPECT_EQ(NumberOr(text, fallback), value) << text;
+}
+
+// Remove Known Password: an encrypted zip gives a copy the peer reads without
+// a password; a zip with nothing encrypted is only told so.
+TEST_F(MainFormTest, RemoveKnownPasswordMakesAPlainCopy) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  fs::create_directories(work_ + "src/sub");
+  std::ofstream(work_ + "src/a.txt") << "alpha";
+  std::ofstream(work_ + "src/sub/b.txt") << "beta";
+  ASSERT_EQ(std::system(("cd '" + work_ + "src' && zip -q -r -P secret ../locked.zip a.txt sub").c_str()), 0);
+  TMainForm window;
+  window.show();
+  const std::string plain = work_ + "free.zip";
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TRemovePassForm&>(dialog);
+    SetTextOf(form.ZipEdit, work_ + "locked.zip");
+    SetTextOf(form.SaveAsEdit, plain);
+    SetTextOf(form.PassEdit, "secret");
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("RemoveKnownPasswordMenuItem")->trigger();
+  ASSERT_TRUE(fs::exists(plain));
+  EXPECT_EQ(Output("unzip -p '" + plain + "' a.txt 2>&1 </dev/null"), "alpha");
+  EXPECT_EQ(Output("unzip -p '" + plain + "' sub/b.txt 2>&1 </dev/null"), "beta");
+
+  const std::string open_zip = MakeZip(work_, "open.zip", {{"c.txt", "C"}});
+  ASSERT_FALSE(open_zip.empty());
+  const std::string before = ReadFile(open_zip);
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TRemovePassForm&>(dialog);
+    SetTextOf(form.ZipEdit, open_zip);
+    SetTextOf(form.SaveAsEdit, work_ + "never.zip");
+    SetTextOf(form.PassEdit, "x");
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("RemoveKnownPasswordMenuItem")->trigger();
+  ASSERT_FALSE(answers_.Questions().empty());
+  EXPECT_EQ(answers_.Questions().back().text, "Archive is not password protected!");
+  EXPECT_FALSE(fs::exists(work_ + "never.zip"));
+  EXPECT_EQ(ReadFile(open_zip), before);
+}
+
+// Merge: the archives selected in the file-system list become one.
+TEST_F(MainFormTest, MergeJoinsTheSelectedArchives) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  fs::create_directories(work_ + "pile");
+  ASSERT_FALSE(MakeZip(work_ + "pile/", "one.zip", {{"docs/one.txt", "1"}}).empty());
+  ASSERT_FALSE(MakeZip(work_ + "pile/", "two.zip", {{"two.txt", "2"}}).empty());
+  fs::remove_all(work_ + "pile/docs");
+  fs::remove(work_ + "pile/two.txt");
+  TMainForm window;
+  window.show();
+
+  // Nothing selected: told so, no dialog.
+  window.ShellExplorerListView1()->ClearSelection();
+  window.MainMenu().Item("MergeArchivesMenuItem")->trigger();
+  ASSERT_FALSE(answers_.Questions().empty());
+  EXPECT_EQ(answers_.Questions().back().text, "Please select some archives first");
+  for (const std::string& shown : dialogs_.Shown()) EXPECT_NE(shown, "TMergeArchivesForm");
+
+  SelectInPane(window, work_ + "pile", {"one.zip", "two.zip"});
+  const std::string merged = work_ + "merged.zip";
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TMergeArchivesForm&>(dialog);
+    SetTextOf(form.TargetEdit, merged);
+    form.FolderStructureAquaCheckBox->SetChecked(true);
+    form.PasswordAquaCheckBox->SetChecked(false);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("MergeArchivesMenuItem")->trigger();
+  ASSERT_TRUE(fs::exists(merged));
+  EXPECT_EQ(Output("unzip -p '" + merged + "' docs/one.txt 2>&1"), "1");
+  EXPECT_EQ(Output("unzip -p '" + merged + "' two.txt 2>&1"), "2");
+}
+
+}  // namespace
+}  // namespace quarno
