@@ -15,6 +15,8 @@ struct TCommandLauncher {
   std::function<void(const std::string& program, const std::vector<std::string>& arguments,
                      const std::string& folder)>
       Start;
+  // Opens a document with the desktop's program for it; false when none would.
+  std::function<bool(const std::string& file)> Open;
 };
 
 // The launcher the commands use; starts detached processes by default.

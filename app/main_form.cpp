@@ -96,6 +96,7 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), ark_dir_(std::make_unique
   BuildRecentLists();
   BindEngineEvents();
   BindViewBar();
+  BindPaneEvents();
   BuildStorage();
   temps_.NewRunTempFolder();  // the run temp folder, made when the window is
   // The panes start in the proportions they were designed with; the panels

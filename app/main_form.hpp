@@ -14,6 +14,8 @@
 #include "app/tool_bars.hpp"
 #include "platform/gui/form.hpp"
 
+class QTreeWidgetItem;
+
 namespace quarno {
 
 class TArkDir;
@@ -71,6 +73,19 @@ class TMainForm : public TForm {
   // Reloads the member list and the archive tree from the engine.
   void ReloadEngineViews();
   void SetStatusText(const std::string& text);
+  bool RestorePathsOnDrop() const { return restore_paths_on_drop_; }
+
+  // ---- the panes' mouse commands ----
+  // A click on a file of the file-system list shows it in the view pane.
+  void FilePaneClicked();
+  // What a double-click on a file of the file-system list opens: an archive
+  // in this window, anything else with the desktop's program for it.
+  bool OpenFromFilePane(const std::string& path);
+  // The one selected member, extracted to a fresh run temp folder and opened
+  // with the desktop's program for it.
+  void MemberDoubleClicked();
+  // A double-click on the archive tree's top node leaves archive mode.
+  void ArchiveTreeDoubleClicked(QTreeWidgetItem* node);
 
   // Status panel 0 runs while an operation does; panel 1 holds the text.
   void StartStatus(const std::string& text);
@@ -112,6 +127,7 @@ class TMainForm : public TForm {
   void BuildStorage();
   void BindEngineEvents();
   void BindViewBar();
+  void BindPaneEvents();
   void FormShow();
   void GetCurrentPanelsSizes();
   void ApplyFonts();
