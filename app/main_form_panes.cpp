@@ -3,9 +3,12 @@
 // mode from the archive tree, and dragging members out.
 #include <filesystem>
 
+#include <QAction>
+#include <QMenu>
 #include <QTreeWidget>
 
 #include "app/command_launcher.hpp"
+#include "app/edit_commands.hpp"
 #include "app/main_form.hpp"
 #include "app/member_drag.hpp"
 #include "app/slot_guard.hpp"
@@ -41,6 +44,18 @@ void TMainForm::BindPaneEvents() {
   connect(ark_tree_, &QTreeWidget::itemDoubleClicked, this,
           Guarded([this](QTreeWidgetItem* node, int) { ArchiveTreeDoubleClicked(node); }));
   ark_list_->viewport()->installEventFilter(new TMemberDragStarter(*this, this));
+
+  const std::pair<const char*, EditAction> edit_items[] = {{"CutMenuItem", EditAction::kCut},
+                                                           {"CopyMenuItem", EditAction::kCopy},
+                                                           {"PasteMenuItem", EditAction::kPaste},
+                                                           {"DeleteMenuItem", EditAction::kDelete},
+                                                           {"RenameMenuItem", EditAction::kRename}};
+  for (const auto& [item, action] : edit_items) {
+    connect(menu_->Item(item), &QAction::triggered, this, Guarded([this, action = action] { RunEditAction(*this, action); }));
+  }
+  connect(menu_->Menu("Edit"), &QMenu::aboutToShow, this, Guarded([this] {
+            if (!archive_mode_) UpdateEditMenu(*this);
+          }));
 }
 
 void TMainForm::FilePaneClicked() {
