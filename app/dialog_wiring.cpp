@@ -6,6 +6,7 @@
 #include "app/archive_file_commands.hpp"
 #include "app/file_pane_commands.hpp"
 #include "app/tool_commands.hpp"
+#include "app/window_commands.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/dialogs/association_dialog.hpp"
 #include "app/dialogs/czip_key_dialogs.hpp"
@@ -21,6 +22,7 @@ void WireWindowDialogs(TDialogCommands& commands) {
   WireToolCommands(commands);
   WireArchiveFileCommands(commands);
   WireFilePaneCommands(commands);
+  WireWindowCommands(commands);
   commands.ChooseArchive = [](TMainForm&) -> std::optional<std::string> {
     FileDialogRequest request;
     request.title = "Open Archive";
