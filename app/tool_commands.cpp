@@ -121,6 +121,12 @@ void ExeToZip(TMainForm& window) {
   dialog.ExeLabel->setText(QString::fromStdString(archive));
   dialog.ZipLabel->setText(QString::fromStdString(zip));
   if (ShowDialog(dialog) != mrOk) return;
+  // The plain zip is written under the target name: another file of that
+  // name is only replaced when the user agrees.
+  if (fs::exists(zip) && MessageDlg(zip + " already exists. Replace it?", mtConfirmation,
+                                    TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
+    return;
+  }
   window.StartStatus("Start...");
   SfxToZip(engine, archive);
   if (fs::exists(zip)) window.OpenArchive(zip);

@@ -10,6 +10,7 @@
 
 #include "app/dialogs/convert_merge_dialogs.hpp"
 #include "app/dialogs/remove_password_dialog.hpp"
+#include "app/dialogs/sfx_dialogs.hpp"
 #include "app/tool_commands.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
 #include "engine/ark_dir.hpp"
@@ -142,6 +143,42 @@ TEST_F(MainFormTest, MergeJoinsTheSelectedArchives) {
   ASSERT_TRUE(fs::exists(merged));
   EXPECT_EQ(Output("unzip -p '" + merged + "' docs/one.txt 2>&1"), "1");
   EXPECT_EQ(Output("unzip -p '" + merged + "' two.txt 2>&1"), "2");
+}
+
+// Zip to Exe makes a self-extractor the unzip peer still reads; Exe to Zip
+// turns it back, asking before it replaces a zip of the target name.
+TEST_F(MainFormTest, SelfExtractorBothWays) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  if (!fs::exists(TArkDir::GetProgramFolder() + "ZIPSFX.BIN")) GTEST_SKIP() << "the self-extractor stub is not built";
+  const std::string zip = MakeZip(work_, "s.zip", {{"s.txt", "self"}});
+  ASSERT_FALSE(zip.empty());
+  const std::string zip_bytes = ReadFile(zip);
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  dialogs_.Play([](TDialogForm& dialog) {
+    auto& form = static_cast<TZipToSfxForm&>(dialog);
+    form.LaunchCB->SetChecked(false);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("ZipToExeMenuItem")->trigger();
+  const std::string exe = work_ + "s.exe";
+  ASSERT_TRUE(fs::exists(exe));
+  EXPECT_EQ(Output("unzip -p '" + exe + "' s.txt 2>/dev/null"), "self");
+
+  window.OpenArchive(exe);
+  dialogs_.Play([](TDialogForm& dialog) { dialog.done(mrOk); });
+  answers_.Answer(mrNo);
+  window.MainMenu().Item("ExeToZipMenuItem")->trigger();
+  EXPECT_EQ(answers_.Questions().back().text, zip + " already exists. Replace it?");
+  EXPECT_EQ(ReadFile(zip), zip_bytes);
+
+  fs::remove(zip);
+  dialogs_.Play([](TDialogForm& dialog) { dialog.done(mrOk); });
+  window.MainMenu().Item("ExeToZipMenuItem")->trigger();
+  ASSERT_TRUE(fs::exists(zip));
+  EXPECT_EQ(Output("unzip -p '" + zip + "' s.txt 2>/dev/null"), "self");
+  EXPECT_EQ(window.ArkDir1().ArchiveName(), zip);
 }
 
 }  // namespace
