@@ -9,6 +9,7 @@
 #include <QItemSelectionModel>
 
 #include "app/dialogs/convert_merge_dialogs.hpp"
+#include "app/dialogs/disk_span_dialogs.hpp"
 #include "app/dialogs/remove_password_dialog.hpp"
 #include "app/dialogs/sfx_dialogs.hpp"
 #include "app/tool_commands.hpp"
@@ -179,6 +180,66 @@ TEST_F(MainFormTest, SelfExtractorBothWays) {
   ASSERT_TRUE(fs::exists(zip));
   EXPECT_EQ(Output("unzip -p '" + zip + "' s.txt 2>/dev/null"), "self");
   EXPECT_EQ(window.ArkDir1().ArchiveName(), zip);
+}
+
+// Convert: a tar made by the tar peer becomes a zip the unzip peer accepts,
+// opened in the window.
+TEST_F(MainFormTest, ConvertMakesAZipOfATar) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  fs::create_directories(work_ + "t/d");
+  std::ofstream(work_ + "t/d/x.txt") << std::string(3000, 'x');
+  std::ofstream(work_ + "t/y.txt") << "why";
+  ASSERT_EQ(std::system(("cd '" + work_ + "t' && tar -cf ../c.tar d y.txt").c_str()), 0);
+  TMainForm window;
+  window.SetCommandLineArchive(work_ + "c.tar");
+  window.show();
+  ASSERT_EQ(window.ArkListView1()->RowCount(), 2);
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TConvertArchiveForm&>(dialog);
+    EXPECT_EQ(TextOf(form.SourceEdit), work_ + "c.tar");
+    EXPECT_EQ(TextOf(form.TargetEdit), work_ + "c.zip");
+    SetTextOf(form.TargetEdit, work_ + "out/c.zip");
+    form.FolderStructureAquaCheckBox->SetChecked(true);
+    form.PasswordAquaCheckBox->SetChecked(false);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("ConvertArchiveMenuItem")->trigger();
+  const std::string zip = work_ + "out/c.zip";
+  ASSERT_TRUE(fs::exists(zip));
+  EXPECT_EQ(Output("unzip -p '" + zip + "' d/x.txt 2>/dev/null"), std::string(3000, 'x'));
+  EXPECT_EQ(window.ArkDir1().ArchiveName(), zip);
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 2);
+}
+
+// Write Disk Span cuts a file into pieces of the chosen size; Read Disk Span
+// joins them into the file again.
+TEST_F(MainFormTest, DiskSpanCutsAndJoins) {
+  std::string bytes;
+  for (int i = 0; i < 250000; ++i) bytes += static_cast<char>((i * 7919) % 251);
+  std::ofstream(work_ + "big.bin", std::ios::binary) << bytes;
+  TMainForm window;
+  window.show();
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TWriteSpanForm&>(dialog);
+    SetTextOf(form.SourceEdit, work_ + "big.bin");
+    SetTextOf(form.TargetEdit, work_ + "piece");
+    form.SizeAquaComboList->SetItemIndex(0);
+    form.MakeBatchCheckBox->SetChecked(false);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("WriteDiskSpanMenuItem")->trigger();
+  ASSERT_TRUE(fs::exists(work_ + "piece.x"));
+  EXPECT_EQ(fs::file_size(work_ + "piece.1"), 102400u);
+  EXPECT_EQ(fs::file_size(work_ + "piece.3"), 250000u - 2 * 102400u);
+
+  fs::remove(work_ + "big.bin");
+  dialogs_.Play([&](TDialogForm& dialog) {
+    SetTextOf(static_cast<TReadSpanForm&>(dialog).UnspanEdit, work_ + "piece.x");
+    dialog.done(mrOk);
+  });
+  window.MainMenu().Item("ReadDiskSpanMenuItem")->trigger();
+  EXPECT_EQ(ReadFile(work_ + "big.bin"), bytes);
+  EXPECT_EQ(window.StatusText(), "Done");
 }
 
 }  // namespace
