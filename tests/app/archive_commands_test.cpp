@@ -8,11 +8,15 @@
 #include <QAction>
 
 #include "app/archive_commands.hpp"
+#include "app/command_launcher.hpp"
 #include "app/dialogs/add_dialog.hpp"
+#include "app/dialogs/run_dialogs.hpp"
+#include "app/dialogs/scan_dialog.hpp"
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/test_dialog.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
 #include "engine/ark_dir.hpp"
+#include "engine/engine_services.hpp"
 #include "tests/app/main_form_fixture.hpp"
 
 namespace quarno {
@@ -176,6 +180,89 @@ TEST_F(MainFormTest, TestNamesTheDamagedMember) {
   });
   window.MainMenu().Item("TestMenuItem")->trigger();
   EXPECT_NE(report.find("bad.txt"), std::string::npos) << report;
+}
+
+// Run with "HTML" extracts the page with the files under its "_files"
+// folder and opens the page with the command line; Scan hands the scanner
+// the folder the members were extracted into.
+TEST_F(MainFormTest, RunAndScanExtractWhatTheyHandOn) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "web.zip",
+                                  {{"page.htm", "<p>hi</p>"}, {"page_files/pic.png", "P"}, {"other.txt", "O"}});
+  ASSERT_FALSE(zip.empty());
+  const TEngineServices saved_services = EngineServices();
+  const TCommandLauncher saved_launcher = CommandLauncher();
+  std::string opened, parameters;
+  EngineServices().OpenFile = [&](TArkDir&, const std::string& file, const std::string& params) {
+    opened = file;
+    parameters = params;
+  };
+  std::vector<std::string> started;
+  CommandLauncher().Start = [&](const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string&) {
+    started = arguments;
+    started.insert(started.begin(), program);
+  };
+  {
+    TMainForm window;
+    window.SetCommandLineArchive(zip);
+    window.show();
+    SelectOnly(window, "page.htm");
+    dialogs_.Play([](TDialogForm& dialog) {
+      auto& form = static_cast<TRunFileForm&>(dialog);
+      EXPECT_EQ(TextOf(form.FileToRunEdit), "page.htm");
+      form.SingleRadioButton->SetChecked(true);
+      form.HTMLCheckBox->SetChecked(true);
+      SetTextOf(form.CommandLineEdit, "--fresh");
+      form.done(mrOk);
+    });
+    window.MainMenu().Item("RunMenuItem")->trigger();
+    const std::string folder = window.ArkDir1().ExtractTo();
+    EXPECT_EQ(opened, folder + "page.htm");
+    EXPECT_EQ(parameters, "--fresh");
+    EXPECT_EQ(ReadFile(folder + "page_files/pic.png"), "P");
+    EXPECT_FALSE(fs::exists(folder + "other.txt"));
+
+    dialogs_.Play([](TDialogForm& dialog) {
+      auto& form = static_cast<TScanForm&>(dialog);
+      SetTextOf(form.ScanNameEdit, "/bin/true");
+      SetTextOf(form.ScanParamEdit, "-r --quiet");
+      form.done(mrOk);
+    });
+    window.MainMenu().Item("ScanMenuItem")->trigger();
+    const std::string scanned = window.ArkDir1().ExtractTo();
+    ASSERT_EQ(started.size(), 4u);
+    EXPECT_EQ(started, (std::vector<std::string>{"/bin/true", scanned, "-r", "--quiet"}));
+    EXPECT_EQ(ReadFile(scanned + "other.txt"), "O");
+  }
+  EngineServices() = saved_services;
+  CommandLauncher() = saved_launcher;
+}
+
+// Select Group and Deselect Group match the member list's names by the mask
+// the user gives; Cancel changes nothing.
+TEST_F(MainFormTest, GroupSelectionFollowsTheMask) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "g.zip", {{"a.txt", "A"}, {"b.txt", "B"}, {"c.png", "C"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  window.ArkListView1()->clearSelection();
+  auto selected = [&] { return window.ArkListView1()->selectedItems().size(); };
+  answers_.AnswerInput("*.txt");
+  window.MainMenu().Item("SelectGroupMenuItem")->trigger();
+  EXPECT_EQ(answers_.Questions().back().caption, "Expand Selection");
+  EXPECT_EQ(answers_.Questions().back().default_value, "*.*");
+  EXPECT_EQ(selected(), 2);
+  answers_.AnswerInput("a*");
+  window.MainMenu().Item("DeselectGroupMenuItem")->trigger();
+  EXPECT_EQ(answers_.Questions().back().caption, "Shrink Selection");
+  EXPECT_EQ(selected(), 1);
+  EXPECT_TRUE(window.ArkListView1()->topLevelItem(Row(window, "b.txt"))->isSelected());
+  answers_.AnswerInput("*", false);
+  window.MainMenu().Item("SelectGroupMenuItem")->trigger();
+  EXPECT_EQ(selected(), 1);
 }
 
 TEST(AddTypeIndex, FollowsTheOpenArchive) {
