@@ -13,6 +13,7 @@
 
 #include "app/association_offer.hpp"
 #include "app/command_states.hpp"
+#include "app/command_launcher.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/main_layout.hpp"
 #include "app/slot_guard.hpp"
@@ -332,6 +333,11 @@ void TMainForm::BuildMenuCommands() {
     bind_item(item, Guarded([] { ShowMessage("Try next time!"); }));
   }
   bind_item("HelpTopicsMenuItem", Guarded([] { ShowMessage("Not available in this version!"); }));
+  // The maker's pages open in the desktop's browser.
+  bind_item("WebSiteMenuItem", Guarded([] { CommandLauncher().Open(kWebSiteAddress); }));
+  bind_item("ForumMenuItem", Guarded([] { CommandLauncher().Open(std::string(kWebSiteAddress) + "forum/"); }));
+  // There is no floppy copier on this system.
+  bind_item("CopyDiskMenuItem", Guarded([this] { SetStatusText("Copy Disk is not available on this system."); }));
 }
 
 void TMainForm::BuildRecentLists() {

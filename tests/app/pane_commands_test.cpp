@@ -124,5 +124,15 @@ TEST_F(MainFormTest, DoubleClicksOpenWhatTheyShould) {
   EXPECT_EQ(window.ArkDir1().ArchiveName(), zip);  // the engine keeps its lists
 }
 
+// The web-site and forum items open the maker's pages in the browser.
+TEST_F(MainFormTest, HelpItemsOpenTheMakersPages) {
+  OpenedFiles opened;
+  TMainForm window;
+  window.show();
+  window.MainMenu().Item("WebSiteMenuItem")->trigger();
+  window.MainMenu().Item("ForumMenuItem")->trigger();
+  EXPECT_EQ(opened.files, (std::vector<std::string>{kWebSiteAddress, std::string(kWebSiteAddress) + "forum/"}));
+}
+
 }  // namespace
 }  // namespace quarno
