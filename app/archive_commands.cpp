@@ -33,6 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+constexpr const char* kArchiveNamePrompt = "ENTER ARCHIVE NAME HERE!";
+
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -57,6 +59,12 @@ void StartScanner(const TScanForm& dialog, const std::string& folder) {
 void AddFromDialog(TMainForm& window, TAddForm& dialog, AddModeType mode) {
   TArkDir& engine = window.ArkDir1();
   const std::string name = TextOf(dialog.ArchiveNameEdit);
+  // The name is where the archive is written: the prompt left in the edit, or
+  // a name without its folder, would land wherever the program was started.
+  if (name.empty() || name == kArchiveNamePrompt || !fs::path(name).is_absolute()) {
+    ShowMessage("Please enter the full path of the archive.");
+    return;
+  }
   engine.ClearArchiveList();
   if (fs::exists(name)) {
     engine.SetArchiveName(name);
@@ -82,7 +90,7 @@ void AddFromDialog(TMainForm& window, TAddForm& dialog, AddModeType mode) {
 void NewArchive(TMainForm& window) {
   TArkDir& engine = window.ArkDir1();
   TAddForm dialog(&engine, &window);
-  SetTextOf(dialog.ArchiveNameEdit, "ENTER ARCHIVE NAME HERE!");
+  SetTextOf(dialog.ArchiveNameEdit, kArchiveNamePrompt);
   dialog.ActionAquaComboList1->SetEnabled(false);
   engine.AddOptions.KeepFreeOnDisk1 = 0;
   engine.AddOptions.MinFreeVolumeSize = 65536;

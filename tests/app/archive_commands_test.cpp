@@ -50,6 +50,19 @@ TEST_F(MainFormTest, NewArchiveMakesAZipThePeerAccepts) {
   const std::string zip = work_ + "made.zip";
   TMainForm window;
   window.show();
+  // The prompt left in place, or a name without its folder, is refused.
+  for (const char* name : {"ENTER ARCHIVE NAME HERE!", "relative.zip", ""}) {
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TAddForm&>(dialog);
+      SetTextOf(form.ArchiveNameEdit, name);
+      form.DropPaths({work_ + "in/a.txt"});
+      form.done(mrOk);
+    });
+    window.MainMenu().Item("NewArchiveMenuItem")->trigger();
+    EXPECT_EQ(answers_.Questions().back().text, "Please enter the full path of the archive.") << name;
+    EXPECT_FALSE(window.ArchiveMode());
+  }
+  EXPECT_FALSE(fs::exists("relative.zip"));
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TAddForm&>(dialog);
     EXPECT_EQ(TextOf(form.ArchiveNameEdit), "ENTER ARCHIVE NAME HERE!");
