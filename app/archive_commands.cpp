@@ -1,5 +1,6 @@
 #include "app/archive_commands.hpp"
 
+#include <cstdint>
 #include <filesystem>
 
 #include <QListWidget>
@@ -14,6 +15,7 @@
 #include "app/dialogs/scan_dialog.hpp"
 #include "app/dialogs/test_dialog.hpp"
 #include "app/main_form.hpp"
+#include "app/tool_commands.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
 #include "controls/aqua/aqua_combo_list.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
@@ -277,14 +279,15 @@ void Checkout(TMainForm& window) {
   static constexpr int kLocationCodes[] = {3, 4, 0, 1, 5};
   const int entry = dialog.LocationsAquaComboList->ItemIndex();
   const int location = entry >= 0 && entry < 5 ? kLocationCodes[entry] : 5;
-  int max_icons = 0;
-  try {
-    max_icons = std::stoi(TextOf(dialog.MaxIconsEdit));
-  } catch (const std::exception&) {
-    max_icons = 0;  // not a number: no limit is given
+  // 0 means no limit, so text that is no number must not pass for one.
+  const std::string max_text = TextOf(dialog.MaxIconsEdit);
+  const std::int64_t max_icons = NumberOr(max_text, -1);
+  if (max_icons < 0 || max_icons > INT32_MAX) {
+    ShowMessage("'" + max_text + "' is not a valid integer value");
+    return;
   }
   const std::string folder = TextOf(dialog.FolderEdit);
-  engine.CheckOut(0, location, dialog.IconsForAquaComboList->ItemIndex() == 1, max_icons,
+  engine.CheckOut(0, location, dialog.IconsForAquaComboList->ItemIndex() == 1, static_cast<int>(max_icons),
                   TextOf(dialog.GroupEdit), folder);
   if (dialog.RunAntivirusCheckBox->Checked()) RunScanner(window, folder);
 }

@@ -10,6 +10,7 @@
 #include "app/archive_commands.hpp"
 #include "app/command_launcher.hpp"
 #include "app/dialogs/add_dialog.hpp"
+#include "app/dialogs/checkout_dialog.hpp"
 #include "app/dialogs/run_dialogs.hpp"
 #include "app/dialogs/scan_dialog.hpp"
 #include "app/dialogs/extract_dialog.hpp"
@@ -276,6 +277,29 @@ TEST_F(MainFormTest, GroupSelectionFollowsTheMask) {
   answers_.AnswerInput("*", false);
   window.MainMenu().Item("SelectGroupMenuItem")->trigger();
   EXPECT_EQ(selected(), 1);
+}
+
+// Checkout proposes the archive's own name for folder and group; a maximum
+// of icons that is no number is refused before anything is extracted.
+TEST_F(MainFormTest, CheckoutRefusesAMaximumThatIsNoNumber) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "tool.kit.zip", {{"run.sh", "#!/bin/sh"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TCheckOutForm&>(dialog);
+    EXPECT_EQ(TextOf(form.FolderEdit), work_ + "tool.kit");
+    EXPECT_EQ(TextOf(form.GroupEdit), "tool.kit");
+    EXPECT_EQ(TextOf(form.MaxIconsEdit), "50");
+    SetTextOf(form.FolderEdit, work_ + "checked");
+    SetTextOf(form.MaxIconsEdit, "many");
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("CheckoutMenuItem")->trigger();
+  EXPECT_EQ(answers_.Questions().back().text, "'many' is not a valid integer value");
+  EXPECT_FALSE(fs::exists(work_ + "checked"));
 }
 
 TEST(AddTypeIndex, FollowsTheOpenArchive) {
