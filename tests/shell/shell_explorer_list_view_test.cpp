@@ -17,7 +17,7 @@
 #include "platform/base/message_box.hpp"
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/file_operation.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/scripted_drag.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
