@@ -126,6 +126,9 @@ class UnzipRun {
   bool password_requests_cancelled_ = false;
   mode_t umask_ = 022;
   std::unordered_set<std::string> known_folders_;  // folders that exist below the target
+  // One copy buffer for the whole run, left unfilled: zeroing 64 KiB for every
+  // member cost more than reading a small member.
+  std::unique_ptr<char[]> chunk_{new char[kChunk]};
 };
 
 bool UnzipRun::Selected(const std::string& name) const {
@@ -379,12 +382,12 @@ bool UnzipRun::AllowOverwrite(zip_uint64_t index, const std::string& name,
 UnzipRun::Outcome UnzipRun::CopyData(zip_file_t* file, const std::string& name,
                                      const zip_stat_t& stat, int fd, bool& keep) {
   keep = false;
-  std::vector<char> buffer(kChunk);
+  char* const buffer = chunk_.get();
   const uint64_t declared = stat.size;
   uint64_t written = 0;
   uLong crc = crc32(0, nullptr, 0);
   for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    const zip_int64_t n = zip_fread(file, buffer, kChunk);
     if (n == 0) break;
     if (n < 0) {
       const int code = zip_error_code_zip(zip_file_get_error(file));
@@ -402,9 +405,9 @@ UnzipRun::Outcome UnzipRun::CopyData(zip_file_t* file, const std::string& name,
     if (written > declared)
       return Skip(name, usrDataError, zleDataError,
                   name + ": the entry holds more data than its directory states");
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), uInt(n));
     if (fd >= 0) {
-      const char* p = buffer.data();
+      const char* p = buffer;
       size_t left = size_t(n);
       while (left > 0) {
         const ssize_t done = write(fd, p, left);
