@@ -7,9 +7,11 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -81,6 +83,20 @@ bool IsAbsoluteMemberName(const std::string& name) {
          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
+// The zip library turns every member's DOS date into a time with mktime, and
+// mktime re-reads the time zone file each call unless TZ names it: for 100,000
+// members that was a sixth of a test's time. Naming the zone file the C library
+// would read anyway gives the same times, read once per process.
+void ReadTimeZoneOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    constexpr const char* kZoneFile = "/etc/localtime";
+    if (std::getenv("TZ") == nullptr && access(kZoneFile, R_OK) == 0)
+      setenv("TZ", (std::string(":") + kZoneFile).c_str(), 0);
+    tzset();
+  });
+}
+
 class UnzipRun {
  public:
   explicit UnzipRun(const UnzCommandRecord& command)
@@ -148,6 +164,7 @@ int32_t UnzipRun::Run() {
     return 0;
   }
   const std::string archive_name = command_.zipFileName;
+  ReadTimeZoneOnce();
   const int fd = open(archive_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     channel_.Message("cannot open " + archive_name + ": " + ErrnoText(errno), zleOpenArchive);
