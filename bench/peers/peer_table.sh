@@ -11,7 +11,8 @@
 #
 # --quick shrinks every data set tenfold. BUILD_DIR (default build/bench) holds the
 # drivers and the libraries; it is configured like the bench preset when new and the
-# targets are brought up to date. Kept out of CI: it takes minutes and its figures
+# targets are brought up to date; with NO_BUILD=1 BUILD_DIR/bin is taken as it stands
+# (to time a copy of an older build against the peers). Kept out of CI: it takes minutes and its figures
 # depend on the machine.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -22,12 +23,14 @@ rounds="${1:-5}"
 build="${BUILD_DIR:-$repo/build/bench}"
 bin="$build/bin"
 
-if [[ ! -f "$build/CMakeCache.txt" ]]; then
-  cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DQUARNO_BENCH=ON -DQUARNO_TESTS=OFF >/dev/null
+if [[ -z ${NO_BUILD:-} ]]; then
+  if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DQUARNO_BENCH=ON -DQUARNO_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$build" -j3 --target zip_bench_driver zipdll unzdll archiver_bench_driver \
+    tar32 unarj32j cabinet_extract_driver quarno >/dev/null
 fi
-cmake --build "$build" -j3 --target zip_bench_driver zipdll unzdll archiver_bench_driver \
-  tar32 unarj32j cabinet_extract_driver quarno >/dev/null
 [[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (package time)" >&2; exit 1; }
 for tool in zip unzip bsdtar arj gcab cabextract python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
