@@ -94,12 +94,14 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
   TFormStorage* storage = Store("Add", {});
   storage->StoredValues().Add("AddShellExplorerListView.Directory");
   auto& directory = *storage->StoredValues().Find("AddShellExplorerListView.Directory");
-  directory.OnSave = [this](TStoredValue&, QVariant& value) {
-    value = QString::fromStdString(AddShellExplorerListView->Directory());
+  // The store is saved while the base form is destroyed, after this class is
+  // gone but before its child views are: the handlers hold the views, not the form.
+  directory.OnSave = [list = AddShellExplorerListView](TStoredValue&, QVariant& value) {
+    value = QString::fromStdString(list->Directory());
   };
-  directory.OnRestore = [this](TStoredValue&, QVariant& value) {
+  directory.OnRestore = [tree = AddShellExplorerTreeView](TStoredValue&, QVariant& value) {
     const std::string folder = value.toString().toStdString();
-    if (!folder.empty() && DirectoryExists(folder)) AddShellExplorerTreeView->SelectPath(folder);
+    if (!folder.empty() && DirectoryExists(folder)) tree->SelectPath(folder);
   };
   AddShellExplorerTreeView->SelectPath(HomeFolder());
 }

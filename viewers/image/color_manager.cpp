@@ -331,6 +331,34 @@ void TColorManager::ConvertRGB(std::span<const void* const> source, void* target
   SampleReader in(source, sb, source_alpha ? 4 : 3);
   SampleWriter out{static_cast<std::uint8_t*>(target), tb / 8, target_alpha ? 4 : 3};
   const int first = reverse_channels_ ? 2 : 0, last = 2 - first;
+  if (!source.empty() && tb == 8 && !(target_flags_ & cfGamma) && mask == 0xFF && (copy_alpha || !target_alpha)) {
+    // Every pixel to bytes: the same result without the per-sample calls,
+    // which decide how fast whole pictures load.
+    const int in_step = source_alpha ? 4 : 3, out_step = target_alpha ? 4 : 3;
+    auto* d = static_cast<std::uint8_t*>(target);
+    const std::uint8_t* p[4] = {};
+    const bool planar = source.size() > 1;
+    for (std::size_t k = 0; k < source.size() && k < 4; ++k) p[k] = static_cast<const std::uint8_t*>(source[k]);
+    if (!p[0] || (planar && (!p[1] || !p[2] || (copy_alpha && !p[3])))) return;
+    if (sb == 8) {
+      auto at = [&](int k, std::uint32_t i) { return planar ? p[k][i] : p[0][std::size_t{i} * in_step + k]; };
+      for (std::uint32_t i = 0; i < count; ++i, d += out_step) {
+        d[first] = at(0, i), d[1] = at(1, i), d[last] = at(2, i);
+        if (copy_alpha) d[3] = at(3, i);
+      }
+    } else {
+      auto at = [&](int k, std::uint32_t i) {
+        const std::uint8_t* q = planar ? p[k] + 2 * std::size_t{i} : p[0] + 2 * (std::size_t{i} * in_step + k);
+        const unsigned v = swap ? (q[0] << 8) | q[1] : q[0] | (q[1] << 8);
+        return static_cast<std::uint8_t>(v * 255 / 65535);
+      };
+      for (std::uint32_t i = 0; i < count; ++i, d += out_step) {
+        d[first] = at(0, i), d[1] = at(1, i), d[last] = at(2, i);
+        if (copy_alpha) d[3] = at(3, i);
+      }
+    }
+    return;
+  }
   std::uint8_t bit = 0x80;
   for (std::uint32_t i = 0; i < count; ++i) {
     if (mask & bit) {
