@@ -47,28 +47,23 @@ bool IsNumberPart(char16_t c) {
 
 TCodeCppHighlighter::TCodeCppHighlighter(QObject* owner)
     : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "C++") {
-  asm_ = AddStyled("Assembler");
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* invalid = AddStyled("Illegal char");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space", 0, clWindow);
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  auto* directive = AddStyled("Preprocessor");
-  BindAttributeChanges();
-  MapKind(tkAsm, asm_);
-  MapKind(tkComment, comment_);
-  MapKind(tkDirective, directive);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, invalid);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Assembler", {tkAsm}},
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Illegal char", {tkUnknown}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}, 0, clWindow},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+      {"Preprocessor", {tkDirective}},
+  });
+  asm_ = AttributeForKind(tkAsm);
+  comment_ = AttributeForKind(tkComment);
+  number_ = AttributeForKind(tkNumber);
+  string_ = AttributeForKind(tkString);
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (char c = '0'; c <= '9'; ++c) t[std::size_t(c)] = P(&TCodeCppHighlighter::NumberProc);

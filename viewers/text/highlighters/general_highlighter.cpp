@@ -31,25 +31,20 @@ TCodeGeneralHighlighter::TCodeGeneralHighlighter(QObject* owner)
     : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "General") {
   range_ = rsUnknown;
   for (int c = 33; c < 256; ++c) word_chars_.set(std::size_t(c));
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  auto* preprocessor = AddStyled("Preprocessor");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkPreprocessor, preprocessor);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, symbol);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol, tkUnknown}},
+      {"Preprocessor", {tkPreprocessor}},
+  });
+  comment_ = AttributeForKind(tkComment);
+  number_ = AttributeForKind(tkNumber);
+  string_ = AttributeForKind(tkString);
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   SetStringDelim(sdSingleQuote);
 }
 

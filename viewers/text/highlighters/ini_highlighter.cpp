@@ -14,25 +14,21 @@ const TCodeCharTables& Tables() {
 
 TCodeIniHighlighter::TCodeIniHighlighter(QObject* owner)
     : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkText, tkText}, "INI files") {
-  comment_ = AddStyled("Comment", fsItalic, clGreen);
-  auto* text = AddStyled("Text");
-  auto* section = AddStyled("Section", fsBold);
-  key_ = AddStyled("Key");
-  auto* number = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkText, text);
-  MapKind(tkSection, section);
-  MapKind(tkKey, key_);
-  MapKind(tkNumber, number);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic, clGreen},
+      {"Text", {tkText}},
+      {"Section", {tkSection}, fsBold},
+      {"Key", {tkKey}},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+  });
+  comment_ = AttributeForKind(tkComment);
+  key_ = AttributeForKind(tkKey);
+  string_ = AttributeForKind(tkString);
   // There is no identifier attribute to default to.
-  SetDefaultAttributes({comment_, nullptr, key_, string_, space});
+  SetDefaultKinds({tkComment, -1, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (int c = 33; c < 256; ++c) t[std::size_t(c)] = P(&TCodeIniHighlighter::OtherProc);

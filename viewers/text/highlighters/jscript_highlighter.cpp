@@ -62,23 +62,19 @@ const TCodeKeywordTable& Keywords() {
 TCodeJScriptHighlighter::TCodeJScriptHighlighter(QObject* owner)
     : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
                                "Javascript") {
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, string_);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString, tkUnknown}},
+      {"Symbol", {tkSymbol}},
+  });
+  comment_ = AttributeForKind(tkComment);
+  number_ = AttributeForKind(tkNumber);
+  string_ = AttributeForKind(tkString);
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (char c = '0'; c <= '9'; ++c) t[std::size_t(c)] = P(&TCodeJScriptHighlighter::NumberProc);

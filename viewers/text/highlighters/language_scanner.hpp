@@ -37,9 +37,21 @@ class TCodeLanguageHighlighter : public TCodeScannerHighlighter {
                            TokenKinds kinds, std::string language);
 
   TCodeHighlighterAttributes* AddStyled(const char* name, TFontStyles style = 0, TColor foreground = clNone);
+  // One attribute a language offers: its stored name, its looks and the
+  // token kinds drawn with it.
+  struct StyledKinds {
+    const char* name;
+    std::initializer_list<int> kinds;
+    TFontStyles style = 0;
+    TColor foreground = clNone;
+  };
+  // Adds the attributes in the order given (the order they are listed and
+  // stored in), follows their changes and draws each kind with its own.
+  void AddStyledKinds(std::initializer_list<StyledKinds> attributes);
   void MapKind(int kind, TCodeHighlighterAttributes* attribute);
-  // Comment, identifier, keyword, string, whitespace.
-  void SetDefaultAttributes(std::initializer_list<TCodeHighlighterAttributes*> by_default_kind);
+  // The attributes for comment, identifier, keyword, string and whitespace,
+  // each named by the token kind drawn with it (-1 for none).
+  void SetDefaultKinds(std::initializer_list<int> kinds);
   TCodeHighlighterAttributes* AttributeForKind(int kind) const override;
 
   bool IsBreak(qsizetype pos) const {

@@ -58,25 +58,21 @@ TCodePasHighlighter::TCodePasHighlighter(QObject* owner)
     : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
                                "ObjectPascal") {
   range_ = rsUnknown;
-  asm_ = AddStyled("Assembler");
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkAsm, asm_);
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, symbol);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Assembler", {tkAsm}},
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol, tkUnknown}},
+  });
+  asm_ = AttributeForKind(tkAsm);
+  comment_ = AttributeForKind(tkComment);
+  number_ = AttributeForKind(tkNumber);
+  string_ = AttributeForKind(tkString);
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (int c = 33; c < 127; ++c) {

@@ -78,30 +78,23 @@ bool In(char16_t c, std::u16string_view set) { return set.find(c) != std::u16str
 
 TCodePerlHighlighter::TCodePerlHighlighter(QObject* owner)
     : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "Perl") {
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* invalid = AddStyled("Illegal char");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* op = AddStyled("Operator");
-  auto* pragma = AddStyled("Pragma", fsBold);
-  auto* space = AddStyled("Space", 0, clWindow);
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  auto* variable = AddStyled("Variable", fsBold);
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkOperator, op);
-  MapKind(tkPragma, pragma);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, invalid);
-  MapKind(tkVariable, variable);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Illegal char", {tkUnknown}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Operator", {tkOperator}},
+      {"Pragma", {tkPragma}, fsBold},
+      {"Space", {tkSpace}, 0, clWindow},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+      {"Variable", {tkVariable}, fsBold},
+  });
+  comment_ = AttributeForKind(tkComment);
+  number_ = AttributeForKind(tkNumber);
+  string_ = AttributeForKind(tkString);
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (int c = 'A'; c <= 'Z'; ++c) t[std::size_t(c)] = t[std::size_t(c + 32)] = P(&TCodePerlHighlighter::WordProc);

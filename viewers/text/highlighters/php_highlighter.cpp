@@ -36,27 +36,21 @@ bool IsNumberPart(char16_t c) {
 
 TCodePHPHighlighter::TCodePHPHighlighter(QObject* owner)
     : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown}, "PHP") {
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* invalid = AddStyled("Invalid symbol");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  auto* variable = AddStyled("Variable");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkInvalidSymbol, invalid);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, identifier);
-  MapKind(tkVariable, variable);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier, tkUnknown}},
+      {"Invalid symbol", {tkInvalidSymbol}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+      {"Variable", {tkVariable}},
+  });
+  comment_ = AttributeForKind(tkComment);
+  number_ = AttributeForKind(tkNumber);
+  string_ = AttributeForKind(tkString);
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     t['#'] = P(&TCodePHPHighlighter::HashProc);

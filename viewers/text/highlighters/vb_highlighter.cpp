@@ -55,23 +55,19 @@ TCodeVBHighlighter::TCodeVBHighlighter(QObject* owner, const TCodeKeywordTable& 
                                        std::string language)
     : TCodeLanguageHighlighter(owner, VBCharTables(), &keywords, {tkNull, tkSpace, tkIdentifier, unknown_kind},
                                std::move(language)) {
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, identifier);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier, tkUnknown}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+  });
+  comment_ = AttributeForKind(tkComment);
+  number_ = AttributeForKind(tkNumber);
+  string_ = AttributeForKind(tkString);
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     t['\''] = P(&TCodeVBHighlighter::CommentProc);
