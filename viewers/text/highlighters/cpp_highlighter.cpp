@@ -22,11 +22,6 @@ const char* const kKeywords[] = {
 };
 constexpr int kAsmWord = 100;  // opens an assembler statement
 
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
 const TCodeExactWords& Keywords() {
   static const TCodeExactWords words = [] {
     TCodeExactWords w;
@@ -46,7 +41,7 @@ bool IsNumberPart(char16_t c) {
 }  // namespace
 
 TCodeCppHighlighter::TCodeCppHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "C++") {
+    : TCodeLanguageHighlighter(owner, AsciiTables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "C++") {
   AddStyledKinds({
       {"Assembler", {tkAsm}},
       {"Comment", {tkComment}, fsItalic},

@@ -10,14 +10,10 @@ const char* const kKeywords[] = {
     "line", "margin", "overflow", "padding", "position", "pt", "px", "right", "shape", "size", "text", "top",
     "vertical", "weight", "width",
 };
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
 
 const TCodeKeywordTable& Keywords() {
   static const TCodeKeywordTable table = [] {
-    TCodeKeywordTable t(Tables(), 139);
+    TCodeKeywordTable t(AsciiTables(), 139);
     for (const char* word : kKeywords) t.Add(word, TCodeCssHighlighter::tkKey);
     return t;
   }();
@@ -27,7 +23,7 @@ const TCodeKeywordTable& Keywords() {
 }  // namespace
 
 TCodeCssHighlighter::TCodeCssHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
+    : TCodeLanguageHighlighter(owner, AsciiTables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
                                "Cascading Stylesheets") {
   AddStyledKinds({
       {"Comment", {tkComment}, fsItalic},

@@ -3,17 +3,9 @@
 #include "viewers/text/highlighter_list.hpp"
 
 namespace quarno {
-namespace {
-
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
-}  // namespace
 
 TCodeDfmHighlighter::TCodeDfmHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown},
+    : TCodeLanguageHighlighter(owner, AsciiTables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown},
                                "Form definitions") {
   range_ = rsUnknown;
   AddStyledKinds({

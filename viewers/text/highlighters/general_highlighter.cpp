@@ -17,18 +17,13 @@ const char* const kKeywords[] = {
     "TXTFLIST", "USEADDPATH", "USEEXTRPATH", "USESUBDIR",
 };
 
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
 // Ordinal comparison by UTF-16 code units, the order the lookup relies on.
 bool OrdinalLess(const QString& a, const QString& b) { return QStringView(a).compare(b, Qt::CaseSensitive) < 0; }
 
 }  // namespace
 
 TCodeGeneralHighlighter::TCodeGeneralHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "General") {
+    : TCodeLanguageHighlighter(owner, AsciiTables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "General") {
   range_ = rsUnknown;
   for (int c = 33; c < 256; ++c) word_chars_.set(std::size_t(c));
   AddStyledKinds({
@@ -140,7 +135,7 @@ void TCodeGeneralHighlighter::ContinueRange() {
 // "%TEMP%"); those can never match.
 int TCodeGeneralHighlighter::ClassifyIdentifier() {
   qsizetype end = run_;
-  while (!AtEnd(end) && line_[end].unicode() < 128 && Tables().ident[line_[end].unicode()]) ++end;
+  while (!AtEnd(end) && line_[end].unicode() < 128 && AsciiTables().ident[line_[end].unicode()]) ++end;
   ident_len_ = end - run_;
   return IsKeywordText(QString(line_ + run_, ident_len_)) ? tkKey : tkIdentifier;
 }

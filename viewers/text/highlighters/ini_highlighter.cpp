@@ -3,17 +3,9 @@
 #include "viewers/text/highlighter_list.hpp"
 
 namespace quarno {
-namespace {
-
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
-}  // namespace
 
 TCodeIniHighlighter::TCodeIniHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkText, tkText}, "INI files") {
+    : TCodeLanguageHighlighter(owner, AsciiTables(), nullptr, {tkNull, tkSpace, tkText, tkText}, "INI files") {
   AddStyledKinds({
       {"Comment", {tkComment}, fsItalic, clGreen},
       {"Text", {tkText}},

@@ -33,11 +33,6 @@ const char* const kKeywords[] = {
     "untaint", "userAgent", "value", "valueOf", "var", "vlinkColor", "vspace", "while", "width", "window",
     "with", "write", "writeln",
 };
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
 // Keywords compare through the hash values, where every digit is 0: any two
 // digits compare equal, so "LN99" matches "LN10". Words and keywords are
 // compared with their digits made "0".
@@ -50,7 +45,7 @@ QString DigitsAsZero(QString word) {
 
 const TCodeKeywordTable& Keywords() {
   static const TCodeKeywordTable table = [] {
-    TCodeKeywordTable t(Tables(), 253);
+    TCodeKeywordTable t(AsciiTables(), 253);
     for (const char* word : kKeywords) t.Add(DigitsAsZero(word), TCodeJScriptHighlighter::tkKey);
     return t;
   }();
@@ -60,7 +55,7 @@ const TCodeKeywordTable& Keywords() {
 }  // namespace
 
 TCodeJScriptHighlighter::TCodeJScriptHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
+    : TCodeLanguageHighlighter(owner, AsciiTables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
                                "Javascript") {
   AddStyledKinds({
       {"Comment", {tkComment}, fsItalic},

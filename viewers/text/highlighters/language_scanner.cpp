@@ -11,6 +11,11 @@ TCodeCharTables AsciiCharTables(const char* extra) {
   return t;
 }
 
+const TCodeCharTables& AsciiTables() {
+  static const TCodeCharTables tables = AsciiCharTables();
+  return tables;
+}
+
 TCodeLanguageHighlighter::TCodeLanguageHighlighter(QObject* owner, const TCodeCharTables& tables,
                                                    const TCodeKeywordTable* keywords, TokenKinds kinds,
                                                    std::string language)

@@ -17,6 +17,9 @@ namespace quarno {
 // alphabet (A = 1, either case), "_" 31, the rest 0. Characters 128..255 are
 // not identifier characters, unlike the standard tables.
 TCodeCharTables AsciiCharTables(const char* extra = "");
+// The tables above with no extra characters, built once and shared by the
+// languages that need nothing more.
+const TCodeCharTables& AsciiTables();
 
 class TCodeLanguageHighlighter : public TCodeScannerHighlighter {
   Q_OBJECT

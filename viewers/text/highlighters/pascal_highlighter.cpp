@@ -24,11 +24,6 @@ enum Special { kAsm = 100, kEnd, kProperty, kPropertyOnly, kImplements, kNewDire
 
 const char* const kFilter = "Pascal files (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc";
 
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
 int KindOf(std::string_view word) {
   if (word == "Asm") return kAsm;
   if (word == "End") return kEnd;
@@ -43,7 +38,7 @@ int KindOf(std::string_view word) {
 
 const TCodeKeywordTable& Keywords() {
   static const TCodeKeywordTable table = [] {
-    TCodeKeywordTable t(Tables(), 192);
+    TCodeKeywordTable t(AsciiTables(), 192);
     for (const char* word : kKeywords) t.Add(word, KindOf(word));
     return t;
   }();
@@ -55,7 +50,7 @@ bool IsLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u
 }  // namespace
 
 TCodePasHighlighter::TCodePasHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
+    : TCodeLanguageHighlighter(owner, AsciiTables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
                                "ObjectPascal") {
   range_ = rsUnknown;
   AddStyledKinds({
@@ -76,7 +71,7 @@ TCodePasHighlighter::TCodePasHighlighter(QObject* owner)
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (int c = 33; c < 127; ++c) {
-      if (!Tables().ident[std::size_t(c)]) t[std::size_t(c)] = P(&TCodePasHighlighter::SymbolProc);
+      if (!AsciiTables().ident[std::size_t(c)]) t[std::size_t(c)] = P(&TCodePasHighlighter::SymbolProc);
     }
     t['#'] = P(&TCodePasHighlighter::CharCodeProc);
     t['$'] = P(&TCodePasHighlighter::HexProc);

@@ -46,11 +46,6 @@ const char* const kVariables[] = {
     "$RS", "$SIG", "$SUBSCRIPT_SEPARATOR", "$SUBSEP", "$SYSTEM_FD_MAX", "$UID", "$WARNING", "%INC", "@ARGV",
     "@INC",
 };
-// Identifiers extend over these; "$", "%" and "@" only start a word.
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
 
 const TCodeExactWords& Words() {
   static const TCodeExactWords words = [] {
@@ -64,8 +59,10 @@ const TCodeExactWords& Words() {
   return words;
 }
 
+// Identifiers extend over the plain identifier characters; "$", "%" and "@"
+// only start a word.
 bool IsWordChar(char16_t c) {
-  return c == '$' || c == '%' || c == '@' || (c < 128 && Tables().ident[c]);
+  return c == '$' || c == '%' || c == '@' || (c < 128 && AsciiTables().ident[c]);
 }
 
 bool IsNumberPart(char16_t c) {
@@ -77,7 +74,7 @@ bool In(char16_t c, std::u16string_view set) { return set.find(c) != std::u16str
 }  // namespace
 
 TCodePerlHighlighter::TCodePerlHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "Perl") {
+    : TCodeLanguageHighlighter(owner, AsciiTables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "Perl") {
   AddStyledKinds({
       {"Comment", {tkComment}, fsItalic},
       {"Identifier", {tkIdentifier}},
@@ -111,7 +108,7 @@ TCodePerlHighlighter::TCodePerlHighlighter(QObject* owner)
   SetDefaultFilter("Perl files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi");
 }
 
-bool TCodePerlHighlighter::IsIdentChar(QChar c) const { return IsWordChar(c.unicode()) || Tables().IsIdent(c); }
+bool TCodePerlHighlighter::IsIdentChar(QChar c) const { return IsWordChar(c.unicode()) || AsciiTables().IsIdent(c); }
 
 // The hash walks "$", "%" and "@" too, so "$ARGV" and "@INC" are looked up
 // whole; the match is case-sensitive.

@@ -13,14 +13,10 @@ const char* const kKeywords[] = {
     "or", "print", "real", "require", "return", "show_source", "static", "string", "switch", "true", "unset",
     "var", "while", "xor",
 };
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
 
 const TCodeKeywordTable& Keywords() {
   static const TCodeKeywordTable table = [] {
-    TCodeKeywordTable t(Tables(), 207);
+    TCodeKeywordTable t(AsciiTables(), 207);
     for (const char* word : kKeywords) t.Add(word, TCodePHPHighlighter::tkKey);
     return t;
   }();
@@ -35,7 +31,7 @@ bool IsNumberPart(char16_t c) {
 }  // namespace
 
 TCodePHPHighlighter::TCodePHPHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown}, "PHP") {
+    : TCodeLanguageHighlighter(owner, AsciiTables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown}, "PHP") {
   AddStyledKinds({
       {"Comment", {tkComment}, fsItalic},
       {"Identifier", {tkIdentifier, tkUnknown}},
@@ -122,7 +118,7 @@ void TCodePHPHighlighter::StringBody() {
 void TCodePHPHighlighter::VariableProc() {
   token_kind_ = tkVariable;
   ++run_;
-  while (!AtEnd(run_) && Tables().IsIdent(line_[run_])) ++run_;
+  while (!AtEnd(run_) && AsciiTables().IsIdent(line_[run_])) ++run_;
 }
 
 void TCodePHPHighlighter::InvalidProc() {

@@ -31,17 +31,12 @@ const char* const kKeywords[] = {
 };
 }  // namespace
 
-const TCodeCharTables& VBCharTables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
 const TCodeKeywordTable& VBKeywordTable(std::span<const char* const> keywords) {
   // One table per list, kept for the life of the program.
   static std::map<const char* const*, TCodeKeywordTable> tables;
   auto it = tables.find(keywords.data());
   if (it == tables.end()) {
-    it = tables.emplace(keywords.data(), TCodeKeywordTable(VBCharTables(), 134)).first;
+    it = tables.emplace(keywords.data(), TCodeKeywordTable(AsciiTables(), 134)).first;
     for (const char* word : keywords) it->second.Add(word, TCodeVBHighlighter::tkKey);
   }
   return it->second;
@@ -53,7 +48,7 @@ TCodeVBHighlighter::TCodeVBHighlighter(QObject* owner) : TCodeVBHighlighter(owne
 
 TCodeVBHighlighter::TCodeVBHighlighter(QObject* owner, const TCodeKeywordTable& keywords, int unknown_kind,
                                        std::string language)
-    : TCodeLanguageHighlighter(owner, VBCharTables(), &keywords, {tkNull, tkSpace, tkIdentifier, unknown_kind},
+    : TCodeLanguageHighlighter(owner, AsciiTables(), &keywords, {tkNull, tkSpace, tkIdentifier, unknown_kind},
                                std::move(language)) {
   AddStyledKinds({
       {"Comment", {tkComment}, fsItalic},
