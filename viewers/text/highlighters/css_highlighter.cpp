@@ -58,17 +58,9 @@ void TCodeCssHighlighter::NumberProc() {
 }
 
 // Colour values such as "#FF8800".
-void TCodeCssHighlighter::HexProc() {
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsHexDigit);
-}
+void TCodeCssHighlighter::HexProc() { MarkedRun(tkNumber, IsHexDigit); }
 
-void TCodeCssHighlighter::BraceProc() {
-  token_kind_ = tkString;
-  ++run_;
-  SkipWhile(IsDigit);
-}
+void TCodeCssHighlighter::BraceProc() { MarkedRun(tkString, IsDigit); }
 
 void TCodeCssHighlighter::StringProc() { QuotedString(tkString, u'\'', false); }
 

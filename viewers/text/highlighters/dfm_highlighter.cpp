@@ -57,17 +57,9 @@ void TCodeDfmHighlighter::NumberProc() {
   if (At(run_) == u'.' && At(run_ + 1) != u'.') ++run_;
 }
 
-void TCodeDfmHighlighter::HexProc() {
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsHexDigit);
-}
+void TCodeDfmHighlighter::HexProc() { MarkedRun(tkNumber, IsHexDigit); }
 
-void TCodeDfmHighlighter::CharCodeProc() {
-  token_kind_ = tkString;
-  ++run_;
-  SkipWhile(IsDigit);
-}
+void TCodeDfmHighlighter::CharCodeProc() { MarkedRun(tkString, IsDigit); }
 
 // Two quotes in a row stand for one quote.
 void TCodeDfmHighlighter::StringProc() {

@@ -199,9 +199,7 @@ void TCodeGeneralHighlighter::HashProc() {
     SkipToBreak();
     return;
   }
-  token_kind_ = tkString;
-  ++run_;
-  SkipWhile(IsDigit);
+  MarkedRun(tkString, IsDigit);
 }
 
 // An "x" switches to hexadecimal digits ("0x1F").
@@ -216,11 +214,7 @@ void TCodeGeneralHighlighter::NumberProc() {
   }
 }
 
-void TCodeGeneralHighlighter::HexProc() {
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsHexDigit);
-}
+void TCodeGeneralHighlighter::HexProc() { MarkedRun(tkNumber, IsHexDigit); }
 
 void TCodeGeneralHighlighter::StringProc() {
   QuotedString(tkString, delim_ == sdDoubleQuote ? u'"' : u'\'', false);

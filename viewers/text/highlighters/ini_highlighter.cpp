@@ -72,9 +72,7 @@ void TCodeIniHighlighter::StringProc() { QuotedString(tkString, line_[run_].unic
 
 void TCodeIniHighlighter::NumberProc() {
   if (run_ == 0) return KeyProc();
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsDecimalPart);
+  MarkedRun(tkNumber, IsDecimalPart);
 }
 
 void TCodeIniHighlighter::OtherProc() {

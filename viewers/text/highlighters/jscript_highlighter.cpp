@@ -96,17 +96,9 @@ void TCodeJScriptHighlighter::NumberProc() {
   NumberRun(IsDecimalPart);
 }
 
-void TCodeJScriptHighlighter::HexProc() {
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsHexDigit);
-}
+void TCodeJScriptHighlighter::HexProc() { MarkedRun(tkNumber, IsHexDigit); }
 
-void TCodeJScriptHighlighter::CharCodeProc() {
-  token_kind_ = tkString;
-  ++run_;
-  SkipWhile(IsDigit);
-}
+void TCodeJScriptHighlighter::CharCodeProc() { MarkedRun(tkString, IsDigit); }
 
 void TCodeJScriptHighlighter::StringProc() { QuotedString(tkString, line_[run_].unicode(), false); }
 

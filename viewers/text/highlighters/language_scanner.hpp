@@ -70,6 +70,13 @@ class TCodeLanguageHighlighter : public TCodeScannerHighlighter {
   // Moves past `closer` when it is found before the line ends (or before a
   // line break when `stop_at_breaks`), else to where the search stopped.
   bool SkipPast(const char* closer, bool stop_at_breaks);
+  // One leading character (such as "$" or "#") and the run of `pred`
+  // characters after it, as a token of `kind`.
+  void MarkedRun(int kind, bool (*pred)(char16_t)) {
+    token_kind_ = kind;
+    ++run_;
+    SkipWhile(pred);
+  }
   // The longest of `forms` at the run position, else the character alone.
   void Symbol(int kind, std::initializer_list<const char*> forms);
   // A quoted text: when the two characters after the opening quote are both

@@ -144,17 +144,9 @@ int TCodePasHighlighter::ClassifyIdentifier() {
   }
 }
 
-void TCodePasHighlighter::CharCodeProc() {
-  token_kind_ = tkString;
-  ++run_;
-  SkipWhile(IsDigit);
-}
+void TCodePasHighlighter::CharCodeProc() { MarkedRun(tkString, IsDigit); }
 
-void TCodePasHighlighter::HexProc() {
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsHexDigit);
-}
+void TCodePasHighlighter::HexProc() { MarkedRun(tkNumber, IsHexDigit); }
 
 void TCodePasHighlighter::NumberProc() {
   token_kind_ = tkNumber;
