@@ -54,10 +54,6 @@ TCodeCppHighlighter::TCodeCppHighlighter(QObject* owner)
       {"Symbol", {tkSymbol}},
       {"Preprocessor", {tkDirective}},
   });
-  asm_ = AttributeForKind(tkAsm);
-  comment_ = AttributeForKind(tkComment);
-  number_ = AttributeForKind(tkNumber);
-  string_ = AttributeForKind(tkString);
   SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();

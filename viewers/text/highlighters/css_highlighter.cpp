@@ -34,9 +34,6 @@ TCodeCssHighlighter::TCodeCssHighlighter(QObject* owner)
       {"String", {tkString}},
       {"Symbol", {tkSymbol}},
   });
-  comment_ = AttributeForKind(tkComment);
-  number_ = AttributeForKind(tkNumber);
-  string_ = AttributeForKind(tkString);
   SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();

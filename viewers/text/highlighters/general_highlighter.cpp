@@ -36,9 +36,6 @@ TCodeGeneralHighlighter::TCodeGeneralHighlighter(QObject* owner)
       {"Symbol", {tkSymbol, tkUnknown}},
       {"Preprocessor", {tkPreprocessor}},
   });
-  comment_ = AttributeForKind(tkComment);
-  number_ = AttributeForKind(tkNumber);
-  string_ = AttributeForKind(tkString);
   SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   SetStringDelim(sdSingleQuote);
 }

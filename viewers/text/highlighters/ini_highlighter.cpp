@@ -16,9 +16,6 @@ TCodeIniHighlighter::TCodeIniHighlighter(QObject* owner)
       {"String", {tkString}},
       {"Symbol", {tkSymbol}},
   });
-  comment_ = AttributeForKind(tkComment);
-  key_ = AttributeForKind(tkKey);
-  string_ = AttributeForKind(tkString);
   // There is no identifier attribute to default to.
   SetDefaultKinds({tkComment, -1, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {

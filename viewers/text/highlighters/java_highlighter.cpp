@@ -47,9 +47,6 @@ TCodeJavaHighlighter::TCodeJavaHighlighter(QObject* owner)
       {"String", {tkString}},
       {"Symbol", {tkSymbol}},
   });
-  comment_ = AttributeForKind(tkComment);
-  number_ = AttributeForKind(tkNumber);
-  string_ = AttributeForKind(tkString);
   SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();

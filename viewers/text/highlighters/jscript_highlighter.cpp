@@ -66,9 +66,6 @@ TCodeJScriptHighlighter::TCodeJScriptHighlighter(QObject* owner)
       {"String", {tkString, tkUnknown}},
       {"Symbol", {tkSymbol}},
   });
-  comment_ = AttributeForKind(tkComment);
-  number_ = AttributeForKind(tkNumber);
-  string_ = AttributeForKind(tkString);
   SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();

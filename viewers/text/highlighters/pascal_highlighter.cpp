@@ -63,10 +63,6 @@ TCodePasHighlighter::TCodePasHighlighter(QObject* owner)
       {"String", {tkString}},
       {"Symbol", {tkSymbol, tkUnknown}},
   });
-  asm_ = AttributeForKind(tkAsm);
-  comment_ = AttributeForKind(tkComment);
-  number_ = AttributeForKind(tkNumber);
-  string_ = AttributeForKind(tkString);
   SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();

@@ -88,9 +88,6 @@ TCodePerlHighlighter::TCodePerlHighlighter(QObject* owner)
       {"Symbol", {tkSymbol}},
       {"Variable", {tkVariable}, fsBold},
   });
-  comment_ = AttributeForKind(tkComment);
-  number_ = AttributeForKind(tkNumber);
-  string_ = AttributeForKind(tkString);
   SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();

@@ -43,9 +43,6 @@ TCodePHPHighlighter::TCodePHPHighlighter(QObject* owner)
       {"Symbol", {tkSymbol}},
       {"Variable", {tkVariable}},
   });
-  comment_ = AttributeForKind(tkComment);
-  number_ = AttributeForKind(tkNumber);
-  string_ = AttributeForKind(tkString);
   SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();

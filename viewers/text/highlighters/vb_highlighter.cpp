@@ -59,9 +59,6 @@ TCodeVBHighlighter::TCodeVBHighlighter(QObject* owner, const TCodeKeywordTable& 
       {"String", {tkString}},
       {"Symbol", {tkSymbol}},
   });
-  comment_ = AttributeForKind(tkComment);
-  number_ = AttributeForKind(tkNumber);
-  string_ = AttributeForKind(tkString);
   SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
