@@ -235,10 +235,9 @@ void TCodeCppHighlighter::ListUserSettings(std::vector<std::string>& settings) {
 // Versions named "1..." keep their colours in the old layout.
 bool TCodeCppHighlighter::ApplyUserSetting(int index) {
   TRegistry registry;
-  std::vector<std::string> versions;
-  ListIdeVersions(registry, kCppIdeKey, versions);
-  if (index < 0 || std::size_t(index) >= versions.size()) return false;
-  const std::string& version = versions[std::size_t(index)];
+  const std::optional<std::string> found = IdeVersionAt(registry, kCppIdeKey, index);
+  if (!found) return false;
+  const std::string& version = *found;
   const bool old_style = !version.empty() && version[0] == '1';
   return LoadIdeColours(registry, *this, kCppIdeKey, version, old_style,
                         {{"Assembler", old_style ? "Plain text" : "Assembler"}, {"Comment", "Comment"},

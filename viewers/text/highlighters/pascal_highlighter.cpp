@@ -211,10 +211,9 @@ void TCodePasHighlighter::ListUserSettings(std::vector<std::string>& settings) {
 // Versions named "2..." and "3..." keep their colours in the old layout.
 bool TCodePasHighlighter::ApplyUserSetting(int index) {
   TRegistry registry;
-  std::vector<std::string> versions;
-  ListIdeVersions(registry, kPascalIdeKey, versions);
-  if (index < 0 || std::size_t(index) >= versions.size()) return false;
-  const std::string& version = versions[std::size_t(index)];
+  const std::optional<std::string> found = IdeVersionAt(registry, kPascalIdeKey, index);
+  if (!found) return false;
+  const std::string& version = *found;
   const bool old_style = !version.empty() && (version[0] == '2' || version[0] == '3');
   return LoadIdeColours(registry, *this, kPascalIdeKey, version, old_style,
                         {{"Assembler", "Assembler"}, {"Comment", "Comment"}, {"Identifier", "Identifier"},
