@@ -124,9 +124,15 @@ bool ConvertArchive(TArkDir& engine, const std::string& source, const std::strin
       continue;
     }
     if (FileExists(file)) {
-      // Members of one name in a format without folders land on one file: add
-      // it once (a cabinet refuses a name twice).
-      if (files.IndexOf(file) < 0) files.Add(file);
+      // Members of one name (in a format without folders, or stored twice) land
+      // on one file: it is added once (a cabinet refuses a name twice), and the
+      // member that could not be kept apart is named, not lost in silence.
+      if (files.IndexOf(file) < 0) {
+        files.Add(file);
+      } else {
+        engine.Message("Not converted (another member of the same name took its place): " +
+                       name);
+      }
     } else {
       engine.Message("Not converted (it could not be extracted): " + name);
     }

@@ -42,8 +42,9 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
   PasswordAquaButton = AddButton(this, "PasswordAquaButton", "Password", 616, 52, 96);
   SpanAquaButton = AddButton(this, "SpanAquaButton", "Span", 616, 82, 96);
 
-  AddShellExplorerTreeView = new TFolderTree(this);
+  AddShellExplorerTreeView = new TShellExplorerTreeView(this);
   AddShellExplorerTreeView->setObjectName("AddShellExplorerTreeView");
+  AddShellExplorerTreeView->SetFolderTypes(SetOf({ftFolders, ftIncludeSystem}));
   AddShellExplorerTreeView->setGeometry(8, 120, 200, 280);
   AddShellExplorerListView = new TShellExplorerListView(this);
   AddShellExplorerListView->setObjectName("AddShellExplorerListView");
@@ -71,7 +72,7 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
   setAcceptDrops(true);
 
   TypeAquaComboList->OnChange = [this](QObject*) { TypeChanged(); };
-  AddShellExplorerTreeView->OnChange = [this] { TreeChanged(); };
+  AddShellExplorerTreeView->OnChange = [this](TShellTreeNode*) { TreeChanged(); };
   AddShellExplorerListView->OnSelectItem = [this](int, bool) {
     AddFilesAquaButton->SetEnabled(!AddShellExplorerListView->SelectedRows().empty());
   };
@@ -93,12 +94,14 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
   TFormStorage* storage = Store("Add", {});
   storage->StoredValues().Add("AddShellExplorerListView.Directory");
   auto& directory = *storage->StoredValues().Find("AddShellExplorerListView.Directory");
-  directory.OnSave = [this](TStoredValue&, QVariant& value) {
-    value = QString::fromStdString(AddShellExplorerListView->Directory());
+  // The store is saved while the base form is destroyed, after this class is
+  // gone but before its child views are: the handlers hold the views, not the form.
+  directory.OnSave = [list = AddShellExplorerListView](TStoredValue&, QVariant& value) {
+    value = QString::fromStdString(list->Directory());
   };
-  directory.OnRestore = [this](TStoredValue&, QVariant& value) {
+  directory.OnRestore = [tree = AddShellExplorerTreeView](TStoredValue&, QVariant& value) {
     const std::string folder = value.toString().toStdString();
-    if (!folder.empty() && DirectoryExists(folder)) AddShellExplorerTreeView->SelectPath(folder);
+    if (!folder.empty() && DirectoryExists(folder)) tree->SelectPath(folder);
   };
   AddShellExplorerTreeView->SelectPath(HomeFolder());
 }
@@ -117,7 +120,7 @@ void TAddForm::TypeChanged() {
 }
 
 void TAddForm::TreeChanged() {
-  const std::string folder = AddShellExplorerTreeView->SelectedPath();
+  const std::string folder = AddShellExplorerTreeView->GetSelectedPath();
   AddFolderAquaButton->SetEnabled(!folder.empty());
   if (!folder.empty()) AddShellExplorerListView->SetDirectory(folder);
 }
@@ -139,7 +142,7 @@ void TAddForm::AddFiles() {
 }
 
 void TAddForm::AddFolder() {
-  const std::string folder = AddShellExplorerTreeView->SelectedPath();
+  const std::string folder = AddShellExplorerTreeView->GetSelectedPath();
   if (!DirectoryExists(folder)) return;
   AddRow(Filter(), folder);
 }

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "app/dialogs/dialog_base.hpp"
-#include "app/dialogs/folder_tree.hpp"
 #include "controls/furniture/enh_list_view.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
 
 namespace quarno {
 
@@ -29,7 +29,7 @@ class TAddForm : public TQuarnoDialog {
   TQyAquaCheckBox* HiddenAquaCheckBox;
   TQyAqua* PasswordAquaButton;
   TQyAqua* SpanAquaButton;
-  TFolderTree* AddShellExplorerTreeView;
+  TShellExplorerTreeView* AddShellExplorerTreeView;
   TShellExplorerListView* AddShellExplorerListView;
   TFlatEdEdit* AddFolderFilterEdit;
   TQyAqua* AddFolderAquaButton;

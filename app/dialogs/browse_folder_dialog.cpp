@@ -8,7 +8,7 @@ namespace quarno {
 TBrowseFolderForm::TBrowseFolderForm(QWidget* parent)
     : TFolderDialog(parent, "TBrowseFolderForm", QString(kLongCaption) + "Browse for folders",
                     "Folder:", "BrowseShellExplorerTreeView", "OK", 516, 440) {
-  Store("Extract", {});
+  Store("Extract", {"fxSplitter1.Maximized"});
 }
 
 std::string BrowseForFolder(QWidget* parent, const std::string& start) {

@@ -8,9 +8,9 @@ namespace quarno {
 
 TExtractForm::TExtractForm(QWidget* parent)
     : TFolderDialog(parent, "TExtractForm", QString(kLongCaption) + "Extract files",
-                    "Extract to:", "ExtractShellExplorerTreeView", "Extract", 696, 440) {
-  const int x = ContentRight();
-  QWidget* choices = AddPanel(this, "ExtractPanel", x, 52, 236, 110);
+                    "Extract to:", "ExtractShellExplorerTreeView", "Extract", 696, 440, 244) {
+  QWidget* side = SidePanel();
+  QWidget* choices = AddPanel(side, "ExtractPanel", 0, 52, 236, 110);
   AddLabel(choices, "Extract:", 0, 0);
   SelectedAquaRadioButton =
       AddRadio(choices, "SelectedAquaRadioButton", "Selected Files", 8, 18, 200, true);
@@ -20,7 +20,7 @@ TExtractForm::TExtractForm(QWidget* parent)
   SelFolderAquaRadioButton =
       AddRadio(choices, "SelFolderAquaRadioButton", "Selected Folder", 8, 80, 200);
 
-  QWidget* options = AddPanel(this, "OptionsPanel", x, 170, 230, 150);
+  QWidget* options = AddPanel(side, "OptionsPanel", 0, 170, 236, 150);
   AddLabel(options, "Options:", 0, 0);
   RestoreAquaCheckBox =
       AddCheck(options, "RestoreAquaCheckBox", "Restore original folders", 8, 18, 220, true);
@@ -34,15 +34,15 @@ TExtractForm::TExtractForm(QWidget* parent)
       AddCheck(options, "Ex2ArcNameAquaCheckBox", "Append archive name", 8, 98, 220);
   RunAVAquaCheckBox =
       AddCheck(options, "RunAVAquaCheckBox", "Run antivirus scanner", 8, 118, 220);
-  ArchiveLabel = AddLabel(this, "", x, 326, "ArchiveLabel");
-  ArchiveLabel->setFixedWidth(width() - x - 8);
+  ArchiveLabel = AddLabel(side, "", 0, 326, "ArchiveLabel");
+  ArchiveLabel->setFixedWidth(side->width() - 8);
 
   ArcInArcAquaCheckBox->OnClick = [this](QObject*) { ArcInArcClicked(); };
   Store("Extract", {"SelectedAquaRadioButton.Checked", "AllAquaRadioButton.Checked",
                     "MaskAquaRadioButton.Checked", "MaskEdit.Text", "RestoreAquaCheckBox.Checked",
                     "ConfirmAquaCheckBox.Checked", "ArcInArcAquaCheckBox.Checked",
                     "ArcInArc2FolderAquaCheckBox.Checked", "Ex2ArcNameAquaCheckBox.Checked",
-                    "RunAVAquaCheckBox.Checked"});
+                    "RunAVAquaCheckBox.Checked", "fxSplitter1.Maximized"});
   auto previous_show = OnShow;
   OnShow = [this, previous_show](QObject* sender) {
     if (previous_show) previous_show(sender);

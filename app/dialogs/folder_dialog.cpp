@@ -1,9 +1,14 @@
 #include "app/dialogs/folder_dialog.hpp"
 
+#include <algorithm>
+
+#include <QApplication>
+#include <QEvent>
 #include <QHeaderView>
 
 #include "app/dialogs/folder_history.hpp"
 #include "app/dialogs/folder_rules.hpp"
+#include "controls/furniture/align_layout.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
@@ -11,13 +16,19 @@
 #include "platform/base/registry.hpp"
 #include "platform/base/special_folders.hpp"
 #include "platform/base/strings.hpp"
-#include "platform/base/trash.hpp"
+#include "platform/gui/screen_cursors.hpp"
+#include "platform/shellns/file_info.hpp"
+#include "shell/shell_utils.hpp"
 
 namespace quarno {
 namespace {
 
-constexpr int kPlacesWidth = 136;
-constexpr int kTreeWidth = 300;
+constexpr int kPlacesWidth = 98;
+// The splitter gives the places bar any width below 99.
+constexpr int kPlacesMaxWidth = 98;
+constexpr int kSplitterWidth = 8;
+// The closing pair and the status line below the panels.
+constexpr int kBottomHeight = 64;
 
 // The options dialog's favourites folder when it names one that exists, else
 // the program's folder + "Favorites", made when missing.
@@ -37,38 +48,67 @@ std::string FavoritesFolder() {
   return folder;
 }
 
+// The places bar is narrow: its captions share a smaller, plain face rather
+// than growing a button past the bar.
+void UsePlacesFace(TQyAqua* const* buttons, int count, int width) {
+  QFont font = buttons[0]->Font();
+  font.setBold(false);
+  font.setPointSize(8);
+  for (int i = 0; i < count; ++i) {
+    buttons[i]->SetFont(font);
+    buttons[i]->resize(width, buttons[i]->height());
+  }
+}
+
 }  // namespace
 
 TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QString& caption,
                              const QString& edit_caption, const char* tree_name,
-                             const QString& ok_caption, int width, int height)
+                             const QString& ok_caption, int width, int height, int side_width)
     : TQuarnoDialog(parent, class_name, caption, width, height) {
-  const int left = kPlacesWidth + 8;
-  AddLabel(this, edit_caption, left, 8);
-  directory_edit_ = AddEdit(this, "DirectoryEdit", left, 24, width - left - 10);
-  tree_ = new TFolderTree(this);
+  // Above the closing pair: the places bar, its splitter, the folder controls
+  // and the dialog's own controls on the right. The folder controls take
+  // whatever room the places bar leaves.
+  QWidget* main = AddPanel(this, "MainPanel", 0, 0, width, height - kBottomHeight);
+  auto* layout = new TAlignLayout(main);
+  QWidget* places = AddPanel(main, "PlacesPanel", 0, 0, kPlacesWidth, 10);
+  places->setMaximumWidth(kPlacesMaxWidth);
+  layout->AddWidget(places, alLeft);
+  splitter_ = new TfxSplitter(main);
+  splitter_->setObjectName("fxSplitter1");
+  splitter_->resize(kSplitterWidth, 10);
+  splitter_->SetMinSize(1);  // collapsed, the places bar goes entirely
+  layout->AddWidget(splitter_, alLeft);
+  side_panel_ = AddPanel(main, "SidePanel", 0, 0, side_width, 10);
+  if (side_width > 0) layout->AddWidget(side_panel_, alRight);
+  else side_panel_->hide();
+  folder_panel_ = AddPanel(main, "FolderPanel", 0, 0, 10, 10);
+  layout->AddWidget(folder_panel_, alClient);
+
+  AddLabel(folder_panel_, edit_caption, 4, 8);
+  directory_edit_ = AddEdit(folder_panel_, "DirectoryEdit", 4, 24, 10);
+  tree_ = new TShellExplorerTreeView(folder_panel_);
   tree_->setObjectName(tree_name);
-  // Below the tree: the folder buttons, the closing pair, the status line.
-  tree_->setGeometry(left, 52, kTreeWidth, height - 52 - 104);
-  folders_list_ = new QTreeWidget(this);
+  // Folders only; the node menu, renaming and deleting serve the folder buttons.
+  tree_->SetFolderTypes(SetOf({ftFolders, ftIncludeSystem}));
+  tree_->SetOptions(SetOf({tvoContextMenu, tvoAllowRename, tvoAllowDelete}));
+  folders_list_ = new QTreeWidget(folder_panel_);
   folders_list_->setObjectName("FoldersListView");
   folders_list_->setHeaderLabels({"Folders"});
   folders_list_->setRootIsDecorated(false);
-  folders_list_->setGeometry(tree_->geometry());
   folders_list_->hide();
-  content_right_ = left + kTreeWidth + 8;
 
   const char* const names[kPlaceCount] = {"MyDocumentsAqua", "DesktopAqua", "HistoryAqua",
                                           "FavoritesAqua", "RootAqua"};
   const char* const captions[kPlaceCount] = {"My Documents", "Desktop", "History", "Favorites",
                                              "Root"};
   for (int i = 0; i < kPlaceCount; ++i) {
-    places_[i] = AddButton(this, names[i], captions[i], 4, 8 + i * 48, kPlacesWidth - 4, 40);
+    places_[i] = AddButton(places, names[i], captions[i], 2, 8 + i * 48, kPlacesWidth - 4, 40);
     places_[i]->OnClick = [this, i](QObject*) { PressPlace(static_cast<Place>(i)); };
   }
+  UsePlacesFace(places_, kPlaceCount, kPlacesWidth - 4);
 
-  const int buttons_y = height - 96;
-  int x = left;
+  int x = 4;
   for (TQyAqua** button : {&new_folder_, &rename_, &delete_, &locate_}) {
     const char* name = button == &new_folder_ ? "NewFolderAquaButton"
                        : button == &rename_   ? "RenameAquaButton"
@@ -78,26 +118,34 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
                           : button == &rename_   ? "Rename"
                           : button == &delete_   ? "Delete"
                                                  : "Locate";
-    *button = AddButton(this, name, caption, x, buttons_y, 70);
+    *button = AddButton(folder_panel_, name, caption, x, 0, 70);
     x += (*button)->width() + 4;
   }
-  new_folder_->OnClick = [this](QObject*) { NewFolder(); };
-  rename_->OnClick = [this](QObject*) { tree_->RenameSelected(); };
-  delete_->OnClick = [this](QObject*) { DeleteFolder(); };
-  locate_->OnClick = [this](QObject*) { Locate(); };
-
   status_ = AddLabel(this, "", 8, height - 20, "StatusLine");
   status_->setFixedWidth(width - 8);
   // The closing pair keeps its distance from the right edge as the form grows.
   AddOkCancelAt(ok_caption, width - 324, width - 164, height - 58, "OKAquaButton",
-              "CancelAquaButton", "Cancel", 150);
+                "CancelAquaButton", "Cancel", 150);
+  // Only now that its controls exist may the folder panel's size place them.
+  folder_panel_->installEventFilter(this);
+  layout->Realign();
+  PlaceFolderControls();
+
+  new_folder_->OnClick = [this](QObject*) { NewFolder(); };
+  rename_->OnClick = [this](QObject*) { RenameFolder(); };
+  delete_->OnClick = [this](QObject*) { DeleteFolder(); };
+  locate_->OnClick = [this](QObject*) { Locate(); };
+
 
   documents_ = IncludeTrailingPathDelimiter(DocumentsFolder());
-  desktop_ = IncludeTrailingPathDelimiter(DesktopFolder());
+  // The desktop place is the tree's own first node, wherever that lives.
+  const TShellTreeNode* first = tree_->FirstNode();
+  const std::string first_path = first ? PIDLToString(first->AbsolutePIDL.get()) : std::string();
+  desktop_ = IncludeTrailingPathDelimiter(first_path.empty() ? DesktopFolder() : first_path);
   favorites_ = FavoritesFolder();
   history_ = LoadFolderHistory();
 
-  tree_->OnChange = [this] { TreeChanged(); };
+  tree_->OnChange = [this](TShellTreeNode*) { TreeChanged(); };
   connect(directory_edit_, &QLineEdit::textChanged, this, [this] { EditChanged(); });
   connect(folders_list_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
     ClickHistory(folders_list_->indexOfTopLevelItem(item));
@@ -106,10 +154,27 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
     DoubleClickHistory(folders_list_->indexOfTopLevelItem(item));
   });
   OnShow = [this](QObject*) { Showing(); };
-  tree_->SelectPath(HomeFolder());
+  SelectInTree(HomeFolder());
 }
 
 TFolderDialog::~TFolderDialog() = default;
+
+bool TFolderDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == folder_panel_ && event->type() == QEvent::Resize) PlaceFolderControls();
+  return TQuarnoDialog::eventFilter(watched, event);
+}
+
+void TFolderDialog::PlaceFolderControls() {
+  // The edit is 10 pixels narrower than its panel; the tree and the history
+  // list fill the rest above the folder buttons.
+  const int w = folder_panel_->width();
+  const int h = folder_panel_->height();
+  directory_edit_->setFixedWidth(std::max(0, w - 10));
+  const int buttons_y = h - 32;
+  tree_->setGeometry(4, 52, std::max(0, w - 10), std::max(0, buttons_y - 52 - 6));
+  folders_list_->setGeometry(tree_->geometry());
+  for (TQyAqua* button : {new_folder_, rename_, delete_, locate_}) button->move(button->x(), buttons_y);
+}
 
 std::string TFolderDialog::PlaceFolder(Place place) const {
   switch (place) {
@@ -121,18 +186,29 @@ std::string TFolderDialog::PlaceFolder(Place place) const {
   }
 }
 
+std::string TFolderDialog::TreeFolder() const {
+  const std::string path = tree_->GetSelectedPath();
+  return path.empty() ? path : IncludeTrailingPathDelimiter(path);
+}
+
+bool TFolderDialog::SelectInTree(const std::string& folder) {
+  if (folder.empty() || !DirectoryExists(folder)) return false;
+  tree_->SelectPath(folder.size() > 1 ? ExcludeTrailingPathDelimiter(folder) : folder);
+  return TreeFolder() == IncludeTrailingPathDelimiter(folder);
+}
+
 void TFolderDialog::SetFolder(const std::string& folder) {
-  if (!tree_->SelectPath(folder)) SetTextOf(directory_edit_, folder);
+  if (!SelectInTree(folder)) SetTextOf(directory_edit_, folder);
 }
 
 void TFolderDialog::Showing() {
-  SetTextOf(directory_edit_, tree_->SelectedPath());
-  MarkPlace(tree_->SelectedPath());
+  SetTextOf(directory_edit_, TreeFolder());
+  MarkPlace(TreeFolder());
   HideHistory();
 }
 
 void TFolderDialog::TreeChanged() {
-  const std::string path = tree_->SelectedPath();
+  const std::string path = TreeFolder();
   SetTextOf(directory_edit_, path);
   if (!path.empty()) status_->setText(QString::fromStdString(FreeSpaceLineOf(path)));
   MarkPlace(path);
@@ -153,8 +229,15 @@ void TFolderDialog::EnableFolderButtons(bool enabled) {
 void TFolderDialog::MarkPlace(const std::string& folder) {
   for (int i = 0; i < kPlaceCount; ++i) {
     const std::string place = PlaceFolder(static_cast<Place>(i));
-    places_[i]->SetButtonActive(!place.empty() && place == folder);
+    ShowPlacePressed(i, !place.empty() && place == folder);
   }
+}
+
+void TFolderDialog::ShowPlacePressed(int place, bool pressed) {
+  // The button itself draws no active state: the pressed place takes the
+  // pale scheme so the user sees which one the folder is.
+  places_[place]->SetButtonActive(pressed);
+  places_[place]->SetCustomColor(pressed ? aqua::ccPaleBlue : aqua::ccNone);
 }
 
 void TFolderDialog::PressPlace(Place place) {
@@ -163,17 +246,23 @@ void TFolderDialog::PressPlace(Place place) {
     return;
   }
   HideHistory();
-  tree_->SelectPath(PlaceFolder(place));
+  // The desktop is the tree's first node, chosen even where no folder backs it.
+  if (place == kDesktop && tree_->FirstNode()) tree_->SetSelected(tree_->FirstNode());
+  else SelectInTree(PlaceFolder(place));
 }
 
 void TFolderDialog::ShowHistory() {
   folders_list_->clear();
   for (const std::string& folder : history_) {
-    folders_list_->addTopLevelItem(new QTreeWidgetItem({QString::fromStdString(folder)}));
+    auto* item = new QTreeWidgetItem({QString::fromStdString(folder)});
+    // Each entry with the shell's small icon for that folder, as the tree shows it.
+    PidlPtr pidl(IDListFromPath(folder));
+    if (pidl) item->setIcon(0, IconAt(GetPIDLIconIndex(pidl.get(), false)));
+    folders_list_->addTopLevelItem(item);
   }
   tree_->hide();
   folders_list_->show();
-  for (int i = 0; i < kPlaceCount; ++i) places_[i]->SetButtonActive(i == kHistory);
+  for (int i = 0; i < kPlaceCount; ++i) ShowPlacePressed(i, i == kHistory);
   EnableFolderButtons(false);
 }
 
@@ -222,7 +311,7 @@ bool TFolderDialog::CheckFolder() {
 void TFolderDialog::OkClicked() {
   if (!CheckFolder()) return;
   const std::string folder = TextOf(directory_edit_);
-  tree_->SelectPath(folder);
+  SelectInTree(folder);
   SetTextOf(directory_edit_, folder);  // the tree's own form must not replace what was typed
   PushFolder(history_, folder);
   // The history changes only here, so it is kept at once rather than when the
@@ -235,7 +324,7 @@ void TFolderDialog::Locate() {
   if (!CheckFolder()) return;
   const std::string folder = TextOf(directory_edit_);
   HideHistory();
-  tree_->SelectPath(folder);
+  SelectInTree(folder);
   MarkPlace(folder);
 }
 
@@ -244,7 +333,7 @@ void TFolderDialog::NewFolder() {
   if (!InputQuery("Create Folder", "Enter new folder name:", name)) return;
   name = Trim(name);
   if (name.empty()) return;
-  const std::string base = tree_->SelectedPath();
+  const std::string base = TreeFolder();
   const std::string folder = NormalizeFolder(name.front() == PathDelim ? name : base + name);
   if (DirectoryExists(folder)) {
     ShowMessage("Folder could not be created, it already exists");
@@ -254,23 +343,28 @@ void TFolderDialog::NewFolder() {
     ShowMessage("Unable to create requested directory.");
     return;
   }
-  tree_->Refresh();
-  tree_->SelectPath(folder);
+  // The parent node is read again so the new folder has its node to select.
+  if (TShellTreeNode* parent = tree_->Selected()) tree_->RefreshNode(parent);
+  SelectInTree(folder);
+}
+
+void TFolderDialog::RenameFolder() {
+  const QModelIndex index = tree_->currentIndex();
+  // The tree refuses nodes that cannot be renamed (the desktop, volumes).
+  if (index.isValid()) static_cast<QAbstractItemView*>(tree_)->edit(index);
 }
 
 void TFolderDialog::DeleteFolder() {
-  const std::string folder = tree_->SelectedPath();
-  if (folder.empty() || folder == "/") return;
-  if (MessageDlg("Move the folder <" + folder + "> to the trash?", mtConfirmation,
-                 {mbYes, mbNo}) != mrYes) {
-    return;
+  TShellTreeNode* node = tree_->Selected();
+  if (!node) return;
+  const std::string folder = TreeFolder();
+  // The shell asks first and reports its own failures.
+  QApplication::setOverrideCursor(ScreenCursor(crHourGlass));
+  const bool deleted = tree_->DeleteNode(node);
+  QApplication::restoreOverrideCursor();
+  if (deleted && !folder.empty() && folder != "/") {
+    SelectInTree(ExtractFilePath(ExcludeTrailingPathDelimiter(folder)));
   }
-  std::string reason;
-  if (!MoveToTrash(ExcludeTrailingPathDelimiter(folder), &reason)) {
-    ShowMessage("The folder <" + folder + "> could not be deleted: " + reason);
-    return;
-  }
-  tree_->SelectPath(ExtractFilePath(ExcludeTrailingPathDelimiter(folder)));
 }
 
 }  // namespace quarno

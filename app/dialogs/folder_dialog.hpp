@@ -10,7 +10,8 @@
 #include <QTreeWidget>
 
 #include "app/dialogs/dialog_base.hpp"
-#include "app/dialogs/folder_tree.hpp"
+#include "controls/furniture/splitter.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
 
 namespace quarno {
 
@@ -21,7 +22,7 @@ class TFolderDialog : public TQuarnoDialog {
   ~TFolderDialog() override;
 
   TFlatEdEdit* DirectoryEdit() const { return directory_edit_; }
-  TFolderTree* Tree() const { return tree_; }
+  TShellExplorerTreeView* Tree() const { return tree_; }
   QTreeWidget* FoldersListView() const { return folders_list_; }
   TQyAqua* PlaceButton(Place place) const { return places_[place]; }
   TQyAqua* NewFolderAquaButton() const { return new_folder_; }
@@ -29,6 +30,8 @@ class TFolderDialog : public TQuarnoDialog {
   TQyAqua* DeleteAquaButton() const { return delete_; }
   TQyAqua* LocateAqua() const { return locate_; }
   QLabel* StatusLine() const { return status_; }
+  // The splitter that collapses the places bar; its state is kept.
+  TfxSplitter* Splitter() const { return splitter_; }
   const std::vector<std::string>& History() const { return history_; }
 
   // The folder the places button stands for ("" for the history).
@@ -45,16 +48,22 @@ class TFolderDialog : public TQuarnoDialog {
  protected:
   TFolderDialog(QWidget* parent, const char* class_name, const QString& caption,
                 const QString& edit_caption, const char* tree_name, const QString& ok_caption,
-                int width, int height);
+                int width, int height, int side_width = 0);
 
   void OkClicked() override;
   // Extra checks of the extract dialog once the folder exists.
   virtual bool FolderUsable(const std::string&) { return true; }
-  // The right-hand area beside the tree, for the dialog's own controls.
-  int ContentRight() const { return content_right_; }
+  // The right-hand area beside the folder controls, for the dialog's own
+  // controls (side_width wide; none when 0).
+  QWidget* SidePanel() const { return side_panel_; }
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   bool CheckFolder();
+  // The tree's selected folder with its trailing separator; "" when none.
+  std::string TreeFolder() const;
+  // Selects the folder's node; false when the tree has no node for it.
+  bool SelectInTree(const std::string& folder);
   void Showing();
   void TreeChanged();
   void EditChanged();
@@ -62,13 +71,17 @@ class TFolderDialog : public TQuarnoDialog {
   void ShowHistory();
   void HideHistory();
   void NewFolder();
+  void RenameFolder();
   void DeleteFolder();
   void Locate();
   void MarkPlace(const std::string& folder);
+  void ShowPlacePressed(int place, bool pressed);
   void EnableFolderButtons(bool enabled);
+  // Fits the edit, the tree and the folder buttons to the folder panel.
+  void PlaceFolderControls();
 
   TFlatEdEdit* directory_edit_;
-  TFolderTree* tree_;
+  TShellExplorerTreeView* tree_;
   QTreeWidget* folders_list_;
   TQyAqua* places_[kPlaceCount];
   TQyAqua* new_folder_;
@@ -78,7 +91,9 @@ class TFolderDialog : public TQuarnoDialog {
   QLabel* status_;
   std::vector<std::string> history_;
   std::string documents_, desktop_, favorites_;
-  int content_right_;
+  TfxSplitter* splitter_;
+  QWidget* side_panel_;
+  QWidget* folder_panel_;
 };
 
 }  // namespace quarno

@@ -1,5 +1,6 @@
 // zip_bench_driver list ARCHIVE
 // zip_bench_driver extract ARCHIVE TARGET_FOLDER
+// zip_bench_driver test ARCHIVE
 // zip_bench_driver add ARCHIVE SOURCE_FOLDER [LEVEL]
 //
 // The zip paths the program takes, from the command line, so the script beside it
@@ -37,15 +38,18 @@ int List(const std::string& archive) {
   return 0;
 }
 
-int Extract(const std::string& archive, const std::string& target) {
+// Extracts into `target`, or with `test_only` reads and checks every member without
+// writing anything (`target` is then unused).
+int Extract(const std::string& archive, const std::string& target, bool test_only = false) {
   DynamicLibrary library = DynamicLibrary::Load(kUnzDllFileName);
   auto exec = library.Function<UnzDllExecFn>(kUnzDllExecName);
   if (exec == nullptr) {
     std::fprintf(stderr, "%s\n", library.Error().c_str());
     return 1;
   }
-  if (chdir(target.c_str()) != 0) return 1;
+  if (!test_only && chdir(target.c_str()) != 0) return 1;
   UnzCommandRecord command{};
+  command.testOnly = test_only ? kZipTrue : 0;
   command.version = kZipRecordVersion;
   command.callback = &ReportErrors;
   command.password = "";
@@ -54,7 +58,7 @@ int Extract(const std::string& archive, const std::string& target) {
   command.overwrite = kZipTrue;
   command.zipFileName = archive.c_str();
   command.checkValue = kZipRecordCheck;
-  std::printf("%d extracted\n", exec(&command));
+  std::printf("%d %s\n", exec(&command), test_only ? "tested" : "extracted");
   return 0;
 }
 
@@ -98,6 +102,7 @@ int main(int argc, char** argv) {
   try {
     if (verb == "list" && argc == 3) return List(argv[2]);
     if (verb == "extract" && argc == 4) return Extract(Absolute(argv[2]), argv[3]);
+    if (verb == "test" && argc == 3) return Extract(Absolute(argv[2]), "", true);
     if (verb == "add" && (argc == 4 || argc == 5))
       return Add(Absolute(argv[2]), Absolute(argv[3]), argc == 5 ? std::atoi(argv[4]) : 6);
   } catch (const std::exception& error) {
@@ -105,7 +110,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr,
-               "usage: %s list ARCHIVE | extract ARCHIVE FOLDER | add ARCHIVE FOLDER [LEVEL]\n",
+               "usage: %s list ARCHIVE | extract ARCHIVE FOLDER | test ARCHIVE | add ARCHIVE FOLDER "
+               "[LEVEL]\n",
                argv[0]);
   return 2;
 }

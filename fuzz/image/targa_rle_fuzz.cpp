@@ -23,6 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::span<std::uint8_t> target(again);
   decoder.DecodeInit();
   decoder.Decode(source, target, static_cast<std::int32_t>(stored), static_cast<std::int32_t>(count));
-  if (std::memcmp(again.data(), data + 1, again.size()) != 0) std::abort();
+  if (!again.empty() && std::memcmp(again.data(), data + 1, again.size()) != 0) std::abort();
   return 0;
 }

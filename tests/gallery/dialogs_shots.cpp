@@ -53,6 +53,11 @@ QUARNO_GALLERY_SHOT("TExtractForm-history", [] {
   return Quiet(form);
 });
 QUARNO_GALLERY_SHOT("TBrowseFolderForm", [] { return Plain<TBrowseFolderForm>(); });
+QUARNO_GALLERY_SHOT("TBrowseFolderForm-collapsed", [] {
+  auto* form = new TBrowseFolderForm;
+  form->Splitter()->SetMaximized(true);  // the places bar folded away
+  return Quiet(form);
+});
 QUARNO_GALLERY_SHOT("TScanForm", [] { return Plain<TScanForm>(); });
 QUARNO_GALLERY_SHOT("TAddForm", [] { return Quiet(new TAddForm(nullptr)); });
 QUARNO_GALLERY_SHOT("TAddForm-cabinet", [] {

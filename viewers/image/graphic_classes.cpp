@@ -1,9 +1,14 @@
 #include "viewers/image/graphic_classes.hpp"
 
+#include "viewers/image/autodesk_graphic.hpp"
+#include "viewers/image/cut_graphic.hpp"
+#include "viewers/image/pcd_graphic.hpp"
 #include "viewers/image/pcx_graphic.hpp"
 #include "viewers/image/png_graphic.hpp"
 #include "viewers/image/ppm_graphic.hpp"
 #include "viewers/image/psd_graphic.hpp"
+#include "viewers/image/psp_graphic.hpp"
+#include "viewers/image/rla_graphic.hpp"
 #include "viewers/image/sgi_graphic.hpp"
 #include "viewers/image/targa_graphic.hpp"
 #include "viewers/image/tiff_graphic.hpp"
@@ -34,14 +39,14 @@ QUARNO_GRAPHIC_CLASS(TargaGraphicClass, Readable<TTargaGraphic>("TTargaGraphic")
 QUARNO_GRAPHIC_CLASS(TIFFGraphicClass, Readable<TTIFFGraphic>("TTIFFGraphic"))
 QUARNO_GRAPHIC_CLASS(EPSGraphicClass, Readable<TEPSGraphic>("TEPSGraphic"))
 QUARNO_GRAPHIC_CLASS(PCXGraphicClass, Readable<TPCXGraphic>("TPCXGraphic"))
-QUARNO_GRAPHIC_CLASS(RLAGraphicClass, {"TRLAGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(RLAGraphicClass, Readable<TRLAGraphic>("TRLAGraphic"))
 QUARNO_GRAPHIC_CLASS(SGIGraphicClass, Readable<TSGIGraphic>("TSGIGraphic"))
 QUARNO_GRAPHIC_CLASS(PSDGraphicClass, Readable<TPSDGraphic>("TPSDGraphic"))
 QUARNO_GRAPHIC_CLASS(PPMGraphicClass, Readable<TPPMGraphic>("TPPMGraphic"))
-QUARNO_GRAPHIC_CLASS(AutodeskGraphicClass, {"TAutodeskGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(PCDGraphicClass, {"TPCDGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(CUTGraphicClass, {"TCUTGraphic", nullptr})
-QUARNO_GRAPHIC_CLASS(PSPGraphicClass, {"TPSPGraphic", nullptr})
+QUARNO_GRAPHIC_CLASS(AutodeskGraphicClass, Readable<TAutodeskGraphic>("TAutodeskGraphic"))
+QUARNO_GRAPHIC_CLASS(PCDGraphicClass, Readable<TPCDGraphic>("TPCDGraphic"))
+QUARNO_GRAPHIC_CLASS(CUTGraphicClass, Readable<TCUTGraphic>("TCUTGraphic"))
+QUARNO_GRAPHIC_CLASS(PSPGraphicClass, Readable<TPSPGraphic>("TPSPGraphic"))
 QUARNO_GRAPHIC_CLASS(PNGGraphicClass, Readable<TPNGGraphic>("TPNGGraphic"))
 
 }  // namespace quarno

@@ -1,5 +1,7 @@
 #include "viewers/image/ppm_graphic.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/base/strings.hpp"
@@ -24,6 +26,17 @@ void TPPMGraphic::FillBuffer() {
 char TPPMGraphic::GetChar() {
   FillBuffer();
   return buffer_[index_++];
+}
+
+void TPPMGraphic::ReadBlock(std::uint8_t* target, std::size_t count) {
+  while (count > 0) {
+    FillBuffer();
+    const std::size_t n = std::min(count, filled_ - index_);
+    std::memcpy(target, buffer_.data() + index_, n);
+    index_ += n;
+    target += n;
+    count -= n;
+  }
 }
 
 char TPPMGraphic::PeekChar() {
@@ -144,10 +157,8 @@ bool TPPMGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex)
 }
 
 void TPPMGraphic::LoadFromStream(TStream& Stream) {
-  bitmap_.Clear();
-  base_position_ = Stream.Position();
   stream_ = &Stream;
-  if (!ReadImageProperties(Stream, 0)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  BeginLoad(Stream);
   Stream.SetPosition(base_position_);
   StartProgress(gesTransfering);
   index_ = filled_ = 0;
@@ -179,14 +190,22 @@ void TPPMGraphic::LoadFromStream(TStream& Stream) {
         for (std::uint32_t x = 0; x < w; ++x)
           if (ReadBit()) line[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
         break;
-      case 4:
-        for (std::uint32_t i = 0; i < (w + 7) / 8; ++i) line[i] = static_cast<std::uint8_t>(GetChar());
-        break;
+      case 4: ReadBlock(line, (w + 7) / 8); break;
       case 2:
       case 5:
+        if (binary && max_value <= 255) {
+          ReadBlock(line, w);
+          break;
+        }
         for (std::uint32_t x = 0; x < w; ++x) line[x] = ReadSample(max_value, binary);
         break;
       default:
+        if (binary && max_value <= 255) {
+          // Whole rows at once, then red and blue exchanged in place.
+          ReadBlock(line, std::size_t{w} * 3);
+          for (std::uint32_t x = 0; x < w; ++x) std::swap(line[3 * x], line[3 * x + 2]);
+          break;
+        }
         for (std::uint32_t x = 0; x < w; ++x) {
           const std::uint8_t r = ReadSample(max_value, binary), g = ReadSample(max_value, binary),
                              b = ReadSample(max_value, binary);

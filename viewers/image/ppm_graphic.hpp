@@ -22,6 +22,8 @@ class TPPMGraphic : public TImageLibGraphic {
   static constexpr std::size_t kBufferSize = 4096;
   // Raises "Stream read error in PPM file." when nothing is left.
   char GetChar();
+  // count bytes into target; the same error when the file ends first.
+  void ReadBlock(std::uint8_t* target, std::size_t count);
   char PeekChar();
   void FillBuffer();
   // The magic: "P" and the kind digit, or something else when it is not one.

@@ -111,7 +111,8 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
   const bool packed = h.ImageType >= 9 && h.ImageType <= 11;
   // An image type without pixels we can read, or a pixel size the header
   // cannot mean, is a damaged file rather than a blank picture.
-  if ((!plain && !packed) || !IsTargaDepth(h.PixelSize)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  if ((!plain && !packed) || !IsTargaDepth(h.PixelSize) || h.Width == 0 || h.Height == 0)
+    GraphicErrorEx(gesInvalidImage, {ShortName()});
   Stream.Seek(h.IDLength, soFromCurrent);
 
   const auto& p = properties_;

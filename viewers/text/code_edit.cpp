@@ -1,12 +1,11 @@
 #include "viewers/text/code_edit.hpp"
 
-#include <QKeyEvent>
-#include <QMouseEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QWheelEvent>
 
-#include "platform/base/message_box.hpp"
 #include "platform/gui/fonts.hpp"
 #include "viewers/text/editor_painter.hpp"
 
@@ -21,17 +20,23 @@ TCodeEdit::TCodeEdit(QWidget* parent) : QAbstractScrollArea(parent) {
   resize(200, 150);
   model_.SetClipboard(&clipboard_);
   model_.SetView(this);
+  viewport()->setMouseTracking(true);  // the cursor follows the selection and the gutter
+  setAcceptDrops(true);
+  viewport()->setAcceptDrops(true);
+  autoscroll_timer_.setInterval(100);
+  connect(&autoscroll_timer_, &QTimer::timeout, this, [this] { AutoScrollTick(); });
+  // Connected after the scroll area's own handler, so the top line has moved.
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+    if (verticalScrollBar()->isSliderDown()) ShowScrollHint();
+  });
+  connect(verticalScrollBar(), &QScrollBar::sliderReleased, this, [this] { HideScrollHint(); });
+  RegisterDragSource(this);
 }
 
-TCodeEdit::~TCodeEdit() { model_.SetView(nullptr); }
-
-template <typename Action>
-void TCodeEdit::Guarded(Action action) {
-  try {
-    action();
-  } catch (const std::exception& e) {
-    CurrentMessageBox().ShowMessage(e.what());
-  }
+TCodeEdit::~TCodeEdit() {
+  UnregisterDragSource(this);
+  HideScrollHint();
+  model_.SetView(nullptr);
 }
 
 std::uint16_t TCodeEdit::VirtualKey(int qt_key) {
@@ -80,13 +85,15 @@ void TCodeEdit::SetScrollBars(const std::optional<TCodeScrollInfo>& horizontal,
   // Qt's range is the first and last top position, so the page is taken off.
   if (horizontal) {
     horizontalScrollBar()->setRange(horizontal->min, std::max(horizontal->min, horizontal->max - horizontal->page + 1));
-    horizontalScrollBar()->setPageStep(std::max(1, horizontal->page));
+    horizontalScrollBar()->setPageStep(std::max(1, horizontal->page - (model_.Options() & eoScrollByOneLess ? 1 : 0)));
     horizontalScrollBar()->setValue(horizontal->pos);
   }
   if (vertical) {
     vertical_max_ = vertical->max;
     verticalScrollBar()->setRange(vertical->min, std::max(vertical->min, vertical->max - vertical->page + 1));
-    verticalScrollBar()->setPageStep(std::max(1, vertical->page));
+    // A page of the bar keeps one line of the old page in view when asked.
+    const int overlap = model_.Options() & eoScrollByOneLess ? 1 : 0;
+    verticalScrollBar()->setPageStep(std::max(1, vertical->page - overlap));
     verticalScrollBar()->setValue(vertical->pos);
   }
   syncing_bars_ = false;
@@ -106,9 +113,11 @@ void TCodeEdit::scrollContentsBy(int, int) {
 
 void TCodeEdit::PlaceCaret(int x, int y, bool shown) {
   const QRect old = caret_rect_;
-  const int width = model_.InsertMode() ? 2 : model_.CellWidth();
-  caret_rect_ = QRect(x, y, width, model_.RowHeight());
+  const TCodeCaretShape shape = model_.CaretShape();
+  caret_rect_ = QRect(x, y, shape.Width, shape.Height);
   caret_shown_ = shown && hasFocus();
+  // The input method's composition window goes where the caret is.
+  if (hasFocus()) QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
   viewport()->update(old);
   viewport()->update(caret_rect_);
 }
@@ -128,79 +137,6 @@ void TCodeEdit::paintEvent(QPaintEvent* event) {
 void TCodeEdit::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
   Guarded([&] { model_.ApplyWindowMetrics(false); });
-}
-
-void TCodeEdit::keyPressEvent(QKeyEvent* event) {
-  TShiftState shift = 0;
-  if (event->modifiers() & Qt::ShiftModifier) shift |= ssShift;
-  if (event->modifiers() & Qt::ControlModifier) shift |= ssCtrl;
-  if (event->modifiers() & Qt::AltModifier) shift |= ssAlt;
-  const std::uint16_t key = VirtualKey(event->key());
-  const int index = key ? model_.Keystrokes().FindKeycode(key, shift) : -1;
-  if (index >= 0) {
-    Guarded([&] { model_.ProcessCommand(model_.Keystrokes()[index].Command); });
-    event->accept();
-    return;
-  }
-  const QString text = event->text();
-  if (!text.isEmpty() && !(shift & (ssCtrl | ssAlt))) {
-    Guarded([&] {
-      for (QChar c : text) model_.ProcessCommand(ecChar, c);
-    });
-    event->accept();
-    return;
-  }
-  QAbstractScrollArea::keyPressEvent(event);
-}
-
-void TCodeEdit::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton) return;
-  const QPoint p = event->position().toPoint();
-  if (p.x() < model_.GutterPixels()) return;
-  Guarded([&] {
-    const TTextPos pos = model_.PixelsToPos(p.x(), p.y());
-    const TTextPos from = model_.CaretPos();
-    model_.LockPaint();
-    if (event->modifiers() & Qt::ShiftModifier) {
-      if (!model_.HasSelection()) model_.SetSelAnchor(from);
-    } else {
-      model_.SetSelAnchor(pos);
-    }
-    model_.SetCaretPos(pos);
-    model_.SetSelEnd(model_.CaretPos());
-    model_.UnlockPaint();
-  });
-}
-
-void TCodeEdit::mouseMoveEvent(QMouseEvent* event) {
-  if (!(event->buttons() & Qt::LeftButton)) return;
-  const QPoint p = event->position().toPoint();
-  Guarded([&] {
-    const TTextPos pos = model_.PixelsToPos(std::max(p.x(), model_.GutterPixels() + 2), p.y());
-    model_.SetCaretPos(pos);
-    model_.SetSelEnd(model_.CaretPos());
-  });
-}
-
-void TCodeEdit::mouseDoubleClickEvent(QMouseEvent* event) {
-  Guarded([&] {
-    // The word under the pointer becomes the selection.
-    const QPoint p = event->position().toPoint();
-    const TTextPos pos = model_.PixelsToPos(p.x(), p.y());
-    const QString line = model_.Lines().Get(pos.Line - 1);
-    int start = std::min(pos.Column, int(line.size()) + 1), end = start;
-    while (start > 1 && line[start - 2].isLetterOrNumber()) --start;
-    while (end <= line.size() && line[end - 1].isLetterOrNumber()) ++end;
-    model_.SetCaretPos({end, pos.Line});
-    model_.SetSelAnchor({start, pos.Line});
-    model_.SetSelEnd({end, pos.Line});
-  });
-}
-
-void TCodeEdit::wheelEvent(QWheelEvent* event) {
-  const int steps = event->angleDelta().y() / 40;  // three lines a notch
-  Guarded([&] { model_.SetTopRow(model_.TopRow() - steps); });
-  event->accept();
 }
 
 void TCodeEdit::focusInEvent(QFocusEvent* event) {

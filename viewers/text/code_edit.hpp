@@ -3,10 +3,18 @@
 // and selections, and painting through TCodeEditPainter.
 #pragma once
 
-#include <QAbstractScrollArea>
+#include <functional>
+#include <memory>
 
+#include <QAbstractScrollArea>
+#include <QStringList>
+#include <QTimer>
+
+#include "platform/base/message_box.hpp"
 #include "viewers/text/editor_model.hpp"
 #include "viewers/text/qt_clipboard.hpp"
+
+class QMimeData;
 
 namespace quarno {
 
@@ -47,6 +55,38 @@ class TCodeEdit : public QAbstractScrollArea, public TCodeEditView {
   // The platform's virtual key code of a Qt key (0 when it has none).
   static std::uint16_t VirtualKey(int qt_key);
 
+  // The command of a key, after the one before it when the two make a
+  // sequence; a key that is no command may start one.
+  TCodeEditorCommand KeyToCommand(std::uint16_t key, TShiftState shift);
+
+  // --- events -------------------------------------------------------------------------
+  // Sees every key first; setting the key to 0 keeps it from the editor.
+  std::function<void(std::uint16_t& key, TShiftState shift)> OnKeyDown;
+  // May change the typed character, or drop it by making it null.
+  std::function<void(QChar& ch)> OnKeyPress;
+  // Files dropped from the desktop, with the drop point (eoDropFiles).
+  std::function<void(int x, int y, const QStringList& files)> OnDropFiles;
+  // A click in the gutter: its line and the mark under the pointer, if any.
+  std::function<void(int x, int y, int line, TCodeEditMark* mark)> OnGutterClick;
+  // Carries out a drag of the selection's text; Qt's drag when not set.
+  // Tests answer the drag here instead of running its event loop.
+  std::function<void(std::unique_ptr<QMimeData> data)> RunDrag;
+
+  // --- pointer state, for the timer and for tests -----------------------------------
+  // One autoscroll step at the last pointer position (the timer's work).
+  void AutoScrollTick();
+  bool AutoScrolling() const { return autoscroll_timer_.isActive(); }
+  bool AwaitingDrag() const { return awaiting_drag_; }
+  // The hint shown beside the vertical bar while its thumb is dragged,
+  // shared by all editors; none before the first use.
+  static QWidget* ScrollHint();
+  // The editor whose text a drag carries, or none when the data is not one.
+  static TCodeEdit* DragSource(const QMimeData* data);
+
+  // Where the input method shows its composition: at the caret, in the
+  // text's font.
+  QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
   // --- TCodeEditView ----------------------------------------------------------------
   int ClientWidth() const override;
   int ClientHeight() const override;
@@ -62,10 +102,16 @@ class TCodeEdit : public QAbstractScrollArea, public TCodeEditView {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dragLeaveEvent(QDragLeaveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   void focusInEvent(QFocusEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
@@ -75,10 +121,41 @@ class TCodeEdit : public QAbstractScrollArea, public TCodeEditView {
   // Runs an action of the model; an error becomes a message, never an
   // exception through the event loop.
   template <typename Action>
-  void Guarded(Action action);
+  void Guarded(Action action) {
+    try {
+      action();
+    } catch (const std::exception& e) {
+      CurrentMessageBox().ShowMessage(e.what());
+    }
+  }
+  static void RegisterDragSource(TCodeEdit* edit);
+  static void UnregisterDragSource(TCodeEdit* edit);
+
+  void ApplyDropFiles();
+  void UpdateCursor(QPoint p);
+  void StartTextDrag();
+  void FireGutterClick(QPoint p);
+  void ShowScrollHint();
+  void HideScrollHint();
 
   TCodeEditorModel model_;
   TCodeEditQtClipboard clipboard_;
+  // Pointer state: where the left button went down and where the pointer
+  // last was, with its modifiers, for the autoscroll timer.
+  QPoint press_point_;
+  QPoint last_pointer_;
+  Qt::KeyboardModifiers last_modifiers_;
+  TPoint autoscroll_delta_{};
+  QTimer autoscroll_timer_;
+  bool double_clicked_ = false;
+  bool maybe_gutter_click_ = false;
+  bool awaiting_drag_ = false;
+  bool selecting_ = false;
+  int wheel_accumulator_ = 0;
+  std::uint16_t last_key_ = 0;
+  TShiftState last_shift_ = 0;
+  TTextPos caret_before_drag_;
+  bool drag_over_ = false;
   QRect caret_rect_;
   bool caret_shown_ = false;
   bool syncing_bars_ = false;

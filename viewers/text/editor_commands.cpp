@@ -163,7 +163,19 @@ void TCodeEditorModel::DeleteSelectionRecorded(bool by_key) {
 }
 
 void TCodeEditorModel::RunCommand(TCodeEditorCommand command, QChar ch, const void* data) {
-  PaintLock lock(*this);
+  {
+    PaintLock lock(*this);
+    RunCommandLocked(command, ch, data);
+  }
+  // Vertical moves and scrolls show their result before the next key comes.
+  const bool repaint_now = command == ecUp || command == ecDown || command == ecSelUp || command == ecSelDown ||
+                           (command >= ecPageUp && command <= ecGotoXY) ||
+                           (command >= ecSelPageUp && command <= ecSelGotoXY) ||
+                           (command >= ecScrollUp && command <= ecScrollRight);
+  if (repaint_now && view_) view_->UpdateNow();
+}
+
+void TCodeEditorModel::RunCommandLocked(TCodeEditorCommand command, QChar ch, const void* data) {
   const bool selecting = command >= ecSelLeft && command <= ecSelGotoXY;
   const TCodeEditorCommand move = selecting ? TCodeEditorCommand(command - ecSelection) : command;
   if (move >= ecLeft && move <= ecGotoXY) {
@@ -299,7 +311,36 @@ void TCodeEditorModel::RunEditCommand(TCodeEditorCommand command, QChar ch, cons
       return;
     }
     case ecImeStr: {
-      if (data) SetSelectedText(*static_cast<const QString*>(data));
+      if (!data) return;
+      const QString text = *static_cast<const QString*>(data);
+      if (text.isEmpty()) return;
+      // Over a selection, or with line ends in it, the composition replaces
+      // the selection as a whole.
+      if (HasSelection() || text.contains(u'\r') || text.contains(u'\n')) {
+        SetSelectedText(text);
+        desired_col_ = caret_.Column;
+        return;
+      }
+      const TTextPos old = InsertionStart(caret_);
+      const TCodeEditorOptions saved = options_;
+      options_ |= eoScrollPastEol;
+      // Overwriting takes as many characters as the composition brings; they
+      // go to the undo item so that undo puts them back.
+      const QString replaced = insert_mode_ ? QString() : CaretLineText().mid(caret_.Column - 1, text.size());
+      QString t = CaretLineText();
+      if (t.size() < caret_.Column - 1) t = t.leftJustified(caret_.Column - 1, u' ');
+      t.replace(caret_.Column - 1, replaced.size(), text);
+      if (insert_mode_ || caret_.Line > lines_.Count()) {
+        TrimmedSetLine(caret_.Line - 1, t);
+      } else {
+        lines_.Put(caret_.Line - 1, t);  // as ecChar: overwriting trims nothing
+      }
+      MoveCaretTo(caret_.Column + int(text.size()), caret_.Line);
+      const TTextPos stop{std::min(caret_.Column, int(CaretLineText().size()) + 1), caret_.Line};
+      if (!(stop == old)) undo_list_.AddChange(crInsert, old, stop, replaced, smNormal);
+      if (caret_.Column >= left_col_ + visible_cols_) SetLeftCol(left_col_ + std::min(25, visible_cols_ - 1));
+      options_ = saved;
+      desired_col_ = caret_.Column;
       return;
     }
     case ecLineBreak:
@@ -387,9 +428,10 @@ void TCodeEditorModel::RunEditCommand(TCodeEditorCommand command, QChar ch, cons
       } else {
         // With auto-indent, backspace in the leading blanks goes back to the
         // indentation of the nearest less indented line above.
+        // Inside the blanks, or after a letter, backspace takes one character.
         int remove = 1;
         const int blanks = LeadingBlanks(t);
-        if (blanks > 0 && caret_.Column - 1 <= blanks) {
+        if (blanks > 0 && caret_.Column - 1 == blanks && t[caret_.Column - 2].unicode() <= 32) {
           int target = 0;
           for (int l = caret_.Line - 1; l >= 1; --l) {
             const int b = LeadingBlanks(lines_.Get(l - 1));
@@ -623,6 +665,10 @@ void TCodeEditorModel::PasteClipboard() {
     const int last = first + rows - 1;
     undo_list_.AddChange(crPaste, {1, first}, {int(lines_.Get(last - 1).size()) + 1, last}, before.join(kCrLf),
                          smNormal);
+    // The caret goes below the block, at its left edge, ready for the next.
+    const int left = std::min(start.Column, caret_.Column);
+    MoveCaretTo(left, std::max(start.Line, caret_.Line) + 1);
+    desired_col_ = caret_.Column;
   } else {
     undo_list_.Lock();
     ReplaceSelectionRaw(mode, block->text);

@@ -439,7 +439,31 @@ void TCodeEditorModel::PlaceSystemCaret() {
   const TPoint p = PosToPixels(LogicalToDisplay(caret_), caret_.Line);
   const bool shown = !(options_ & eoNoCaret) && caret_.Line >= top_row_ &&
                      caret_.Line < top_row_ + std::max(1, visible_rows_) && p.X >= gutter_pixels_ + 2;
-  view_->PlaceCaret(p.X, p.Y - 1, shown);
+  const TPoint offset = CaretShape().Offset;
+  view_->PlaceCaret(p.X + offset.X, p.Y - 1 + offset.Y, shown);
+}
+
+TCodeCaretShape TCodeEditorModel::CaretShape() const {
+  const int body = std::max(1, row_height_ - 2);
+  switch (insert_mode_ ? insert_caret_ : overwrite_caret_) {
+    case ctVerticalLine: return {2, body, {-1, 0}};
+    case ctHorizontalLine: return {cell_width_, 2, {0, row_height_ - 2}};
+    case ctHalfBlock: return {cell_width_, std::max(1, body / 2), {0, body / 2}};
+    case ctBlock: return {cell_width_, body, {0, 0}};
+  }
+  return {};
+}
+
+void TCodeEditorModel::SetInsertCaret(TCodeEditCaretType value) {
+  if (value == insert_caret_) return;
+  insert_caret_ = value;
+  PlaceSystemCaret();
+}
+
+void TCodeEditorModel::SetOverwriteCaret(TCodeEditCaretType value) {
+  if (value == overwrite_caret_) return;
+  overwrite_caret_ = value;
+  PlaceSystemCaret();
 }
 
 // --- properties -----------------------------------------------------------------------
@@ -448,6 +472,7 @@ void TCodeEditorModel::SetOptions(TCodeEditorOptions options) {
   if (options == options_) return;
   options_ = options;
   if (!(options_ & eoScrollPastEol)) SetCaretCol(caret_.Column);
+  if (view_) SyncScrollBars();  // the bars' page step depends on the options
 }
 
 void TCodeEditorModel::SetReadOnly(bool value) {

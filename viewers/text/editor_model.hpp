@@ -59,6 +59,16 @@ using TCodeStatusChanges = unsigned;
 
 enum TScrollStyle { ssNone, ssHorizontal, ssVertical, ssBoth };
 
+enum TCodeEditCaretType { ctVerticalLine, ctHorizontalLine, ctHalfBlock, ctBlock };
+
+// The caret's size and where it sits relative to its cell's top-left corner.
+struct TCodeCaretShape {
+  int Width = 2;
+  int Height = 1;
+  TPoint Offset{};
+  bool operator==(const TCodeCaretShape&) const = default;
+};
+
 class TCodeEditorModel {
  public:
   TCodeEditorModel();
@@ -131,6 +141,12 @@ class TCodeEditorModel {
   bool Modified() const { return modified_; }
   bool InsertMode() const { return insert_mode_; }
   void SetInsertMode(bool value);
+  TCodeEditCaretType InsertCaret() const { return insert_caret_; }
+  void SetInsertCaret(TCodeEditCaretType value);
+  TCodeEditCaretType OverwriteCaret() const { return overwrite_caret_; }
+  void SetOverwriteCaret(TCodeEditCaretType value);
+  // The shape of the current mode's caret for the current cell.
+  TCodeCaretShape CaretShape() const;
   int TabWidth() const { return tab_width_; }
   void SetTabWidth(int value);
   int MaxLeftChar() const { return max_left_char_; }
@@ -185,6 +201,26 @@ class TCodeEditorModel {
   // Finds the search's pattern from the caret (or the selection's start when
   // searching backwards) and selects the match; false when there is none.
   bool SearchNext();
+
+  // --- pointer and drops ----------------------------------------------------------
+  // Whether the position lies in the selection, by the selection's mode.
+  bool IsInSelection(TTextPos pos) const;
+  // Selects the word at the position (by the highlighter's identifier
+  // characters, else by character classes); past the text only the caret moves.
+  void SelectWordAt(TTextPos pos);
+  // The mark of the line drawn under gutter pixel x, or none.
+  TCodeEditMark* MarkAtGutterX(int line, int x) const;
+  // Columns and lines the pointer at (x, y) lies beyond the text area
+  // (negative left and above), as autoscroll steps them.
+  TPoint AutoScrollDeltas(int x, int y) const;
+  // One autoscroll tick: scrolls by the deltas (whole windows vertically when
+  // asked) and extends the selection to the new edge at the pointer's text
+  // position.
+  void AutoScrollStep(TPoint delta, TTextPos pointer, bool whole_pages);
+  // Drops the source's selection at `drop`, moving it when asked; within one
+  // editor a drop inside the selection does nothing. The inserted text is
+  // selected. False when nothing was dropped.
+  bool DropText(TCodeEditorModel& source, TTextPos drop, bool move);
 
   // --- marks ------------------------------------------------------------------------
   TCodeEditMarkList& Marks() { return marks_; }
@@ -256,6 +292,7 @@ class TCodeEditorModel {
   // Where an insertion at `pos` really starts: the line end when the line is
   // padded with blanks up to `pos`.
   TTextPos InsertionStart(TTextPos pos) const;
+  void RunCommandLocked(TCodeEditorCommand command, QChar ch, const void* data);
   void RunEditCommand(TCodeEditorCommand command, QChar ch, const void* data);
   void ToggleBookmark(int number);
   TTextPos ExchangeRegion(const TCodeEditUndoItem& item, TCodeEditUndoList& target);
@@ -304,6 +341,8 @@ class TCodeEditorModel {
   bool read_only_ = false;
   bool modified_ = false;
   bool insert_mode_ = true;
+  TCodeEditCaretType insert_caret_ = ctVerticalLine;
+  TCodeEditCaretType overwrite_caret_ = ctBlock;
   TCodeEditorOptions options_ = kDefaultEditorOptions;
   int tab_width_ = 8;
   int max_left_char_ = 1024;

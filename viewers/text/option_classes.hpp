@@ -11,6 +11,7 @@
 #include <QImage>
 
 #include "platform/gui/colors.hpp"
+#include "platform/gui/screen_cursors.hpp"
 
 namespace quarno {
 
@@ -65,6 +66,9 @@ class TCodeGutter {
   void AutoSizeDigitCount(int line_count);
   std::string FormatLineNumber(int line) const;
   int RealGutterWidth(int char_width) const;
+
+  // The pointer's shape over the gutter; Assign leaves it alone.
+  TCursor Cursor = crDefault;
 
   TOptionChange OnChange;
 

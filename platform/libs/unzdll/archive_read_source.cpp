@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace quarno::ziplib {
@@ -32,10 +33,10 @@ class ArchiveReadSource {
     auto* out = static_cast<unsigned char*>(data);
     zip_uint64_t done = 0;
     while (done < length) {
-      if (position_ >= buffer_start_ && position_ < buffer_start_ + buffer_.size()) {
+      if (position_ >= buffer_start_ && position_ < buffer_start_ + buffered_) {
         const size_t offset = size_t(position_ - buffer_start_);
-        const size_t n = std::min<size_t>(buffer_.size() - offset, size_t(length - done));
-        std::memcpy(out + done, buffer_.data() + offset, n);
+        const size_t n = std::min<size_t>(buffered_ - offset, size_t(length - done));
+        std::memcpy(out + done, buffer_.get() + offset, n);
         done += n;
         position_ += n;
         continue;
@@ -51,13 +52,14 @@ class ArchiveReadSource {
         position_ += zip_uint64_t(n);
         continue;
       }
-      buffer_.resize(kReadAhead);
+      if (!buffer_) buffer_.reset(new unsigned char[kReadAhead]);
+      buffered_ = 0;
       const ssize_t n =
-          pread(fd_, buffer_.data(), size_t(std::min<zip_uint64_t>(kReadAhead, size_ - position_)),
+          pread(fd_, buffer_.get(), size_t(std::min<zip_uint64_t>(kReadAhead, size_ - position_)),
                 off_t(start_ + position_));
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) return Fail(ZIP_ER_READ, errno);
-      buffer_.resize(size_t(n));
+      buffered_ = size_t(n);
       buffer_start_ = position_;
       if (n == 0) break;
     }
@@ -113,7 +115,9 @@ class ArchiveReadSource {
   zip_uint64_t size_;
   zip_uint64_t position_ = 0;
   zip_uint64_t buffer_start_ = 0;
-  std::vector<unsigned char> buffer_;
+  // Allocated once and never zero-filled: every member's open refills it.
+  std::unique_ptr<unsigned char[]> buffer_;
+  size_t buffered_ = 0;
   zip_error_t error_;
 };
 

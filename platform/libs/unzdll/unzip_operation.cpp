@@ -7,9 +7,11 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_set>
@@ -81,6 +83,20 @@ bool IsAbsoluteMemberName(const std::string& name) {
          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
+// The zip library turns every member's DOS date into a time with mktime, and
+// mktime re-reads the time zone file each call unless TZ names it: for 100,000
+// members that was a sixth of a test's time. Naming the zone file the C library
+// would read anyway gives the same times, read once per process.
+void ReadTimeZoneOnce() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    constexpr const char* kZoneFile = "/etc/localtime";
+    if (std::getenv("TZ") == nullptr && access(kZoneFile, R_OK) == 0)
+      setenv("TZ", (std::string(":") + kZoneFile).c_str(), 0);
+    tzset();
+  });
+}
+
 class UnzipRun {
  public:
   explicit UnzipRun(const UnzCommandRecord& command)
@@ -126,6 +142,9 @@ class UnzipRun {
   bool password_requests_cancelled_ = false;
   mode_t umask_ = 022;
   std::unordered_set<std::string> known_folders_;  // folders that exist below the target
+  // One copy buffer for the whole run, left unfilled: zeroing 64 KiB for every
+  // member cost more than reading a small member.
+  std::unique_ptr<char[]> chunk_{new char[kChunk]};
 };
 
 bool UnzipRun::Selected(const std::string& name) const {
@@ -145,6 +164,7 @@ int32_t UnzipRun::Run() {
     return 0;
   }
   const std::string archive_name = command_.zipFileName;
+  ReadTimeZoneOnce();
   const int fd = open(archive_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     channel_.Message("cannot open " + archive_name + ": " + ErrnoText(errno), zleOpenArchive);
@@ -379,12 +399,12 @@ bool UnzipRun::AllowOverwrite(zip_uint64_t index, const std::string& name,
 UnzipRun::Outcome UnzipRun::CopyData(zip_file_t* file, const std::string& name,
                                      const zip_stat_t& stat, int fd, bool& keep) {
   keep = false;
-  std::vector<char> buffer(kChunk);
+  char* const buffer = chunk_.get();
   const uint64_t declared = stat.size;
   uint64_t written = 0;
   uLong crc = crc32(0, nullptr, 0);
   for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer.data(), buffer.size());
+    const zip_int64_t n = zip_fread(file, buffer, kChunk);
     if (n == 0) break;
     if (n < 0) {
       const int code = zip_error_code_zip(zip_file_get_error(file));
@@ -402,9 +422,9 @@ UnzipRun::Outcome UnzipRun::CopyData(zip_file_t* file, const std::string& name,
     if (written > declared)
       return Skip(name, usrDataError, zleDataError,
                   name + ": the entry holds more data than its directory states");
-    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), uInt(n));
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), uInt(n));
     if (fd >= 0) {
-      const char* p = buffer.data();
+      const char* p = buffer;
       size_t left = size_t(n);
       while (left > 0) {
         const ssize_t done = write(fd, p, left);

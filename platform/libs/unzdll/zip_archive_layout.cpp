@@ -81,6 +81,35 @@ class BlockReader {
   std::vector<unsigned char> buffer_;
 };
 
+// Serves small reads that mostly move forward (the local headers, in directory
+// order) from one window of the file: one read call per window instead of one per
+// header. The window is small so that headers far apart cost no more than before.
+class WindowReader {
+ public:
+  WindowReader(int fd, uint64_t limit) : fd_(fd), limit_(limit) {}
+  bool Read(uint64_t offset, void* out, size_t count) {
+    if (offset < start_ || count > length_ || offset - start_ > length_ - count) {
+      if (offset > limit_ || count > kWindow || limit_ - offset < count) return false;
+      length_ = size_t(std::min<uint64_t>(kWindow, limit_ - offset));
+      start_ = offset;
+      if (!ReadAt(fd_, offset, window_, length_)) {
+        length_ = 0;
+        return false;
+      }
+    }
+    std::memcpy(out, window_ + (offset - start_), count);
+    return true;
+  }
+
+ private:
+  static constexpr size_t kWindow = 8192;
+  int fd_;
+  uint64_t limit_;
+  uint64_t start_ = 0;
+  size_t length_ = 0;
+  unsigned char window_[kWindow];
+};
+
 // Finds the end record: the last signature whose comment length fits the file.
 bool FindEndRecord(int fd, uint64_t file_size, uint64_t& end_offset, unsigned char* record) {
   if (file_size < kEndSize) return false;
@@ -231,11 +260,13 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
   // Each entry's local header and data must lie before the directory.
   std::vector<size_t> order(layout.entries.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  WindowReader local_headers(fd, directory_offset);
   for (auto& entry : layout.entries) {
     unsigned char local[kLocalSize];
     if (entry.local_offset > directory_offset ||
         directory_offset - entry.local_offset < kLocalSize ||
-        !ReadAt(fd, entry.local_offset, local, kLocalSize) || ReadLe32(local) != kLocalSignature)
+        !local_headers.Read(entry.local_offset, local, kLocalSize) ||
+        ReadLe32(local) != kLocalSignature)
       return Fail("an entry's local header is missing or out of place: " + entry.raw_name);
     const uint64_t header_end =
         entry.local_offset + kLocalSize + ReadLe16(local + 26) + ReadLe16(local + 28);

@@ -165,7 +165,7 @@ TEST_F(AddDialogTest, TheFileListsFolderIsKeptForTheNextAdd) {
   }
   TAddForm again(nullptr);
   again.show();
-  EXPECT_EQ(again.AddShellExplorerTreeView->SelectedPath(), Scratch("last used/"));
+  EXPECT_EQ(again.AddShellExplorerTreeView->GetSelectedPath(), Scratch("last used"));
 }
 
 }  // namespace

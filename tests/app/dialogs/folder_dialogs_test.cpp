@@ -1,5 +1,9 @@
 #include <filesystem>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+
 #include "app/dialogs/browse_folder_dialog.hpp"
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/folder_history.hpp"
@@ -71,7 +75,9 @@ TEST_F(FolderDialogTest, ANewFolderTypedWithSlashesIsMadeOnYesAndKeptOnNo) {
     EXPECT_EQ(std::filesystem::is_directory(Scratch("out/new")), c.made);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0], "Folder <" + Scratch("out/new/") + "> does not exist. Create now?");
-    if (c.made) EXPECT_EQ(form.History().front(), Scratch("out/new/"));
+    if (c.made) {
+      EXPECT_EQ(form.History().front(), Scratch("out/new/"));
+    }
   }
 }
 
@@ -134,6 +140,9 @@ TEST_F(FolderDialogTest, PlacesSelectTheirFolderAndTheHistoryReplacesTheTree) {
   Press(form.PlaceButton(TFolderDialog::kFavorites));
   EXPECT_EQ(form.Folder(), Scratch("fav/"));
   EXPECT_TRUE(form.PlaceButton(TFolderDialog::kFavorites)->ButtonActive());
+  // The pressed place looks unlike the others.
+  EXPECT_NE(form.PlaceButton(TFolderDialog::kFavorites)->CustomColor(),
+            form.PlaceButton(TFolderDialog::kRoot)->CustomColor());
   Press(form.PlaceButton(TFolderDialog::kRoot));
   EXPECT_EQ(form.Folder(), "/");
   EXPECT_FALSE(form.StatusLine()->text().isEmpty());
@@ -155,10 +164,69 @@ TEST_F(FolderDialogTest, NewFolderIsMadeInTheSelectedFolderOnceOnly) {
   boxes_.AnswerInput("made here");
   Press(form.NewFolderAquaButton());
   EXPECT_TRUE(std::filesystem::is_directory(Scratch("made here")));
+  // The parent node is read again and the new folder chosen in the tree.
+  EXPECT_EQ(form.Tree()->GetSelectedPath(), Scratch("made here"));
+  EXPECT_EQ(form.Folder(), Scratch("made here/"));
   form.SetFolder(Scratch());
   boxes_.AnswerInput("made here");
   Press(form.NewFolderAquaButton());
   EXPECT_EQ(Messages().back(), "Folder could not be created, it already exists");
+}
+
+TEST_F(FolderDialogTest, RenameAndDeleteActOnTheSelectedTreeFolder) {
+  std::filesystem::create_directories(Scratch("old name"));
+  std::filesystem::create_directories(Scratch("doomed"));
+  TBrowseFolderForm form;
+  form.show();
+
+  form.SetFolder(Scratch("old name"));
+  Press(form.RenameAquaButton());
+  auto* editor = form.Tree()->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr) << "Rename edits the node's caption";
+  editor->setText("new name");
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  QCoreApplication::sendEvent(editor, &enter);
+  QCoreApplication::processEvents();  // the view commits the edit once the key is handled
+  EXPECT_TRUE(std::filesystem::is_directory(Scratch("new name")));
+  EXPECT_FALSE(std::filesystem::exists(Scratch("old name")));
+
+  // The shell asks first; No keeps the folder, Yes sends it to the trash and
+  // the parent is chosen.
+  struct Case {
+    int answer;
+    bool kept;
+  } cases[] = {{IDNO, true}, {IDYES, false}};
+  for (const Case& c : cases) {
+    boxes_.Clear();
+    boxes_.Answer(c.answer);
+    form.SetFolder(Scratch("doomed"));
+    ASSERT_EQ(form.Folder(), Scratch("doomed/"));
+    Press(form.DeleteAquaButton());
+    EXPECT_EQ(std::filesystem::exists(Scratch("doomed")), c.kept);
+    EXPECT_EQ(form.Folder(), c.kept ? Scratch("doomed/") : Scratch());
+  }
+}
+
+TEST_F(FolderDialogTest, DesktopIsTheTreesFirstNodeEvenWithoutItsFolder) {
+  // The user's desktop folder named but never made.
+  struct DesktopDir {
+    explicit DesktopDir(const std::string& path) {
+      if (const char* old = std::getenv("XDG_DESKTOP_DIR")) saved = old;
+      setenv("XDG_DESKTOP_DIR", path.c_str(), 1);
+    }
+    ~DesktopDir() {
+      if (saved.empty()) unsetenv("XDG_DESKTOP_DIR");
+      else setenv("XDG_DESKTOP_DIR", saved.c_str(), 1);
+    }
+    std::string saved;
+  } desktop(Scratch("no desktop here"));
+  TBrowseFolderForm form;
+  form.show();
+  form.SetFolder(Scratch());
+  Press(form.PlaceButton(TFolderDialog::kDesktop));
+  EXPECT_EQ(form.Tree()->Selected(), form.Tree()->FirstNode());
+  EXPECT_EQ(form.Folder(), Scratch("no desktop here/"));
+  EXPECT_TRUE(form.PlaceButton(TFolderDialog::kDesktop)->ButtonActive());
 }
 
 TEST_F(FolderDialogTest, ExtractOptionsAreStoredAndUnpackAllLevelsGovernsItsFolderBox) {
@@ -179,6 +247,34 @@ TEST_F(FolderDialogTest, ExtractOptionsAreStoredAndUnpackAllLevelsGovernsItsFold
   EXPECT_FALSE(again.ArcInArcAquaCheckBox->Checked());
   EXPECT_FALSE(again.ArcInArc2FolderAquaCheckBox->Enabled());
   EXPECT_TRUE(again.Ex2ArcNameAquaCheckBox->Checked());
+}
+
+TEST_F(FolderDialogTest, ThePlacesSplitterStaysBelow99AndBothFolderDialogsKeepItsState) {
+  {
+    TExtractForm form;
+    form.show();
+    QWidget* places = form.findChild<QWidget*>("PlacesPanel");
+    ASSERT_NE(places, nullptr);
+    form.Splitter()->SetControlSize(200);
+    EXPECT_LT(places->width(), 99);
+    const int tree_width = form.Tree()->width();
+    form.Splitter()->SetMaximized(true);
+    EXPECT_LE(places->width(), 1);
+    // The folder controls take the room the places bar gave up.
+    EXPECT_GT(form.Tree()->width(), tree_width);
+    EXPECT_EQ(form.DirectoryEdit()->width(), form.DirectoryEdit()->parentWidget()->width() - 10);
+  }
+  EXPECT_EQ(Read("Software\\Quarno\\Extract", "fxSplitter1_Maximized"), "True");
+  {
+    TBrowseFolderForm form;
+    form.show();
+    EXPECT_TRUE(form.Splitter()->Maximized());
+    form.Splitter()->SetMaximized(false);
+  }
+  TExtractForm again;
+  again.show();
+  EXPECT_FALSE(again.Splitter()->Maximized());
+  EXPECT_GT(again.findChild<QWidget*>("PlacesPanel")->width(), 1);
 }
 
 TEST_F(FolderDialogTest, ScanKeepsAFolderWithBlanksAsOneArgument) {

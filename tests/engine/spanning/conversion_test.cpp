@@ -54,6 +54,15 @@ TEST_F(ArchiveToolsTest, ConversionKeepsMembersInFolders) {
   EXPECT_THAT(PathArchiveMembers(folder / "src.lzh"), ::testing::SizeIs(4));  // source untouched
 }
 
+// Two members of one name can only become one file: the one left out is named.
+TEST_F(ArchiveToolsTest, ConversionNamesAMemberItCouldNotKeepApart) {
+  WriteFakeArchive(folder / "src.lzh", {{"a.txt", "first"}, {"a.txt", "second"}, {"b.txt", "B"}});
+  ASSERT_TRUE(ConvertArchive(engine, folder / "src.lzh", folder / "out.zip", true, ""));
+  EXPECT_THAT(PathArchiveMembers(folder / "out.zip"), ::testing::SizeIs(2));
+  EXPECT_THAT(messages, ::testing::Contains(HasSubstr("Not converted (another member of the "
+                                                      "same name took its place): a.txt")));
+}
+
 TEST_F(ArchiveToolsTest, ConversionKeepsTheOneFolderEveryMemberSitsIn) {
   WriteFakeArchive(folder / "src.lzh", {{"docs\\a.txt", "A"}, {"docs\\b.txt", "B"}});
   ASSERT_TRUE(ConvertArchive(engine, folder / "src.lzh", folder / "out.cab", true, ""));

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
+#include <zip.h>
+
+#include <ctime>
 
 #include "raw_zip_builder.hpp"
 #include "zip_libs_fixture.hpp"
@@ -68,6 +71,50 @@ TEST_F(UnzipTest, ExtractsWithFoldersExactlyAndWithoutFoldersFlat) {
       << "a folder named with its separator stands for everything in it";
   EXPECT_EQ(Tree(named),
             (Tree_t{F("a.txt", "alpha\n"), F("sub/"), F("sub/deep/"), F("sub/deep/c.txt")}));
+}
+
+// Dates stored the DOS way are local times; the extracted file must carry the same
+// moment the C library gives for those fields, in summer and winter alike, however
+// many members the archive holds.
+TEST_F(UnzipTest, GivesEachFileItsStoredLocalTime) {
+  struct Case {
+    const char* name;
+    int year, month, day, hour, minute, second;
+  };
+  const Case cases[] = {
+      {"winter.txt", 2021, 1, 15, 8, 30, 10},   {"summer.txt", 2021, 7, 15, 23, 59, 58},
+      {"first.txt", 1980, 1, 1, 0, 0, 0},       {"leap.txt", 2024, 2, 29, 12, 0, 2},
+      {"late.txt", 2099, 12, 31, 23, 59, 58},
+  };
+  const std::string archive = temp_ + "/dated.zip";
+  int error = 0;
+  zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr);
+  for (const Case& c : cases) {
+    zip_source_t* source = zip_source_buffer(zip, c.name, 4, 0);
+    const zip_int64_t index = zip_file_add(zip, c.name, source, 0);
+    ASSERT_GE(index, 0);
+    const zip_uint16_t time = zip_uint16_t((c.hour << 11) | (c.minute << 5) | (c.second / 2));
+    const zip_uint16_t date = zip_uint16_t(((c.year - 1980) << 9) | (c.month << 5) | c.day);
+    ASSERT_EQ(zip_file_set_dostime(zip, zip_uint64_t(index), time, date, 0), 0);
+  }
+  ASSERT_EQ(zip_close(zip), 0);
+
+  const std::string out = Folder("dated");
+  ASSERT_EQ(Extract(archive, out, {}, {}), int32_t(std::size(cases)));
+  for (const Case& c : cases) {
+    std::tm fields{};
+    fields.tm_year = c.year - 1900;
+    fields.tm_mon = c.month - 1;
+    fields.tm_mday = c.day;
+    fields.tm_hour = c.hour;
+    fields.tm_min = c.minute;
+    fields.tm_sec = c.second;
+    fields.tm_isdst = -1;
+    struct stat info {};
+    ASSERT_EQ(stat((out + "/" + c.name).c_str(), &info), 0) << c.name;
+    EXPECT_EQ(info.st_mtime, std::mktime(&fields)) << c.name;
+  }
 }
 
 TEST_F(UnzipTest, AsksBeforeOverwritingUnlessTold) {

@@ -116,6 +116,8 @@ TEST(TargaGraphic, DamagedFilesRaiseTheLibrarysMessages) {
       {"no image data type", Targa({.image_type = 0}, {1, 2, 3}), invalid},
       {"unknown image type", Targa({.image_type = 5}, {1, 2, 3}), invalid},
       {"pixel size 7", Targa({.depth = 7}, {1, 2, 3}), invalid},
+      {"width 0", Targa({.width = 0}, {}), invalid},
+      {"height 0", Targa({.height = 0}, {}), invalid},
       {"65535 x 65535 passes the pixel cap", Targa({.width = 65535, .height = 65535}, {}), invalid},
       {"cut in the header", Bytes(whole.begin(), whole.begin() + 10), read_error},
       {"cut in the identification field", Bytes(with_id.begin(), with_id.begin() + 30), read_error},

@@ -1,5 +1,8 @@
 #include "viewers/image/tiff_graphic.hpp"
 
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -249,6 +252,62 @@ TEST(EPSGraphic, ThePreviewLoadsAsTIFF) {
   EXPECT_EQ(LoadMessage(bad_magic, eps(0x12345678u, 40)), "Cannot load image. Invalid or unexpected EPS image format.");
   EXPECT_EQ(LoadMessage(no_preview, eps(0xC6D3D0C5u, 0)),
             "Cannot load image. Invalid or unexpected TIF/TIFF image format.");
+}
+
+}  // namespace
+}  // namespace quarno
+
+namespace quarno {
+namespace {
+
+// JPEG strips: the fixture photo.jpg (23 x 17, three components sampled
+// 1 x 1) as the one strip of a hand-built YCbCr TIFF, with the tags
+// changed to disagree with it in each way the decoder checks.
+TEST(TIFFJPEGStrips, StripsThatDoNotFitThePictureRaise) {
+  std::ifstream in(std::string(QUARNO_SOURCE_DIR) + "/tests/viewers/image/data/photo.jpg", std::ios::binary);
+  const Bytes jpeg((std::istreambuf_iterator<char>(in)), {});
+  ASSERT_GT(jpeg.size(), 100u);
+  auto tiff = [&](std::function<void(TiffBuilder&)> change, Bytes data) {
+    TiffBuilder t(false);
+    const auto size = static_cast<std::uint32_t>(data.size());
+    t.Set(256, 3, {23}).Set(257, 3, {17}).Set(258, 3, {8, 8, 8}).Set(259, 3, {7}).Set(262, 3, {6});
+    t.Set(277, 3, {3}).Set(278, 3, {17}).Set(273, 4, {8}).Set(279, 4, {size}).Set(530, 3, {1, 1});
+    t.Data(std::move(data));
+    change(t);
+    return t.Build();
+  };
+  Bytes damaged = jpeg;
+  for (std::size_t i = 200; i < 260 && i < damaged.size(); ++i) damaged[i] = 0xFF;
+  // Damaged data give a picture of what could be read, or the library's
+  // message: either is fine, a crash is not.
+  const std::string either = "picture or JPEG error";
+  const struct {
+    const char* name;
+    Bytes file;
+    std::string message;
+  } cases[] = {
+      {"a fitting strip", tiff([](TiffBuilder&) {}, jpeg), ""},
+      {"rows per strip 16", tiff([](TiffBuilder& t) { t.Set(278, 3, {16}); }, jpeg), "Improper JPEG strip/tile size."},
+      {"width 22", tiff([](TiffBuilder& t) { t.Set(256, 3, {22}); }, jpeg), "Improper JPEG strip/tile size."},
+      {"subsampling 2 x 2", tiff([](TiffBuilder& t) { t.Set(530, 3, {2, 2}); }, jpeg), "Improper JPEG sampling factors."},
+      {"four samples", tiff([](TiffBuilder& t) { t.Set(277, 3, {4}).Set(258, 3, {8, 8, 8, 8}); }, jpeg),
+       "Improper JPEG component count."},
+      {"tables that are not tables", tiff([](TiffBuilder& t) { t.SetRaw(347, 7, 6, Bytes{1, 2, 3, 4, 5, 6}); }, jpeg),
+       "JPEG error #"},
+      {"damaged data", tiff([](TiffBuilder&) {}, damaged), either},
+      {"cut data", tiff([](TiffBuilder&) {}, Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() / 2)), either},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTIFFGraphic g;
+    const std::string message = LoadMessage(g, c.file);
+    if (c.message == either) {
+      EXPECT_TRUE(message.empty() || message.rfind("JPEG error #", 0) == 0) << message;
+      continue;
+    }
+    EXPECT_EQ(message.substr(0, c.message.size()), c.message);
+    if (c.message.empty()) EXPECT_EQ(message, "");
+  }
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ class FakeEditView : public TCodeEditView {
   bool Focused() const override { return focused; }
   void InvalidateRect(const TRect& rect) override { invalidated.push_back(rect); }
   void ScrollPixels(int dy) override { scrolled.push_back(dy); }
-  void UpdateNow() override {}
+  void UpdateNow() override { ++updates_now; }
   void SetScrollBars(const std::optional<TCodeScrollInfo>& h, const std::optional<TCodeScrollInfo>& v) override {
     horizontal = h;
     vertical = v;
@@ -30,6 +30,7 @@ class FakeEditView : public TCodeEditView {
   }
 
   bool focused = true;
+  int updates_now = 0;
   std::vector<TRect> invalidated;
   std::vector<int> scrolled;
   std::optional<TCodeScrollInfo> horizontal, vertical;

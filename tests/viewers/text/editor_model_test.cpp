@@ -46,8 +46,15 @@ struct CommandCase {
   TCodeEditorOptions options = kDefaultEditorOptions;
 };
 
+QStringList Numbered(int count) {
+  QStringList lines;
+  for (int i = 1; i <= count; ++i) lines.append(QString::number(i));
+  return lines;
+}
+
 TEST_F(EditorModelTest, CommandsChangeTextCaretAndSelection) {
   const TCodeEditorOptions plain = kDefaultEditorOptions & ~eoScrollPastEol;
+  const TCodeEditorOptions short_pages = kDefaultEditorOptions | eoHalfPageScroll | eoScrollByOneLess;
   const CommandCase cases[] = {
       {"type", {"abc"}, {2, 1}, {2, 1}, {2, 1}, ecChar, u'x', {"axbc"}, {3, 1}, {3, 1}, {3, 1}},
       {"type over selection", {"abcdef"}, {5, 1}, {2, 1}, {5, 1}, ecChar, u'x', {"axef"}, {3, 1}, {3, 1}, {3, 1}},
@@ -59,6 +66,7 @@ TEST_F(EditorModelTest, CommandsChangeTextCaretAndSelection) {
       {"backspace joins", {"ab", "cd"}, {1, 2}, {1, 2}, {1, 2}, ecDeleteLastChar, {}, {"abcd"}, {3, 1}, {3, 1}, {3, 1}},
       {"backspace at start", {"ab"}, {1, 1}, {1, 1}, {1, 1}, ecDeleteLastChar, {}, {"ab"}, {1, 1}, {1, 1}, {1, 1}},
       {"backspace to indent", {"  x", "    y"}, {5, 2}, {5, 2}, {5, 2}, ecDeleteLastChar, {}, {"  x", "  y"}, {3, 2}, {3, 2}, {3, 2}},
+      {"backspace inside indent", {"  x", "    y"}, {4, 2}, {4, 2}, {4, 2}, ecDeleteLastChar, {}, {"  x", "   y"}, {3, 2}, {3, 2}, {3, 2}},
       {"backspace all blanks", {"x", "    y"}, {5, 2}, {5, 2}, {5, 2}, ecDeleteLastChar, {}, {"x", "y"}, {1, 2}, {1, 2}, {1, 2}},
       {"delete joins", {"ab", "cd"}, {3, 1}, {3, 1}, {3, 1}, ecDeleteChar, {}, {"abcd"}, {3, 1}, {3, 1}, {3, 1}},
       {"delete at last end", {"ab"}, {3, 1}, {3, 1}, {3, 1}, ecDeleteChar, {}, {"ab"}, {3, 1}, {3, 1}, {3, 1}},
@@ -89,6 +97,10 @@ TEST_F(EditorModelTest, CommandsChangeTextCaretAndSelection) {
       {"block indent", {"a", "b", "c"}, {2, 2}, {1, 1}, {2, 2}, ecBlockIndent, {}, {"        a", "        b", "c"}, {10, 2}, {9, 1}, {10, 2}},
       {"indent stops before column 1", {"a", "b"}, {1, 2}, {1, 1}, {1, 2}, ecBlockIndent, {}, {"        a", "b"}, {1, 2}, {9, 1}, {1, 2}},
       {"block unindent", {"   a", "\tb", "c"}, {2, 3}, {4, 1}, {2, 3}, ecBlockUnindent, {}, {"a", "b", "c"}, {2, 3}, {1, 1}, {2, 3}},
+      {"typed blank not kept at the end", {"ab"}, {3, 1}, {3, 1}, {3, 1}, ecChar, u' ', {"ab"}, {4, 1}, {3, 1}, {3, 1}},
+      {"shift tab does nothing", {"  ab"}, {3, 1}, {3, 1}, {3, 1}, ecShiftTab, {}, {"  ab"}, {3, 1}, {3, 1}, {3, 1}},
+      // 10 rows: halved to 5, one less is 4.
+      {"half page one less", Numbered(30), {1, 1}, {1, 1}, {1, 1}, ecPageDown, {}, Numbered(30), {1, 5}, {1, 5}, {1, 5}, short_pages},
       {"a 0 is a character", {QString("a") + QChar(0) + "b"}, {3, 1}, {3, 1}, {3, 1}, ecDeleteLastChar, {}, {"ab"}, {2, 1}, {2, 1}, {2, 1}},
   };
   for (const auto& c : cases) {
@@ -99,6 +111,80 @@ TEST_F(EditorModelTest, CommandsChangeTextCaretAndSelection) {
     EXPECT_EQ(model_.CaretPos(), c.want_caret) << c.name;
     EXPECT_EQ(model_.SelAnchor(), c.want_anchor) << c.name;
     EXPECT_EQ(model_.SelEnd(), c.want_end) << c.name;
+  }
+}
+
+TEST_F(EditorModelTest, EachTypedCharacterIsItsOwnUndoStep) {
+  Load({""}, {1, 1}, {1, 1}, {1, 1});
+  for (QChar c : QString("0123456789")) model_.ProcessCommand(ecChar, c);
+  for (int left = 9; left >= 0; --left) {
+    model_.ProcessCommand(ecUndo);
+    EXPECT_EQ(model_.Lines().Get(0), QString("0123456789").left(left));
+  }
+}
+
+TEST_F(EditorModelTest, InputMethodStringsGoInAsOneChange) {
+  struct Case {
+    const char* name;
+    QStringList lines;
+    TTextPos caret, anchor, end;
+    bool insert;
+    QString text;
+    QStringList want_lines;
+    TTextPos want_caret;
+  };
+  const Case cases[] = {
+      {"insert", {"abcd"}, {2, 1}, {2, 1}, {2, 1}, true, "xyz", {"axyzbcd"}, {5, 1}},
+      {"overwrite", {"abcd"}, {2, 1}, {2, 1}, {2, 1}, false, "xy", {"axyd"}, {4, 1}},
+      {"overwrite past end", {"abcd"}, {4, 1}, {4, 1}, {4, 1}, false, "xyz", {"abcxyz"}, {7, 1}},
+      {"pads past end", {"ab"}, {5, 1}, {5, 1}, {5, 1}, true, "xy", {"ab  xy"}, {7, 1}},
+      {"over selection", {"abcdef"}, {5, 1}, {2, 1}, {5, 1}, true, "xy", {"axyef"}, {4, 1}},
+      {"with a line end", {"abcd"}, {3, 1}, {3, 1}, {3, 1}, true, "x\ny", {"abx", "ycd"}, {2, 2}},
+      {"empty store", {}, {1, 1}, {1, 1}, {1, 1}, false, "xy", {"xy"}, {3, 1}},
+  };
+  for (const auto& c : cases) {
+    Load(c.lines, c.caret, c.anchor, c.end);
+    model_.ForgetUndo();
+    model_.SetInsertMode(c.insert);
+    model_.ProcessCommand(ecImeStr, {}, &c.text);
+    EXPECT_EQ(model_.Lines().ToStringList(), c.want_lines) << c.name;
+    EXPECT_EQ(model_.CaretPos(), c.want_caret) << c.name;
+    EXPECT_FALSE(model_.HasSelection()) << c.name;
+    // The whole composition is one undo step, and redo brings it back.
+    model_.ProcessCommand(ecUndo);
+    EXPECT_EQ(model_.Lines().ToStringList(), c.lines.isEmpty() ? QStringList{""} : c.lines) << c.name;
+    EXPECT_FALSE(model_.UndoList().CanUndo()) << c.name;
+    model_.ProcessCommand(ecRedo);
+    EXPECT_EQ(model_.Lines().ToStringList(), c.want_lines) << c.name;
+  }
+  model_.SetInsertMode(true);
+}
+
+TEST_F(EditorModelTest, PastedColumnBlockPadsShortLinesAndLeavesTheCaretBelowIt) {
+  clipboard_.block = TCodeEditClipboard::Block{"abc\r\ndef\r\nghi", smColumn};
+  QStringList lines;
+  for (int i = 1; i <= 7; ++i) lines.append(i == 6 ? QString("wxyz") : QString(12, u'.'));
+  Load(lines, {10, 5}, {10, 5}, {10, 5});
+  model_.ProcessCommand(ecPaste);
+  EXPECT_EQ(model_.Lines().Get(4), ".........abc...");
+  EXPECT_EQ(model_.Lines().Get(5), "wxyz     def");
+  EXPECT_EQ(model_.Lines().Get(6), ".........ghi...");
+  EXPECT_EQ(model_.CaretPos(), (TTextPos{10, 7}));
+  model_.ProcessCommand(ecUndo);
+  EXPECT_EQ(model_.Lines().ToStringList(), lines);
+}
+
+TEST_F(EditorModelTest, VerticalMovesAndScrollsRepaintAtOnce) {
+  Load({"a", "b", "c"}, {1, 1}, {1, 1}, {1, 1});
+  struct Case {
+    TCodeEditorCommand command;
+    bool at_once;
+  };
+  for (const Case c : {Case{ecDown, true}, Case{ecSelPageDown, true}, Case{ecEditorTop, true},
+                       Case{ecScrollDown, true}, Case{ecRight, false}, Case{ecChar, false}}) {
+    view_.updates_now = 0;
+    model_.ProcessCommand(c.command, u'x');
+    EXPECT_EQ(view_.updates_now, c.at_once ? 1 : 0) << EditorCommandToCodeString(c.command);
   }
 }
 
@@ -159,8 +245,9 @@ TEST_F(EditorModelTest, UndoAllAndRedoAllOverRandomCommands) {
       ecDeleteLastWord, ecDeleteEOL, ecDeleteBOL, ecDeleteLine, ecTab, ecLeft, ecRight, ecUp, ecDown,
       ecWordLeft, ecWordRight, ecLineEnd, ecLineStart, ecSelLeft, ecSelRight, ecSelUp, ecSelDown,
       ecSelWordRight, ecCopy, ecCut, ecPaste, ecSelectAll, ecEditorBottom, ecBlockIndent, ecBlockUnindent, ecToggleMode, ecColumnSelect, ecLineSelect,
-      ecNormalSelect,
+      ecNormalSelect, ecImeStr, ecImeStr, ecNone /* a drop of the selection */, ecNone,
   };
+  const QString compositions[] = {"ab", "x y", "日本語 ", ""};
   const QString letters = "ab (){}x\tyz";
   for (unsigned seed = 1; seed <= 2000; ++seed) {
     std::mt19937 random(seed);
@@ -180,8 +267,18 @@ TEST_F(EditorModelTest, UndoAllAndRedoAllOverRandomCommands) {
     for (int step = 0; step < 40; ++step) {
       const TCodeEditorCommand c = commands[random() % std::size(commands)];
       const QChar ch = letters[qsizetype(random() % letters.size())];
+      if (c == ecNone) {
+        // Dragging the selection somewhere else in the same editor.
+        const int lines = std::max(1, model_.Lines().Count());
+        const TTextPos drop{int(random() % 12) + 1, int(random() % lines) + 1};
+        const bool move = random() % 2;
+        trail += "drop(" + std::to_string(drop.Column) + "," + std::to_string(drop.Line) + (move ? ",move) " : ") ");
+        model_.DropText(model_, drop, move);
+        continue;
+      }
+      const QString& composition = compositions[random() % std::size(compositions)];
       trail += EditorCommandToCodeString(c) + " ";
-      model_.ProcessCommand(c, ch);
+      model_.ProcessCommand(c, ch, c == ecImeStr ? &composition : nullptr);
     }
     const QStringList end = model_.Lines().ToStringList();
     while (model_.UndoList().CanUndo()) model_.ProcessCommand(ecUndo);

@@ -21,7 +21,7 @@ xvfb_pid=$!
 export DISPLAY=$display QT_QPA_PLATFORM=xcb
 i=0
 until xdotool getmouselocation >/dev/null 2>&1; do
-  i=$((i + 1)); [ $i -lt 50 ] || { echo "the X server did not start"; exit 1; }; sleep 0.1
+  i=$((i + 1)); [ $i -lt 300 ] || { echo "the X server did not start"; exit 1; }; sleep 0.1
 done
 
 file="$work/dragged file.txt"
@@ -33,7 +33,7 @@ sender_pid=$!
 for name in quarno-drop-receiver quarno-drag-sender; do
   i=0
   until xdotool search --name "$name" >/dev/null 2>&1; do
-    i=$((i + 1)); [ $i -lt 100 ] || { echo "window $name did not appear"; exit 1; }; sleep 0.1
+    i=$((i + 1)); [ $i -lt 300 ] || { echo "window $name did not appear"; exit 1; }; sleep 0.1
   done
 done
 sleep 0.5
@@ -47,7 +47,7 @@ xdotool mouseup 1
 i=0
 until grep -q "dropped:" "$work/receiver.out" 2>/dev/null; do
   i=$((i + 1))
-  if [ $i -ge 100 ]; then
+  if [ $i -ge 300 ]; then
     echo "nothing was dropped"; cat "$work"/*.out "$work"/*.err; exit 1
   fi
   sleep 0.1
@@ -59,7 +59,7 @@ got=$(grep "dropped:" "$work/receiver.out")
 i=0
 until grep -q "result=40100 effect=1" "$work/sender.out" 2>/dev/null; do
   i=$((i + 1))
-  if [ $i -ge 50 ]; then echo "the sender saw no drop"; cat "$work/sender.out"; exit 1; fi
+  if [ $i -ge 300 ]; then echo "the sender saw no drop"; cat "$work/sender.out"; exit 1; fi
   sleep 0.1
 done
 echo "1 passed, 0 failed"

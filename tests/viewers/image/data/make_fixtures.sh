@@ -161,3 +161,84 @@ tifftopnm "$work/jpeg-rgba.tif" 2>/dev/null | pamtopam >jpeg.tif.pam
 "$convert" raw.ppm -colorspace CMYK -compress RLE cmyk.psd
 for f in rgb.psd raw.psd grey.psd wide.psd; do "$convert" "$f[0]" -depth 8 -type TrueColor pam:"$f.pam"; done
 "$convert" "cmyk.psd[0]" -colorspace sRGB -depth 8 -type TrueColor pam:cmyk.psd.pam
+
+# RLA, CUT and Autodesk cells have no writer among the peers: small files
+# are built here byte by byte from the 8-bit source (RLA rows bottom-up with
+# a matte channel, run-length packets of both kinds; CUT rows with a .pal
+# file beside them; a cell with its 6-bit palette). ImageMagick is the
+# oracle for CUT; it calls these RLA files corrupt, so for RLA and the cell
+# the expected pixels are written by the same code from the source (the
+# cell's palette widened by four).
+python3 - "$work/pal16b.ppm" <<'PY'
+import struct, sys
+def read_ppm(path):
+    data = open(path, 'rb').read()
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace(): pos += 1
+        end = pos
+        while not data[end:end + 1].isspace(): end += 1
+        fields.append(data[pos:end]); pos = end
+    w, h = int(fields[1]), int(fields[2])
+    px = data[pos + 1:]
+    return w, h, [[tuple(px[3 * (y * w + x):3 * (y * w + x) + 3]) for x in range(w)] for y in range(h)]
+w, h, rows = read_ppm(sys.argv[1])
+
+def rla_packets(values):  # a run of the first two values, literals for the rest
+    out, i = bytearray(), 0
+    while i < len(values):
+        if i + 1 < len(values) and values[i] == values[i + 1]:
+            n = 2
+            while i + n < len(values) and n < 128 and values[i + n] == values[i]: n += 1
+            out += bytes([n - 1, values[i]]); i += n
+        else:
+            n = 1
+            while i + n < len(values) and n < 128 and (i + n + 1 >= len(values) or values[i + n] != values[i + n + 1]): n += 1
+            out += bytes([256 - n]) + bytes(values[i:i + n]); i += n
+    return bytes(out)
+header = bytearray(740)
+struct.pack_into('>8h', header, 0, 0, w - 1, 0, h - 1, 0, w - 1, 0, h - 1)
+struct.pack_into('>4h', header, 18, 0, 3, 1, 0)
+struct.pack_into('>H', header, 26, 0xFFFE)
+header[28:31] = b'1.0'
+header[580:583] = b'rgb'
+struct.pack_into('>5h', header, 658, 8, 0, 8, 0, 8)
+body, offsets = bytearray(), []
+for y in range(h):
+    row = rows[h - 1 - y]  # stored from the bottom
+    offsets.append(740 + 4 * h + len(body))
+    for c in range(3):
+        packed = rla_packets([p[c] for p in row]); body += struct.pack('>h', len(packed)) + packed
+    packed = rla_packets([255 if x % 5 else 128 for x in range(w)]); body += struct.pack('>h', len(packed)) + packed
+open('rgb.rla', 'wb').write(bytes(header) + b''.join(struct.pack('>I', o) for o in offsets) + bytes(body))
+pam = b'P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n' % (w, h)
+open('rgb.rla.pam', 'wb').write(pam + bytes(v for r in rows for x, p in enumerate(r) for v in p + (255 if x % 5 else 128,)))
+
+colours = sorted({p for r in rows for p in r})
+index = {c: i for i, c in enumerate(colours)}
+cut = bytearray(struct.pack('<3H', w, h, 0))
+for r in rows:
+    values, packed, i = [index[p] for p in r], bytearray(), 0
+    while i < len(values):
+        n = 1
+        while i + n < len(values) and n < 127 and values[i + n] == values[i]: n += 1
+        packed += bytes([0x80 | n, values[i]]) if n > 1 else bytes([1, values[i]]); i += n
+    packed.append(0)
+    cut += struct.pack('<H', len(packed)) + packed
+open('pal.cut', 'wb').write(bytes(cut))
+pal = bytearray(40)
+pal[0:2] = b'AH'; struct.pack_into('<4H', pal, 12, len(colours) - 1, 255, 255, 255)  # highest index, maxima
+for c in colours:
+    if len(pal) % 512 > 506: pal += bytes(512 - len(pal) % 512)
+    pal += struct.pack('<3H', *c)
+open('pal.pal', 'wb').write(bytes(pal))
+
+cel = bytearray(struct.pack('<5H2BI', 0x9119, w, h, 0, 0, 8, 0, w * h)) + bytes(16)
+pal6 = [(c[0] >> 2, c[1] >> 2, c[2] >> 2) for c in colours] + [(0, 0, 0)] * (256 - len(colours))
+for c in pal6: cel += bytes(c)
+for r in rows: cel += bytes(index[p] for p in r)
+open('pal.cel', 'wb').write(bytes(cel))
+pam = b'P7\nWIDTH %d\nHEIGHT %d\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n' % (w, h)
+open('pal.cel.pam', 'wb').write(pam + bytes(v << 2 for r in rows for p in r for v in pal6[index[p]]))
+PY
+"$convert" pal.cut -depth 8 -type TrueColor pam:pal.cut.pam

@@ -1,0 +1,29 @@
+// Lays a list out as a table on the pages of the page recorder: a title
+// block, column headers, optional shading of every second row and icons, and
+// a page number at the foot of each page.
+#pragma once
+
+#include <string>
+
+#include "app/windows/preview_printer.hpp"
+#include "app/windows/printed_list.hpp"
+
+namespace quarno {
+
+struct TListingStyle {
+  std::string font_name = "Abadi MT Condensed Light";
+  int font_size = 8;
+  TPrinterOrientation orientation = poPortrait;
+  bool images = true;
+  bool colour_rows = false;
+  std::string caption;  // the main window's, naming what is listed
+};
+
+// The maker's address the title line names.
+inline constexpr const char* kListingWebAddress = "https://quarno.example.org/";
+
+// Records the listing's pages (BeginDoc..EndDoc); the caller prints or
+// previews them.
+void LayOutListing(TPreviewPrinter& printer, const TPrintedList& list, const TListingStyle& style);
+
+}  // namespace quarno

@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Every per-member job of the program against the peer that does the same job, on the
+# same data, in one run: zip add (small files, a source tree, one large file), zip test
+# and extract (small members, 100,000 members), arj, tar.gz and cabinet extraction and
+# start-up. Each round runs our side and the peer's side one after the other
+# (interleaved, so a busy machine weighs on both alike); the table gives the least and
+# the median of the per-round ratio of CPU time (user + system, whole process; below 1:
+# ours is cheaper) and the peak memory of each side.
+#
+#   bench/peers/peer_table.sh [--quick] [ROUNDS]      (default 5 rounds)
+#
+# --quick shrinks every data set tenfold. BUILD_DIR (default build/bench) holds the
+# drivers and the libraries; it is configured like the bench preset when new and the
+# targets are brought up to date; with NO_BUILD=1 BUILD_DIR/bin is taken as it stands
+# (to time a copy of an older build against the peers). Kept out of CI: it takes minutes and its figures
+# depend on the machine.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+repo="$(cd "$here/../.." && pwd)"
+scale=1
+if [[ ${1:-} == --quick ]]; then scale=10; shift; fi
+rounds="${1:-5}"
+build="${BUILD_DIR:-$repo/build/bench}"
+bin="$build/bin"
+
+if [[ -z ${NO_BUILD:-} ]]; then
+  if [[ ! -f "$build/CMakeCache.txt" ]]; then
+    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DQUARNO_BENCH=ON -DQUARNO_TESTS=OFF >/dev/null
+  fi
+  cmake --build "$build" -j3 --target zip_bench_driver zipdll unzdll archiver_bench_driver \
+    tar32 unarj32j cabinet_extract_driver quarno >/dev/null
+fi
+[[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (package time)" >&2; exit 1; }
+for tool in zip unzip bsdtar arj gcab cabextract python3; do
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+small_files=$((10000 / scale))
+tree_files=$((20000 / scale))
+many_files=$((100000 / scale))
+big_mb=$((200 / scale))
+other_mb=$((50 / scale))
+echo "making data: $small_files files of 300 bytes, a tree of $tree_files files," \
+  "$many_files members, one file of $big_mb MB, $other_mb MB per other format" >&2
+
+python3 - "$small_files" "$tree_files" "$many_files" <<'PY'
+import os, random, sys
+random.seed(1)
+small, tree, many = (int(a) for a in sys.argv[1:4])
+words = [("w%d" % i).encode() for i in range(500)]
+def text(n):
+    return b" ".join(random.choice(words) for _ in range(n // 3 + 1))[:n]
+# 300-byte files in 100 folders.
+for i in range(small):
+    folder = "small/d%02d" % (i % 100)
+    os.makedirs(folder, exist_ok=True)
+    with open("%s/f%05d.txt" % (folder, i), "wb") as f:
+        f.write(text(300))
+# A source tree: nested folders, sizes spread like source files, some of them binary.
+folders = ["tree"]
+for i in range(tree // 25):
+    parent = random.choice(folders)
+    folders.append("%s/m%d" % (parent, i) if parent.count("/") < 6 else "tree/t%d" % i)
+for f in folders:
+    os.makedirs(f, exist_ok=True)
+for i in range(tree):
+    n = int(random.lognormvariate(8, 1.2))
+    data = text(min(n, 400000)) if i % 10 else os.urandom(min(n, 100000))
+    with open("%s/s%06d.%s" % (random.choice(folders), i, "cpp" if i % 10 else "bin"), "wb") as f:
+        f.write(data)
+# Many tiny members, 1,000 a folder.
+for i in range(many):
+    folder = "many/d%03d" % (i // 1000)
+    if i % 1000 == 0:
+        os.makedirs(folder, exist_ok=True)
+    with open("%s/%06d" % (folder, i), "wb") as f:
+        f.write(b"%d\n" % i)
+PY
+# One large file and the other formats' payload: half random, half repetitive text.
+payload() {
+  local mb=$1 half=$(($1 / 2))
+  head -c "$((half * 1024 * 1024))" /dev/urandom
+  { yes "the same line of text, again and again" || true; } | head -c "$(((mb - half) * 1024 * 1024))"
+}
+mkdir -p big other
+payload "$big_mb" > big/big.bin
+for i in 0 1 2 3 4; do payload $((other_mb / 5 > 0 ? other_mb / 5 : 1)) > "other/part$i.bin"; done
+
+# The archives both sides read are made by the peers.
+(cd small && zip -q -r -6 ../small.zip .)
+(cd many && zip -q -r -6 ../many.zip .)
+(cd other && arj a -y ../other.arj ./* >/dev/null)
+(cd other && bsdtar -czf ../other.tar.gz .)
+(cd other && gcab -c -z ../other.cab ./*)
+(cd other && zip -q one.zip part0.bin && mv one.zip ..)
+
+# Our side must give the same result before its time means anything.
+check_same() {  # set folder
+  diff -r "$1" out >/dev/null || { echo "$1: our extraction differs" >&2; exit 1; }
+}
+rm -rf out && mkdir out && "$bin/zip_bench_driver" extract "$work/small.zip" out >/dev/null && check_same small
+rm -rf out && mkdir out && "$bin/archiver_bench_driver" extract other.arj out >/dev/null && check_same other
+rm -rf out && mkdir out && "$bin/archiver_bench_driver" extract other.tar.gz out >/dev/null && check_same other
+rm -rf out && mkdir out && "$bin/cabinet_extract_driver" other.cab out >/dev/null && check_same other
+rm -f ours.zip && "$bin/zip_bench_driver" add ours.zip tree 6 >/dev/null
+unzip -tq ours.zip >/dev/null || { echo "our archive fails the peer's test" >&2; exit 1; }
+members=$(unzip -Z1 many.zip | wc -l)
+"$bin/zip_bench_driver" test many.zip | grep -q "^$members tested" ||
+  { echo "our test of many.zip did not test every member" >&2; exit 1; }
+
+# measure COMMAND -> "cpu_seconds peak_kb" of one run (the command's output dropped),
+# the CPU time to the microsecond (/usr/bin/time counts in hundredths, too coarse for
+# short jobs); the peak memory from /usr/bin/time, a small process of its own (a
+# process forked from Python would carry Python's peak memory through exec).
+measure() {
+  python3 - "$1" "$work/peak.txt" <<'PY'
+import os, subprocess, sys
+child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", sys.argv[2], "sh", "-c", sys.argv[1]],
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+_, status, usage = os.wait4(child.pid, 0)
+if status != 0:
+    sys.exit("failed: " + sys.argv[1])
+print("%.6f %s" % (usage.ru_utime + usage.ru_stime, open(sys.argv[2]).read().split()[-1]))
+PY
+}
+
+printf '%-44s %7s %7s %9s %9s %6s\n' "job (vs peer)" "min" "median" "ours MB" "peer MB" "goal"
+# name | goal | prepare | ours | peer
+cases=(
+  "zip add, $small_files files of 300 B (zip -q)|1.1|rm -f a.zip|$bin/zip_bench_driver add a.zip small 6|cd small && zip -q -r -6 ../a.zip ."
+  "zip add, $tree_files-file tree (zip -qr)|1.1|rm -f a.zip|$bin/zip_bench_driver add a.zip tree 6|cd tree && zip -qr -6 ../a.zip ."
+  "zip add, one $big_mb MB file (zip -q)|1.1|rm -f a.zip|$bin/zip_bench_driver add a.zip big 6|cd big && zip -q -6 ../a.zip big.bin"
+  "zip test, $small_files members (unzip -tq)|1.2|true|$bin/zip_bench_driver test small.zip|unzip -tq small.zip"
+  "zip extract, $small_files members (unzip -qo)|1.2|rm -rf out; mkdir out|cd out && $bin/zip_bench_driver extract ../small.zip .|unzip -qo small.zip -d out"
+  "zip test, $many_files members (unzip -tq)|1.5|true|$bin/zip_bench_driver test many.zip|unzip -tq many.zip"
+  "arj extract, $other_mb MB (arj x)|1.2|rm -rf out; mkdir out|$bin/archiver_bench_driver extract other.arj out|cd out && arj x -y ../other.arj"
+  "tar.gz extract, $other_mb MB (bsdtar -xf)|1.2|rm -rf out; mkdir out|$bin/archiver_bench_driver extract other.tar.gz out|bsdtar -xf other.tar.gz -C out"
+  "cabinet extract, $other_mb MB (cabextract)|1.1|rm -rf out; mkdir out|$bin/cabinet_extract_driver other.cab out|cabextract -q -d out other.cab"
+  "start-up --version (unzip -tq, 1 member)|1.5|true|QT_QPA_PLATFORM=offscreen $bin/quarno --version|unzip -tq one.zip"
+)
+for entry in "${cases[@]}"; do
+  IFS='|' read -r name goal prepare ours peer <<<"$entry"
+  ratios=() ours_kb=0 peer_kb=0
+  for ((r = 0; r < rounds; r++)); do
+    sh -c "$prepare"
+    read -r ours_cpu ours_mem < <(measure "$ours")
+    sh -c "$prepare"
+    read -r peer_cpu peer_mem < <(measure "$peer")
+    ratios+=("$(awk -v a="$ours_cpu" -v b="$peer_cpu" 'BEGIN { printf "%.4f", a / (b > 0.001 ? b : 0.001) }')")
+    ((ours_mem > ours_kb)) && ours_kb=$ours_mem
+    ((peer_mem > peer_kb)) && peer_kb=$peer_mem
+  done
+  printf '%s\n' "${ratios[@]}" | sort -g | awk -v n="$name" -v g="$goal" -v o="$ours_kb" -v p="$peer_kb" '
+    { r[NR] = $1 }
+    END { m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
+          printf "%-44s %6.2fx %6.2fx %9.1f %9.1f %5sx\n", n, r[1], m, o / 1024, p / 1024, g }'
+done
+echo "ratio = our CPU time / the peer's (user + system); MB = peak resident memory; $rounds rounds"
