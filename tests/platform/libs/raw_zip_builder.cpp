@@ -1,4 +1,4 @@
-#include "raw_zip_builder.hpp"
+#include "tests/platform/libs/raw_zip_builder.hpp"
 
 #include <zlib.h>
 

@@ -3,7 +3,7 @@
 // tests and open with the password set here.
 #include <random>
 
-#include "zip_libs_fixture.hpp"
+#include "tests/platform/libs/zip_libs_fixture.hpp"
 
 namespace quarno::ziplib_test {
 namespace {

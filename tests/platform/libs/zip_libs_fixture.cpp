@@ -1,4 +1,4 @@
-#include "zip_libs_fixture.hpp"
+#include "tests/platform/libs/zip_libs_fixture.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>

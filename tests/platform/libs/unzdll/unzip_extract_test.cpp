@@ -8,8 +8,8 @@
 
 #include <ctime>
 
-#include "raw_zip_builder.hpp"
-#include "zip_libs_fixture.hpp"
+#include "tests/platform/libs/raw_zip_builder.hpp"
+#include "tests/platform/libs/zip_libs_fixture.hpp"
 
 namespace quarno::ziplib_test {
 namespace {
