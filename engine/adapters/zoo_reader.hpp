@@ -1,23 +1,12 @@
-// The ZOO reader (type _Zoo): lists ZOO archives by following their chain of
-// directory entries. At byte 20 of the file stand the tag 0xFDC4A7DC and the
-// offset of the first entry; each entry holds the tag, its type and method,
-// the offset of the next entry (0 in the end entry, which is not a member),
-// the data offset, DOS date and time, CRC-16, unpacked and packed size and,
-// at byte 38, the name (13 bytes, NUL-terminated). ZOO archives are listed
-// only.
+// The ZOO adapter (type _Zoo): lists ZOO archives through the directory reader
+// of formats/packages/zoo_listing.hpp. ZOO archives are listed only.
 #pragma once
 
 #include "engine/adapter_registry.hpp"
 #include "engine/adapters/package_readers.hpp"
+#include "formats/packages/zoo_listing.hpp"
 
 namespace quarno {
-
-inline constexpr uint32_t kZooTag = 0xFDC4A7DC;
-
-// The members of the ZOO archive in `file`. The chain is walked forward only:
-// every next offset must lie beyond the entry before it, so a damaged chain
-// cannot loop; an entry that leaves the file ends the walk with a problem.
-ReaderListing ReadZooListing(TStream& file);
 
 class TZooReader : public TArchiveAdapter {
  public:
