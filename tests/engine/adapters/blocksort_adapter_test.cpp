@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/adapters/rs_adapter.hpp"
+#include "engine/adapters/blocksort_adapter.hpp"
 #include "engine/adapters/member_filling.hpp"
 #include "engine/conversion.hpp"
 #include "engine/ark_dir.hpp"

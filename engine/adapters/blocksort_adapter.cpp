@@ -1,4 +1,4 @@
-#include "engine/adapters/rs_adapter.hpp"
+#include "engine/adapters/blocksort_adapter.hpp"
 
 #include <sys/stat.h>
 
