@@ -13,15 +13,11 @@ std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[
 }  // namespace
 
 bool TAutodeskGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 32) {
+  return Probe(Stream, 32, [&] {
     std::array<std::uint8_t, 32> h;
     Stream.ReadBuffer(h.data(), 32);
-    ok = Le16(&h[0]) == 0x9119 && h[10] == 8 && h[11] == 0;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return Le16(&h[0]) == 0x9119 && h[10] == 8 && h[11] == 0;
+  });
 }
 
 bool TAutodeskGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {

@@ -54,15 +54,11 @@ TPalette SystemPalette16() {
 }
 
 bool TPCXGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 128) {
+  return Probe(Stream, 128, [&] {
     const PCXHeader h = ReadHeader(Stream);
-    ok = (h.Manufacturer == 10 || h.Manufacturer == 12) &&
-         (h.Version == 0 || h.Version == 2 || h.Version == 3 || h.Version == 5) && h.Encoding <= 1;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return (h.Manufacturer == 10 || h.Manufacturer == 12) &&
+           (h.Version == 0 || h.Version == 2 || h.Version == 3 || h.Version == 5) && h.Encoding <= 1;
+  });
 }
 
 bool TPCXGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {

@@ -69,15 +69,11 @@ constexpr Pass kAdam7[7] = {{0, 0, 8, 8, 0x80}, {0, 4, 8, 8, 0x08}, {4, 0, 8, 4,
 }  // namespace
 
 bool TPNGGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 8) {
+  return Probe(Stream, 8, [&] {
     std::uint8_t b[8];
     Stream.ReadBuffer(b, 8);
-    ok = std::memcmp(b, kSignature, 8) == 0;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return std::memcmp(b, kSignature, 8) == 0;
+  });
 }
 
 void TPNGGraphic::ReadChunkHeader() {

@@ -50,15 +50,11 @@ void SkipSection(TStream& stream) { stream.Seek(ReadBe32(stream), soFromCurrent)
 }  // namespace
 
 bool TPSDGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 26) {
+  return Probe(Stream, 26, [&] {
     const PSDHeader h = ReadHeader(Stream);
-    ok = std::equal(h.Signature, h.Signature + 4, "8BPS", [](char a, char b) { return (a | 0x20) == (b | 0x20); }) &&
-         h.Version == 1;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return std::equal(h.Signature, h.Signature + 4, "8BPS", [](char a, char b) { return (a | 0x20) == (b | 0x20); }) &&
+           h.Version == 1;
+  });
 }
 
 bool TPSDGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {

@@ -37,15 +37,11 @@ std::uint16_t Read16(TStream& s) {
 }  // namespace
 
 bool TPSPGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 36) {
+  return Probe(Stream, 36, [&] {
     std::array<std::uint8_t, 36> h;
     Stream.ReadBuffer(h.data(), 36);
-    ok = std::memcmp(h.data(), kSignature, 25) == 0 && Le(&h[32], 2) >= 3;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return std::memcmp(h.data(), kSignature, 25) == 0 && Le(&h[32], 2) >= 3;
+  });
 }
 
 bool TPSPGraphic::ReadBlockHeader(TStream& Stream, BlockHeader& header, std::int64_t limit) {

@@ -37,15 +37,11 @@ std::vector<std::uint32_t> ReadTable(TStream& stream, std::size_t count) {
 }  // namespace
 
 bool TSGIGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 512) {
+  return Probe(Stream, 512, [&] {
     const SGIHeader h = ReadHeader(Stream);
-    ok = h.Magic == 0x01DA && (h.BytesPerChannel == 1 || h.BytesPerChannel == 2) && h.Dimension >= 1 &&
-         h.Dimension <= 3;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return h.Magic == 0x01DA && (h.BytesPerChannel == 1 || h.BytesPerChannel == 2) && h.Dimension >= 1 &&
+           h.Dimension <= 3;
+  });
 }
 
 bool TSGIGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {

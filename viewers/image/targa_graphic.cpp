@@ -52,18 +52,14 @@ TPalette WordPalette(const std::vector<std::uint8_t>& map, std::uint32_t count) 
 }  // namespace
 
 bool TTargaGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 18) {
+  return Probe(Stream, 18, [&] {
     const TargaHeader h = ReadHeader(Stream);
     // Files without a colour map commonly store 0 as the entry size.
     const bool entry_ok = h.ColorMapEntrySize == 15 || h.ColorMapEntrySize == 16 || h.ColorMapEntrySize == 24 ||
                           h.ColorMapEntrySize == 32 || (h.ColorMapType == 0 && h.ColorMapEntrySize == 0);
-    ok = (h.ImageType <= 3 || (h.ImageType >= 9 && h.ImageType <= 11)) && h.ColorMapType < 2 && entry_ok &&
-         IsTargaDepth(h.PixelSize);
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return (h.ImageType <= 3 || (h.ImageType >= 9 && h.ImageType <= 11)) && h.ColorMapType < 2 && entry_ok &&
+           IsTargaDepth(h.PixelSize);
+  });
 }
 
 bool TTargaGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {
