@@ -2,13 +2,14 @@
 
 #include <array>
 
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 
 namespace quarno {
 
 namespace {
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+using picture_bytes::Le16;
 
 }  // namespace
 

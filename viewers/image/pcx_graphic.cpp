@@ -3,12 +3,15 @@
 #include <array>
 #include <vector>
 
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
 
 namespace quarno {
 
 namespace {
+
+using picture_bytes::Le16;
 
 struct PCXHeader {
   std::uint8_t Manufacturer, Version, Encoding, BitsPerPixel;
@@ -17,8 +20,6 @@ struct PCXHeader {
   std::uint8_t Planes;
   std::uint16_t BytesPerLine, PaletteType;
 };
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 PCXHeader ReadHeader(TStream& stream) {
   std::array<std::uint8_t, 128> b;

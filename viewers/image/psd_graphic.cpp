@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
 
@@ -12,11 +13,7 @@ namespace quarno {
 
 namespace {
 
-std::uint32_t Be(const std::uint8_t* p, int size) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
-  return v;
-}
+using picture_bytes::Be;
 
 std::uint32_t ReadBe32(TStream& stream) {
   std::uint8_t b[4];

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
 
@@ -9,7 +10,7 @@ namespace quarno {
 
 namespace {
 
-std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+using picture_bytes::Be16;
 
 struct SGIHeader {
   std::uint16_t Magic;

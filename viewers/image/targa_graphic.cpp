@@ -4,12 +4,15 @@
 #include <array>
 #include <vector>
 
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
 
 namespace quarno {
 
 namespace {
+
+using picture_bytes::Le16;
 
 struct TargaHeader {
   std::uint8_t IDLength = 0;
@@ -22,8 +25,6 @@ struct TargaHeader {
   std::uint8_t PixelSize = 0;
   std::uint8_t Descriptor = 0;
 };
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 void Put16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
