@@ -28,6 +28,7 @@
 #include "shell/shell_drag_source.hpp"
 #include "shell/shell_path_combo_box.hpp"
 #include "shell/shell_pidl_manager.hpp"
+#include "shell/view_drop_target.hpp"
 
 namespace quarno {
 namespace {
@@ -39,64 +40,26 @@ struct CursorGuard {
 
 // Drops on a row go to that item's own drop target (a folder row takes
 // them, a file row does not); drops on empty space go to the shown folder.
-class ListDropTarget : public ole::IDropTarget {
+class ListDropTarget : public TViewDropTarget<TShellItemData> {
  public:
-  explicit ListDropTarget(TShellExplorerListView* view) : view_(view) {}
-  ole::HRESULT DragEnter(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
-                         std::uint32_t& effect) override {
-    data_ = data;
-    entry_buttons_ = keys & (ole::MK_LBUTTON | ole::MK_RBUTTON | ole::MK_MBUTTON);
-    Step(DropStage::kEnter, keys, point, effect);
-    return ole::S_OK;
-  }
-  ole::HRESULT DragOver(std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) override {
-    Step(DropStage::kOver, keys, point, effect);
-    return ole::S_OK;
-  }
-  ole::HRESULT DragLeave() override {
-    data_.reset();
-    Highlight(nullptr);
-    return ole::S_OK;
-  }
-  ole::HRESULT Drop(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
-                    std::uint32_t& effect) override {
-    if (data) data_ = data;
-    Step(DropStage::kDrop, keys | entry_buttons_, point, effect);
-    data_.reset();
-    entry_buttons_ = 0;
-    Highlight(nullptr);
-    view_->SyncWithFolder();
-    return ole::S_OK;
-  }
+  explicit ListDropTarget(TShellExplorerListView* view) : TViewDropTarget(*view), view_(view) {}
 
  private:
-  void Step(DropStage stage, std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) {
-    QPoint at(point.x, point.y);
-    TShellItemData* entry = nullptr;
-    std::shared_ptr<ole::IDropTarget> target;
-    if (view_->HasOption(tvoDragDrop) && view_->CurrentFolder()) {
-      QModelIndex index = view_->indexAt(at);
-      entry = index.isValid() ? view_->ItemList.GetItem(index.row()) : nullptr;
-      target = entry ? view_->CurrentFolder()->GetDropTarget(entry->RelativePIDL.get())
-                     : GetFolderDropTarget(view_->CurrentPIDL());
-    }
-    effect = ForwardDropStep(target, data_, stage, keys, point, effect);
-    if (stage != DropStage::kEnter &&
-        AutoScrollWindow(*view_, view_->viewport()->mapToGlobal(at), last_scroll_)) {
-      effect |= ole::DROPEFFECT_SCROLL;
-    }
-    if (stage != DropStage::kDrop) Highlight((effect & ~ole::DROPEFFECT_SCROLL) ? entry : nullptr);
+  std::shared_ptr<ole::IDropTarget> TargetAt(QPoint at, TShellItemData*& entry) override {
+    if (!view_->HasOption(tvoDragDrop) || !view_->CurrentFolder()) return nullptr;
+    QModelIndex index = view_->indexAt(at);
+    entry = index.isValid() ? view_->ItemList.GetItem(index.row()) : nullptr;
+    return entry ? view_->CurrentFolder()->GetDropTarget(entry->RelativePIDL.get())
+                 : GetFolderDropTarget(view_->CurrentPIDL());
   }
-  void Highlight(TShellItemData* entry) {
+  void Highlight(TShellItemData* entry) override {
     if (view_->ItemList.DropTarget == entry) return;
     view_->ItemList.SetDropTarget(entry);
     view_->viewport()->update();
   }
+  void Dropped() override { view_->SyncWithFolder(); }
 
   TShellExplorerListView* view_;
-  std::shared_ptr<ole::IDataObject> data_;
-  std::uint32_t entry_buttons_ = 0;
-  std::uint32_t last_scroll_ = 0;
 };
 
 }  // namespace
