@@ -350,11 +350,7 @@ void TShellExplorerListView::FillView() {
   CursorGuard cursor;
   ClearItems();
   if (!current_folder_) return;
-  bool use_filter = is_file_system_ && !filters_.empty();
-  unsigned flags = 0;
-  if (folder_types_ & (1u << ftFolders)) flags |= SHCONTF_FOLDERS;
-  if (folder_types_ & (1u << ftNonFolders)) flags |= SHCONTF_NONFOLDERS;
-  if (folder_types_ & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
+  const unsigned flags = EnumFlags();
   std::vector<PidlPtr> items;
   std::string error;
   if (!current_folder_->EnumObjects(flags, items, &error)) {
@@ -369,11 +365,7 @@ void TShellExplorerListView::FillView() {
     FindData data;
     bool found = path && FindFileData(*path, data);
     bool folder = found ? (data.attributes & kFileAttributeDirectory) != 0 : !path;
-    if (use_filter) {
-      if (!path || !MatchFilter(*path, folder)) continue;
-    } else if (!(folder_types_ & (1u << ftIncludeSystem)) && !path) {
-      continue;
-    }
+    if (!Listed(path, folder)) continue;
     TShellItemData* entry = ItemList.Add();
     GetItemData(item.release(), *entry, found ? &data : nullptr);
     if (!path) entry->ItemKind = 0;
@@ -403,6 +395,19 @@ void TShellExplorerListView::GetItemData(PCItemIDList relative, TShellItemData& 
   entry.ItemKind = folder ? 0 : 1;
   entry.Size = (!folder && known) ? AbbreviatedKilobytes(known->size) : 0;
   entry.ModifiedTime = known ? known->modified : 0;
+}
+
+unsigned TShellExplorerListView::EnumFlags() const {
+  unsigned flags = 0;
+  if (folder_types_ & (1u << ftFolders)) flags |= SHCONTF_FOLDERS;
+  if (folder_types_ & (1u << ftNonFolders)) flags |= SHCONTF_NONFOLDERS;
+  if (folder_types_ & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
+  return flags;
+}
+
+bool TShellExplorerListView::Listed(const std::optional<std::string>& path, bool folder) const {
+  if (is_file_system_ && !filters_.empty()) return path && MatchFilter(*path, folder);
+  return path || (folder_types_ & (1u << ftIncludeSystem));
 }
 
 bool TShellExplorerListView::MatchFilter(const std::string& path, bool folder) const {
@@ -942,10 +947,7 @@ ole::DragPicture TShellExplorerListView::BuildDragImage() {
 
 void TShellExplorerListView::SyncWithFolder() {
   if (!current_folder_) return;
-  unsigned flags = 0;
-  if (folder_types_ & (1u << ftFolders)) flags |= SHCONTF_FOLDERS;
-  if (folder_types_ & (1u << ftNonFolders)) flags |= SHCONTF_NONFOLDERS;
-  if (folder_types_ & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
+  const unsigned flags = EnumFlags();
   std::vector<PidlPtr> items;
   if (!current_folder_->EnumObjects(flags, items)) return;  // left as it is
   CursorGuard cursor;
@@ -966,17 +968,13 @@ void TShellExplorerListView::SyncWithFolder() {
     changed = true;
   }
   // New items go at the end, unsorted, until the next full fill.
-  bool use_filter = is_file_system_ && !filters_.empty();
   for (PidlPtr& item : items) {
     if (!item) continue;
     std::optional<std::string> path = current_folder_->ItemPath(item.get());
     FindData data;
     bool got = path && FindFileData(*path, data);
     bool folder = got && (data.attributes & kFileAttributeDirectory);
-    if (use_filter ? (!path || !MatchFilter(*path, folder))
-                   : (!(folder_types_ & (1u << ftIncludeSystem)) && !path)) {
-      continue;
-    }
+    if (!Listed(path, folder)) continue;
     int row = ItemList.Count();
     model_->beginInsertRows(QModelIndex(), row, row);
     TShellItemData* entry = ItemList.Add();

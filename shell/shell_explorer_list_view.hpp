@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -229,6 +230,12 @@ class TShellExplorerListView : public TShellCustomListView {
   void ClearItems();
   void GetItemData(PCItemIDList relative, TShellItemData& entry, const FindData* known);
   bool MatchFilter(const std::string& path, bool folder) const;
+  // The folder's enumeration flags for the folder types shown.
+  unsigned EnumFlags() const;
+  // Whether an item (its path, if it has one) is listed: through the filters
+  // when a file-system folder has them, else every item with a path and
+  // those without one when system items are shown.
+  bool Listed(const std::optional<std::string>& path, bool folder) const;
   void ComputeTotalSize();
   void AddNewItem(PCItemIDList pidl);
   int FindItemByPIDL(PCItemIDList pidl) const;
