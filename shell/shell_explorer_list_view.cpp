@@ -64,6 +64,14 @@ class ListDropTarget : public TViewDropTarget<TShellItemData> {
 
 }  // namespace
 
+unsigned EnumFlagsOf(TShellFolderTypes types) {
+  unsigned flags = 0;
+  if (types & (1u << ftFolders)) flags |= SHCONTF_FOLDERS;
+  if (types & (1u << ftNonFolders)) flags |= SHCONTF_NONFOLDERS;
+  if (types & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
+  return flags;
+}
+
 // ---- the model --------------------------------------------------------------
 
 ShellListModel::ShellListModel(TShellExplorerListView* view) : QAbstractTableModel(view), view_(view) {}
@@ -350,7 +358,7 @@ void TShellExplorerListView::FillView() {
   CursorGuard cursor;
   ClearItems();
   if (!current_folder_) return;
-  const unsigned flags = EnumFlags();
+  const unsigned flags = EnumFlagsOf(folder_types_);
   std::vector<PidlPtr> items;
   std::string error;
   if (!current_folder_->EnumObjects(flags, items, &error)) {
@@ -395,14 +403,6 @@ void TShellExplorerListView::GetItemData(PCItemIDList relative, TShellItemData& 
   entry.ItemKind = folder ? 0 : 1;
   entry.Size = (!folder && known) ? AbbreviatedKilobytes(known->size) : 0;
   entry.ModifiedTime = known ? known->modified : 0;
-}
-
-unsigned TShellExplorerListView::EnumFlags() const {
-  unsigned flags = 0;
-  if (folder_types_ & (1u << ftFolders)) flags |= SHCONTF_FOLDERS;
-  if (folder_types_ & (1u << ftNonFolders)) flags |= SHCONTF_NONFOLDERS;
-  if (folder_types_ & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
-  return flags;
 }
 
 bool TShellExplorerListView::Listed(const std::optional<std::string>& path, bool folder) const {
@@ -947,7 +947,7 @@ ole::DragPicture TShellExplorerListView::BuildDragImage() {
 
 void TShellExplorerListView::SyncWithFolder() {
   if (!current_folder_) return;
-  const unsigned flags = EnumFlags();
+  const unsigned flags = EnumFlagsOf(folder_types_);
   std::vector<PidlPtr> items;
   if (!current_folder_->EnumObjects(flags, items)) return;  // left as it is
   CursorGuard cursor;

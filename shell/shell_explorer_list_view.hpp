@@ -51,6 +51,8 @@ constexpr unsigned SetOf(std::initializer_list<E> members) {
   for (E m : members) bits |= 1u << m;
   return bits;
 }
+// The namespace's enumeration flags for the folder types a view shows.
+unsigned EnumFlagsOf(TShellFolderTypes types);
 
 class TShellExplorerListView;
 
@@ -230,8 +232,6 @@ class TShellExplorerListView : public TShellCustomListView {
   void ClearItems();
   void GetItemData(PCItemIDList relative, TShellItemData& entry, const FindData* known);
   bool MatchFilter(const std::string& path, bool folder) const;
-  // The folder's enumeration flags for the folder types shown.
-  unsigned EnumFlags() const;
   // Whether an item (its path, if it has one) is listed: through the filters
   // when a file-system folder has them, else every item with a path and
   // those without one when system items are shown.

@@ -159,14 +159,6 @@ TShellExplorerTreeView::~TShellExplorerTreeView() {
   model_->clear();
 }
 
-unsigned TShellExplorerTreeView::EnumFlags() const {
-  unsigned flags = 0;
-  if (folder_types_ & (1u << ftFolders)) flags |= SHCONTF_FOLDERS;
-  if (folder_types_ & (1u << ftNonFolders)) flags |= SHCONTF_NONFOLDERS;
-  if (folder_types_ & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
-  return flags;
-}
-
 // ---- building ---------------------------------------------------------------
 
 void TShellExplorerTreeView::InitialLoad() {
@@ -233,7 +225,7 @@ TShellTreeNode* TShellExplorerTreeView::NewChild(TShellTreeNode* parent, PCItemI
 void TShellExplorerTreeView::PopulateNode(TShellTreeNode* node) {
   std::vector<PidlPtr> items;
   const ShellFolderPtr& folder = node->GetFolder();
-  if (!folder->EnumObjects(EnumFlags(), items)) return;
+  if (!folder->EnumObjects(EnumFlagsOf(folder_types_), items)) return;
   CursorGuard cursor;
   bool system = folder_types_ & (1u << ftIncludeSystem);
   for (PidlPtr& item : items) {
@@ -261,7 +253,7 @@ void TShellExplorerTreeView::RefreshNode(TShellTreeNode* node) {
     return;
   }
   std::vector<PidlPtr> items;
-  if (!folder->EnumObjects(EnumFlags(), items)) return;  // left as it is
+  if (!folder->EnumObjects(EnumFlagsOf(folder_types_), items)) return;  // left as it is
   refreshing_ = true;
   CursorGuard cursor;
   bool system = folder_types_ & (1u << ftIncludeSystem);
