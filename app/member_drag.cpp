@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include "app/archive_commands.hpp"
 #include "app/main_form.hpp"
 #include "app/slot_guard.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
@@ -51,11 +52,7 @@ TDragResult DragMembersOut(TMainForm& window, bool restore_paths) {
     TArkDir& engine = window.ArkDir1();
     engine.SelectNone();
     for (const TMainForm::MemberRef& member : members) engine.SelectByName(member.name, member.archive);
-    engine.SetExtractTo(folder);
-    engine.SetExtractUsepath(restore_paths);
-    engine.SetExtractOverwrite(false);
-    engine.ExtractOptions.ExtractNested = false;
-    engine.ExtractOptions.NestedToFolders = false;
+    SetPlainExtraction(engine, folder, restore_paths);
     engine.Extract();
   };
   source->OnAfterDrop = [&window, &entries](TDragResult result, bool optimized) {

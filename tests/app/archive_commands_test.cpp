@@ -27,14 +27,10 @@ namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
+using testing::ReadFile;
 
 bool UnzipTests(const std::string& zip) {
   return std::system(("unzip -tqq '" + zip + "' >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void Write(const std::string& path, const std::string& bytes) {
@@ -109,9 +105,8 @@ TEST_F(MainFormTest, ExtractWritesTheChosenMembers) {
   const std::string zip = MakeZip(work_, "b.zip", {{"docs/a.txt", "A"}, {"b.txt", "B"}});
   ASSERT_FALSE(zip.empty());
   fs::create_directories(work_ + "out");
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
 
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TExtractForm&>(dialog);
@@ -146,9 +141,8 @@ TEST_F(MainFormTest, DeleteRemovesTheSelectedMember) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "d.zip", {{"keep.txt", "K"}, {"drop.txt", "D"}});
   ASSERT_FALSE(zip.empty());
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
 
   SelectOnly(window, "drop.txt");
   answers_.Answer(mrNo);
@@ -181,9 +175,8 @@ TEST_F(MainFormTest, TestNamesTheDamagedMember) {
     for (size_t i = header + 12; i < header + 20; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
     std::ofstream(zip, std::ios::binary) << bytes;
   }
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   std::string report;
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TTestForm&>(dialog);
@@ -259,9 +252,8 @@ TEST_F(MainFormTest, GroupSelectionFollowsTheMask) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "g.zip", {{"a.txt", "A"}, {"b.txt", "B"}, {"c.png", "C"}});
   ASSERT_FALSE(zip.empty());
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   window.ArkListView1()->clearSelection();
   auto selected = [&] { return window.ArkListView1()->selectedItems().size(); };
   answers_.AnswerInput("*.txt");
@@ -285,9 +277,8 @@ TEST_F(MainFormTest, CheckoutRefusesAMaximumThatIsNoNumber) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "tool.kit.zip", {{"run.sh", "#!/bin/sh"}});
   ASSERT_FALSE(zip.empty());
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TCheckOutForm&>(dialog);
     EXPECT_EQ(TextOf(form.FolderEdit), work_ + "tool.kit");

@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ReadFile;
 
 // Records what would be opened instead of opening it.
 class OpenedFiles {
@@ -62,9 +58,8 @@ TEST_F(MainFormTest, DraggingMembersOutExtractsThemOnDrop) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "drag.zip", {{"docs/a.txt", "A"}, {"docs/b.txt", "B"}, {"c.txt", "C"}});
   ASSERT_FALSE(zip.empty());
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   testing::ScriptedDrag drag;
 
   window.ArkListView1()->clearSelection();

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
+using testing::ReadFile;
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -35,30 +36,6 @@ std::string Output(const std::string& command) {
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
   pclose(pipe);
   return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Selects, in the file-system list showing folder, the items of these names.
-void SelectInPane(TMainForm& window, const std::string& folder, const std::vector<std::string>& names) {
-  TShellExplorerListView* list = window.ShellExplorerListView1();
-  list->SetDirectory(folder);
-  list->FetchAllItems();
-  list->ClearSelection();
-  for (const std::string& name : names) {
-    bool found = false;
-    for (int row = 0; row < list->ItemList.Count(); ++row) {
-      if (fs::path(list->ItemList.GetItem(row)->GetPath()).filename() == name) {
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        found = true;
-      }
-    }
-    ASSERT_TRUE(found) << name;
-  }
 }
 
 TEST(ToolCommandValues, SizesExtensionsAndNumbers) {
@@ -131,7 +108,8 @@ TEST_F(MainFormTest, MergeJoinsTheSelectedArchives) {
   EXPECT_EQ(answers_.Questions().back().text, "Please select some archives first");
   for (const std::string& shown : dialogs_.Shown()) EXPECT_NE(shown, "TMergeArchivesForm");
 
-  SelectInPane(window, work_ + "pile", {"one.zip", "two.zip"});
+  SelectInFilePane(window, work_ + "pile", [](const std::string& name) { return name == "one.zip" || name == "two.zip"; });
+  ASSERT_EQ(window.ShellExplorerListView1()->SelectedRows().size(), 2u);
   const std::string merged = work_ + "merged.zip";
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TMergeArchivesForm&>(dialog);
@@ -154,9 +132,8 @@ TEST_F(MainFormTest, SelfExtractorBothWays) {
   const std::string zip = MakeZip(work_, "s.zip", {{"s.txt", "self"}});
   ASSERT_FALSE(zip.empty());
   const std::string zip_bytes = ReadFile(zip);
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   dialogs_.Play([](TDialogForm& dialog) {
     auto& form = static_cast<TZipToSfxForm&>(dialog);
     form.LaunchCB->SetChecked(false);
