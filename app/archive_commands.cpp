@@ -283,8 +283,9 @@ void HotEdit(TMainForm& window) {
 void MailArchive(TMainForm& window) {
   const std::string archive = window.ArkDir1().ArchiveName();
   if (archive.empty()) return;
-  SendMail(ExtractFileName(archive), "enter recipient email here", true, ExtractFileName(archive), archive,
-           {}, {}, {}, {});
+  // The recipient is left to the user in the mail program's compose window.
+  SendMail(ExtractFileName(archive), {}, true, ExtractFileName(archive), archive, "enter recipient email here", {},
+           {}, {});
 }
 
 // Selects (or deselects) the rows of the visible list whose caption matches a

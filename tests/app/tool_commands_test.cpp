@@ -10,6 +10,7 @@
 
 #include "app/dialogs/convert_merge_dialogs.hpp"
 #include "app/dialogs/disk_span_dialogs.hpp"
+#include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/remove_password_dialog.hpp"
 #include "app/dialogs/sfx_dialogs.hpp"
 #include "app/tool_commands.hpp"
@@ -217,6 +218,35 @@ TEST_F(MainFormTest, DiskSpanCutsAndJoins) {
   window.MainMenu().Item("ReadDiskSpanMenuItem")->trigger();
   EXPECT_EQ(ReadFile(work_ + "big.bin"), bytes);
   EXPECT_EQ(window.StatusText(), "Done");
+}
+
+// Batch Extract: each archive selected in the file-system list is extracted,
+// each into a folder of its own name when asked, by the filter when one is
+// chosen.
+TEST_F(MainFormTest, BatchExtractTakesEachSelectedArchive) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  fs::create_directories(work_ + "pile");
+  ASSERT_FALSE(MakeZip(work_ + "pile/", "one.zip", {{"a.txt", "1"}, {"a.log", "L"}}).empty());
+  ASSERT_FALSE(MakeZip(work_ + "pile/", "two.zip", {{"b.txt", "2"}}).empty());
+  for (const char* loose : {"a.txt", "a.log", "b.txt"}) fs::remove(work_ + "pile/" + loose);
+  fs::create_directories(work_ + "out");
+  TMainForm window;
+  window.show();
+  SelectInFilePane(window, work_ + "pile", [](const std::string& name) { return name.ends_with(".zip"); });
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TExtractForm&>(dialog);
+    EXPECT_FALSE(form.SelectedAquaRadioButton->Enabled());
+    form.SetFolder(work_ + "out");
+    form.MaskAquaRadioButton->SetChecked(true);
+    SetTextOf(form.MaskEdit, "*.txt");
+    form.Ex2ArcNameAquaCheckBox->SetChecked(true);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("BatchExtractMenuItem")->trigger();
+  EXPECT_EQ(ReadFile(work_ + "out/one/a.txt"), "1");
+  EXPECT_FALSE(fs::exists(work_ + "out/one/a.log"));
+  EXPECT_EQ(ReadFile(work_ + "out/two/b.txt"), "2");
+  EXPECT_FALSE(window.ArchiveMode());
 }
 
 }  // namespace
