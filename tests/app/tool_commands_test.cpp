@@ -10,12 +10,16 @@
 
 #include "app/dialogs/convert_merge_dialogs.hpp"
 #include "app/dialogs/disk_span_dialogs.hpp"
+#include "app/dialogs/czip_key_dialogs.hpp"
+#include "app/dialogs/export_list_dialog.hpp"
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/remove_password_dialog.hpp"
 #include "app/dialogs/sfx_dialogs.hpp"
 #include "app/tool_commands.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
+#include "controls/dialog/spin_edit.hpp"
 #include "engine/ark_dir.hpp"
+#include "formats/cipher/whole_file_cipher.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 #include "shell/shell_item_data.hpp"
 #include "tests/app/main_form_fixture.hpp"
@@ -247,6 +251,44 @@ TEST_F(MainFormTest, BatchExtractTakesEachSelectedArchive) {
   EXPECT_FALSE(fs::exists(work_ + "out/one/a.log"));
   EXPECT_EQ(ReadFile(work_ + "out/two/b.txt"), "2");
   EXPECT_FALSE(window.ArchiveMode());
+}
+
+// Export Contents writes the open archive's listing in the chosen format;
+// CZip Protection writes the zip enciphered beside it, and the same keys
+// give the zip back.
+TEST_F(MainFormTest, ExportListingAndProtectTheZip) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "e.zip", {{"docs/first.txt", "1"}, {"second.txt", "2"}});
+  ASSERT_FALSE(zip.empty());
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TExportListForm&>(dialog);
+    EXPECT_EQ(form.ExportAquaComboList->ItemIndex(), 0);
+    form.ExportAquaComboList->SetItemIndex(2);
+    SetTextOf(form.ExportEdit, work_ + "list.csv");
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("ExportContentsMenuItem")->trigger();
+  const std::string listing = ReadFile(work_ + "list.csv");
+  EXPECT_NE(listing.find("first.txt"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("second.txt"), std::string::npos) << listing;
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 2);
+
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TCryptoZipEncryptForm&>(dialog);
+    EXPECT_EQ(TextOf(form.ZipEdit), zip);
+    form.VxSpinEdit1->SetValue(1234);
+    form.VxSpinEdit2->SetValue(77.4);
+    form.VxSpinEdit3->SetValue(99);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("CZipProtectionMenuItem")->trigger();
+  const std::string czip = work_ + "e.czip";
+  ASSERT_TRUE(fs::exists(czip));
+  EXPECT_NE(ReadFile(czip), ReadFile(zip));
+  DecryptFile(czip, work_ + "back.zip", 1234, 77, 99);
+  EXPECT_EQ(ReadFile(work_ + "back.zip"), ReadFile(zip));
 }
 
 }  // namespace
