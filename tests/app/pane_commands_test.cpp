@@ -70,6 +70,7 @@ TEST_F(MainFormTest, DraggingMembersOutExtractsThemOnDrop) {
   drag.answer = Qt::CopyAction;
   EXPECT_EQ(DragMembersOut(window, true), drCopied);
   EXPECT_EQ(drag.allowed, Qt::DropActions(Qt::CopyAction));
+  EXPECT_FALSE(drag.picture_size.isEmpty());  // the selected rows go with the cursor
   const std::string folder = window.ArkDir1().ExtractTo();
   EXPECT_NE(drag.list.find("/docs"), std::string::npos) << drag.list;
   EXPECT_EQ(drag.list.find("a.txt"), std::string::npos) << drag.list;
