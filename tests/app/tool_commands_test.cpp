@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QItemSelectionModel>
 
+#include "app/dialogs/add_dialog.hpp"
 #include "app/dialogs/convert_merge_dialogs.hpp"
 #include "app/dialogs/disk_span_dialogs.hpp"
 #include "app/dialogs/czip_key_dialogs.hpp"
@@ -15,6 +16,7 @@
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/remove_password_dialog.hpp"
 #include "app/dialogs/sfx_dialogs.hpp"
+#include "app/dialogs/zip_span_dialogs.hpp"
 #include "app/tool_commands.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
 #include "controls/dialog/spin_edit.hpp"
@@ -289,6 +291,68 @@ TEST_F(MainFormTest, ExportListingAndProtectTheZip) {
   EXPECT_NE(ReadFile(czip), ReadFile(zip));
   DecryptFile(czip, work_ + "back.zip", 1234, 77, 99);
   EXPECT_EQ(ReadFile(work_ + "back.zip"), ReadFile(zip));
+}
+
+// Write Zip Span puts a zip on volumes in a folder it makes; Read Zip Span
+// joins them into a zip the peer reads.
+TEST_F(MainFormTest, ZipSpanWritesVolumesAndJoinsThem) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  std::string noise;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 260000; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise += static_cast<char>(state >> 24);
+  }
+  const std::string zip = MakeZip(work_, "n.zip", {{"noise.bin", noise}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.show();
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TWriteZipSpanForm&>(dialog);
+    SetTextOf(form.SourceEdit, zip);
+    SetTextOf(form.TargetEdit, work_ + "vol/set.zip");
+    form.SizeAquaComboList->SetItemIndex(1);  // 102400 bytes
+    SetTextOf(form.FreeDisk1Edit, "not a number");
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("WriteZipSpanMenuItem")->trigger();
+  ASSERT_TRUE(fs::exists(work_ + "vol/set001.zip"));
+  ASSERT_TRUE(fs::exists(work_ + "vol/set003.zip"));
+  std::string last;
+  for (const auto& entry : fs::directory_iterator(work_ + "vol")) last = std::max(last, entry.path().string());
+  for (const auto& entry : fs::directory_iterator(work_ + "vol")) EXPECT_LE(fs::file_size(entry), 102400u);
+
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TReadZipSpanForm&>(dialog);
+    SetTextOf(form.SourceEdit, last);
+    SetTextOf(form.TargetEdit, work_ + "joined.zip");
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("ReadZipSpanMenuItem")->trigger();
+  EXPECT_TRUE(Output("unzip -p '" + work_ + "joined.zip' noise.bin 2>/dev/null") == noise);  // no 260 kB dump
+}
+
+// Batch Add packs each selected file into an archive of its own, of the
+// type chosen; with nothing selected it says so.
+TEST_F(MainFormTest, BatchAddMakesAnArchivePerFile) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  fs::create_directories(work_ + "loose");
+  std::ofstream(work_ + "loose/p.txt") << "pee";
+  std::ofstream(work_ + "loose/q.txt") << "queue";
+  TMainForm window;
+  window.show();
+  window.ShellExplorerListView1()->ClearSelection();
+  window.MainMenu().Item("BatchAddMenuItem")->trigger();
+  EXPECT_EQ(answers_.Questions().back().text, "Please select some files first");
+
+  SelectInFilePane(window, work_ + "loose", [](const std::string& name) { return name.ends_with(".txt"); });
+  dialogs_.Play([](TDialogForm& dialog) {
+    static_cast<TBatchAddForm&>(dialog).TypeAquaComboList->SetItemIndex(0);
+    dialog.done(mrOk);
+  });
+  window.MainMenu().Item("BatchAddMenuItem")->trigger();
+  EXPECT_EQ(Output("unzip -p '" + work_ + "loose/p.zip' p.txt 2>/dev/null"), "pee");
+  EXPECT_EQ(Output("unzip -p '" + work_ + "loose/q.zip' q.txt 2>/dev/null"), "queue");
 }
 
 }  // namespace
