@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <QAction>
+#include <QListWidget>
 
 #include "app/archive_commands.hpp"
 #include "app/command_launcher.hpp"
@@ -291,6 +292,25 @@ TEST_F(MainFormTest, CheckoutRefusesAMaximumThatIsNoNumber) {
   window.MainMenu().Item("CheckoutMenuItem")->trigger();
   EXPECT_EQ(answers_.Questions().back().text, "'many' is not a valid integer value");
   EXPECT_FALSE(fs::exists(work_ + "checked"));
+}
+
+// Install offers the members that look like installers, by mask in order:
+// setup.exe, install.exe, then information and registry files.
+TEST_F(MainFormTest, InstallOffersTheInstallersInMaskOrder) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "i.zip",
+                                  {{"keys.reg", "R"}, {"drv/a.inf", "I"}, {"readme.txt", "T"},
+                                   {"install.exe", "E"}, {"bin/setup.exe", "S"}});
+  ASSERT_FALSE(zip.empty());
+  auto shown = WindowOn(zip);
+  std::vector<std::string> offered;
+  dialogs_.Play([&](TDialogForm& dialog) {
+    QListWidget* list = static_cast<TSetupInstallForm&>(dialog).InstallListBox;
+    for (int i = 0; i < list->count(); ++i) offered.push_back(list->item(i)->text().toStdString());
+    dialog.done(mrCancel);
+  });
+  shown->MainMenu().Item("InstallMenuItem")->trigger();
+  EXPECT_EQ(offered, (std::vector<std::string>{"bin\\setup.exe", "install.exe", "drv\\a.inf", "keys.reg"}));
 }
 
 TEST(AddTypeIndex, FollowsTheOpenArchive) {
