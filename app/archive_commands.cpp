@@ -139,18 +139,14 @@ void ExtractFiles(TMainForm& window) {
   const std::string archive = engine.ArchiveName();
   dialog.SetArchiveName(archive);
   const std::vector<TMainForm::MemberRef> selected = window.SelectedMembers();
-  // The dialog restores its last choices as it shows; what the selection
-  // offers is decided after that.
-  auto restore = dialog.OnShow;
-  dialog.OnShow = [&dialog, restore, any = !selected.empty()](QObject* sender) {
-    if (restore) restore(sender);
+  ProposeOnShow(dialog, [&dialog, any = !selected.empty()] {
     dialog.SelectedAquaRadioButton->SetEnabled(any);
     if (any) {
       dialog.SelectedAquaRadioButton->SetChecked(true);
     } else {
       dialog.AllAquaRadioButton->SetChecked(true);
     }
-  };
+  });
   if (ShowDialog(dialog) != mrOk) return;
 
   if (dialog.SelectedAquaRadioButton->Checked()) {
@@ -194,29 +190,6 @@ void TestArchive(TMainForm& window) {
   TTestForm dialog(&window);
   if (window.ArchiveMode()) SetTextOf(dialog.TestEdit, window.ArkDir1().ArchiveName());
   ShowDialog(dialog);
-}
-
-// Extracts the engine's selection into a fresh run temp folder.
-std::string ExtractSelectionToTemp(TMainForm& window, bool use_folders) {
-  TArkDir& engine = window.ArkDir1();
-  const std::string folder = window.NewRunTempFolder();
-  engine.SetExtractTo(folder);
-  engine.SetExtractUsepath(use_folders);
-  engine.SetExtractOverwrite(false);
-  engine.ExtractOptions.ExtractNested = false;
-  engine.ExtractOptions.NestedToFolders = false;
-  window.StartStatus("Start extracting...");
-  engine.Extract();
-  window.DoneStatus();
-  return folder;
-}
-
-// A member name made a path below folder.
-std::string MemberFile(const std::string& folder, std::string member) {
-  for (char& c : member) {
-    if (c == '\\') c = '/';
-  }
-  return IncludeTrailingPathDelimiter(folder) + member;
 }
 
 void RunMember(TMainForm& window) {
@@ -271,10 +244,12 @@ void Checkout(TMainForm& window) {
   TCheckOutForm dialog(&window);
   const std::string archive = engine.ArchiveName();
   const std::string without_ext = ChangeFileExt(archive, "");
-  dialog.LocationsAquaComboList->SetItemIndex(1);
-  SetTextOf(dialog.FolderEdit, without_ext);
-  SetTextOf(dialog.GroupEdit, ExtractFileName(without_ext));
-  SetTextOf(dialog.MaxIconsEdit, "50");
+  ProposeOnShow(dialog, [&dialog, without_ext] {
+    dialog.LocationsAquaComboList->SetItemIndex(1);
+    SetTextOf(dialog.FolderEdit, without_ext);
+    SetTextOf(dialog.GroupEdit, ExtractFileName(without_ext));
+    SetTextOf(dialog.MaxIconsEdit, "50");
+  });
   if (ShowDialog(dialog) != mrOk) return;
   static constexpr int kLocationCodes[] = {3, 4, 0, 1, 5};
   const int entry = dialog.LocationsAquaComboList->ItemIndex();
@@ -308,8 +283,9 @@ void HotEdit(TMainForm& window) {
 void MailArchive(TMainForm& window) {
   const std::string archive = window.ArkDir1().ArchiveName();
   if (archive.empty()) return;
-  SendMail(ExtractFileName(archive), "enter recipient email here", true, ExtractFileName(archive), archive,
-           {}, {}, {}, {});
+  // The recipient is left to the user in the mail program's compose window.
+  SendMail(ExtractFileName(archive), {}, true, ExtractFileName(archive), archive, "enter recipient email here", {},
+           {}, {});
 }
 
 // Selects (or deselects) the rows of the visible list whose caption matches a
@@ -352,6 +328,38 @@ int AddTypeIndexOf(const std::string& archive_name, int support_type) {
     case _Tar: return 9;
     default: return 0;
   }
+}
+
+void ProposeOnShow(TDialogForm& dialog, std::function<void()> propose) {
+  auto restore = dialog.OnShow;
+  dialog.OnShow = [restore, propose = std::move(propose)](QObject* sender) {
+    if (restore) restore(sender);
+    propose();
+  };
+}
+
+std::string MemberFile(const std::string& folder, std::string member) {
+  for (char& c : member) {
+    if (c == '\\') c = '/';
+  }
+  return IncludeTrailingPathDelimiter(folder) + member;
+}
+
+std::string ExtractSelectionToTemp(TMainForm& window, bool use_folders) {
+  const std::string folder = window.NewRunTempFolder();
+  SetPlainExtraction(window.ArkDir1(), folder, use_folders);
+  window.StartStatus("Start extracting...");
+  window.ArkDir1().Extract();
+  window.DoneStatus();
+  return folder;
+}
+
+void SetPlainExtraction(TArkDir& engine, const std::string& folder, bool use_folders) {
+  engine.SetExtractTo(folder);
+  engine.SetExtractUsepath(use_folders);
+  engine.SetExtractOverwrite(false);
+  engine.ExtractOptions.ExtractNested = false;
+  engine.ExtractOptions.NestedToFolders = false;
 }
 
 void RunScanner(TMainForm& window, const std::string& folder) {

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QTreeWidget>
 
+#include "app/archive_commands.hpp"
 #include "app/command_launcher.hpp"
 #include "app/edit_commands.hpp"
 #include "app/main_form.hpp"
@@ -83,15 +84,7 @@ void TMainForm::MemberDoubleClicked() {
   const MemberRef& member = members.front();
   ark_dir_->SelectNone();
   ark_dir_->SelectByName(member.name, member.archive);
-  const std::string folder = NewRunTempFolder();
-  ark_dir_->SetExtractTo(folder);
-  ark_dir_->SetExtractUsepath(false);
-  ark_dir_->SetExtractOverwrite(false);
-  ark_dir_->ExtractOptions.ExtractNested = false;
-  ark_dir_->ExtractOptions.NestedToFolders = false;
-  StartStatus("Start extracting...");
-  ark_dir_->Extract();
-  DoneStatus();
+  const std::string folder = ExtractSelectionToTemp(*this, false);
   const size_t slash = member.name.find_last_of('\\');
   const std::string file = folder + (slash == std::string::npos ? member.name : member.name.substr(slash + 1));
   if (!fs::is_regular_file(file)) {

@@ -6,17 +6,34 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QTreeWidget>
 
+#include "app/archive_commands.hpp"
 #include "app/main_form.hpp"
 #include "app/slot_guard.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "engine/ark_dir.hpp"
+#include "platform/gui/image_list.hpp"
 #include "platform/base/paths.hpp"
 #include "shell/drop_file_source.hpp"
 
 namespace quarno {
 
 namespace fs = std::filesystem;
+
+namespace {
+// The visible selected rows of the list, cut from its viewport; null when
+// none is in view.
+QImage SelectionPicture(QTreeWidget& list) {
+  QRect area;
+  for (const QTreeWidgetItem* row : list.selectedItems()) {
+    area |= list.visualItemRect(row).intersected(list.viewport()->rect());
+  }
+  if (area.isEmpty()) return {};
+  return list.viewport()->grab(area).toImage();
+}
+
+}  // namespace
 
 std::vector<std::string> DragEntries(const std::string& folder, const std::vector<std::string>& relative_names) {
   std::vector<std::string> entries;
@@ -47,15 +64,22 @@ TDragResult DragMembersOut(TMainForm& window, bool restore_paths) {
   source->DragTypes = DragTypeBit(dtCopy);
   source->AllowAsyncTransfer = false;
   source->Origin = window.ArkListView1();
+  // The picture under the cursor: the selected rows as the list shows them.
+  TImageList images;
+  const QImage picture = SelectionPicture(*window.ArkListView1());
+  if (!picture.isNull()) {
+    images.SetWidth(picture.width());
+    images.SetHeight(picture.height());
+    images.Add(picture);
+    source->SetImages(&images);
+    source->SetImageIndex(0);
+    source->SetShowImage(true);
+  }
   source->OnDrop = [&window, &members, folder, restore_paths](TDragType, bool&) {
     TArkDir& engine = window.ArkDir1();
     engine.SelectNone();
     for (const TMainForm::MemberRef& member : members) engine.SelectByName(member.name, member.archive);
-    engine.SetExtractTo(folder);
-    engine.SetExtractUsepath(restore_paths);
-    engine.SetExtractOverwrite(false);
-    engine.ExtractOptions.ExtractNested = false;
-    engine.ExtractOptions.NestedToFolders = false;
+    SetPlainExtraction(engine, folder, restore_paths);
     engine.Extract();
   };
   source->OnAfterDrop = [&window, &entries](TDragResult result, bool optimized) {

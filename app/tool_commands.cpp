@@ -41,24 +41,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool UpperExtensionIs(const std::string& name, const char* extension) {
-  std::string ext = fs::path(name).extension().string();
-  for (char& c : ext) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return ext == extension;
-}
-
 void MakeParentFolder(const std::string& file) {
   std::error_code error;
   const fs::path parent = fs::path(file).parent_path();
   if (!parent.empty()) fs::create_directories(parent, error);  // a failure shows when the file is written
-}
-
-// A member's name made a path below folder.
-std::string BelowFolder(const std::string& folder, std::string member) {
-  for (char& c : member) {
-    if (c == '\\') c = '/';
-  }
-  return IncludeTrailingPathDelimiter(folder) + member;
 }
 
 // Every member of the engine's list as folder path + name.
@@ -75,7 +61,7 @@ void AddExtracted(TArkDir& engine, const std::string& target, const std::string&
   engine.ClearArchiveList();
   engine.NewArchive(target);
   engine.AddFiles().Clear();
-  for (const std::string& member : members) engine.AddFiles().Add(BelowFolder(folder, member));
+  for (const std::string& member : members) engine.AddFiles().Add(MemberFile(folder, member));
   engine.SetAddMode({});
   engine.SetAddUsePath(true);
   engine.SetAddSubDir(false);
@@ -161,11 +147,7 @@ void MergeArchives(TMainForm& window) {
   TArkDir& engine = window.ArkDir1();
   const std::string folder = engine.NewTempFolder();
   const bool use_folders = dialog.FolderStructureAquaCheckBox->Checked();
-  engine.SetExtractTo(folder);
-  engine.SetExtractUsepath(use_folders);
-  engine.SetExtractOverwrite(false);
-  engine.ExtractOptions.ExtractNested = false;
-  engine.ExtractOptions.NestedToFolders = false;
+  SetPlainExtraction(engine, folder, use_folders);
   std::vector<std::string> members;
   for (const std::string& source : sources) {
     engine.ClearArchiveList();
@@ -211,14 +193,12 @@ void BatchExtract(TMainForm& window) {
     return;
   }
   TExtractForm dialog(&window);
-  auto restore = dialog.OnShow;
-  dialog.OnShow = [&dialog, restore](QObject* sender) {
-    if (restore) restore(sender);
+  ProposeOnShow(dialog, [&dialog] {
     // There is no member selection to offer here.
     dialog.SelectedAquaRadioButton->SetEnabled(false);
     dialog.SelFolderAquaRadioButton->SetEnabled(false);
     if (!dialog.MaskAquaRadioButton->Checked()) dialog.AllAquaRadioButton->SetChecked(true);
-  };
+  });
   if (ShowDialog(dialog) != mrOk) return;
   TArkDir& engine = window.ArkDir1();
   const bool by_mask = dialog.MaskAquaRadioButton->Checked();
@@ -292,8 +272,7 @@ void RemoveKnownPassword(TMainForm& window) {
   }
   const std::vector<std::string> members = MemberNames(engine);
   const std::string folder = engine.NewTempFolder();
-  engine.SetExtractTo(folder);
-  engine.SetExtractUsepath(true);
+  SetPlainExtraction(engine, folder, true);
   engine.SelectAll();
   const std::string password = TextOf(dialog.PassEdit).substr(0, 255);
   engine.OnCPassword = [password](TObject*, const std::string&, const std::string&, std::string& answer) {

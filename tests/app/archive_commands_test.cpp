@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include <QAction>
+#include <QListWidget>
 
 #include "app/archive_commands.hpp"
 #include "app/command_launcher.hpp"
@@ -27,14 +28,10 @@ namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
+using testing::ReadFile;
 
 bool UnzipTests(const std::string& zip) {
   return std::system(("unzip -tqq '" + zip + "' >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 void Write(const std::string& path, const std::string& bytes) {
@@ -109,9 +106,8 @@ TEST_F(MainFormTest, ExtractWritesTheChosenMembers) {
   const std::string zip = MakeZip(work_, "b.zip", {{"docs/a.txt", "A"}, {"b.txt", "B"}});
   ASSERT_FALSE(zip.empty());
   fs::create_directories(work_ + "out");
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
 
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TExtractForm&>(dialog);
@@ -146,9 +142,8 @@ TEST_F(MainFormTest, DeleteRemovesTheSelectedMember) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "d.zip", {{"keep.txt", "K"}, {"drop.txt", "D"}});
   ASSERT_FALSE(zip.empty());
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
 
   SelectOnly(window, "drop.txt");
   answers_.Answer(mrNo);
@@ -181,9 +176,8 @@ TEST_F(MainFormTest, TestNamesTheDamagedMember) {
     for (size_t i = header + 12; i < header + 20; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
     std::ofstream(zip, std::ios::binary) << bytes;
   }
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   std::string report;
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TTestForm&>(dialog);
@@ -259,9 +253,8 @@ TEST_F(MainFormTest, GroupSelectionFollowsTheMask) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "g.zip", {{"a.txt", "A"}, {"b.txt", "B"}, {"c.png", "C"}});
   ASSERT_FALSE(zip.empty());
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   window.ArkListView1()->clearSelection();
   auto selected = [&] { return window.ArkListView1()->selectedItems().size(); };
   answers_.AnswerInput("*.txt");
@@ -285,9 +278,8 @@ TEST_F(MainFormTest, CheckoutRefusesAMaximumThatIsNoNumber) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "tool.kit.zip", {{"run.sh", "#!/bin/sh"}});
   ASSERT_FALSE(zip.empty());
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TCheckOutForm&>(dialog);
     EXPECT_EQ(TextOf(form.FolderEdit), work_ + "tool.kit");
@@ -300,6 +292,25 @@ TEST_F(MainFormTest, CheckoutRefusesAMaximumThatIsNoNumber) {
   window.MainMenu().Item("CheckoutMenuItem")->trigger();
   EXPECT_EQ(answers_.Questions().back().text, "'many' is not a valid integer value");
   EXPECT_FALSE(fs::exists(work_ + "checked"));
+}
+
+// Install offers the members that look like installers, by mask in order:
+// setup.exe, install.exe, then information and registry files.
+TEST_F(MainFormTest, InstallOffersTheInstallersInMaskOrder) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "i.zip",
+                                  {{"keys.reg", "R"}, {"drv/a.inf", "I"}, {"readme.txt", "T"},
+                                   {"install.exe", "E"}, {"bin/setup.exe", "S"}});
+  ASSERT_FALSE(zip.empty());
+  auto shown = WindowOn(zip);
+  std::vector<std::string> offered;
+  dialogs_.Play([&](TDialogForm& dialog) {
+    QListWidget* list = static_cast<TSetupInstallForm&>(dialog).InstallListBox;
+    for (int i = 0; i < list->count(); ++i) offered.push_back(list->item(i)->text().toStdString());
+    dialog.done(mrCancel);
+  });
+  shown->MainMenu().Item("InstallMenuItem")->trigger();
+  EXPECT_EQ(offered, (std::vector<std::string>{"bin\\setup.exe", "install.exe", "drv\\a.inf", "keys.reg"}));
 }
 
 TEST(AddTypeIndex, FollowsTheOpenArchive) {

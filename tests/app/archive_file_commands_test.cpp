@@ -18,11 +18,7 @@ namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ReadFile;
 
 // Move renames the archive and reopens it there; a move onto another file
 // is refused and both files stay as they were. Copy leaves the original.
@@ -32,9 +28,8 @@ TEST_F(MainFormTest, MoveAndCopyArchiveNeverReplaceAFile) {
   ASSERT_FALSE(zip.empty());
   std::ofstream(work_ + "taken.zip") << "someone else's";
   const std::string bytes = ReadFile(zip);
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
 
   answers_.AnswerInput(work_ + "taken.zip");
   window.MainMenu().Item("MoveArchiveMenuItem")->trigger();
@@ -68,9 +63,8 @@ TEST_F(MainFormTest, WipeArchiveAsksThenRemovesIt) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "w.zip", {{"a.txt", "A"}});
   ASSERT_FALSE(zip.empty());
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   answers_.Answer(mrNo);
   window.MainMenu().Item("WipeArchiveMenuItem")->trigger();
   EXPECT_EQ(answers_.Questions().back().text, "This archive will be deleted beyond repair. Are you sure?");
@@ -106,15 +100,7 @@ TEST_F(MainFormTest, WipeFilesStopsAtAFolder) {
   EXPECT_TRUE(fs::exists(work_ + "pane/a.txt"));
   EXPECT_TRUE(fs::exists(work_ + "pane/b_folder"));
 
-  list->SetDirectory(work_ + "pane");
-  list->FetchAllItems();
-  list->ClearSelection();
-  for (int row = 0; row < list->ItemList.Count(); ++row) {
-    if (fs::path(list->ItemList.GetItem(row)->GetPath()).extension() == ".txt") {
-      list->selectionModel()->select(list->model()->index(row, 0),
-                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-  }
+  SelectInFilePane(window, work_ + "pane", [](const std::string& name) { return name.ends_with(".txt"); });
   answers_.Answer(mrYes);
   window.MainMenu().Item("WipeMenuItem")->trigger();
   EXPECT_FALSE(fs::exists(work_ + "pane/a.txt"));

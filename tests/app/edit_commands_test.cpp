@@ -19,17 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::MainFormTest;
 
-void SelectByName(TShellExplorerListView* list, const std::string& name) {
-  list->FetchAllItems();
-  list->ClearSelection();
-  for (int row = 0; row < list->ItemList.Count(); ++row) {
-    if (fs::path(list->ItemList.GetItem(row)->GetPath()).filename() == name) {
-      list->selectionModel()->select(list->model()->index(row, 0),
-                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    }
-  }
-}
-
 TEST_F(MainFormTest, EditMenuActsOnTheFocusedList) {
   fs::create_directories(work_ + "from");
   fs::create_directories(work_ + "to");
@@ -56,7 +45,7 @@ TEST_F(MainFormTest, EditMenuActsOnTheFocusedList) {
   EXPECT_TRUE(fs::exists(work_ + "from/f.txt"));
 
   // Copy here, paste there: the file is in both folders.
-  SelectByName(list, "f.txt");
+  SelectInFilePane(window, work_ + "from", [](const std::string& name) { return name == "f.txt"; });
   UpdateEditMenu(window);
   EXPECT_TRUE(window.MainMenu().Item("CopyMenuItem")->isEnabled());
   EXPECT_TRUE(window.MainMenu().Item("WipeMenuItem")->isEnabled());

@@ -1,10 +1,13 @@
-// A main window test: the application, a private settings store, scripted
+// A main window test: the application, a private home and settings store, scripted
 // answers to every question and dialog, a scratch folder and zips made by the zip peer.
 #pragma once
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -20,6 +23,7 @@
 #include "platform/base/temp_folder.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
+#include "tests/support/shell_sandbox.hpp"
 
 namespace quarno::testing {
 
@@ -37,6 +41,12 @@ inline std::string MakeZip(const std::string& folder, const std::string& zip_nam
   for (const auto& file : files) command += " '" + file.first + "'";
   if (std::system(command.c_str()) != 0) return {};
   return folder + zip_name;
+}
+
+// A file's bytes; empty when it cannot be read.
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class MainFormTest : public ::testing::Test {
@@ -58,7 +68,21 @@ class MainFormTest : public ::testing::Test {
     list->topLevelItem(row)->setSelected(true);
   }
 
+  // A shown window with the archive open.
+  static std::unique_ptr<TMainForm> WindowOn(const std::string& archive) {
+    auto window = std::make_unique<TMainForm>();
+    window->SetCommandLineArchive(archive);
+    window->show();
+    return window;
+  }
+  // Selects exactly the file-system list's items in folder whose names pass.
+  static void SelectInFilePane(TMainForm& window, const std::string& folder,
+                               const std::function<bool(const std::string& name)>& wanted);
+
   const TDialogCommands commands_;  // as wired, put back after each test
+  // Home, data folder and trash of the window's own: nothing it keeps or
+  // throws away reaches the user's.
+  ShellSandbox sandbox_;
   AppGuard guard_;
   ScopedDialogRunner dialogs_;
   SettingsFolder settings_;

@@ -21,11 +21,7 @@ namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using testing::ReadFile;
 
 // Records what would be opened instead of opening it.
 class OpenedFiles {
@@ -62,9 +58,8 @@ TEST_F(MainFormTest, DraggingMembersOutExtractsThemOnDrop) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "drag.zip", {{"docs/a.txt", "A"}, {"docs/b.txt", "B"}, {"c.txt", "C"}});
   ASSERT_FALSE(zip.empty());
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   testing::ScriptedDrag drag;
 
   window.ArkListView1()->clearSelection();
@@ -75,6 +70,7 @@ TEST_F(MainFormTest, DraggingMembersOutExtractsThemOnDrop) {
   drag.answer = Qt::CopyAction;
   EXPECT_EQ(DragMembersOut(window, true), drCopied);
   EXPECT_EQ(drag.allowed, Qt::DropActions(Qt::CopyAction));
+  EXPECT_FALSE(drag.picture_size.isEmpty());  // the selected rows go with the cursor
   const std::string folder = window.ArkDir1().ExtractTo();
   EXPECT_NE(drag.list.find("/docs"), std::string::npos) << drag.list;
   EXPECT_EQ(drag.list.find("a.txt"), std::string::npos) << drag.list;

@@ -8,13 +8,20 @@
 #include <QAction>
 #include <QItemSelectionModel>
 
+#include "app/dialogs/add_dialog.hpp"
 #include "app/dialogs/convert_merge_dialogs.hpp"
 #include "app/dialogs/disk_span_dialogs.hpp"
+#include "app/dialogs/czip_key_dialogs.hpp"
+#include "app/dialogs/export_list_dialog.hpp"
+#include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/remove_password_dialog.hpp"
 #include "app/dialogs/sfx_dialogs.hpp"
+#include "app/dialogs/zip_span_dialogs.hpp"
 #include "app/tool_commands.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
+#include "controls/dialog/spin_edit.hpp"
 #include "engine/ark_dir.hpp"
+#include "formats/cipher/whole_file_cipher.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 #include "shell/shell_item_data.hpp"
 #include "tests/app/main_form_fixture.hpp"
@@ -26,6 +33,7 @@ namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
+using testing::ReadFile;
 
 std::string Output(const std::string& command) {
   std::string out;
@@ -35,30 +43,6 @@ std::string Output(const std::string& command) {
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
   pclose(pipe);
   return out;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Selects, in the file-system list showing folder, the items of these names.
-void SelectInPane(TMainForm& window, const std::string& folder, const std::vector<std::string>& names) {
-  TShellExplorerListView* list = window.ShellExplorerListView1();
-  list->SetDirectory(folder);
-  list->FetchAllItems();
-  list->ClearSelection();
-  for (const std::string& name : names) {
-    bool found = false;
-    for (int row = 0; row < list->ItemList.Count(); ++row) {
-      if (fs::path(list->ItemList.GetItem(row)->GetPath()).filename() == name) {
-        list->selectionModel()->select(list->model()->index(row, 0),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        found = true;
-      }
-    }
-    ASSERT_TRUE(found) << name;
-  }
 }
 
 TEST(ToolCommandValues, SizesExtensionsAndNumbers) {
@@ -131,7 +115,8 @@ TEST_F(MainFormTest, MergeJoinsTheSelectedArchives) {
   EXPECT_EQ(answers_.Questions().back().text, "Please select some archives first");
   for (const std::string& shown : dialogs_.Shown()) EXPECT_NE(shown, "TMergeArchivesForm");
 
-  SelectInPane(window, work_ + "pile", {"one.zip", "two.zip"});
+  SelectInFilePane(window, work_ + "pile", [](const std::string& name) { return name == "one.zip" || name == "two.zip"; });
+  ASSERT_EQ(window.ShellExplorerListView1()->SelectedRows().size(), 2u);
   const std::string merged = work_ + "merged.zip";
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TMergeArchivesForm&>(dialog);
@@ -154,9 +139,8 @@ TEST_F(MainFormTest, SelfExtractorBothWays) {
   const std::string zip = MakeZip(work_, "s.zip", {{"s.txt", "self"}});
   ASSERT_FALSE(zip.empty());
   const std::string zip_bytes = ReadFile(zip);
-  TMainForm window;
-  window.SetCommandLineArchive(zip);
-  window.show();
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
   dialogs_.Play([](TDialogForm& dialog) {
     auto& form = static_cast<TZipToSfxForm&>(dialog);
     form.LaunchCB->SetChecked(false);
@@ -240,6 +224,135 @@ TEST_F(MainFormTest, DiskSpanCutsAndJoins) {
   window.MainMenu().Item("ReadDiskSpanMenuItem")->trigger();
   EXPECT_EQ(ReadFile(work_ + "big.bin"), bytes);
   EXPECT_EQ(window.StatusText(), "Done");
+}
+
+// Batch Extract: each archive selected in the file-system list is extracted,
+// each into a folder of its own name when asked, by the filter when one is
+// chosen.
+TEST_F(MainFormTest, BatchExtractTakesEachSelectedArchive) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  fs::create_directories(work_ + "pile");
+  ASSERT_FALSE(MakeZip(work_ + "pile/", "one.zip", {{"a.txt", "1"}, {"a.log", "L"}}).empty());
+  ASSERT_FALSE(MakeZip(work_ + "pile/", "two.zip", {{"b.txt", "2"}}).empty());
+  for (const char* loose : {"a.txt", "a.log", "b.txt"}) fs::remove(work_ + "pile/" + loose);
+  fs::create_directories(work_ + "out");
+  TMainForm window;
+  window.show();
+  SelectInFilePane(window, work_ + "pile", [](const std::string& name) { return name.ends_with(".zip"); });
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TExtractForm&>(dialog);
+    EXPECT_FALSE(form.SelectedAquaRadioButton->Enabled());
+    form.SetFolder(work_ + "out");
+    form.MaskAquaRadioButton->SetChecked(true);
+    SetTextOf(form.MaskEdit, "*.txt");
+    form.Ex2ArcNameAquaCheckBox->SetChecked(true);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("BatchExtractMenuItem")->trigger();
+  EXPECT_EQ(ReadFile(work_ + "out/one/a.txt"), "1");
+  EXPECT_FALSE(fs::exists(work_ + "out/one/a.log"));
+  EXPECT_EQ(ReadFile(work_ + "out/two/b.txt"), "2");
+  EXPECT_FALSE(window.ArchiveMode());
+}
+
+// Export Contents writes the open archive's listing in the chosen format;
+// CZip Protection writes the zip enciphered beside it, and the same keys
+// give the zip back.
+TEST_F(MainFormTest, ExportListingAndProtectTheZip) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "e.zip", {{"docs/first.txt", "1"}, {"second.txt", "2"}});
+  ASSERT_FALSE(zip.empty());
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TExportListForm&>(dialog);
+    EXPECT_EQ(form.ExportAquaComboList->ItemIndex(), 0);
+    form.ExportAquaComboList->SetItemIndex(2);
+    SetTextOf(form.ExportEdit, work_ + "list.csv");
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("ExportContentsMenuItem")->trigger();
+  const std::string listing = ReadFile(work_ + "list.csv");
+  EXPECT_NE(listing.find("first.txt"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("second.txt"), std::string::npos) << listing;
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 2);
+
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TCryptoZipEncryptForm&>(dialog);
+    EXPECT_EQ(TextOf(form.ZipEdit), zip);
+    form.VxSpinEdit1->SetValue(1234);
+    form.VxSpinEdit2->SetValue(77.4);
+    form.VxSpinEdit3->SetValue(99);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("CZipProtectionMenuItem")->trigger();
+  const std::string czip = work_ + "e.czip";
+  ASSERT_TRUE(fs::exists(czip));
+  EXPECT_NE(ReadFile(czip), ReadFile(zip));
+  DecryptFile(czip, work_ + "back.zip", 1234, 77, 99);
+  EXPECT_EQ(ReadFile(work_ + "back.zip"), ReadFile(zip));
+}
+
+// Write Zip Span puts a zip on volumes in a folder it makes; Read Zip Span
+// joins them into a zip the peer reads.
+TEST_F(MainFormTest, ZipSpanWritesVolumesAndJoinsThem) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  std::string noise;
+  std::uint32_t state = 12345;
+  for (int i = 0; i < 260000; ++i) {
+    state = state * 1103515245u + 12345u;
+    noise += static_cast<char>(state >> 24);
+  }
+  const std::string zip = MakeZip(work_, "n.zip", {{"noise.bin", noise}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.show();
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TWriteZipSpanForm&>(dialog);
+    SetTextOf(form.SourceEdit, zip);
+    SetTextOf(form.TargetEdit, work_ + "vol/set.zip");
+    form.SizeAquaComboList->SetItemIndex(1);  // 102400 bytes
+    SetTextOf(form.FreeDisk1Edit, "not a number");
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("WriteZipSpanMenuItem")->trigger();
+  ASSERT_TRUE(fs::exists(work_ + "vol/set001.zip"));
+  ASSERT_TRUE(fs::exists(work_ + "vol/set003.zip"));
+  std::string last;
+  for (const auto& entry : fs::directory_iterator(work_ + "vol")) last = std::max(last, entry.path().string());
+  for (const auto& entry : fs::directory_iterator(work_ + "vol")) EXPECT_LE(fs::file_size(entry), 102400u);
+
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TReadZipSpanForm&>(dialog);
+    SetTextOf(form.SourceEdit, last);
+    SetTextOf(form.TargetEdit, work_ + "joined.zip");
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("ReadZipSpanMenuItem")->trigger();
+  EXPECT_TRUE(Output("unzip -p '" + work_ + "joined.zip' noise.bin 2>/dev/null") == noise);  // no 260 kB dump
+}
+
+// Batch Add packs each selected file into an archive of its own, of the
+// type chosen; with nothing selected it says so.
+TEST_F(MainFormTest, BatchAddMakesAnArchivePerFile) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  fs::create_directories(work_ + "loose");
+  std::ofstream(work_ + "loose/p.txt") << "pee";
+  std::ofstream(work_ + "loose/q.txt") << "queue";
+  TMainForm window;
+  window.show();
+  window.ShellExplorerListView1()->ClearSelection();
+  window.MainMenu().Item("BatchAddMenuItem")->trigger();
+  EXPECT_EQ(answers_.Questions().back().text, "Please select some files first");
+
+  SelectInFilePane(window, work_ + "loose", [](const std::string& name) { return name.ends_with(".txt"); });
+  dialogs_.Play([](TDialogForm& dialog) {
+    static_cast<TBatchAddForm&>(dialog).TypeAquaComboList->SetItemIndex(0);
+    dialog.done(mrOk);
+  });
+  window.MainMenu().Item("BatchAddMenuItem")->trigger();
+  EXPECT_EQ(Output("unzip -p '" + work_ + "loose/p.zip' p.txt 2>/dev/null"), "pee");
+  EXPECT_EQ(Output("unzip -p '" + work_ + "loose/q.zip' q.txt 2>/dev/null"), "queue");
 }
 
 }  // namespace

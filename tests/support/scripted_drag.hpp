@@ -22,6 +22,7 @@ class ScriptedDrag : public ole::DragBackend {
   Qt::DropAction Exec(QDrag& drag, Qt::DropActions offered) override {
     allowed = offered;
     formats = drag.mimeData()->formats();
+    picture_size = drag.pixmap().size();
     list = drag.mimeData()->data("text/uri-list").toStdString();
     drag.mimeData()->data("text/uri-list");
     ++drags;
@@ -31,6 +32,7 @@ class ScriptedDrag : public ole::DragBackend {
   Qt::DropAction answer = Qt::CopyAction;
   Qt::DropActions allowed;
   QStringList formats;
+  QSize picture_size;  // of the picture shown under the cursor
   std::string list;
   int drags = 0;
 
