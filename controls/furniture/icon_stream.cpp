@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/base/little_endian.hpp"
+
 namespace quarno {
 namespace {
 
@@ -11,11 +13,6 @@ constexpr std::size_t kEntrySize = 16;
 constexpr std::size_t kInfoHeaderSize = 40;
 // Larger icons are no icons: they would only make the decoder allocate.
 constexpr int kMaxIconSide = 1024;
-
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-std::uint32_t U32(const std::uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
 
 struct Entry {
   std::uint16_t colors;
@@ -35,12 +32,12 @@ bool DecodeDib(const std::uint8_t* p, std::size_t size, QImage& out, std::string
     error = "Icon image header is cut short";
     return false;
   }
-  const std::uint32_t header_size = U32(p);
-  const auto width = static_cast<std::int32_t>(U32(p + 4));
-  const auto doubled = static_cast<std::int32_t>(U32(p + 8));
-  const int bits = U16(p + 14);
-  const std::uint32_t compression = U32(p + 16);
-  std::uint32_t used_colors = U32(p + 32);
+  const std::uint32_t header_size = ReadLe32(p);
+  const auto width = static_cast<std::int32_t>(ReadLe32(p + 4));
+  const auto doubled = static_cast<std::int32_t>(ReadLe32(p + 8));
+  const int bits = ReadLe16(p + 14);
+  const std::uint32_t compression = ReadLe32(p + 16);
+  std::uint32_t used_colors = ReadLe32(p + 32);
   // The stored height counts the colour picture and the mask.
   const std::int32_t height = doubled / 2;
   if (header_size < kInfoHeaderSize || header_size > size || width <= 0 || height <= 0 ||
@@ -124,9 +121,9 @@ bool DecodeDib(const std::uint8_t* p, std::size_t size, QImage& out, std::string
 
 bool ReadIconHeader(const std::uint8_t* data, std::size_t size, IconFileHeader& header) {
   if (data == nullptr || size < kHeaderSize) return false;
-  header.Reserved = U16(data);
-  header.Type = U16(data + 2);
-  header.Count = U16(data + 4);
+  header.Reserved = ReadLe16(data);
+  header.Type = ReadLe16(data + 2);
+  header.Count = ReadLe16(data + 4);
   return true;
 }
 
@@ -149,7 +146,7 @@ bool DecodeIconStream(const std::uint8_t* data, std::size_t size, unsigned wante
   std::vector<Entry> entries(header.Count);
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::uint8_t* e = data + kHeaderSize + i * kEntrySize;
-    entries[i] = Entry{U16(e + 2), U32(e + 8), U32(e + 12)};
+    entries[i] = Entry{ReadLe16(e + 2), ReadLe32(e + 8), ReadLe32(e + 12)};
   }
   int chosen = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/base/little_endian.hpp"
 #include "platform/ole/clipboard_formats.hpp"
 #include "platform/ole/file_name_map.hpp"
 
@@ -9,10 +10,6 @@ namespace quarno::ole {
 namespace {
 
 constexpr const char* kRegisteredPrefix = "application/x-quarno-cf;name=";
-
-std::uint32_t Read32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -131,8 +128,8 @@ GlobalMemory MakeFileDropBlock(const std::vector<std::string>& paths) {
 bool ParseFileDropBlock(const std::uint8_t* block, std::size_t size, std::vector<std::string>& paths) {
   paths.clear();
   if (!block || size < 20) return false;
-  std::uint32_t offset = Read32(block);
-  bool wide = Read32(block + 16) != 0;
+  std::uint32_t offset = ReadLe32(block);
+  bool wide = ReadLe32(block + 16) != 0;
   if (offset < 20 || offset >= size) return false;
   std::vector<std::string> found;
   std::size_t at = offset;
