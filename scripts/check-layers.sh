@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes from a layer above its own, or uses Qt outside
 # the window layers (docs/ARCHITECTURE.md lists the layers). It reads #include lines
-# only; tests, fuzz targets and benchmarks may reach any layer they exercise.
+# only; tests, fuzz targets and benchmarks may reach any layer they exercise,
+# though fuzz targets take nothing from tests/.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -20,6 +21,8 @@ rules=(
   "shell/|app/|shellext/|yes"
   "viewers/|app/|shellext/|yes"
   "shellext/|platform/libs/|${gui}|formats/|engine/|${windows}|no"
+  # Fuzz targets stand beside the tests, not on them.
+  "fuzz/|tests/|yes"
 )
 
 failures=0
