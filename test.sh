@@ -20,6 +20,8 @@ run_suite() {
 }
 
 failed=()
+echo "== layers" >&2
+scripts/check-layers.sh || failed+=(layers)
 run_suite release || failed+=(release)
 if [[ "${CI:-}" == "true" || "${QUARNO_SANITIZE:-}" == "1" ]]; then
   echo "== fuzz smoke" >&2

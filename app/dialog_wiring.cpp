@@ -2,6 +2,11 @@
 
 #include <cmath>
 
+#include "app/archive_commands.hpp"
+#include "app/archive_file_commands.hpp"
+#include "app/file_pane_commands.hpp"
+#include "app/tool_commands.hpp"
+#include "app/window_commands.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/dialogs/association_dialog.hpp"
 #include "app/dialogs/czip_key_dialogs.hpp"
@@ -13,6 +18,11 @@
 namespace quarno {
 
 void WireWindowDialogs(TDialogCommands& commands) {
+  WireArchiveCommands(commands);
+  WireToolCommands(commands);
+  WireArchiveFileCommands(commands);
+  WireFilePaneCommands(commands);
+  WireWindowCommands(commands);
   commands.ChooseArchive = [](TMainForm&) -> std::optional<std::string> {
     FileDialogRequest request;
     request.title = "Open Archive";

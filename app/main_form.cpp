@@ -13,6 +13,7 @@
 
 #include "app/association_offer.hpp"
 #include "app/command_states.hpp"
+#include "app/command_launcher.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/main_layout.hpp"
 #include "app/slot_guard.hpp"
@@ -96,6 +97,7 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), ark_dir_(std::make_unique
   BuildRecentLists();
   BindEngineEvents();
   BindViewBar();
+  BindPaneEvents();
   BuildStorage();
   temps_.NewRunTempFolder();  // the run temp folder, made when the window is
   // The panes start in the proportions they were designed with; the panels
@@ -331,6 +333,11 @@ void TMainForm::BuildMenuCommands() {
     bind_item(item, Guarded([] { ShowMessage("Try next time!"); }));
   }
   bind_item("HelpTopicsMenuItem", Guarded([] { ShowMessage("Not available in this version!"); }));
+  // The maker's pages open in the desktop's browser.
+  bind_item("WebSiteMenuItem", Guarded([] { CommandLauncher().Open(kWebSiteAddress); }));
+  bind_item("ForumMenuItem", Guarded([] { CommandLauncher().Open(std::string(kWebSiteAddress) + "forum/"); }));
+  // There is no floppy copier on this system.
+  bind_item("CopyDiskMenuItem", Guarded([this] { SetStatusText("Copy Disk is not available on this system."); }));
 }
 
 void TMainForm::BuildRecentLists() {
@@ -626,12 +633,26 @@ void TMainForm::ViewSelected() {
   view_pane_->ViewFile(file);
 }
 
+std::vector<TMainForm::MemberRef> TMainForm::SelectedMembers() const {
+  std::vector<MemberRef> members;
+  for (const QTreeWidgetItem* row : ark_list_->selectedItems()) {
+    members.push_back({MemberName(*row), row->text(TArkListView::kArchiveColumn).toStdString()});
+  }
+  return members;
+}
+
+void TMainForm::SelectMembersInEngine() {
+  ark_dir_->SelectNone();
+  for (const MemberRef& member : SelectedMembers()) ark_dir_->SelectByName(member.name, member.archive);
+}
+
+void TMainForm::SetStatusText(const std::string& text) {
+  status_bar_->Panels().Items(kTextPanel).SetText(text);
+}
+
 void TMainForm::MemberSelectionChanged() {
   if (!archive_mode_) return;
-  ark_dir_->SelectNone();
-  for (const QTreeWidgetItem* row : ark_list_->selectedItems()) {
-    ark_dir_->SelectByName(MemberName(*row), row->text(TArkListView::kArchiveColumn).toStdString());
-  }
+  SelectMembersInEngine();
   status_bar_->Panels().Items(kTextPanel).SetText(std::to_string(ark_dir_->SelectedCount()) +
                                                   " files selected");
 }

@@ -6,12 +6,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/main_menu.hpp"
 #include "app/member_sort.hpp"
 #include "app/temp_folders.hpp"
 #include "app/tool_bars.hpp"
 #include "platform/gui/form.hpp"
+
+class QTreeWidgetItem;
 
 namespace quarno {
 
@@ -58,6 +61,31 @@ class TMainForm : public TForm {
   // The engine's selection follows the member list's.
   void MemberSelectionChanged();
   void TreeSelectionChanged();
+  // The selected rows of the member list, each as the member's name inside
+  // its archive (folder path + name) and the archive it comes from.
+  struct MemberRef {
+    std::string name;
+    std::string archive;
+  };
+  std::vector<MemberRef> SelectedMembers() const;
+  // The engine selects exactly the selected rows of the member list.
+  void SelectMembersInEngine();
+  // Reloads the member list and the archive tree from the engine.
+  void ReloadEngineViews();
+  void SetStatusText(const std::string& text);
+  bool RestorePathsOnDrop() const { return restore_paths_on_drop_; }
+
+  // ---- the panes' mouse commands ----
+  // A click on a file of the file-system list shows it in the view pane.
+  void FilePaneClicked();
+  // What a double-click on a file of the file-system list opens: an archive
+  // in this window, anything else with the desktop's program for it.
+  bool OpenFromFilePane(const std::string& path);
+  // The one selected member, extracted to a fresh run temp folder and opened
+  // with the desktop's program for it.
+  void MemberDoubleClicked();
+  // A double-click on the archive tree's top node leaves archive mode.
+  void ArchiveTreeDoubleClicked(QTreeWidgetItem* node);
 
   // Status panel 0 runs while an operation does; panel 1 holds the text.
   void StartStatus(const std::string& text);
@@ -99,10 +127,10 @@ class TMainForm : public TForm {
   void BuildStorage();
   void BindEngineEvents();
   void BindViewBar();
+  void BindPaneEvents();
   void FormShow();
   void GetCurrentPanelsSizes();
   void ApplyFonts();
-  void ReloadEngineViews();
 
   std::unique_ptr<TArkDir> ark_dir_;
   TRunTempFolders temps_;

@@ -8,7 +8,9 @@ namespace {
 
 struct Registry {
   std::mutex mutex;
-  std::array<std::shared_ptr<const AdapterDefinition>, kSupportTypeCount> by_type;
+  // Every ordinal the enumeration can hold, so kinds added beside the built-in
+  // ones find their adapters too.
+  std::array<std::shared_ptr<const AdapterDefinition>, 256> by_type;
 };
 
 Registry& TheRegistry() {
@@ -38,7 +40,6 @@ void UnregisterAdapter(const std::string& name) {
 }
 
 std::shared_ptr<const AdapterDefinition> FindAdapter(SupportType type) {
-  if (type >= kSupportTypeCount) return nullptr;
   Registry& registry = TheRegistry();
   std::lock_guard lock(registry.mutex);
   return registry.by_type[type];

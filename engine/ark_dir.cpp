@@ -2,6 +2,7 @@
 // overwrite question.
 #include "engine/ark_dir.hpp"
 
+#include "engine/archive_kinds.hpp"
 #include "engine/ark_ext.hpp"
 #include "engine/engine_globals.hpp"
 #include "platform/base/files.hpp"
@@ -13,11 +14,8 @@
 namespace quarno {
 
 std::string SupportTypeName(SupportType type) {
-  static const char* const kNames[kSupportTypeCount] = {
-      "_Zip", "_Rar", "_Cab", "_Arj", "_Lha", "_Tar", "_Tgz", "_Ace",
-      "_Bz2", "_Bel", "_Gca", "_Bza", "_Rs",  "_Czip", "_Yz1", "_Uue",
-      "_Xxe", "_B64", "_Pak", "_SArc", "_Zoo", "_Ext", "_Aks", "_WIT"};
-  return type < kSupportTypeCount ? kNames[type] : "_WIT";
+  const ArchiveKind* kind = FindArchiveKind(type);
+  return kind ? kind->Name : "_WIT";
 }
 
 namespace {
@@ -60,34 +58,9 @@ TArkDir::~TArkDir() {
 }
 
 void TArkDir::SetDefaultTreatAs() {
-  TreatAsZip = ".ZIP .PK3 .EXE .JAR .WSZ .WMZ";
-  TreatAsRar =
-      ".RAR .R00 .R01 .R02 .R03 .R04 .R05 .R06 .R07 .R08 .R09 .R10 .R11 .R12 .R13 .R14 .R15 "
-      ".R16 .R17 .R18 .R19";
-  TreatAsCab = ".CAB";
-  TreatAsArj =
-      ".ARJ .A00 .A01 .A02 .A03 .A04 .A05 .A06 .A07 .A08 .A09 .A10 .A11 .A12 .A13 .A14 .A15 "
-      ".A16 .A17 .A18 .A19";
-  TreatAsLha = ".LHA .LZH .LZS";
-  TreatAsTar = ".TAR .A .LIB .DEB .RPM .CPIO";
-  TreatAsTgz = ".Z .TAZ .TZ .GZ .TGZ";
-  TreatAsAce =
-      ".ACE .C00 .C01 .C02 .C03 .C04 .C05 .C06 .C07 .C08 .C09 .C10 .C11 .C12 .C13 .C14 .C15 "
-      ".C16 .C17 .C18 .C19";
-  TreatAsBz2 = ".BZ2 .BZ .TB2 .TBZ .TBZ2";
-  TreatAsBel = ".BEL";
-  TreatAsGca = ".GCA";
-  TreatAsBza = ".BZA .GZA";
-  TreatAsRs = ".RS";
-  TreatAsCzip = ".CZIP";
-  TreatAsYz1 = ".YZ1";
-  TreatAsUue = ".UUE .UU .ENC";
-  TreatAsXxe = ".XXE";
-  TreatAsB64 = ".B64";
-  TreatAsPak = ".PAK .WAD";
-  TreatAsSArc = ".ARC";
-  TreatAsZoo = ".ZOO";
-  TreatAsAks = ".AKS";
+  for (const ArchiveKind& kind : ArchiveKinds()) {
+    if (kind.TreatAs) this->*kind.TreatAs = kind.Extensions;
+  }
 }
 
 // ---- properties ---------------------------------------------------------------
@@ -156,20 +129,10 @@ SupportType TArkDir::GetArchiveTypeByExt(const std::string& file_name) const {
   // The trailing blank on both sides keeps ".R0" from matching ".R00"; the dot
   // keeps ".GZ" from matching ".TGZ". No extension gives " ", found in any list.
   const std::string e = UpperCase(LastComponentExt(file_name)) + " ";
-  struct Entry {
-    const std::string* list;
-    SupportType type;
-  };
-  const Entry order[] = {
-      {&TreatAsZip, _Zip},   {&TreatAsAks, _Aks}, {&TreatAsCab, _Cab}, {&TreatAsRar, _Rar},
-      {&TreatAsLha, _Lha},   {&TreatAsArj, _Arj}, {&TreatAsAce, _Ace}, {&TreatAsTar, _Tar},
-      {&TreatAsTgz, _Tgz},   {&TreatAsBz2, _Bz2}, {&TreatAsBel, _Bel}, {&TreatAsGca, _Gca},
-      {&TreatAsBza, _Bza},   {&TreatAsCzip, _Czip}, {&TreatAsRs, _Rs}, {&TreatAsYz1, _Yz1},
-      {&TreatAsUue, _Uue},   {&TreatAsXxe, _Xxe}, {&TreatAsB64, _B64}, {&TreatAsPak, _Pak},
-      {&TreatAsSArc, _SArc}, {&TreatAsZoo, _Zoo},
-  };
-  for (const Entry& entry : order) {
-    if (Pos(e, UpperCase(*entry.list) + " ") > 0) return entry.type;
+  for (const ArchiveKind& kind : ArchiveKinds()) {
+    if (!kind.Extensions) continue;
+    const std::string& list = kind.TreatAs ? this->*kind.TreatAs : std::string(kind.Extensions);
+    if (Pos(e, UpperCase(list) + " ") > 0) return kind.Type;
   }
   if (Pos(e, UpperCase(ExtFormats) + " ") > 0) return _Ext;
   return _WIT;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/archive_kinds.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/engine_services.hpp"
 #include "engine/script_interpreter.hpp"
@@ -45,28 +46,9 @@ std::string FreeArchiveName(const std::string& name) {
 }
 
 void CopyTypeLists(const TArkDir& from, TArkDir& to) {
-  to.TreatAsZip = from.TreatAsZip;
-  to.TreatAsRar = from.TreatAsRar;
-  to.TreatAsCab = from.TreatAsCab;
-  to.TreatAsArj = from.TreatAsArj;
-  to.TreatAsLha = from.TreatAsLha;
-  to.TreatAsTar = from.TreatAsTar;
-  to.TreatAsTgz = from.TreatAsTgz;
-  to.TreatAsAce = from.TreatAsAce;
-  to.TreatAsBz2 = from.TreatAsBz2;
-  to.TreatAsBel = from.TreatAsBel;
-  to.TreatAsGca = from.TreatAsGca;
-  to.TreatAsBza = from.TreatAsBza;
-  to.TreatAsRs = from.TreatAsRs;
-  to.TreatAsCzip = from.TreatAsCzip;
-  to.TreatAsYz1 = from.TreatAsYz1;
-  to.TreatAsUue = from.TreatAsUue;
-  to.TreatAsXxe = from.TreatAsXxe;
-  to.TreatAsB64 = from.TreatAsB64;
-  to.TreatAsPak = from.TreatAsPak;
-  to.TreatAsSArc = from.TreatAsSArc;
-  to.TreatAsZoo = from.TreatAsZoo;
-  to.TreatAsAks = from.TreatAsAks;
+  for (const ArchiveKind& kind : ArchiveKinds()) {
+    if (kind.TreatAs) to.*kind.TreatAs = from.*kind.TreatAs;
+  }
 }
 
 void CopyTypeSettings(const TArkDir& from, TArkDir& to) {

@@ -1,8 +1,10 @@
 // TArkDir::Process, the one routine every archive operation goes through, with
 // the capability test and the lists of what the installed libraries can serve.
 #include <cerrno>
+#include <string_view>
 #include <sys/stat.h>
 
+#include "engine/archive_kinds.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/ark_ext.hpp"
 #include "engine/conversion.hpp"
@@ -19,35 +21,6 @@
 namespace quarno {
 
 namespace {
-
-// What the engine's own back-ends can do, per type and operation code 1..6
-// (list, extract, test, add, delete, sfx), before the library check.
-constexpr bool kCapability[kSupportTypeCount][6] = {
-    {1, 1, 1, 1, 1, 1},  // _Zip
-    {1, 1, 1, 0, 0, 0},  // _Rar
-    {1, 1, 1, 0, 0, 0},  // _Cab
-    {1, 1, 1, 0, 0, 0},  // _Arj
-    {1, 1, 1, 1, 1, 1},  // _Lha
-    {1, 1, 1, 0, 0, 0},  // _Tar
-    {1, 1, 1, 0, 0, 0},  // _Tgz
-    {1, 1, 1, 0, 0, 0},  // _Ace
-    {1, 1, 1, 0, 0, 0},  // _Bz2
-    {1, 1, 1, 0, 0, 0},  // _Bel
-    {1, 1, 1, 0, 0, 0},  // _Gca
-    {1, 1, 1, 1, 1, 0},  // _Bza
-    {1, 1, 0, 0, 0, 0},  // _Rs
-    {1, 1, 0, 0, 0, 0},  // _Czip
-    {1, 1, 1, 0, 0, 0},  // _Yz1
-    {1, 1, 0, 0, 0, 0},  // _Uue
-    {1, 1, 0, 0, 0, 0},  // _Xxe
-    {1, 1, 0, 0, 0, 0},  // _B64  (lists and extracts only)
-    {1, 1, 0, 0, 0, 0},  // _Pak
-    {1, 1, 0, 0, 0, 0},  // _SArc
-    {1, 0, 0, 0, 0, 0},  // _Zoo  (its reader lists only)
-    {0, 0, 0, 0, 0, 0},  // _Ext
-    {1, 1, 0, 0, 0, 0},  // _Aks
-    {0, 0, 0, 0, 0, 0},  // _WIT
-};
 
 std::string StatusText(OperationType operation) {
   switch (operation) {
@@ -90,31 +63,15 @@ std::int64_t FolderBytes(const std::string& folder) {
 
 std::string TArkDir::ExtensionsOfType(SupportType type) const {
   std::string list;
-  switch (type) {
-    case _Zip: list = TreatAsZip; break;
-    case _Rar: list = TreatAsRar; break;
-    case _Cab: list = TreatAsCab; break;
-    case _Arj: list = TreatAsArj; break;
-    case _Lha: list = TreatAsLha; break;
-    case _Tar: list = TreatAsTar; break;
-    case _Tgz: list = TreatAsTgz; break;
-    case _Ace: list = TreatAsAce; break;
-    case _Bz2: list = TreatAsBz2; break;
-    case _Bel: list = TreatAsBel; break;
-    case _Gca: list = TreatAsGca; break;
-    case _Bza: list = TreatAsBza; break;
-    case _Rs: list = TreatAsRs; break;
-    case _Czip: list = TreatAsCzip; break;
-    case _Yz1: list = TreatAsYz1; break;
-    case _Uue: list = TreatAsUue; break;
-    case _Xxe: list = TreatAsXxe; break;
-    case _B64: list = TreatAsB64; break;
-    case _Pak: list = TreatAsPak; break;
-    case _SArc: list = TreatAsSArc; break;
-    case _Zoo: list = TreatAsZoo; break;
-    case _Aks: list = TreatAsAks; break;
-    case _Ext: list = ExtFormats; break;
-    default: return "?HUH?";
+  const ArchiveKind* kind = FindArchiveKind(type);
+  if (type == _Ext) {
+    list = ExtFormats;
+  } else if (kind && kind->TreatAs) {
+    list = this->*kind->TreatAs;
+  } else if (kind && kind->Extensions) {
+    list = kind->Extensions;
+  } else {
+    return "?HUH?";
   }
   std::string packed;
   for (char c : list) {
@@ -134,49 +91,44 @@ std::string TArkDir::DefaultExtension(SupportType type) const {
   return list.substr(0, list.find(','));
 }
 
+namespace {
+
+// True when every library of the blank-separated list is beside the program;
+// null means the kind is never served this way.
+bool LibrariesPresent(const char* libraries) {
+  if (!libraries) return false;
+  std::string_view rest = libraries;
+  while (!rest.empty()) {
+    const size_t blank = rest.find(' ');
+    const std::string_view name = rest.substr(0, blank);
+    if (!name.empty() && !LibraryPresent(name)) return false;
+    rest.remove_prefix(blank == std::string_view::npos ? rest.size() : blank + 1);
+  }
+  return true;
+}
+
+}  // namespace
+
 std::string TArkDir::AvailableExtractTypes() const {
   std::string result = "(^8^)";
-  auto add = [&](SupportType type) { result += "," + ExtensionsOfType(type); };
-  const bool bz2 = LibraryPresent("BZ2LIB.DLL");
-  if (LibraryPresent("UNZDLL.DLL")) add(_Zip);
-  if (LibraryPresent("UNACE.DLL")) add(_Ace);
-  if (LibraryPresent("UNRAR32.DLL")) add(_Rar);
-  if (LibraryPresent("UNLHA32.DLL")) add(_Lha);
-  if (bz2) add(_Bz2);
-  if (LibraryPresent("BGA32.DLL") && bz2) add(_Bza);
-  if (LibraryPresent("UNARJ32J.DLL")) add(_Arj);
-  if (LibraryPresent("TAR32.DLL")) {
-    add(_Tar);
-    add(_Tgz);
+  for (const ArchiveKind& kind : ArchiveKinds()) {
+    if (LibrariesPresent(kind.ReadLibraries)) result += "," + ExtensionsOfType(kind.Type);
   }
-  if (LibraryPresent("YZ1.DLL")) add(_Yz1);
-  if (LibraryPresent("UNBEL32.DLL")) add(_Bel);
-  if (LibraryPresent("UNGCA32.DLL")) add(_Gca);
-  for (SupportType type : {_Czip, _Rs, _Uue, _Xxe, _B64, _Cab, _Pak, _SArc, _Zoo, _Aks}) add(type);
   return result;
 }
 
 std::string TArkDir::AvailableAddTypes() const {
   std::string result = "(^8^)";
-  auto add = [&](SupportType type) { result += "," + ExtensionsOfType(type); };
-  const bool bz2 = LibraryPresent("BZ2LIB.DLL");
-  add(_Rs);
-  if (LibraryPresent("ZIPDLL.DLL")) add(_Zip);
-  // The LHA library here reads only: LHA archives are never written.
-  if (bz2) add(_Bz2);
-  if (LibraryPresent("BGA32.DLL") && bz2) add(_Bza);
-  if (LibraryPresent("TAR32.DLL")) {
-    add(_Tar);
-    add(_Tgz);
+  for (const ArchiveKind& kind : ArchiveKinds()) {
+    if (LibrariesPresent(kind.WriteLibraries)) result += "," + ExtensionsOfType(kind.Type);
   }
-  if (LibraryPresent("YZ1.DLL")) add(_Yz1);
-  add(_Cab);
   return result;
 }
 
 bool TArkDir::CanDoOperation(SupportType type, OperationType operation) {
   TArkExt& ext = ArkExt();
-  if (type >= kSupportTypeCount) return false;
+  const ArchiveKind* kind = FindArchiveKind(type);
+  if (!kind) return false;
   bool ok = true;
   // A substring test: "ZIP" is found inside "CZIP", which the extract list always
   // holds, so zip listing and extraction count as available.
@@ -187,7 +139,7 @@ bool TArkDir::CanDoOperation(SupportType type, OperationType operation) {
     // library that writes it.
     ok = Pos(DefaultExtension(type), AvailableAddTypes()) > 0;
   }
-  bool result = ok && operation >= 1 && operation <= 6 && kCapability[type][operation - 1];
+  bool result = ok && operation >= 1 && operation <= 6 && kind->Can[operation - 1];
   if (!result && operation >= 1 && operation <= 6) {
     result = ext.CanDo(DefaultExtension(type), operation);
   }

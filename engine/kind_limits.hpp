@@ -1,6 +1,7 @@
-// What each archive kind can do in this build, by the archive's extension: some
-// kinds are read here but never written (a package rewritten as a tar would be
-// destroyed), some cannot be tested. A job asks before it touches anything, so a
+// What each archive kind can do in this build, by the archive's extension (the
+// limits in each kind's row of engine/archive_kinds.hpp): some kinds are read
+// here but never written (a package rewritten as a tar would be destroyed), some
+// cannot be tested. A job asks before it touches anything, so a
 // refusal leaves every file as it was.
 #pragma once
 

@@ -3,6 +3,7 @@
 #include "app/dialogs/association_dialog.hpp"
 #include "app/dialogs/browse_folder_dialog.hpp"
 #include "app/dialogs/dialog_runner.hpp"
+#include "engine/archive_kinds.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/registry_helpers.hpp"
 #include "platform/base/exceptions.hpp"
@@ -104,22 +105,7 @@ TConfigurationForm::TConfigurationForm(QWidget* parent)
   };
 }
 
-std::string TConfigurationForm::DefaultSupportList() {
-  const TArkDir engine;  // its TreatAs lists are the defaults
-  const std::string* lists[] = {
-      &engine.TreatAsZip, &engine.TreatAsRar, &engine.TreatAsCab,  &engine.TreatAsArj,
-      &engine.TreatAsLha, &engine.TreatAsTar, &engine.TreatAsTgz,  &engine.TreatAsAce,
-      &engine.TreatAsBz2, &engine.TreatAsBel, &engine.TreatAsGca,  &engine.TreatAsBza,
-      &engine.TreatAsRs,  &engine.TreatAsCzip, &engine.TreatAsYz1, &engine.TreatAsUue,
-      &engine.TreatAsXxe, &engine.TreatAsB64, &engine.TreatAsPak,  &engine.TreatAsSArc};
-  std::string joined;
-  for (const std::string* list : lists) {
-    if (list->empty()) continue;
-    if (!joined.empty()) joined += " ";
-    joined += *list;
-  }
-  return joined;
-}
+std::string TConfigurationForm::DefaultSupportList() { return quarno::DefaultSupportList(); }
 
 void TConfigurationForm::WriteSupport() {
   try {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "formats/zip/zip_directory_reader.hpp"
-#include "formats/zip/zip_lib_records.hpp"
+#include "platform/libs/zipdll/zip_lib_records.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/streams.hpp"
 

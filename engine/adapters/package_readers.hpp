@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/engine_records.hpp"
+#include "platform/base/little_endian.hpp"
 #include "platform/base/streams.hpp"
 
 namespace quarno {
@@ -35,12 +36,6 @@ struct ReaderListing {
   std::vector<std::string> problems;
   bool Damaged() const { return !problems.empty(); }
 };
-
-// Little-endian numbers from a byte buffer the caller has bounds-checked.
-inline uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-inline uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
 
 // Reads exactly count bytes at offset; false (and nothing read) when the file
 // is shorter.

@@ -55,18 +55,18 @@ PackageDirectory ReadPackageDirectory(TStream& file) {
   if (magic == "SPAK" || magic == "PACK") {
     result.layout = magic == "SPAK" ? PackageLayout::kSpak : PackageLayout::kPack;
     info = magic == "SPAK" ? kSpakInfo : kPackInfo;
-    directory = Le32(header + 4);
-    count = Le32(header + 8) / static_cast<uint64_t>(info.entry_size);
+    directory = ReadLe32(header + 4);
+    count = ReadLe32(header + 8) / static_cast<uint64_t>(info.entry_size);
   } else if (magic == "WAD2" || magic == "WAD3") {
     result.layout = PackageLayout::kWad2;
     info = kWad2Info;
-    count = Le32(header + 4);
-    directory = Le32(header + 8);
+    count = ReadLe32(header + 4);
+    directory = ReadLe32(header + 8);
   } else if (magic == "IWAD" || magic == "PWAD") {
     result.layout = PackageLayout::kIwad;
     info = kIwadInfo;
-    count = Le32(header + 4);
-    directory = Le32(header + 8);
+    count = ReadLe32(header + 4);
+    directory = ReadLe32(header + 8);
   } else if (header[4] == 'P' && header[5] == 'F' && header[6] == 'F') {
     if (!ReadAt(file, file_size, 0, header, 20)) {
       listing.problems.push_back("the file is too short for a package header");
@@ -74,9 +74,9 @@ PackageDirectory ReadPackageDirectory(TStream& file) {
     }
     result.layout = PackageLayout::kPff;
     info = kPffInfo;
-    count = Le32(header + 8);
-    const uint32_t record_size = Le32(header + 12);
-    directory = Le32(header + 16);
+    count = ReadLe32(header + 8);
+    const uint32_t record_size = ReadLe32(header + 12);
+    directory = ReadLe32(header + 16);
     // Records are read 32 bytes at a time and stepped by the header's size;
     // shorter records would overlap the next one.
     if (record_size < kPffInfo.entry_size) {
@@ -112,8 +112,8 @@ PackageDirectory ReadPackageDirectory(TStream& file) {
     ReaderEntry entry;
     entry.stored_name = NameFromField(record.data() + info.name_at,
                                       static_cast<size_t>(info.name_width));
-    const uint64_t offset = Le32(record.data() + info.offset_at);
-    const uint64_t length = Le32(record.data() + info.length_at);
+    const uint64_t offset = ReadLe32(record.data() + info.offset_at);
+    const uint64_t length = ReadLe32(record.data() + info.length_at);
     // Empty entries (markers in WAD files) hold no data, wherever they point.
     if (length > 0 && (offset > static_cast<uint64_t>(file_size) ||
                        length > static_cast<uint64_t>(file_size) - offset)) {

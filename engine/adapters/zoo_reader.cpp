@@ -20,11 +20,11 @@ ReaderListing ReadZooListing(TStream& file) {
   ReaderListing listing;
   const int64_t file_size = file.Size();
   uint8_t head[8];
-  if (!ReadAt(file, file_size, kTagOffset, head, sizeof head) || Le32(head) != kZooTag) {
+  if (!ReadAt(file, file_size, kTagOffset, head, sizeof head) || ReadLe32(head) != kZooTag) {
     listing.problems.push_back("the file is not a ZOO archive");
     return listing;
   }
-  int64_t at = Le32(head + 4);
+  int64_t at = ReadLe32(head + 4);
   int64_t previous = kTagOffset;
   for (;;) {
     if (at <= previous) {
@@ -36,11 +36,11 @@ ReaderListing ReadZooListing(TStream& file) {
       listing.problems.push_back("the archive is cut short inside a directory entry");
       break;
     }
-    if (Le32(entry) != kZooTag) {
+    if (ReadLe32(entry) != kZooTag) {
       listing.problems.push_back("a directory entry of the archive is damaged");
       break;
     }
-    const uint32_t next = Le32(entry + 6);
+    const uint32_t next = ReadLe32(entry + 6);
     if (next == 0) break;  // the end entry
     // The name may stand at the very end of the file: take what is there.
     const int64_t name_bytes = std::min<int64_t>(kNameField, file_size - (at + kEntryFixed));
@@ -48,12 +48,12 @@ ReaderListing ReadZooListing(TStream& file) {
 
     ReaderEntry member;
     member.stored_name = NameFromField(entry + kEntryFixed, static_cast<size_t>(name_bytes));
-    member.position = Le32(entry + 10);
-    member.dos_date = Le16(entry + 14);
-    member.dos_time = Le16(entry + 16);
-    member.crc = Crc16Text(Le16(entry + 18));
-    member.size = Le32(entry + 20);
-    member.packed_size = Le32(entry + 24);
+    member.position = ReadLe32(entry + 10);
+    member.dos_date = ReadLe16(entry + 14);
+    member.dos_time = ReadLe16(entry + 16);
+    member.crc = Crc16Text(ReadLe16(entry + 18));
+    member.size = ReadLe32(entry + 20);
+    member.packed_size = ReadLe32(entry + 24);
     listing.entries.push_back(std::move(member));
     previous = at;
     at = next;

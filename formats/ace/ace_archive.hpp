@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "formats/ace/ace_library_abi.hpp"
+#include "platform/libs/unace/ace_library_abi.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/string_list.hpp"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "formats/ace/ace_library_abi.hpp"
+#include "platform/libs/unace/ace_library_abi.hpp"
 
 namespace quarno {
 

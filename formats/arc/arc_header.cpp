@@ -1,17 +1,11 @@
 #include "formats/arc/arc_header.hpp"
+#include "platform/base/little_endian.hpp"
 
 #include <cstring>
 
 namespace quarno {
 
 namespace {
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-uint32_t Get32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-         (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 
 // Reads until count bytes arrived or the stream has no more.
 int64_t ReadFully(TStream& stream, uint8_t* buffer, int64_t count) {
@@ -54,11 +48,11 @@ ArcHeaderResult ReadArcMemberHeader(TStream& archive, ArcMemberHeader& header) {
   size_t name_length = 0;
   while (name_length < kArcNameField && raw[name_length] != 0) ++name_length;
   header.name.assign(reinterpret_cast<const char*>(raw), name_length);
-  header.packed_size = Get32(raw + 13);
-  header.dos_date = Get16(raw + 17);
-  header.dos_time = Get16(raw + 19);
-  header.crc = Get16(raw + 21);
-  header.unpacked_size = method == 1 ? header.packed_size : Get32(raw + 23);
+  header.packed_size = ReadLe32(raw + 13);
+  header.dos_date = ReadLe16(raw + 17);
+  header.dos_time = ReadLe16(raw + 19);
+  header.crc = ReadLe16(raw + 21);
+  header.unpacked_size = method == 1 ? header.packed_size : ReadLe32(raw + 23);
   header.data_position = header.header_position + 2 + size;
   return ArcHeaderResult::kMember;
 }

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/libs/tar32/archiver_abi.hpp"
 #include "formats/archiver-libs/archiver_options.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/exceptions.hpp"

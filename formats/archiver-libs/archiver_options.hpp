@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/libs/tar32/archiver_abi.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/string_list.hpp"
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/libs/tar32/archiver_abi.hpp"
 
 namespace quarno {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/libs/tar32/archiver_abi.hpp"
 
 namespace quarno {
 

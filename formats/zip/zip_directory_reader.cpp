@@ -28,12 +28,6 @@ constexpr int64_t kZip64EndSize = 56;
 constexpr uint16_t kZip64ExtraId = 0x0001;
 constexpr uint16_t kUtf8NameFlag = 0x0800;
 
-using zipio::Get16;
-using zipio::Get32;
-
-uint64_t Get64(const char* p) {
-  return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32);
-}
 
 // Reads up to count bytes from the stream's position; fewer at its end.
 std::string ReadSome(TStream& in, int64_t count) {
@@ -71,10 +65,10 @@ void ReadZip64EndRecord(TStream& in, ZipEndInfo& info) {
   std::string locator = ReadAt(in, info.RecordPosition - kZip64LocatorSize,
                                kZip64LocatorSize);
   if (locator.size() != kZip64LocatorSize ||
-      Get32(locator.data()) != kZip64LocatorSignature)
+      ReadLe32(locator.data()) != kZip64LocatorSignature)
     return;
   const int64_t locator_position = info.RecordPosition - kZip64LocatorSize;
-  const uint64_t stated = Get64(locator.data() + 8);
+  const uint64_t stated = ReadLe64(locator.data() + 8);
   int64_t candidates[2] = {locator_position - kZip64EndSize, -1};
   if (locator_position >= kZip64EndSize &&
       stated <= static_cast<uint64_t>(locator_position - kZip64EndSize))
@@ -82,15 +76,15 @@ void ReadZip64EndRecord(TStream& in, ZipEndInfo& info) {
   for (int64_t position : candidates) {
     if (position < 0) continue;
     std::string record = ReadAt(in, position, kZip64EndSize);
-    if (record.size() != kZip64EndSize || Get32(record.data()) != kZip64EndSignature)
+    if (record.size() != kZip64EndSize || ReadLe32(record.data()) != kZip64EndSignature)
       continue;
     ZipEndRecord& r = info.Record;
-    r.ThisDisk = Get32(record.data() + 16);
-    r.CentralDirDisk = Get32(record.data() + 20);
-    r.EntriesThisDisk = Get64(record.data() + 24);
-    r.TotalEntries = Get64(record.data() + 32);
-    r.CentralDirSize = Get64(record.data() + 40);
-    r.CentralDirOffset = Get64(record.data() + 48);
+    r.ThisDisk = ReadLe32(record.data() + 16);
+    r.CentralDirDisk = ReadLe32(record.data() + 20);
+    r.EntriesThisDisk = ReadLe64(record.data() + 24);
+    r.TotalEntries = ReadLe64(record.data() + 32);
+    r.CentralDirSize = ReadLe64(record.data() + 40);
+    r.CentralDirOffset = ReadLe64(record.data() + 48);
     r.Zip64 = true;
     info.DirectoryEnd = position;
     return;
@@ -105,8 +99,8 @@ void ApplyZip64Extra(ZipDirEntry& entry) {
   const std::string& extra = entry.ExtraData;
   size_t at = 0;
   while (at + 4 <= extra.size()) {
-    uint16_t id = Get16(extra.data() + at);
-    size_t size = Get16(extra.data() + at + 2);
+    uint16_t id = ReadLe16(extra.data() + at);
+    size_t size = ReadLe16(extra.data() + at + 2);
     size_t start = at + 4;
     if (start + size > extra.size()) return;
     if (id == kZip64ExtraId) {
@@ -114,14 +108,14 @@ void ApplyZip64Extra(ZipDirEntry& entry) {
       const size_t end = start + size;
       auto take64 = [&](uint64_t& field) {
         if (p + 8 > end) return;
-        field = Get64(extra.data() + p);
+        field = ReadLe64(extra.data() + p);
         p += 8;
       };
       if (entry.UncompressedSize == 0xFFFFFFFFu) take64(entry.UncompressedSize);
       if (entry.CompressedSize == 0xFFFFFFFFu) take64(entry.CompressedSize);
       if (entry.LocalHeaderOffset == 0xFFFFFFFFu) take64(entry.LocalHeaderOffset);
       if (entry.DiskNumberStart == 0xFFFF && p + 4 <= end)
-        entry.DiskNumberStart = Get32(extra.data() + p);
+        entry.DiskNumberStart = ReadLe32(extra.data() + p);
       return;
     }
     at = start + size;
@@ -167,15 +161,15 @@ bool ReadZipEndRecord(TStream& in, ZipEndInfo& info, bool show_errors,
   const int64_t size = in.Size();
 
   std::string head = ReadAt(in, 0, 8);
-  info.FirstDiskOfSet = head.size() == 8 && Get32(head.data()) == kSpanMarker &&
-                        Get32(head.data() + 4) == kLocalSignature;
+  info.FirstDiskOfSet = head.size() == 8 && ReadLe32(head.data()) == kSpanMarker &&
+                        ReadLe32(head.data() + 4) == kLocalSignature;
 
   std::string record;
   int64_t position = -1;
   if (size >= kEndRecordSize) {
     record = ReadAt(in, size - kEndRecordSize, kEndRecordSize);
     if (record.size() != kEndRecordSize) throw EZipKit(ZM_ReadingEndRecord);
-    if (Get32(record.data()) == kEndSignature) position = size - kEndRecordSize;
+    if (ReadLe32(record.data()) == kEndSignature) position = size - kEndRecordSize;
   }
   if (position < 0 && size > kEndRecordSize) {
     const int64_t length = std::min(kLongestEndSearch, size);
@@ -200,13 +194,13 @@ bool ReadZipEndRecord(TStream& in, ZipEndInfo& info, bool show_errors,
   }
 
   ZipEndRecord& r = info.Record;
-  r.ThisDisk = Get16(record.data() + 4);
-  r.CentralDirDisk = Get16(record.data() + 6);
-  r.EntriesThisDisk = Get16(record.data() + 8);
-  r.TotalEntries = Get16(record.data() + 10);
-  r.CentralDirSize = Get32(record.data() + 12);
-  r.CentralDirOffset = Get32(record.data() + 16);
-  r.CommentLength = Get16(record.data() + 20);
+  r.ThisDisk = ReadLe16(record.data() + 4);
+  r.CentralDirDisk = ReadLe16(record.data() + 6);
+  r.EntriesThisDisk = ReadLe16(record.data() + 8);
+  r.TotalEntries = ReadLe16(record.data() + 10);
+  r.CentralDirSize = ReadLe32(record.data() + 12);
+  r.CentralDirOffset = ReadLe32(record.data() + 16);
+  r.CommentLength = ReadLe16(record.data() + 20);
   info.RecordPosition = position;
   info.DirectoryEnd = position;
 
@@ -288,26 +282,26 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     }
     if (header.size() != kCentralHeaderSize) throw EZipKit(ZM_ReadingCentralHeader);
     const char* h = header.data();
-    if (Get32(h) != kCentralSignature) throw EZipKit(ZM_CentralSignature);
+    if (ReadLe32(h) != kCentralSignature) throw EZipKit(ZM_CentralSignature);
 
     ZipDirEntry e;
     e.MadeByVersion = static_cast<uint8_t>(h[4]);
     e.HostSystem = static_cast<uint8_t>(h[5]);
-    e.VersionNeeded = Get16(h + 6);
-    e.Flags = Get16(h + 8);
-    e.CompressionMethod = Get16(h + 10);
-    e.Time = Get16(h + 12);
-    e.Date = Get16(h + 14);
-    e.CRC32 = Get32(h + 16);
-    e.CompressedSize = Get32(h + 20);
-    e.UncompressedSize = Get32(h + 24);
-    e.NameLength = Get16(h + 28);
-    e.ExtraLength = Get16(h + 30);
-    e.CommentLength = Get16(h + 32);
-    e.DiskNumberStart = Get16(h + 34);
-    e.InternalAttributes = Get16(h + 36);
-    e.ExternalAttributes = Get32(h + 38);
-    e.LocalHeaderOffset = Get32(h + 42);
+    e.VersionNeeded = ReadLe16(h + 6);
+    e.Flags = ReadLe16(h + 8);
+    e.CompressionMethod = ReadLe16(h + 10);
+    e.Time = ReadLe16(h + 12);
+    e.Date = ReadLe16(h + 14);
+    e.CRC32 = ReadLe32(h + 16);
+    e.CompressedSize = ReadLe32(h + 20);
+    e.UncompressedSize = ReadLe32(h + 24);
+    e.NameLength = ReadLe16(h + 28);
+    e.ExtraLength = ReadLe16(h + 30);
+    e.CommentLength = ReadLe16(h + 32);
+    e.DiskNumberStart = ReadLe16(h + 34);
+    e.InternalAttributes = ReadLe16(h + 36);
+    e.ExternalAttributes = ReadLe32(h + 38);
+    e.LocalHeaderOffset = ReadLe32(h + 42);
     e.Encrypted = (e.Flags & 1) != 0;
 
     std::string name = ReadSome(*source, e.NameLength);

@@ -12,12 +12,16 @@
 #include <vector>
 
 #include "formats/zip/zip_dir_entry.hpp"
-#include "formats/zip/zip_lib_records.hpp"
+#include "platform/libs/zipdll/zip_lib_records.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/streams.hpp"
 #include "platform/base/string_list.hpp"
 
 namespace quarno {
+
+namespace zipio {
+class ReplacementFile;
+}
 
 class EZipKit;
 struct SfxSettings;
@@ -278,6 +282,13 @@ class TZipKit {
   // False (and 10801 reported) when a settings text is longer than 255 characters.
   bool SfxTextsFit();
   void ApplySfxSettings(const SfxSettings& settings, bool is_mpu);
+  // The end MakeSfx and SfxToZip share: the output must be as long as the copy
+  // promised before it takes its name (with `mode`). 0, or the job's result.
+  int CommitSfxOutput(zipio::ReplacementFile& out, int64_t expected_size,
+                      const std::string& out_name, unsigned mode);
+  // Called from a catch block: reports the exception being handled and gives the
+  // job's result for it; other exceptions go on.
+  int SfxFailure();
 
   std::string zip_file_name_;
   std::string last_span_volume_;

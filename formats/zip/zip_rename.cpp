@@ -94,7 +94,7 @@ int TZipKit::Rename(const std::vector<ZipRenameRec>& list, uint32_t date_time) {
     for (zipio::RawCentralEntry& c : central) {
       const int64_t position = static_cast<int64_t>(c.LocalOffset()) + raw.Delta;
       zipio::LocalSpan span = zipio::ReadLocalSpan(*in, position, c);
-      const uint16_t local_flags = zipio::Get16(span.Header.data() + 6);
+      const uint16_t local_flags = ReadLe16(span.Header.data() + 6);
       std::string name = ZipStoredTextToString(
           span.Name, static_cast<uint8_t>(c.Header[5]), static_cast<uint8_t>(c.Header[4]),
           (local_flags & kUtf8Flag) != 0, CodePage);
@@ -117,22 +117,22 @@ int TZipKit::Rename(const std::vector<ZipRenameRec>& list, uint32_t date_time) {
 
       const int64_t new_offset = o.Position();
       std::string header = span.Header;
-      zipio::Set16(&header[6], static_cast<uint16_t>(local_flags | flags_added));
-      zipio::Set16(&header[26], static_cast<uint16_t>(stored_name.size()));
+      WriteLe16(&header[6], static_cast<uint16_t>(local_flags | flags_added));
+      WriteLe16(&header[26], static_cast<uint16_t>(stored_name.size()));
       if (date != 0) {
-        zipio::Set16(&header[10], static_cast<uint16_t>(date & 0xFFFF));
-        zipio::Set16(&header[12], static_cast<uint16_t>(date >> 16));
+        WriteLe16(&header[10], static_cast<uint16_t>(date & 0xFFFF));
+        WriteLe16(&header[12], static_cast<uint16_t>(date >> 16));
       }
       zipio::WriteExact(o, header + stored_name, ZM_WritingLocalHeader);
       zipio::CopyBytes(*in, o, span.ExtraLength, ZM_ReadingLocalExtra, ZM_WriteOutput);
       zipio::CopyBytes(*in, o, span.DataLength, ZM_ReadingZippedData, ZM_WriteOutput);
       zipio::CopyBytes(*in, o, span.DescriptorLength, ZM_ReadingDescriptor, ZM_ReadingDescriptor);
 
-      zipio::Set16(&c.Header[8], static_cast<uint16_t>(c.Flags() | flags_added));
-      zipio::Set16(&c.Header[28], static_cast<uint16_t>(central_name.size()));
+      WriteLe16(&c.Header[8], static_cast<uint16_t>(c.Flags() | flags_added));
+      WriteLe16(&c.Header[28], static_cast<uint16_t>(central_name.size()));
       if (date != 0) {
-        zipio::Set16(&c.Header[12], static_cast<uint16_t>(date & 0xFFFF));
-        zipio::Set16(&c.Header[14], static_cast<uint16_t>(date >> 16));
+        WriteLe16(&c.Header[12], static_cast<uint16_t>(date & 0xFFFF));
+        WriteLe16(&c.Header[14], static_cast<uint16_t>(date >> 16));
       }
       c.SetLocalOffset(zipio::MovedOffset(static_cast<uint64_t>(new_offset), 0));
       c.Name = central_name;
@@ -147,8 +147,8 @@ int TZipKit::Rename(const std::vector<ZipRenameRec>& list, uint32_t date_time) {
     const int64_t directory_size = o.Position() - directory;
     zipio::SeekTo(*in, raw.Directory.End.RecordPosition, ZM_SeekInput);
     std::string record = zipio::ReadExact(*in, zipio::kEndRecordSize, ZM_ReadingEndRecord);
-    zipio::Set32(&record[12], zipio::MovedOffset(static_cast<uint64_t>(directory_size), 0));
-    zipio::Set32(&record[16], zipio::MovedOffset(static_cast<uint64_t>(directory), 0));
+    WriteLe32(&record[12], zipio::MovedOffset(static_cast<uint64_t>(directory_size), 0));
+    WriteLe32(&record[16], zipio::MovedOffset(static_cast<uint64_t>(directory), 0));
     zipio::WriteExact(o, record, ZM_WritingEndRecord);
     zipio::CopyBytes(*in, o, raw.Directory.End.Record.CommentLength, ZM_ReadingArchiveComment,
                      ZM_ReadingArchiveComment);

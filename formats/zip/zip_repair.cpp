@@ -9,8 +9,6 @@
 
 namespace quarno {
 
-using zipio::Get16;
-using zipio::Get32;
 
 namespace {
 
@@ -70,9 +68,9 @@ std::vector<TZipFix::Entry> TZipFix::Scan(const char* data, int64_t size) {
     e.Offset = start;
     e.Header.assign(42, '\0');
     std::memcpy(&e.Header[2], local, 26);
-    const int64_t name_length = Get16(local + 22);
-    const int64_t extra_length = Get16(local + 24);
-    const bool descriptor = (Get16(local + 2) & 0x0008) != 0;
+    const int64_t name_length = ReadLe16(local + 22);
+    const int64_t extra_length = ReadLe16(local + 24);
+    const bool descriptor = (ReadLe16(local + 2) & 0x0008) != 0;
 
     bool ok = name_length > 0 && name_length <= size - (start + kLocalHeaderSize);
     if (ok) {
@@ -93,7 +91,7 @@ std::vector<TZipFix::Entry> TZipFix::Scan(const char* data, int64_t size) {
         const int64_t found =
             Search(data, size, from, kDescriptorPattern, DescriptorSkips(), kDescriptorSize);
         if (found < 0) break;
-        const uint32_t compressed = Get32(data + found + 8);
+        const uint32_t compressed = ReadLe32(data + found + 8);
         if (found - position == static_cast<int64_t>(compressed)) {
           std::memcpy(&e.Header[12], data + found + 4, 12);  // CRC and both sizes
           position = found + kDescriptorSize;
@@ -103,7 +101,7 @@ std::vector<TZipFix::Entry> TZipFix::Scan(const char* data, int64_t size) {
         from = found + 4 + 3;
       }
     } else if (ok) {
-      position += Get32(local + 14);
+      position += ReadLe32(local + 14);
       ok = position <= size;
     }
     if (ok) {
@@ -127,16 +125,16 @@ int TZipFix::Repair(const TMemoryStream* input, TStream* output) {
   for (Entry& e : entries) {
     const int64_t offset = output->Position();
     if (offset > 0xFFFFFFFFll) throw EZipKit(ZM_Zip64NotRewritable);
-    zipio::Set32(&e.Header[38], static_cast<uint32_t>(offset));
+    WriteLe32(&e.Header[38], static_cast<uint32_t>(offset));
     // The local entry as it stands, its data descriptor included: flag bit 3 stays
     // set, so readers look for it.
     output->WriteBuffer(input->Memory() + e.Offset, e.LocalLength);
-    zipio::Set16(&e.Header[26], 0);  // the central header carries no extra field
+    WriteLe16(&e.Header[26], 0);  // the central header carries no extra field
   }
   const int64_t directory = output->Position();
   for (const Entry& e : entries) {
     std::string header(4, '\0');
-    zipio::Set32(&header[0], zipio::kCentralSignature);
+    WriteLe32(&header[0], zipio::kCentralSignature);
     header += e.Header;
     header += e.Name;
     output->WriteBuffer(header.data(), static_cast<int64_t>(header.size()));
@@ -145,11 +143,11 @@ int TZipFix::Repair(const TMemoryStream* input, TStream* output) {
   if (directory > 0xFFFFFFFFll || directory_size > 0xFFFFFFFFll)
     throw EZipKit(ZM_Zip64NotRewritable);
   std::string end(zipio::kEndRecordSize, '\0');
-  zipio::Set32(&end[0], zipio::kEndSignature);
-  zipio::Set16(&end[8], static_cast<uint16_t>(entries.size()));
-  zipio::Set16(&end[10], static_cast<uint16_t>(entries.size()));
-  zipio::Set32(&end[12], static_cast<uint32_t>(directory_size));
-  zipio::Set32(&end[16], static_cast<uint32_t>(directory));
+  WriteLe32(&end[0], zipio::kEndSignature);
+  WriteLe16(&end[8], static_cast<uint16_t>(entries.size()));
+  WriteLe16(&end[10], static_cast<uint16_t>(entries.size()));
+  WriteLe32(&end[12], static_cast<uint32_t>(directory_size));
+  WriteLe32(&end[16], static_cast<uint32_t>(directory));
   output->WriteBuffer(end.data(), static_cast<int64_t>(end.size()));
   return static_cast<int>(entries.size());
 }

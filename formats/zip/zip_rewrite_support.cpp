@@ -15,25 +15,6 @@
 
 namespace quarno::zipio {
 
-uint16_t Get16(const char* p) {
-  auto b = reinterpret_cast<const unsigned char*>(p);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
-}
-
-uint32_t Get32(const char* p) {
-  return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16);
-}
-
-void Set16(char* p, uint16_t value) {
-  p[0] = static_cast<char>(value & 0xFF);
-  p[1] = static_cast<char>(value >> 8);
-}
-
-void Set32(char* p, uint32_t value) {
-  Set16(p, static_cast<uint16_t>(value & 0xFFFF));
-  Set16(p + 2, static_cast<uint16_t>(value >> 16));
-}
-
 std::string ReadExact(TStream& in, int64_t count, int error_id) {
   if (count < 0) throw EZipKit(error_id);
   std::string bytes;
@@ -93,10 +74,10 @@ std::unique_ptr<TFileStream> OpenInput(const std::string& name) {
 RawCentralEntry ReadRawCentralEntry(const ZipByteSource& read) {
   RawCentralEntry e;
   e.Header = read(kCentralHeaderSize, ZM_ReadingCentralHeader);
-  if (Get32(e.Header.data()) != kCentralSignature) throw EZipKit(ZM_CentralSignature);
-  e.Name = read(Get16(e.Header.data() + 28), ZM_ReadingCentralName);
-  e.Extra = read(Get16(e.Header.data() + 30), ZM_ReadingCentralExtra);
-  e.Comment = read(Get16(e.Header.data() + 32), ZM_ReadingFileComment);
+  if (ReadLe32(e.Header.data()) != kCentralSignature) throw EZipKit(ZM_CentralSignature);
+  e.Name = read(ReadLe16(e.Header.data() + 28), ZM_ReadingCentralName);
+  e.Extra = read(ReadLe16(e.Header.data() + 30), ZM_ReadingCentralExtra);
+  e.Comment = read(ReadLe16(e.Header.data() + 32), ZM_ReadingFileComment);
   return e;
 }
 
@@ -121,8 +102,8 @@ RawZip ReadRawZip(TStream& in) {
   zip.Central = ReadRawCentralDirectory(in, r.TotalEntries);
   for (const RawCentralEntry& e : zip.Central) {
     const char* h = e.Header.data();
-    if (Get32(h + 20) == 0xFFFFFFFFu || Get32(h + 24) == 0xFFFFFFFFu ||
-        Get32(h + 42) == 0xFFFFFFFFu || Get16(h + 34) == 0xFFFF)
+    if (ReadLe32(h + 20) == 0xFFFFFFFFu || ReadLe32(h + 24) == 0xFFFFFFFFu ||
+        ReadLe32(h + 42) == 0xFFFFFFFFu || ReadLe16(h + 34) == 0xFFFF)
       throw EZipKit(ZM_Zip64NotRewritable);
   }
   return zip;
@@ -132,9 +113,9 @@ LocalSpan ReadLocalSpan(TStream& in, int64_t position, const RawCentralEntry& ce
   LocalSpan span;
   SeekTo(in, position, ZM_SeekInput);
   span.Header = ReadExact(in, kLocalHeaderSize, ZM_ReadingLocalHeader);
-  if (Get32(span.Header.data()) != kLocalSignature) throw EZipKit(ZM_LocalSignature);
-  span.Name = ReadExact(in, Get16(span.Header.data() + 26), ZM_ReadingLocalName);
-  span.ExtraLength = Get16(span.Header.data() + 28);
+  if (ReadLe32(span.Header.data()) != kLocalSignature) throw EZipKit(ZM_LocalSignature);
+  span.Name = ReadExact(in, ReadLe16(span.Header.data() + 26), ZM_ReadingLocalName);
+  span.ExtraLength = ReadLe16(span.Header.data() + 28);
   // A writer that streamed the entry left the local sizes 0: the central header
   // holds the real one.
   span.DataLength = central.CompressedSize();
@@ -145,7 +126,7 @@ LocalSpan ReadLocalSpan(TStream& in, int64_t position, const RawCentralEntry& ce
   if (central.Flags() & 0x0008) {
     SeekTo(in, data_end, ZM_ReadingDescriptor);
     const std::string head = ReadExact(in, 4, ZM_ReadingDescriptor);
-    span.DescriptorLength = Get32(head.data()) == kDescriptorSignature ? 16 : 12;
+    span.DescriptorLength = ReadLe32(head.data()) == kDescriptorSignature ? 16 : 12;
     if (data_end + span.DescriptorLength > in.Size()) throw EZipKit(ZM_ReadingDescriptor);
   }
   SeekTo(in, position + kLocalHeaderSize + static_cast<int64_t>(span.Name.size()),

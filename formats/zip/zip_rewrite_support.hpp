@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/zip/zip_directory_reader.hpp"
+#include "platform/base/little_endian.hpp"
 #include "platform/base/streams.hpp"
 
 namespace quarno {
@@ -27,11 +28,6 @@ inline constexpr int64_t kLocalHeaderSize = 30;
 inline constexpr int64_t kCentralHeaderSize = 46;
 inline constexpr int64_t kEndRecordSize = 22;
 inline constexpr int64_t kCopyPiece = 8192;
-
-uint16_t Get16(const char* p);
-uint32_t Get32(const char* p);
-void Set16(char* p, uint16_t value);
-void Set32(char* p, uint32_t value);
 
 // Exactly `count` bytes, or EZipKit(error_id).
 std::string ReadExact(TStream& in, int64_t count, int error_id);
@@ -52,12 +48,12 @@ struct RawCentralEntry {
   std::string Name;    // bytes as stored
   std::string Extra;
   std::string Comment;
-  uint16_t Flags() const { return Get16(Header.data() + 8); }
-  uint32_t CompressedSize() const { return Get32(Header.data() + 20); }
-  uint16_t DiskStart() const { return Get16(Header.data() + 34); }
-  uint32_t LocalOffset() const { return Get32(Header.data() + 42); }
-  void SetLocalOffset(uint32_t offset) { Set32(Header.data() + 42, offset); }
-  void SetDiskStart(uint16_t disk) { Set16(Header.data() + 34, disk); }
+  uint16_t Flags() const { return ReadLe16(Header.data() + 8); }
+  uint32_t CompressedSize() const { return ReadLe32(Header.data() + 20); }
+  uint16_t DiskStart() const { return ReadLe16(Header.data() + 34); }
+  uint32_t LocalOffset() const { return ReadLe32(Header.data() + 42); }
+  void SetLocalOffset(uint32_t offset) { WriteLe32(Header.data() + 42, offset); }
+  void SetDiskStart(uint16_t disk) { WriteLe16(Header.data() + 34, disk); }
   std::string Bytes() const { return Header + Name + Extra + Comment; }
 };
 

@@ -17,8 +17,6 @@
 
 namespace quarno {
 
-using zipio::Get16;
-using zipio::Get32;
 
 namespace {
 
@@ -33,8 +31,8 @@ struct Bytes {
   bool Has(uint64_t offset, uint64_t count) const {
     return offset <= data.size() && count <= data.size() - offset;
   }
-  uint16_t U16(uint64_t offset) const { return Get16(data.data() + offset); }
-  uint32_t U32(uint64_t offset) const { return Get32(data.data() + offset); }
+  uint16_t U16(uint64_t offset) const { return ReadLe16(data.data() + offset); }
+  uint32_t U32(uint64_t offset) const { return ReadLe32(data.data() + offset); }
 };
 
 // The entry of a resource directory (at `dir`, inside the section) with numeric id
@@ -97,8 +95,8 @@ int64_t FindSfxIconSlot(const std::string& program) {
 }
 
 int PlaceSfxIcon(std::string& program, const std::string& icon_file) {
-  if (icon_file.size() != kIconFileSize || Get16(icon_file.data()) != 0 ||
-      Get16(icon_file.data() + 2) != 1 || Get16(icon_file.data() + 4) != 1)
+  if (icon_file.size() != kIconFileSize || ReadLe16(icon_file.data()) != 0 ||
+      ReadLe16(icon_file.data() + 2) != 1 || ReadLe16(icon_file.data() + 4) != 1)
     return sfxIconNotSingle;
   const int64_t slot = FindSfxIconSlot(program);
   if (slot < 0) return sfxNoIconSlot;
@@ -111,17 +109,17 @@ bool ExtractSfxIcon(const std::string& program, std::string& icon_file) {
   const int64_t slot = FindSfxIconSlot(program);
   if (slot < 0) return false;
   std::string icon;
-  zipio::Set16(&(icon = std::string(6, '\0'))[0], 0);
-  zipio::Set16(&icon[2], 1);
-  zipio::Set16(&icon[4], 1);
+  WriteLe16(&(icon = std::string(6, '\0'))[0], 0);
+  WriteLe16(&icon[2], 1);
+  WriteLe16(&icon[4], 1);
   std::string entry(16, '\0');
   entry[0] = 32;  // width
   entry[1] = 32;  // height
   entry[2] = 16;  // colours
-  zipio::Set16(&entry[4], 1);  // planes
-  zipio::Set16(&entry[6], 4);  // bits per pixel
-  zipio::Set32(&entry[8], kIconImageSize);
-  zipio::Set32(&entry[12], kIconImageOffset);
+  WriteLe16(&entry[4], 1);  // planes
+  WriteLe16(&entry[6], 4);  // bits per pixel
+  WriteLe32(&entry[8], kIconImageSize);
+  WriteLe32(&entry[12], kIconImageOffset);
   icon_file = icon + entry + program.substr(static_cast<size_t>(slot), kIconImageSize);
   return true;
 }
@@ -189,8 +187,8 @@ int TZipKit::WriteNewArchiveSfx() {
     out->WriteBytes(block);
     // An empty end record whose directory starts right behind the block.
     std::string end(zipio::kEndRecordSize, '\0');
-    zipio::Set32(&end[0], zipio::kEndSignature);
-    zipio::Set32(&end[16], zipio::MovedOffset(0, stub_size + static_cast<int64_t>(block.size())));
+    WriteLe32(&end[0], zipio::kEndSignature);
+    WriteLe32(&end[16], zipio::MovedOffset(0, stub_size + static_cast<int64_t>(block.size())));
     out->WriteBytes(end);
   } catch (const Exception&) {
     out.reset();
@@ -239,13 +237,44 @@ void CopyZipData(TStream& in, const zipio::RawZip& raw, int64_t from, int64_t sh
   }
   zipio::SeekTo(in, dir.End.RecordPosition, ZM_SkippingEndRecord);
   std::string end = zipio::ReadExact(in, zipio::kEndRecordSize, ZM_SkippingEndRecord);
-  zipio::Set32(&end[16], zipio::MovedOffset(dir.End.Record.CentralDirOffset, shift));
+  WriteLe32(&end[16], zipio::MovedOffset(dir.End.Record.CentralDirOffset, shift));
   zipio::WriteExact(out, end, ZM_WritingEndRecord);
   zipio::CopyBytes(in, out, dir.End.Record.CommentLength, ZM_CopyingArchiveComment,
                    ZM_CopyingArchiveComment);
 }
 
 }  // namespace
+
+int TZipKit::CommitSfxOutput(zipio::ReplacementFile& out, int64_t expected_size,
+                             const std::string& out_name, unsigned mode) {
+  // Every failure says why: a caller sees only the number otherwise.
+  if (out.Stream().Size() != expected_size) {
+    ReportMessage(ZM_WriteOutput);
+    return sfxSizeCheckFailed;
+  }
+  KeepReplacedOutput(out_name);
+  if (!out.Commit(-1, mode)) {
+    ReportMessage(ZM_OutputNotCreated);
+    return sfxOutputNotCreated;
+  }
+  return 0;
+}
+
+int TZipKit::SfxFailure() {
+  try {
+    throw;
+  } catch (const EZipKit& e) {
+    ReportException(e);
+    return e.Id() == ZM_TempNotCreated || e.Id() == ZM_OutputNotCreated ? sfxOutputNotCreated
+                                                                        : sfxWriteFailed;
+  } catch (const std::bad_alloc&) {
+    ReportMessage(ZM_OutOfMemory);
+    return sfxWriteFailed;
+  } catch (const std::exception& e) {
+    ReportMessage(ZM_SpanUnknownError, e.what());
+    return sfxWriteFailed;
+  }
+}
 
 int TZipKit::MakeSfx() {
   if (zip_file_name_.empty() || !FileExists(zip_file_name_)) {
@@ -291,28 +320,9 @@ int TZipKit::MakeSfx() {
     zipio::WriteExact(out.Stream(), stub, ZM_WriteOutput);
     zipio::WriteExact(out.Stream(), block, ZM_WriteOutput);
     CopyZipData(*in, raw, 0, shift, out.Stream());
-    // Every failure says why: a caller sees only the number otherwise.
-    if (out.Stream().Size() != shift + in->Size()) {
-      ReportMessage(ZM_WriteOutput);
-      result = sfxSizeCheckFailed;
-    } else {
-      KeepReplacedOutput(out_name);
-      if (!out.Commit(-1, 0777)) {  // a program: executable
-        ReportMessage(ZM_OutputNotCreated);
-        result = sfxOutputNotCreated;
-      }
-    }
-  } catch (const EZipKit& e) {
-    ReportException(e);
-    result = e.Id() == ZM_TempNotCreated || e.Id() == ZM_OutputNotCreated
-                 ? sfxOutputNotCreated
-                 : sfxWriteFailed;
-  } catch (const std::bad_alloc&) {
-    ReportMessage(ZM_OutOfMemory);
-    result = sfxWriteFailed;
-  } catch (const std::exception& e) {
-    ReportMessage(ZM_SpanUnknownError, e.what());
-    result = sfxWriteFailed;
+    result = CommitSfxOutput(out, shift + in->Size(), out_name, 0777);  // a program: executable
+  } catch (...) {
+    result = SfxFailure();
   }
   if (result != 0) return result;
   EraseFile(zip_name);
@@ -385,27 +395,9 @@ int TZipKit::SfxToZip() {
     }
 
     CopyZipData(*in, raw, sfx_offset, -sfx_offset, out.Stream());
-    if (out.Stream().Size() != in->Size() - sfx_offset) {
-      ReportMessage(ZM_WriteOutput);
-      result = sfxSizeCheckFailed;
-    } else {
-      KeepReplacedOutput(out_name);
-      if (!out.Commit()) {
-        ReportMessage(ZM_OutputNotCreated);
-        result = sfxOutputNotCreated;
-      }
-    }
-  } catch (const EZipKit& e) {
-    ReportException(e);
-    result = e.Id() == ZM_TempNotCreated || e.Id() == ZM_OutputNotCreated
-                 ? sfxOutputNotCreated
-                 : sfxWriteFailed;
-  } catch (const std::bad_alloc&) {
-    ReportMessage(ZM_OutOfMemory);
-    result = sfxWriteFailed;
-  } catch (const std::exception& e) {
-    ReportMessage(ZM_SpanUnknownError, e.what());
-    result = sfxWriteFailed;
+    result = CommitSfxOutput(out, in->Size() - sfx_offset, out_name, 0666);
+  } catch (...) {
+    result = SfxFailure();
   }
   if (result != 0) return result;
   EraseFile(exe_name);

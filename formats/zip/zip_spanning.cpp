@@ -16,8 +16,6 @@
 
 namespace quarno {
 
-using zipio::Get16;
-using zipio::Get32;
 
 // ---- the volume layer --------------------------------------------------------------------------
 
@@ -378,7 +376,7 @@ int TZipKit::WriteSpan(const std::string& source, const std::string& target) {
         std::make_unique<ZipSpanWriter>(*this, target, source, in->Size(), FileAge(source));
 
     std::string marker(4, '\0');
-    zipio::Set32(&marker[0], zipio::kDescriptorSignature);
+    WriteLe32(&marker[0], zipio::kDescriptorSignature);
     writer->Write(marker);
     if (OnProgress) {
       OnProgress(this, TotalFiles2Process, "", static_cast<int64_t>(raw.Central.size()));
@@ -438,9 +436,9 @@ int TZipKit::WriteSpan(const std::string& source, const std::string& target) {
         zipio::ReadExact(*in, end.CommentLength, ZM_ReadingArchiveComment);
     const int64_t together = zipio::kEndRecordSize + static_cast<int64_t>(comment.size());
     writer->Room(together);
-    zipio::Set16(&record[4], static_cast<uint16_t>(writer->Volume()));
-    zipio::Set16(&record[6], static_cast<uint16_t>(directory_at.first));
-    zipio::Set32(&record[16], zipio::MovedOffset(static_cast<uint64_t>(directory_at.second), 0));
+    WriteLe16(&record[4], static_cast<uint16_t>(writer->Volume()));
+    WriteLe16(&record[6], static_cast<uint16_t>(directory_at.first));
+    WriteLe32(&record[16], zipio::MovedOffset(static_cast<uint64_t>(directory_at.second), 0));
     writer->Write(record + comment, together);
     writer->Finish();
     last_span_volume_ = writer->LastName();
@@ -627,14 +625,14 @@ int TZipKit::ReadSpan(const std::string& last_volume, std::string& output) {
       Central c;
       c.entry = zipio::ReadRawCentralEntry(read);
       const char* h = c.entry.Header.data();
-      if (Get32(h + 20) == 0xFFFFFFFFu || Get32(h + 42) == 0xFFFFFFFFu)
+      if (ReadLe32(h + 20) == 0xFFFFFFFFu || ReadLe32(h + 42) == 0xFFFFFFFFu)
         throw EZipKit(ZM_Zip64NotRewritable);
       central.push_back(std::move(c));
     }
 
     reader.Request(0);
     reader.Seek(0);
-    if (Get32(reader.Read(4, ZM_SpanMarkerMissing).data()) != zipio::kDescriptorSignature)
+    if (ReadLe32(reader.Read(4, ZM_SpanMarkerMissing).data()) != zipio::kDescriptorSignature)
       throw EZipKit(ZM_SpanMarkerMissing);
 
     zipio::ReplacementFile out(output);
@@ -661,12 +659,12 @@ int TZipKit::ReadSpan(const std::string& last_volume, std::string& output) {
       reader.Request(c.entry.DiskStart());
       reader.Seek(c.entry.LocalOffset());
       const std::string header = reader.Read(zipio::kLocalHeaderSize, ZM_ReadingLocalHeader);
-      if (Get32(header.data()) != zipio::kLocalSignature) throw EZipKit(ZM_LocalSignature);
-      const std::string name = reader.Read(Get16(header.data() + 26), ZM_ReadingLocalName);
+      if (ReadLe32(header.data()) != zipio::kLocalSignature) throw EZipKit(ZM_LocalSignature);
+      const std::string name = reader.Read(ReadLe16(header.data() + 26), ZM_ReadingLocalName);
       std::string shown = name;
       std::replace(shown.begin(), shown.end(), '/', '\\');
       if (OnMessage) OnMessage(this, 0, ZipMessageText(ZM_Copying) + shown);
-      const int64_t extra = Get16(header.data() + 28);
+      const int64_t extra = ReadLe16(header.data() + 28);
       const int64_t data = c.entry.CompressedSize();
       if (OnProgress) OnProgress(this, NewFile, shown, 30 + static_cast<int64_t>(name.size()) + extra + data);
       c.new_offset = o.Position();
@@ -676,7 +674,7 @@ int TZipKit::ReadSpan(const std::string& last_volume, std::string& output) {
       reader.Copy(o, data, ZM_ReadingZippedData);
       if (c.entry.Flags() & 0x0008) {
         std::string descriptor = reader.Read(12, ZM_ReadingDescriptor);
-        if (Get32(descriptor.data()) == zipio::kDescriptorSignature)
+        if (ReadLe32(descriptor.data()) == zipio::kDescriptorSignature)
           descriptor += reader.Read(4, ZM_ReadingDescriptor);
         zipio::WriteExact(o, descriptor, ZM_ReadingDescriptor);
       }
@@ -690,13 +688,13 @@ int TZipKit::ReadSpan(const std::string& last_volume, std::string& output) {
     }
     const int64_t directory_size = o.Position() - directory;
     std::string record(zipio::kEndRecordSize, '\0');
-    zipio::Set32(&record[0], zipio::kEndSignature);
+    WriteLe32(&record[0], zipio::kEndSignature);
     // One file now: every entry is on its only disk.
-    zipio::Set16(&record[8], static_cast<uint16_t>(central.size()));
-    zipio::Set16(&record[10], static_cast<uint16_t>(central.size()));
-    zipio::Set32(&record[12], zipio::MovedOffset(static_cast<uint64_t>(directory_size), 0));
-    zipio::Set32(&record[16], zipio::MovedOffset(static_cast<uint64_t>(directory), 0));
-    zipio::Set16(&record[20], static_cast<uint16_t>(end.Comment.size()));
+    WriteLe16(&record[8], static_cast<uint16_t>(central.size()));
+    WriteLe16(&record[10], static_cast<uint16_t>(central.size()));
+    WriteLe32(&record[12], zipio::MovedOffset(static_cast<uint64_t>(directory_size), 0));
+    WriteLe32(&record[16], zipio::MovedOffset(static_cast<uint64_t>(directory), 0));
+    WriteLe16(&record[20], static_cast<uint16_t>(end.Comment.size()));
     zipio::WriteExact(o, record + end.Comment, ZM_ReadingArchiveComment);
     if (!out.Commit(date)) throw EZipKit(ZM_OutputNotCreated);
   } catch (...) {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "formats/ace/ace_header_reader.hpp"
+#include "platform/libs/unace/ace_header_reader.hpp"
 #include "platform/base/streams.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "formats/ace/ace_library_abi.hpp"
+#include "platform/libs/unace/ace_library_abi.hpp"
 #include "fuzz/support/resident_library.hpp"
 #include "fuzz/support/scratch_folder.hpp"
 

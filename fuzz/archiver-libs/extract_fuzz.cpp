@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/libs/tar32/archiver_abi.hpp"
 #include "platform/base/file_find.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"

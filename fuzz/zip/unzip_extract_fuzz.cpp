@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "formats/zip/zip_lib_records.hpp"
+#include "platform/libs/zipdll/zip_lib_records.hpp"
 
 namespace {
 

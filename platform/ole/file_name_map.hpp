@@ -22,5 +22,8 @@ GlobalMemory MakeFileNameMap(const std::vector<std::string>& names, bool wide);
 // become U+FFFD, lone surrogates too.
 std::u16string Utf8ToUtf16(const std::string& text);
 std::string Utf16ToUtf8(const std::u16string& text);
+// Appends one code point as UTF-8, as it stands: a surrogate given alone
+// is written as its three bytes.
+void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace quarno::ole

@@ -164,6 +164,7 @@ TEST_F(MainFormTest, AnErrorInACommandIsShownAndTheWindowGoesOn) {
   EXPECT_EQ(answers_.Questions().back().text, "disk gone");
 
   // A command without its dialog says so and does nothing else.
+  DialogCommands().Options = nullptr;
   window.MainMenu().Item("OptionsMenuItem")->trigger();
   EXPECT_NE(window.StatusText().find("not available"), std::string::npos);
 }

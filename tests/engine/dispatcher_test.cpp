@@ -269,7 +269,8 @@ TEST_F(DispatcherTest, CanDoOperationFollowsLibrariesTableAndDefinitions) {
   EXPECT_FALSE(engine.CanDoOperation(_Rar, _Add));
   EXPECT_TRUE(engine.CanDoOperation(_Zip, _Add));
   EXPECT_NE(engine.AvailableExtractTypes().find(",RAR,R00"), std::string::npos);
-  EXPECT_EQ(engine.AvailableAddTypes().rfind("(^8^),RS,", 0), 0u);
+  // RS files are written by the program itself: no library needed.
+  EXPECT_NE(engine.AvailableAddTypes().find(",RS"), std::string::npos);
 
   TestFolder scripts;
   WriteWholeFile(scripts / "RAR.INI", "[Features]\nADD=1\n");

@@ -3,6 +3,7 @@
 // editor's settings).
 #include <QObject>
 
+#include "tests/gallery/code_editor.hpp"
 #include "tests/gallery/gallery.hpp"
 #include "viewers/text/code_edit.hpp"
 #include "viewers/text/highlighters/general_highlighter.hpp"
@@ -15,11 +16,7 @@ namespace {
 // An editor showing `sample` with the main window's highlighter of that
 // language; the highlighters live as children of the editor.
 std::unique_ptr<QWidget> LanguageEditor(const char* language, const char* sample) {
-  auto edit = std::make_unique<TCodeEdit>();
-  TFont font;
-  font.Name = "Courier New";
-  font.Size = 10;
-  edit->SetFont(font);
+  auto edit = FixedPitchEditor();
   auto* owner = new QObject(edit.get());
   CreateViewerHighlighters(owner);
   for (QObject* child : owner->children()) {
@@ -154,11 +151,7 @@ QUARNO_GALLERY_SHOT("TCodeDfmHighlighter-sample", [] {
 });
 
 QUARNO_GALLERY_SHOT("TCodeGeneralHighlighter-script", [] {
-  auto edit = std::make_unique<TCodeEdit>();
-  TFont font;
-  font.Name = "Courier New";
-  font.Size = 10;
-  edit->SetFont(font);
+  auto edit = FixedPitchEditor();
   auto* h = new TCodeGeneralHighlighter(edit.get());
   ApplyScriptEditorSettings(*h);
   edit->SetHighlighter(h);

@@ -1,5 +1,6 @@
 // The text viewer's editor: a highlighted file with line numbers, a selection
 // and a bookmark, and the read-only viewer as the main window shows it.
+#include "tests/gallery/code_editor.hpp"
 #include "tests/gallery/gallery.hpp"
 #include "tests/viewers/text/sample_highlighter.hpp"
 #include "viewers/text/code_edit.hpp"
@@ -18,11 +19,7 @@ const char* const kSample =
     "end\n";
 
 std::unique_ptr<TCodeEdit> SampleEditor() {
-  auto edit = std::make_unique<TCodeEdit>();
-  TFont font;
-  font.Name = "Courier New";
-  font.Size = 10;
-  edit->SetFont(font);
+  auto edit = FixedPitchEditor();
   edit->SetHighlighter(new testing::TCodeSampleHighlighter(edit.get()));
   edit->SetText(kSample);
   edit->resize(460, 200);

@@ -18,7 +18,7 @@
 #include "shell/detect_drag_start.hpp"
 #include "shell/drop_file_source.hpp"
 #include "shell/drop_file_target.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/scripted_drag.hpp"
 #include "tests/support/shell_sandbox.hpp"
 

@@ -10,7 +10,7 @@
 #include "shell/feedback_formats.hpp"
 #include "shell/file_formats.hpp"
 #include "shell/shell_utils.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {

@@ -10,7 +10,7 @@
 #include "platform/ole/drag_drop.hpp"
 #include "platform/ole/mime_mapping.hpp"
 #include "platform/shellns/folder_drop_target.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {

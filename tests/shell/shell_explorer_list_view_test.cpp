@@ -5,9 +5,7 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QLocale>
-#include <QThread>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -17,14 +15,16 @@
 #include "platform/base/message_box.hpp"
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/file_operation.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/scripted_drag.hpp"
 #include "tests/support/shell_sandbox.hpp"
+#include "tests/support/wait_for.hpp"
 
 namespace quarno {
 namespace {
 
 using testing::ShellSandbox;
+using testing::WaitFor;
 
 class ListViewTest : public ::testing::Test {
  protected:
@@ -48,16 +48,6 @@ class ListViewTest : public ::testing::Test {
     auto all = Captions();
     auto it = std::find(all.begin(), all.end(), caption);
     return it == all.end() ? -1 : static_cast<int>(it - all.begin());
-  }
-  template <typename F>
-  bool WaitFor(F done, int ms = 5000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-      QThread::msleep(5);
-    }
-    return done();
   }
 
   ShellSandbox box_;

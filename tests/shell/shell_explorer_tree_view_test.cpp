@@ -5,37 +5,26 @@
 
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QThread>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/ole/mime_mapping.hpp"
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/shell_namespace.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/scripted_drag.hpp"
 #include "tests/support/shell_sandbox.hpp"
+#include "tests/support/wait_for.hpp"
 
 namespace quarno {
 namespace {
 
 using testing::ShellSandbox;
+using testing::WaitFor;
 
 bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-template <typename F>
-bool WaitFor(F done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return done();
-}
 
 std::vector<std::string> ChildTexts(TShellTreeNode* node) {
   std::vector<std::string> out;

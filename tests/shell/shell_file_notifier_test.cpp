@@ -5,18 +5,19 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/shell_namespace.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
+#include "tests/support/wait_for.hpp"
 
 namespace quarno {
 namespace {
 
 using testing::ShellSandbox;
+using testing::WaitFor;
 
 struct Told {
   std::uint32_t kinds;
@@ -30,18 +31,6 @@ std::string PathOf(PCItemIDList pidl) {
 
 void Drain() {
   for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-}
-
-// Waits until `done` holds or `ms` pass, running the event loop.
-template <typename F>
-bool WaitFor(F done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return done();
 }
 
 TEST(ShellFileNotifier, KindSetsHoldWholeRowsOnly) {

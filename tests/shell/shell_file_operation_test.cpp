@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/base/message_box.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {

@@ -3,29 +3,18 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include "platform/shellns/change_bus.hpp"
 #include "shell/shell_explorer_list_view.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
+#include "tests/support/wait_for.hpp"
 
 namespace quarno {
 namespace {
 
 using testing::ShellSandbox;
-
-template <typename F>
-bool WaitFor(F done, int ms = 5000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!done() && timer.elapsed() < ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
-  return done();
-}
+using testing::WaitFor;
 
 class ListRefreshTest : public ::testing::Test {
  protected:

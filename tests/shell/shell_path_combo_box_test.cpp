@@ -9,7 +9,7 @@
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/shell_namespace.hpp"
 #include "shell/shell_utils.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {

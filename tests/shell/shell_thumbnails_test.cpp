@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 
 #include "shell/shell_explorer_list_view.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
+#include "tests/support/wait_for.hpp"
 
 namespace quarno {
 namespace {
@@ -85,12 +85,7 @@ TEST(Thumbnails, TheListShowsThemAndDropsTheOnesOfAFolderItLeft) {
     return static_cast<TShellItemData*>(nullptr);
   };
   ASSERT_NE(entry(), nullptr);
-  QElapsedTimer timer;
-  timer.start();
-  while (entry()->ThumbIndex == 0 && timer.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(5);
-  }
+  testing::WaitFor([&] { return entry()->ThumbIndex != 0; });
   ASSERT_GT(entry()->ThumbIndex, 0);
   EXPECT_EQ(entry()->Pending & kPendingThumbnail, 0);
   QPixmap shown = list.Model()->data(list.Model()->index(list.ItemList.IndexOf(entry()), 0), Qt::DecorationRole)

@@ -6,7 +6,7 @@
 
 #include "platform/base/exceptions.hpp"
 #include "shell/shell_pidl_manager.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {

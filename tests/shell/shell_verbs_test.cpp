@@ -10,7 +10,7 @@
 
 #include "platform/base/message_box.hpp"
 #include "shell/shell_explorer_list_view.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {

@@ -7,7 +7,7 @@
 #include "shell/shell_column_sizes.hpp"
 #include "shell/shell_custom_list_view.hpp"
 #include "shell/shell_custom_tree_view.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 
 namespace quarno {
 namespace {

@@ -42,9 +42,7 @@ bool TAutodeskGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageI
 }
 
 void TAutodeskGraphic::LoadFromStream(TStream& Stream) {
-  bitmap_.Clear();
-  base_position_ = Stream.Position();
-  if (!ReadImageProperties(Stream, 0)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  BeginLoad(Stream);
   Stream.SetPosition(base_position_ + 32);
   StartProgress(gesTransfering);
   std::array<std::uint8_t, 768> map;

@@ -30,7 +30,22 @@ void Store16(std::uint8_t* p, unsigned v) {
 unsigned Swap16(unsigned v) { return ((v & 0xFF) << 8) | ((v >> 8) & 0xFF); }
 int Clamp255(long v) { return static_cast<int>(std::clamp<long>(v, 0, 255)); }
 int RoundEven(double v) { return static_cast<int>(std::lrint(v)); }
-std::uint8_t NextMaskBit(std::uint8_t bit) { return bit == 1 ? 0x80 : static_cast<std::uint8_t>(bit >> 1); }
+// Walks the pixels of a row that a mask selects: bit 7 stands for the first
+// pixel, bit 6 for the second and so on, round again every eight pixels.
+class MaskedPixels {
+ public:
+  explicit MaskedPixels(std::uint8_t mask) : mask_(mask) {}
+  // Whether the next pixel is selected; moves on to the one after.
+  bool Next() {
+    const bool selected = mask_ & bit_;
+    bit_ = bit_ == 1 ? 0x80 : static_cast<std::uint8_t>(bit_ >> 1);
+    return selected;
+  }
+
+ private:
+  std::uint8_t mask_;
+  std::uint8_t bit_ = 0x80;
+};
 // Bit fields packed most significant first. At depths that do not divide 8
 // (3, 5, 6, 7) a field straddles two bytes, so a row of n fields takes
 // exactly (bits * n + 7) / 8 bytes and nothing past them is touched.
@@ -121,6 +136,12 @@ struct SampleWriter {
       p[k] = static_cast<std::uint8_t>(v);
     else
       Store16(p + 2 * k, v);
+  }
+  // Red, green and blue in the target's order: blue first when `reversed`.
+  void PutColor(bool reversed, unsigned red, unsigned green, unsigned blue) const {
+    Put(reversed ? 2 : 0, red);
+    Put(1, green);
+    Put(reversed ? 0 : 2, blue);
   }
   void Next() { p += step * sample_bytes; }
 };
@@ -288,14 +309,13 @@ void TColorManager::ConvertPacked(std::span<const void* const> source, void* tar
   }
   const unsigned source_max = (1u << sb) - 1, target_max = (1u << tb) - 1;
   std::uint64_t source_bit = 0;
-  std::uint8_t bit = 0x80;
+  MaskedPixels selected(mask);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (mask & bit) {
+    if (selected.Next()) {
       const unsigned v = ReadField(src, source_bit, sb);
       source_bit += sb;
       WriteField(dst, std::uint64_t{i} * tb, tb, v * target_max / source_max);
     }
-    bit = NextMaskBit(bit);
   }
 }
 
@@ -308,14 +328,13 @@ void TColorManager::ConvertGray(std::span<const void* const> source, void* targe
   if (sb == 8 && tb == 16) fn = SUp<false, false>;  // the swap flag describes 16-bit sources only
   SampleReader in(source, sb, (source_flags_ & cfAlpha) ? 2 : 1);
   SampleWriter out{static_cast<std::uint8_t*>(target), tb / 8, 1};
-  std::uint8_t bit = 0x80;
+  MaskedPixels selected(mask);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (mask & bit) {
+    if (selected.Next()) {
       out.Put(0, fn(nullptr, in.Get(0)));
       in.Next();
     }
     out.Next();
-    bit = NextMaskBit(bit);
   }
 }
 
@@ -359,17 +378,15 @@ void TColorManager::ConvertRGB(std::span<const void* const> source, void* target
     }
     return;
   }
-  std::uint8_t bit = 0x80;
+  MaskedPixels selected(mask);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (mask & bit) {
-      out.Put(first, color(gamma_table_.data(), in.Get(0)));
-      out.Put(1, color(gamma_table_.data(), in.Get(1)));
-      out.Put(last, color(gamma_table_.data(), in.Get(2)));
+    if (selected.Next()) {
+      out.PutColor(reverse_channels_, color(gamma_table_.data(), in.Get(0)), color(gamma_table_.data(), in.Get(1)),
+                   color(gamma_table_.data(), in.Get(2)));
       if (copy_alpha) out.Put(3, alpha(nullptr, in.Get(3)));
       in.Next();
     }
     out.Next();
-    bit = NextMaskBit(bit);
   }
 }
 
@@ -380,10 +397,9 @@ void TColorManager::ConvertCMYK(std::span<const void* const> source, void* targe
   const bool swap = (source_flags_ & cfSwapBytes) && sb == 16;
   SampleReader in(source, sb, 4);
   SampleWriter out{static_cast<std::uint8_t*>(target), tb / 8, (target_flags_ & cfAlpha) ? 4 : 3};
-  const int first = reverse_channels_ ? 2 : 0, last = 2 - first;
-  std::uint8_t bit = 0x80;
+  MaskedPixels selected(mask);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (mask & bit) {
+    if (selected.Next()) {
       unsigned k = in.Get(3);
       if (swap) k = Swap16(k);
       unsigned result[3];
@@ -399,13 +415,10 @@ void TColorManager::ConvertCMYK(std::span<const void* const> source, void* targe
                               : static_cast<unsigned>(std::clamp<long>(65535 - t, 0, 65535));
         }
       }
-      out.Put(first, result[0]);
-      out.Put(1, result[1]);
-      out.Put(last, result[2]);
+      out.PutColor(reverse_channels_, result[0], result[1], result[2]);
       in.Next();
     }
     out.Next();
-    bit = NextMaskBit(bit);
   }
 }
 
@@ -416,15 +429,14 @@ void TColorManager::ConvertLab(std::span<const void* const> source, void* target
   const bool scaled = source_flags_ & cfLabScaled, offset = source_flags_ & cfLabOffset;
   SampleReader in(source, sb, 3);
   SampleWriter out{static_cast<std::uint8_t*>(target), tb / 8, (target_flags_ & cfAlpha) ? 4 : 3};
-  const int first = reverse_channels_ ? 2 : 0, last = 2 - first;
   auto chroma = [&](unsigned raw) -> double {
     if (offset) return static_cast<double>(raw) - 128;
     // Without the offset a and b are signed bytes (of a word: its first byte).
     return static_cast<std::int8_t>(raw & 0xFF);
   };
-  std::uint8_t bit = 0x80;
+  MaskedPixels selected(mask);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (mask & bit) {
+    if (selected.Next()) {
       double l = in.Get(0);
       if (scaled) l /= 2.55;
       const double a = chroma(in.Get(1)), b = chroma(in.Get(2));
@@ -446,13 +458,10 @@ void TColorManager::ConvertLab(std::span<const void* const> source, void* target
         const unsigned v = static_cast<unsigned>(Clamp255(RoundEven(rgb[c] * 255)));
         result[c] = (tb == 16 && sb == 8) ? v * 257 : v;
       }
-      out.Put(first, result[0]);
-      out.Put(1, result[1]);
-      out.Put(last, result[2]);
+      out.PutColor(reverse_channels_, result[0], result[1], result[2]);
       in.Next();
     }
     out.Next();
-    bit = NextMaskBit(bit);
   }
 }
 
@@ -463,10 +472,9 @@ void TColorManager::ConvertYCbCr(std::span<const void* const> source, void* targ
   const bool swap = (source_flags_ & cfSwapBytes) && sb == 16;
   SampleReader in(source, sb, 3);
   SampleWriter out{static_cast<std::uint8_t*>(target), tb / 8, (target_flags_ & cfAlpha) ? 4 : 3};
-  const int first = reverse_channels_ ? 2 : 0, last = 2 - first;
-  std::uint8_t bit = 0x80;
+  MaskedPixels selected(mask);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (mask & bit) {
+    if (selected.Next()) {
       unsigned s[3] = {in.Get(0), in.Get(1), in.Get(2)};
       if (swap)
         for (auto& v : s) v = Swap16(v);
@@ -490,13 +498,10 @@ void TColorManager::ConvertYCbCr(std::span<const void* const> source, void* targ
         if (tb == 16)
           for (auto& v : result) v *= 257;
       }
-      out.Put(first, result[0]);
-      out.Put(1, result[1]);
-      out.Put(last, result[2]);
+      out.PutColor(reverse_channels_, result[0], result[1], result[2]);
       in.Next();
     }
     out.Next();
-    bit = NextMaskBit(bit);
   }
 }
 
@@ -509,14 +514,13 @@ void TColorManager::ConvertIndexed16To16(std::span<const void* const> source, vo
     std::memcpy(dst, src, std::size_t{count} * 2);
     return;
   }
-  std::uint8_t bit = 0x80;
+  MaskedPixels selected(mask);
   for (std::uint32_t i = 0; i < count; ++i, dst += 2) {
-    if (mask & bit) {
+    if (selected.Next()) {
       const unsigned v = Load16(src);
       Store16(dst, swap ? Swap16(v) : v);
       src += 2;
     }
-    bit = NextMaskBit(bit);
   }
 }
 
@@ -528,15 +532,14 @@ void TColorManager::ConvertIndexed16ToN(std::span<const void* const> source, voi
   const auto* src = static_cast<const std::uint8_t*>(source[0]);
   auto* dst = static_cast<std::uint8_t*>(target);
   const unsigned target_max = (1u << tb) - 1;
-  std::uint8_t bit = 0x80;
+  MaskedPixels selected(mask);
   for (std::uint32_t i = 0; i < count; ++i) {
-    if (mask & bit) {
+    if (selected.Next()) {
       unsigned v = Load16(src);
       src += 2;
       if (swap) v = Swap16(v);
       WriteField(dst, std::uint64_t{i} * tb, tb, v * target_max / 65535);
     }
-    bit = NextMaskBit(bit);
   }
 }
 
@@ -549,15 +552,14 @@ void TColorManager::ConvertIndexedNTo16(std::span<const void* const> source, voi
   auto* dst = static_cast<std::uint8_t*>(target);
   const unsigned source_max = (1u << sb) - 1;
   std::uint64_t source_bit = 0;
-  std::uint8_t bit = 0x80;
+  MaskedPixels selected(mask);
   for (std::uint32_t i = 0; i < count; ++i, dst += 2) {
-    if (mask & bit) {
+    if (selected.Next()) {
       unsigned v = ReadField(src, source_bit, sb);
       source_bit += sb;
       v = v * 65535 / source_max;
       Store16(dst, swap ? Swap16(v) : v);
     }
-    bit = NextMaskBit(bit);
   }
 }
 

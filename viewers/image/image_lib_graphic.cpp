@@ -1,5 +1,7 @@
 #include "viewers/image/image_lib_graphic.hpp"
 
+#include "viewers/image/graphic_errors.hpp"
+
 namespace quarno {
 
 void TImageLibGraphic::Assign(const TGraphic& Source) {
@@ -18,6 +20,12 @@ bool TImageLibGraphic::ReadImageProperties(TStream&, std::uint32_t) {
   properties_ = TImageProperties{};
   properties_.FileGamma = 1.0f;
   return false;
+}
+
+void TImageLibGraphic::BeginLoad(TStream& Stream, std::uint32_t ImageIndex) {
+  bitmap_.Clear();
+  base_position_ = Stream.Position();
+  if (!ReadImageProperties(Stream, ImageIndex)) GraphicErrorEx(gesInvalidImage, {ShortName()});
 }
 
 void TImageLibGraphic::PrepareBitmap(std::uint64_t width, std::uint64_t height, const TPalette& palette) {

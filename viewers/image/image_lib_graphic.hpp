@@ -40,6 +40,10 @@ class TImageLibGraphic : public TBitmap {
  protected:
   // The format's short name for messages ("TGA", "PCX").
   virtual const char* ShortName() const { return "image"; }
+  // The first steps of a load: clear the bitmap, note the stream position
+  // and read the properties; properties that do not read make the file an
+  // invalid image.
+  void BeginLoad(TStream& Stream, std::uint32_t ImageIndex = 0);
   // Sets the bitmap's pixel format (from the colour manager's target side),
   // its palette and its size, checked against the caps; a custom format gives
   // "Invalid color format in %s file.".

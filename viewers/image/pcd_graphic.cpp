@@ -51,10 +51,8 @@ bool TPCDGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex)
 }
 
 void TPCDGraphic::LoadFromStream(TStream& Stream) {
-  bitmap_.Clear();
-  base_position_ = Stream.Position();
   // A header that is not a Photo-CD pack says so, not an empty picture.
-  if (!ReadImageProperties(Stream, 2)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  BeginLoad(Stream, 2);
   Stream.SetPosition(base_position_);
   StartProgress(gesPreparing);
   const std::size_t plane = std::size_t{kWidth} * kHeight;

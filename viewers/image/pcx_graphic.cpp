@@ -85,10 +85,8 @@ bool TPCXGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex)
 }
 
 void TPCXGraphic::LoadFromStream(TStream& Stream) {
-  bitmap_.Clear();
-  base_position_ = Stream.Position();
   // A header that fails is a damaged file: say so rather than show nothing.
-  if (!ReadImageProperties(Stream, 0)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  BeginLoad(Stream);
   Stream.SetPosition(base_position_);
   StartProgress(gesPreparing);
   const PCXHeader h = ReadHeader(Stream);

@@ -292,11 +292,9 @@ void TPNGGraphic::LoadImageData(const Header& h) {
 }
 
 void TPNGGraphic::LoadFromStream(TStream& Stream) {
-  bitmap_.Clear();
-  base_position_ = Stream.Position();
   stream_ = &Stream;
   decoder_.reset();
-  if (!ReadImageProperties(Stream, 0)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  BeginLoad(Stream);
   Stream.SetPosition(base_position_ + 8);
   StartProgress(gesPreparing);
   palette_.clear();

@@ -157,10 +157,8 @@ bool TPPMGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex)
 }
 
 void TPPMGraphic::LoadFromStream(TStream& Stream) {
-  bitmap_.Clear();
-  base_position_ = Stream.Position();
   stream_ = &Stream;
-  if (!ReadImageProperties(Stream, 0)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  BeginLoad(Stream);
   Stream.SetPosition(base_position_);
   StartProgress(gesTransfering);
   index_ = filled_ = 0;

@@ -92,9 +92,7 @@ bool TPSDGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex)
 }
 
 void TPSDGraphic::LoadFromStream(TStream& Stream) {
-  bitmap_.Clear();
-  base_position_ = Stream.Position();
-  if (!ReadImageProperties(Stream, 0)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  BeginLoad(Stream);
   Stream.SetPosition(base_position_);
   StartProgress(gesPreparing);
   const PSDHeader h = ReadHeader(Stream);

@@ -204,9 +204,7 @@ bool TPSPGraphic::ReadLayers(TStream& Stream, std::int64_t end, std::uint32_t ro
 }
 
 void TPSPGraphic::LoadFromStream(TStream& Stream) {
-  bitmap_.Clear();
-  base_position_ = Stream.Position();
-  if (!ReadImageProperties(Stream, 0)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  BeginLoad(Stream);
   const auto& p = properties_;
   StartProgress(gesPreparing);
   // JPEG channels have no decoder: a clear message, not a blank picture.

@@ -72,10 +72,8 @@ bool TRLAGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex)
 }
 
 void TRLAGraphic::LoadFromStream(TStream& Stream) {
-  bitmap_.Clear();
-  base_position_ = Stream.Position();
   // A header we cannot read says so, rather than leaving a blank picture.
-  if (!ReadImageProperties(Stream, 0)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  BeginLoad(Stream);
   const auto& p = properties_;
   if (p.ColorScheme == csUnknown || p.SamplesPerPixel < 3) GraphicErrorEx(gesInvalidColorFormat, {ShortName()});
   if (p.BitsPerSample != 8 && p.BitsPerSample != 16) GraphicErrorEx(gesInvalidColorFormat, {ShortName()});

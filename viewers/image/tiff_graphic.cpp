@@ -296,10 +296,8 @@ std::unique_ptr<TDecoder> TTIFFGraphic::MakeDecoder(std::uint32_t bytes_per_row,
 }
 
 void TTIFFGraphic::LoadFromStream(TStream& Stream) {
-  bitmap_.Clear();
-  base_position_ = Stream.Position();
   stream_ = &Stream;
-  if (!ReadImageProperties(Stream, 0)) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  BeginLoad(Stream);
   auto& p = properties_;
   // Tiles are not read: a clear message, not an empty picture.
   if (p.Flags & ifTiled) GraphicErrorEx(gesUnsupportedFeature, {"Tiled images are", ShortName()});

@@ -21,6 +21,7 @@
 #include "formats/zip/zip_sfx_stub.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/little_endian.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
 
@@ -37,10 +38,8 @@ constexpr uint8_t kNoSizeCheck = 0x20;
 constexpr uint8_t kAutoRun = 0x40;
 constexpr uint8_t kNoSuccessMessage = 0x80;
 
-uint32_t Get16(const std::string& s, size_t at) {
-  return static_cast<unsigned char>(s[at]) | (static_cast<unsigned char>(s[at + 1]) << 8);
-}
-uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | (Get16(s, at + 2) << 16); }
+uint32_t Get16(const std::string& s, size_t at) { return quarno::ReadLe16(s.data() + at); }
+uint32_t Get32(const std::string& s, size_t at) { return quarno::ReadLe32(s.data() + at); }
 
 bool IsAbsoluteName(const std::string& name) {
   if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return true;

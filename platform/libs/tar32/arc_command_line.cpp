@@ -3,7 +3,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/libs/tar32/archiver_abi.hpp"
 
 namespace quarno::arclib {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/libs/tar32/archiver_abi.hpp"
 
 namespace quarno::arclib {
 

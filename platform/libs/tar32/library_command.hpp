@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/libs/tar32/archiver_abi.hpp"
 #include "platform/libs/tar32/libarchive_backend.hpp"
 
 namespace quarno::arclib {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "formats/ace/ace_header_reader.hpp"
-#include "formats/ace/ace_library_abi.hpp"
+#include "platform/libs/unace/ace_header_reader.hpp"
+#include "platform/libs/unace/ace_library_abi.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/streams.hpp"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/ace/ace_header_reader.hpp"
-#include "formats/ace/ace_library_abi.hpp"
+#include "platform/libs/unace/ace_header_reader.hpp"
+#include "platform/libs/unace/ace_library_abi.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"

@@ -1,13 +1,15 @@
 #include "platform/libs/unarj32j/arj_header_reader.hpp"
 
-#include <array>
 #include <cstdint>
 #include <fstream>
 #include <vector>
 #include <algorithm>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include <zlib.h>
+
+#include "platform/libs/tar32/archiver_abi.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/little_endian.hpp"
 
 namespace quarno::arclib {
 
@@ -21,27 +23,6 @@ constexpr size_t kMinBasicHeader = 30;
 constexpr size_t kMaxPrefix = 1 << 20;
 // Methods 0 (stored) to 4 (fastest) are all there are.
 constexpr unsigned kLastMethod = 4;
-
-std::uint32_t Crc32(const unsigned char* data, size_t size) {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 0; i < size; ++i) crc = table[(crc ^ data[i]) & 0xFF] ^ (crc >> 8);
-  return crc ^ 0xFFFFFFFFu;
-}
-
-std::uint16_t Get16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
-std::uint32_t Get32(const unsigned char* p) {
-  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
 
 // The archive's bytes held in memory.
 class MemoryBytes {
@@ -106,20 +87,20 @@ HeaderResult ReadHeader(Bytes& data, size_t at, Header& header) {
   const unsigned char* head = data.At(at, 4);
   if (head == nullptr) return HeaderResult::kBroken;
   if (head[0] != kId0 || head[1] != kId1) return HeaderResult::kBroken;
-  const size_t basic = Get16(head + 2);
+  const size_t basic = ReadLe16(head + 2);
   if (basic == 0) return HeaderResult::kEnd;
   if (basic < kMinBasicHeader || basic > kMaxBasicHeader) return HeaderResult::kBroken;
   const size_t start = at + 4;
   if (size - start < basic + 4) return HeaderResult::kBroken;
   const unsigned char* bytes = data.At(start, basic + 4);
   if (bytes == nullptr) return HeaderResult::kBroken;
-  if (Crc32(bytes, basic) != Get32(bytes + basic)) return HeaderResult::kBroken;
+  if (crc32_z(0, bytes, basic) != ReadLe32(bytes + basic)) return HeaderResult::kBroken;
   size_t pos = start + basic + 4;
   for (;;) {
     if (size - pos < 2) return HeaderResult::kBroken;
     const unsigned char* length = data.At(pos, 2);
     if (length == nullptr) return HeaderResult::kBroken;
-    const size_t extended = Get16(length);
+    const size_t extended = ReadLe16(length);
     pos += 2;
     if (extended == 0) break;
     if (size - pos < extended + 4) return HeaderResult::kBroken;
@@ -169,16 +150,16 @@ bool ListArj(Bytes& data, Listing& listing) {
       listing.error_after = kArcErrorHeaderBroken;
       break;
     }
-    const std::uint32_t packed = Get32(b + 12);
+    const std::uint32_t packed = ReadLe32(b + 12);
     MemberInfo member;
     // Hosts of the UNIX kind (UNIX, NeXT) store the time as seconds since 1970.
     const unsigned host = b[3];
     member.dos_date_time = host == 2 || host == 8
-                               ? static_cast<std::uint32_t>(UnixTimeToDosDateTime(Get32(b + 8)))
-                               : Get32(b + 8);
+                               ? static_cast<std::uint32_t>(UnixTimeToDosDateTime(ReadLe32(b + 8)))
+                               : ReadLe32(b + 8);
     member.packed_size = packed;
-    member.size = Get32(b + 16);
-    member.crc = Get32(b + 20);
+    member.size = ReadLe32(b + 16);
+    member.crc = ReadLe32(b + 20);
     member.encrypted = (b[4] & 0x01) != 0;
     const unsigned method = b[5];
     member.method = method == 0 ? "Stored" : "Method" + std::to_string(method);

@@ -9,7 +9,7 @@
 #include <set>
 #include <sstream>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/libs/tar32/archiver_abi.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"

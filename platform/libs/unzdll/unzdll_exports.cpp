@@ -1,5 +1,5 @@
 // The entry points of the unzip library.
-#include "formats/zip/zip_lib_records.hpp"
+#include "platform/libs/zipdll/zip_lib_records.hpp"
 #include "platform/libs/unzdll/unzip_operation.hpp"
 #include "platform/libs/zipdll/zip_lib_callback.hpp"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "formats/zip/zip_lib_records.hpp"
+#include "platform/libs/zipdll/zip_lib_records.hpp"
 
 namespace quarno::ziplib {
 

@@ -1,4 +1,5 @@
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
+#include "platform/base/little_endian.hpp"
 
 #include <unistd.h>
 
@@ -20,12 +21,6 @@ constexpr size_t kLocalSize = 30;
 constexpr size_t kZip64EndSize = 56;
 constexpr size_t kZip64LocatorSize = 20;
 constexpr size_t kMaxComment = 0xFFFF;
-
-uint16_t Get16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t Get32(const unsigned char* p) {
-  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-uint64_t Get64(const unsigned char* p) { return Get32(p) | (uint64_t(Get32(p + 4)) << 32); }
 
 bool ReadAt(int fd, uint64_t offset, void* buffer, size_t count) {
   auto* out = static_cast<unsigned char*>(buffer);
@@ -123,8 +118,8 @@ bool FindEndRecord(int fd, uint64_t file_size, uint64_t& end_offset, unsigned ch
   const uint64_t base = file_size - tail;
   if (!ReadAt(fd, base, buffer.data(), tail)) return false;
   for (size_t i = tail - kEndSize + 1; i-- > 0;) {
-    if (Get32(&buffer[i]) != kEndSignature) continue;
-    const uint64_t comment = Get16(&buffer[i + 20]);
+    if (ReadLe32(&buffer[i]) != kEndSignature) continue;
+    const uint64_t comment = ReadLe16(&buffer[i + 20]);
     if (base + i + kEndSize + comment > file_size) continue;
     end_offset = base + i;
     std::memcpy(record, &buffer[i], kEndSize);
@@ -141,12 +136,12 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
   if (!FindEndRecord(fd, file_size, end_offset, end))
     return Fail("no end of central directory: not a zip archive or truncated");
 
-  uint32_t this_disk = Get16(end + 4);
-  uint32_t directory_disk = Get16(end + 6);
-  uint64_t disk_entries = Get16(end + 8);
-  uint64_t total_entries = Get16(end + 10);
-  uint64_t directory_size = Get32(end + 12);
-  uint64_t directory_offset = Get32(end + 16);
+  uint32_t this_disk = ReadLe16(end + 4);
+  uint32_t directory_disk = ReadLe16(end + 6);
+  uint64_t disk_entries = ReadLe16(end + 8);
+  uint64_t total_entries = ReadLe16(end + 10);
+  uint64_t directory_size = ReadLe32(end + 12);
+  uint64_t directory_offset = ReadLe32(end + 16);
   uint64_t directory_end = end_offset;
 
   const bool needs_zip64 = this_disk == 0xFFFF || directory_disk == 0xFFFF ||
@@ -155,19 +150,19 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
   unsigned char locator[kZip64LocatorSize];
   if (end_offset >= kZip64LocatorSize &&
       ReadAt(fd, end_offset - kZip64LocatorSize, locator, kZip64LocatorSize) &&
-      Get32(locator) == kZip64LocatorSignature) {
-    const uint64_t zip64_offset = Get64(locator + 8);
+      ReadLe32(locator) == kZip64LocatorSignature) {
+    const uint64_t zip64_offset = ReadLe64(locator + 8);
     unsigned char record[kZip64EndSize];
     if (zip64_offset > end_offset - kZip64LocatorSize ||
         end_offset - kZip64LocatorSize - zip64_offset < kZip64EndSize ||
-        !ReadAt(fd, zip64_offset, record, kZip64EndSize) || Get32(record) != kZip64EndSignature)
+        !ReadAt(fd, zip64_offset, record, kZip64EndSize) || ReadLe32(record) != kZip64EndSignature)
       return Fail("the zip64 end of central directory is missing or out of place");
-    this_disk = Get32(record + 16);
-    directory_disk = Get32(record + 20);
-    disk_entries = Get64(record + 24);
-    total_entries = Get64(record + 32);
-    directory_size = Get64(record + 40);
-    directory_offset = Get64(record + 48);
+    this_disk = ReadLe32(record + 16);
+    directory_disk = ReadLe32(record + 20);
+    disk_entries = ReadLe64(record + 24);
+    total_entries = ReadLe64(record + 32);
+    directory_size = ReadLe64(record + 40);
+    directory_offset = ReadLe64(record + 48);
     directory_end = zip64_offset;
   } else if (needs_zip64) {
     if (this_disk == 0xFFFF || directory_disk == 0xFFFF)
@@ -187,7 +182,7 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
     offset_shift = directory_end - directory_size - directory_offset;
     if (directory_size == 0 ||
         !ReadAt(fd, directory_end - directory_size, signature, sizeof(signature)) ||
-        Get32(signature) != kCentralSignature)
+        ReadLe32(signature) != kCentralSignature)
       return Fail("the central directory does not end where the end record starts");
     directory_offset += offset_shift;
   }
@@ -206,19 +201,19 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
   reader.Start();
   for (uint64_t i = 0; i < total_entries; ++i) {
     unsigned char header[kCentralSize];
-    if (!reader.Read(header, kCentralSize) || Get32(header) != kCentralSignature)
+    if (!reader.Read(header, kCentralSize) || ReadLe32(header) != kCentralSignature)
       return Fail("a central directory header is damaged");
     ZipLayoutEntry entry;
-    entry.made_by = Get16(header + 4);
-    entry.flags = Get16(header + 8);
-    entry.packed_size = Get32(header + 20);
-    entry.size = Get32(header + 24);
-    const size_t name_length = Get16(header + 28);
-    const size_t extra_length = Get16(header + 30);
-    const size_t comment_length = Get16(header + 32);
-    const uint32_t start_disk = Get16(header + 34);
-    entry.external_attributes = Get32(header + 38);
-    entry.local_offset = Get32(header + 42);
+    entry.made_by = ReadLe16(header + 4);
+    entry.flags = ReadLe16(header + 8);
+    entry.packed_size = ReadLe32(header + 20);
+    entry.size = ReadLe32(header + 24);
+    const size_t name_length = ReadLe16(header + 28);
+    const size_t extra_length = ReadLe16(header + 30);
+    const size_t comment_length = ReadLe16(header + 32);
+    const uint32_t start_disk = ReadLe16(header + 34);
+    entry.external_attributes = ReadLe32(header + 38);
+    entry.local_offset = ReadLe32(header + 42);
     entry.raw_name.resize(name_length);
     std::vector<unsigned char> extra(extra_length);
     std::vector<unsigned char> comment(comment_length);
@@ -233,15 +228,15 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
     if (big_size || big_packed || big_offset) {
       bool found = false;
       for (size_t p = 0; p + 4 <= extra.size();) {
-        const uint16_t id = Get16(&extra[p]);
-        const size_t length = Get16(&extra[p + 2]);
+        const uint16_t id = ReadLe16(&extra[p]);
+        const size_t length = ReadLe16(&extra[p + 2]);
         if (p + 4 + length > extra.size()) break;
         if (id == 0x0001) {
           const unsigned char* field = &extra[p + 4];
           size_t left = length;
           auto take = [&](uint64_t& value) {
             if (left < 8) return false;
-            value = Get64(field);
+            value = ReadLe64(field);
             field += 8;
             left -= 8;
             return true;
@@ -271,10 +266,10 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
     if (entry.local_offset > directory_offset ||
         directory_offset - entry.local_offset < kLocalSize ||
         !local_headers.Read(entry.local_offset, local, kLocalSize) ||
-        Get32(local) != kLocalSignature)
+        ReadLe32(local) != kLocalSignature)
       return Fail("an entry's local header is missing or out of place: " + entry.raw_name);
     const uint64_t header_end =
-        entry.local_offset + kLocalSize + Get16(local + 26) + Get16(local + 28);
+        entry.local_offset + kLocalSize + ReadLe16(local + 26) + ReadLe16(local + 28);
     if (header_end > directory_offset || entry.packed_size > directory_offset - header_end)
       return Fail("an entry's data run past the central directory: " + entry.raw_name);
     entry.data_offset = header_end;
@@ -334,7 +329,7 @@ bool CopyRange(int in, uint64_t from, uint64_t to, int out) {
 
 // Moves a 32-bit offset field, or reports that the moved value needs zip64.
 bool Shift32(unsigned char* field, int64_t shift) {
-  const int64_t moved = int64_t(Get32(field)) + shift;
+  const int64_t moved = int64_t(ReadLe32(field)) + shift;
   if (moved < 0 || moved >= 0xFFFFFFFF) return false;
   Put32(field, uint32_t(moved));
   return true;
@@ -356,24 +351,24 @@ bool CopyShifted(int in, const ZipLayout& layout, uint64_t start, int out, int64
   }
   size_t p = 0;
   for (size_t i = 0; i < layout.entries.size(); ++i) {
-    if (p + kCentralSize > directory.size() || Get32(&directory[p]) != kCentralSignature) {
+    if (p + kCentralSize > directory.size() || ReadLe32(&directory[p]) != kCentralSignature) {
       problem = "the central directory changed while it was read";
       return false;
     }
     unsigned char* header = &directory[p];
-    const size_t name_length = Get16(header + 28);
-    const size_t extra_length = Get16(header + 30);
-    const size_t comment_length = Get16(header + 32);
-    if (Get32(header + 42) == 0xFFFFFFFF) {
+    const size_t name_length = ReadLe16(header + 28);
+    const size_t extra_length = ReadLe16(header + 30);
+    const size_t comment_length = ReadLe16(header + 32);
+    if (ReadLe32(header + 42) == 0xFFFFFFFF) {
       // The offset is in the zip64 extra field, after any sizes marked as too large.
       unsigned char* extra = header + kCentralSize + name_length;
       size_t skip =
-          (Get32(header + 24) == 0xFFFFFFFF ? 8 : 0) + (Get32(header + 20) == 0xFFFFFFFF ? 8 : 0);
+          (ReadLe32(header + 24) == 0xFFFFFFFF ? 8 : 0) + (ReadLe32(header + 20) == 0xFFFFFFFF ? 8 : 0);
       for (size_t q = 0; q + 4 <= extra_length;) {
-        const size_t length = Get16(extra + q + 2);
-        if (Get16(extra + q) == 0x0001 && skip + 8 <= length) {
+        const size_t length = ReadLe16(extra + q + 2);
+        if (ReadLe16(extra + q) == 0x0001 && skip + 8 <= length) {
           unsigned char* field = extra + q + 4 + skip;
-          Put64(field, uint64_t(int64_t(Get64(field) + layout.offset_shift) + shift));
+          Put64(field, uint64_t(int64_t(ReadLe64(field) + layout.offset_shift) + shift));
           break;
         }
         q += 4 + length;
@@ -412,7 +407,7 @@ bool CopyShifted(int in, const ZipLayout& layout, uint64_t start, int out, int64
     problem = "cannot read the end record";
     return false;
   }
-  if (Get32(end + 16) != 0xFFFFFFFF) {
+  if (ReadLe32(end + 16) != 0xFFFFFFFF) {
     const int64_t moved = int64_t(layout.directory_offset) + shift;
     if (moved < 0 || moved >= 0xFFFFFFFF) {
       problem = "the directory offset no longer fits the end record";
@@ -421,7 +416,7 @@ bool CopyShifted(int in, const ZipLayout& layout, uint64_t start, int out, int64
     Put32(end + 16, uint32_t(moved));
   }
   if (!WriteAll(out, end, kEndSize) ||
-      !CopyRange(in, layout.end_offset + kEndSize, layout.end_offset + kEndSize + Get16(end + 20),
+      !CopyRange(in, layout.end_offset + kEndSize, layout.end_offset + kEndSize + ReadLe16(end + 20),
                  out)) {
     problem = "cannot write the end record";
     return false;

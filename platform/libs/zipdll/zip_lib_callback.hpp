@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "formats/zip/zip_lib_records.hpp"
+#include "platform/libs/zipdll/zip_lib_records.hpp"
 
 namespace quarno::ziplib {
 

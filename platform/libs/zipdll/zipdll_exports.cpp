@@ -1,5 +1,5 @@
 // The entry points of the zip library.
-#include "formats/zip/zip_lib_records.hpp"
+#include "platform/libs/zipdll/zip_lib_records.hpp"
 #include "platform/libs/zipdll/zip_lib_callback.hpp"
 #include "platform/libs/zipdll/zip_operation.hpp"
 

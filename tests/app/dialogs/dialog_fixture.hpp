@@ -14,7 +14,7 @@
 #include "platform/base/registry.hpp"
 #include "platform/gui/gui_environment.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 
 namespace quarno::testing {
 

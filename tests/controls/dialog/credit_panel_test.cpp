@@ -4,7 +4,7 @@
 #include "controls/dialog/credit_panel.hpp"
 #include "platform/gui/gui_environment.hpp"
 #include "platform/gui/property_bridge.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/widget_pixels.hpp"
 
 namespace quarno {

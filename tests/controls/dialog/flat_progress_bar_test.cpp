@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/property_bridge.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/widget_pixels.hpp"
 
 namespace quarno {

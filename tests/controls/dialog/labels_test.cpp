@@ -5,7 +5,7 @@
 #include "platform/gui/canvas.hpp"
 #include "platform/gui/gui_environment.hpp"
 #include "platform/gui/property_bridge.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/mouse_events.hpp"
 
 namespace quarno {

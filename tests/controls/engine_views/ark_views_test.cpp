@@ -15,7 +15,7 @@
 #include "platform/base/streams.hpp"
 #include "platform/base/strings.hpp"
 #include "platform/gui/gui_environment.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 
 namespace quarno {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 
 namespace quarno::testing {
 

@@ -12,7 +12,7 @@
 #include "platform/base/registry.hpp"
 #include "platform/gui/fonts.hpp"
 #include "platform/gui/gui_environment.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 
 namespace quarno {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/base/ini_file.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 
 namespace quarno {
 namespace {

@@ -10,7 +10,7 @@
 #include "controls/storage/text_routines.hpp"
 #include "platform/base/strings.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 
 namespace quarno {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/ace/ace_header_reader.hpp"
+#include "platform/libs/unace/ace_header_reader.hpp"
 
 namespace quarno::ace_test {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "formats/ace/ace_header_reader.hpp"
+#include "platform/libs/unace/ace_header_reader.hpp"
 #include "tests/formats/ace/ace_fixture.hpp"
 
 namespace quarno {
@@ -19,6 +19,15 @@ AceReadResult ReadAll(const std::string& bytes, std::vector<AceFileHeader>& file
     if (result != AceReadResult::kOk) return result;
     files.push_back(file);
   }
+}
+
+// The header checksum is CRC-32 kept without its final inversion, so the fixtures
+// that build archives with it cannot hide a wrong one: pin it to the check value.
+TEST(AceHeaderReader, ChecksumIsTheUninvertedCrc32) {
+  EXPECT_EQ(AceCrc32(0xFFFFFFFFu, "123456789", 9), ~0xCBF43926u);
+  EXPECT_EQ(AceCrc32(0xFFFFFFFFu, "", 0), 0xFFFFFFFFu);
+  // Fed in two pieces, the running value carries over.
+  EXPECT_EQ(AceCrc32(AceCrc32(0xFFFFFFFFu, "1234", 4), "56789", 5), ~0xCBF43926u);
 }
 
 TEST(AceHeaderReader, ListsNamesSizesTimesCrcsAndFlags) {

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "formats/archiver-libs/archiver_abi.hpp"
+#include "platform/libs/tar32/archiver_abi.hpp"
 
 using namespace quarno;
 

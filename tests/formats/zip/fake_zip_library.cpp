@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "formats/zip/zip_lib_records.hpp"
+#include "platform/libs/zipdll/zip_lib_records.hpp"
 
 using namespace quarno;
 

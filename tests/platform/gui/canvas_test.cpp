@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/gui_environment.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 
 namespace quarno {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/zip/zip_lib_records.hpp"
+#include "platform/libs/zipdll/zip_lib_records.hpp"
 #include "platform/base/dynamic_library.hpp"
 
 namespace quarno::ziplib_test {

@@ -10,7 +10,7 @@
 #include "platform/ole/clipboard.hpp"
 #include "platform/ole/format_enumerator.hpp"
 #include "platform/ole/mime_mapping.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/scripted_drag.hpp"
 
 namespace quarno::ole {

@@ -9,7 +9,7 @@
 
 #include "platform/base/message_box.hpp"
 #include "platform/base/trash.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {

@@ -14,7 +14,7 @@
 #include "platform/shellns/file_list_data_object.hpp"
 #include "platform/shellns/folder_drop_target.hpp"
 #include "platform/shellns/shell_namespace.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {

@@ -11,7 +11,7 @@
 #include "platform/shellns/file_info.hpp"
 #include "platform/shellns/mount_monitor.hpp"
 #include "platform/shellns/mount_table.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
 namespace quarno {

@@ -1,24 +1,17 @@
 #include "viewers/image/deflate_decoder.hpp"
 
-#include <zlib.h>
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/viewers/image/zlib_stream.hpp"
+
 namespace quarno {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-Bytes Deflate(const std::string& text) {
-  uLongf size = compressBound(static_cast<uLong>(text.size()));
-  Bytes out(size);
-  compress(out.data(), &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()));
-  out.resize(size);
-  return out;
-}
+using test::Bytes;
+using test::DeflateText;
 
 // Feeds each buffer in one Decode; answers what came out.
 std::string Inflate(TLZ77Decoder& decoder, const std::vector<Bytes>& buffers, std::size_t room) {
@@ -36,8 +29,8 @@ std::string Inflate(TLZ77Decoder& decoder, const std::vector<Bytes>& buffers, st
 }
 
 TEST(LZ77Decoder, OneStreamAcrossBuffersOrOneStreamEach) {
-  const Bytes a = Deflate("first stream "), b = Deflate("second");
-  const Bytes whole = Deflate("one stream in two halves");
+  const Bytes a = DeflateText("first stream "), b = DeflateText("second");
+  const Bytes whole = DeflateText("one stream in two halves");
   const Bytes head(whole.begin(), whole.begin() + 7), tail(whole.begin() + 7, whole.end());
   const struct {
     const char* name;
@@ -58,7 +51,7 @@ TEST(LZ77Decoder, OneStreamAcrossBuffersOrOneStreamEach) {
 }
 
 TEST(LZ77Decoder, DamagedDataLeaveANegativeStatusAndSizesStayInTheBuffers) {
-  Bytes data = Deflate("some text to squeeze");
+  Bytes data = DeflateText("some text to squeeze");
   data[2] ^= 0xFF;
   TLZ77Decoder decoder(Z_PARTIAL_FLUSH, false);
   decoder.DecodeInit();

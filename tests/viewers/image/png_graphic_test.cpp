@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "tests/viewers/image/load_helpers.hpp"
+#include "tests/viewers/image/zlib_stream.hpp"
 
 namespace quarno {
 namespace {
 
 using test::Bytes;
+using test::Deflate;
 using test::LoadMessage;
 using test::PutBe;
 
@@ -30,14 +32,6 @@ Bytes IHDR(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t ty
   PutBe(d, w, 4), PutBe(d, h, 4);
   d.insert(d.end(), {depth, type, compression, 0, interlace});
   return Chunk("IHDR", d);
-}
-
-Bytes Deflate(const Bytes& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  Bytes out(size);
-  compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
-  out.resize(size);
-  return out;
 }
 
 Bytes Signature() { return {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}; }

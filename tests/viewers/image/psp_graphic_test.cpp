@@ -1,15 +1,15 @@
 #include "viewers/image/psp_graphic.hpp"
 
-#include <zlib.h>
-
 #include <gtest/gtest.h>
 
 #include "tests/viewers/image/load_helpers.hpp"
+#include "tests/viewers/image/zlib_stream.hpp"
 
 namespace quarno {
 namespace {
 
 using test::Bytes;
+using test::Deflate;
 using test::LoadMessage;
 using test::PutLe;
 
@@ -18,14 +18,6 @@ Bytes Block(std::uint16_t id, const Bytes& body) {
   PutLe(b, id, 2), PutLe(b, body.size(), 4);
   test::Append(b, body);
   return b;
-}
-
-Bytes Deflate(const Bytes& raw) {
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  Bytes out(size);
-  compress(out.data(), &size, raw.data(), static_cast<uLong>(raw.size()));
-  out.resize(size);
-  return out;
 }
 
 // A version 5 file of a 2 x 2 picture: attributes, an optional palette and

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/gui_environment.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "viewers/text/code_edit.hpp"
 
 namespace quarno {

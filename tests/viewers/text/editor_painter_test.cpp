@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/gui_environment.hpp"
-#include "tests/platform/gui/qt_test_app.hpp"
+#include "tests/support/qt_test_app.hpp"
 #include "tests/viewers/text/editor_fakes.hpp"
 #include "tests/viewers/text/sample_highlighter.hpp"
 #include "viewers/text/editor_model.hpp"

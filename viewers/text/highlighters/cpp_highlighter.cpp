@@ -22,11 +22,6 @@ const char* const kKeywords[] = {
 };
 constexpr int kAsmWord = 100;  // opens an assembler statement
 
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
 const TCodeExactWords& Keywords() {
   static const TCodeExactWords words = [] {
     TCodeExactWords w;
@@ -46,29 +41,20 @@ bool IsNumberPart(char16_t c) {
 }  // namespace
 
 TCodeCppHighlighter::TCodeCppHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "C++") {
-  asm_ = AddStyled("Assembler");
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* invalid = AddStyled("Illegal char");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space", 0, clWindow);
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  auto* directive = AddStyled("Preprocessor");
-  BindAttributeChanges();
-  MapKind(tkAsm, asm_);
-  MapKind(tkComment, comment_);
-  MapKind(tkDirective, directive);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, invalid);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+    : TCodeLanguageHighlighter(owner, AsciiTables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "C++") {
+  AddStyledKinds({
+      {"Assembler", {tkAsm}},
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Illegal char", {tkUnknown}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}, 0, clWindow},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+      {"Preprocessor", {tkDirective}},
+  });
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (char c = '0'; c <= '9'; ++c) t[std::size_t(c)] = P(&TCodeCppHighlighter::NumberProc);
@@ -249,10 +235,9 @@ void TCodeCppHighlighter::ListUserSettings(std::vector<std::string>& settings) {
 // Versions named "1..." keep their colours in the old layout.
 bool TCodeCppHighlighter::ApplyUserSetting(int index) {
   TRegistry registry;
-  std::vector<std::string> versions;
-  ListIdeVersions(registry, kCppIdeKey, versions);
-  if (index < 0 || std::size_t(index) >= versions.size()) return false;
-  const std::string& version = versions[std::size_t(index)];
+  const std::optional<std::string> found = IdeVersionAt(registry, kCppIdeKey, index);
+  if (!found) return false;
+  const std::string& version = *found;
   const bool old_style = !version.empty() && version[0] == '1';
   return LoadIdeColours(registry, *this, kCppIdeKey, version, old_style,
                         {{"Assembler", old_style ? "Plain text" : "Assembler"}, {"Comment", "Comment"},

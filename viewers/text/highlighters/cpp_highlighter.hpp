@@ -28,10 +28,10 @@ class TCodeCppHighlighter : public TCodeLanguageHighlighter {
   void ListUserSettings(std::vector<std::string>& settings) override;
   bool ApplyUserSetting(int index) override;
 
-  TCodeHighlighterAttributes* AsmAttri() const { return asm_; }
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* AsmAttri() const { return AttributeForKind(tkAsm); }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* NumberAttri() const { return AttributeForKind(tkNumber); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   void ContinueRange() override;
@@ -49,7 +49,6 @@ class TCodeCppHighlighter : public TCodeLanguageHighlighter {
   void CommentBody();
 
   bool asm_start_ = false;
-  TCodeHighlighterAttributes *asm_, *comment_, *number_, *string_;
 };
 
 }  // namespace quarno

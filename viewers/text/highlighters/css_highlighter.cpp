@@ -10,14 +10,10 @@ const char* const kKeywords[] = {
     "line", "margin", "overflow", "padding", "position", "pt", "px", "right", "shape", "size", "text", "top",
     "vertical", "weight", "width",
 };
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
 
 const TCodeKeywordTable& Keywords() {
   static const TCodeKeywordTable table = [] {
-    TCodeKeywordTable t(Tables(), 139);
+    TCodeKeywordTable t(AsciiTables(), 139);
     for (const char* word : kKeywords) t.Add(word, TCodeCssHighlighter::tkKey);
     return t;
   }();
@@ -27,25 +23,18 @@ const TCodeKeywordTable& Keywords() {
 }  // namespace
 
 TCodeCssHighlighter::TCodeCssHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
+    : TCodeLanguageHighlighter(owner, AsciiTables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
                                "Cascading Stylesheets") {
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* key = AddStyled("Key", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, identifier);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier, tkUnknown}},
+      {"Key", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+  });
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (char c = '0'; c <= '9'; ++c) t[std::size_t(c)] = P(&TCodeCssHighlighter::NumberProc);
@@ -66,17 +55,9 @@ void TCodeCssHighlighter::NumberProc() {
 }
 
 // Colour values such as "#FF8800".
-void TCodeCssHighlighter::HexProc() {
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsHexDigit);
-}
+void TCodeCssHighlighter::HexProc() { MarkedRun(tkNumber, IsHexDigit); }
 
-void TCodeCssHighlighter::BraceProc() {
-  token_kind_ = tkString;
-  ++run_;
-  SkipWhile(IsDigit);
-}
+void TCodeCssHighlighter::BraceProc() { MarkedRun(tkString, IsDigit); }
 
 void TCodeCssHighlighter::StringProc() { QuotedString(tkString, u'\'', false); }
 

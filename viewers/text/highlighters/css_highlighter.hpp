@@ -15,9 +15,9 @@ class TCodeCssHighlighter : public TCodeLanguageHighlighter {
 
   explicit TCodeCssHighlighter(QObject* owner = nullptr);
 
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* NumberAttri() const { return AttributeForKind(tkNumber); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   void ContinueRange() override { CommentBody(); }
@@ -30,8 +30,6 @@ class TCodeCssHighlighter : public TCodeLanguageHighlighter {
   void SymbolProc();
   void SlashProc();
   void CommentBody();
-
-  TCodeHighlighterAttributes *comment_, *number_, *string_;
 };
 
 }  // namespace quarno

@@ -3,36 +3,21 @@
 #include "viewers/text/highlighter_list.hpp"
 
 namespace quarno {
-namespace {
-
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
-}  // namespace
 
 TCodeDfmHighlighter::TCodeDfmHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown},
+    : TCodeLanguageHighlighter(owner, AsciiTables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown},
                                "Form definitions") {
   range_ = rsUnknown;
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* key = AddStyled("Key", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, identifier);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier, tkUnknown}},
+      {"Key", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+  });
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (char c = '0'; c <= '9'; ++c) t[std::size_t(c)] = P(&TCodeDfmHighlighter::NumberProc);
@@ -69,17 +54,9 @@ void TCodeDfmHighlighter::NumberProc() {
   if (At(run_) == u'.' && At(run_ + 1) != u'.') ++run_;
 }
 
-void TCodeDfmHighlighter::HexProc() {
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsHexDigit);
-}
+void TCodeDfmHighlighter::HexProc() { MarkedRun(tkNumber, IsHexDigit); }
 
-void TCodeDfmHighlighter::CharCodeProc() {
-  token_kind_ = tkString;
-  ++run_;
-  SkipWhile(IsDigit);
-}
+void TCodeDfmHighlighter::CharCodeProc() { MarkedRun(tkString, IsDigit); }
 
 // Two quotes in a row stand for one quote.
 void TCodeDfmHighlighter::StringProc() {

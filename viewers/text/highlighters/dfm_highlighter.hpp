@@ -16,9 +16,9 @@ class TCodeDfmHighlighter : public TCodeLanguageHighlighter {
   explicit TCodeDfmHighlighter(QObject* owner = nullptr);
   void ClearRange() override { range_ = rsUnknown; }
 
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* NumberAttri() const { return AttributeForKind(tkNumber); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   void ContinueRange() override;
@@ -33,8 +33,6 @@ class TCodeDfmHighlighter : public TCodeLanguageHighlighter {
   void BraceCloseProc();
   void SymbolProc();
   void CommentBody();
-
-  TCodeHighlighterAttributes *comment_, *number_, *string_;
 };
 
 }  // namespace quarno

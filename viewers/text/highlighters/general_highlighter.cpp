@@ -17,39 +17,26 @@ const char* const kKeywords[] = {
     "TXTFLIST", "USEADDPATH", "USEEXTRPATH", "USESUBDIR",
 };
 
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
 // Ordinal comparison by UTF-16 code units, the order the lookup relies on.
 bool OrdinalLess(const QString& a, const QString& b) { return QStringView(a).compare(b, Qt::CaseSensitive) < 0; }
 
 }  // namespace
 
 TCodeGeneralHighlighter::TCodeGeneralHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "General") {
+    : TCodeLanguageHighlighter(owner, AsciiTables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "General") {
   range_ = rsUnknown;
   for (int c = 33; c < 256; ++c) word_chars_.set(std::size_t(c));
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  auto* preprocessor = AddStyled("Preprocessor");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkPreprocessor, preprocessor);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, symbol);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol, tkUnknown}},
+      {"Preprocessor", {tkPreprocessor}},
+  });
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   SetStringDelim(sdSingleQuote);
 }
 
@@ -145,7 +132,7 @@ void TCodeGeneralHighlighter::ContinueRange() {
 // "%TEMP%"); those can never match.
 int TCodeGeneralHighlighter::ClassifyIdentifier() {
   qsizetype end = run_;
-  while (!AtEnd(end) && line_[end].unicode() < 128 && Tables().ident[line_[end].unicode()]) ++end;
+  while (!AtEnd(end) && line_[end].unicode() < 128 && AsciiTables().ident[line_[end].unicode()]) ++end;
   ident_len_ = end - run_;
   return IsKeywordText(QString(line_ + run_, ident_len_)) ? tkKey : tkIdentifier;
 }
@@ -209,9 +196,7 @@ void TCodeGeneralHighlighter::HashProc() {
     SkipToBreak();
     return;
   }
-  token_kind_ = tkString;
-  ++run_;
-  SkipWhile(IsDigit);
+  MarkedRun(tkString, IsDigit);
 }
 
 // An "x" switches to hexadecimal digits ("0x1F").
@@ -226,11 +211,7 @@ void TCodeGeneralHighlighter::NumberProc() {
   }
 }
 
-void TCodeGeneralHighlighter::HexProc() {
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsHexDigit);
-}
+void TCodeGeneralHighlighter::HexProc() { MarkedRun(tkNumber, IsHexDigit); }
 
 void TCodeGeneralHighlighter::StringProc() {
   QuotedString(tkString, delim_ == sdDoubleQuote ? u'"' : u'\'', false);

@@ -47,9 +47,9 @@ class TCodeGeneralHighlighter : public TCodeLanguageHighlighter {
   bool LoadFromRegistry(TRegistry& registry, HKEY root, const std::string& key);
   bool SaveToRegistry(TRegistry& registry, HKEY root, const std::string& key);
 
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* NumberAttri() const { return AttributeForKind(tkNumber); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   void ContinueRange() override;
@@ -71,7 +71,6 @@ class TCodeGeneralHighlighter : public TCodeLanguageHighlighter {
   TStringDelim delim_ = sdSingleQuote;
   bool detect_preprocessor_ = false;
   std::bitset<256> word_chars_;
-  TCodeHighlighterAttributes *comment_, *number_, *string_;
 };
 
 // The script editor's settings: its commands as keywords, "{ }" and "/* */"

@@ -18,6 +18,13 @@ void ListIdeVersions(TRegistry& registry, const std::string& product_key, std::v
   for (int i = 0; i < names.Count(); ++i) versions.push_back(names[i]);
 }
 
+std::optional<std::string> IdeVersionAt(TRegistry& registry, const std::string& product_key, int index) {
+  std::vector<std::string> versions;
+  ListIdeVersions(registry, product_key, versions);
+  if (index < 0 || std::size_t(index) >= versions.size()) return std::nullopt;
+  return versions[std::size_t(index)];
+}
+
 bool LoadIdeColours(TRegistry& registry, TCodeCustomHighlighter& highlighter, const std::string& product_key,
                     const std::string& version, bool old_style, std::initializer_list<TCodeIdeItem> items) {
   const std::string path = product_key + "\\" + version + (old_style ? "\\Highlight" : "\\Editor\\Highlight");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ inline constexpr const char* kCppIdeKey = "Software\\Quarno\\C++ Editor";
 
 // The version names; `versions` is left as it was when the key is missing.
 void ListIdeVersions(TRegistry& registry, const std::string& product_key, std::vector<std::string>& versions);
+// The version a user-setting index stands for (the index into that list);
+// none when the index is outside it.
+std::optional<std::string> IdeVersionAt(TRegistry& registry, const std::string& product_key, int index);
 
 struct TCodeIdeItem {
   const char* attribute;  // the highlighter's attribute name

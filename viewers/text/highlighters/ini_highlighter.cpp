@@ -3,36 +3,21 @@
 #include "viewers/text/highlighter_list.hpp"
 
 namespace quarno {
-namespace {
-
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
-}  // namespace
 
 TCodeIniHighlighter::TCodeIniHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkText, tkText}, "INI files") {
-  comment_ = AddStyled("Comment", fsItalic, clGreen);
-  auto* text = AddStyled("Text");
-  auto* section = AddStyled("Section", fsBold);
-  key_ = AddStyled("Key");
-  auto* number = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkText, text);
-  MapKind(tkSection, section);
-  MapKind(tkKey, key_);
-  MapKind(tkNumber, number);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
+    : TCodeLanguageHighlighter(owner, AsciiTables(), nullptr, {tkNull, tkSpace, tkText, tkText}, "INI files") {
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic, clGreen},
+      {"Text", {tkText}},
+      {"Section", {tkSection}, fsBold},
+      {"Key", {tkKey}},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+  });
   // There is no identifier attribute to default to.
-  SetDefaultAttributes({comment_, nullptr, key_, string_, space});
+  SetDefaultKinds({tkComment, -1, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (int c = 33; c < 256; ++c) t[std::size_t(c)] = P(&TCodeIniHighlighter::OtherProc);
@@ -84,9 +69,7 @@ void TCodeIniHighlighter::StringProc() { QuotedString(tkString, line_[run_].unic
 
 void TCodeIniHighlighter::NumberProc() {
   if (run_ == 0) return KeyProc();
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsDecimalPart);
+  MarkedRun(tkNumber, IsDecimalPart);
 }
 
 void TCodeIniHighlighter::OtherProc() {

@@ -18,9 +18,9 @@ class TCodeIniHighlighter : public TCodeLanguageHighlighter {
   TCodeRange RangeState() const override { return 0; }
   void RestoreRange(TCodeRange) override {}
 
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* KeyAttri() const { return key_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* KeyAttri() const { return AttributeForKind(tkKey); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   int ClassifyIdentifier() override;
@@ -34,8 +34,6 @@ class TCodeIniHighlighter : public TCodeLanguageHighlighter {
   void OtherProc();
   void TextProc();
   void KeyProc();
-
-  TCodeHighlighterAttributes *comment_, *key_, *string_;
 };
 
 }  // namespace quarno

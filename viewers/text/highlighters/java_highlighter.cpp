@@ -36,27 +36,18 @@ bool IsNumberPart(char16_t c) {
 TCodeJavaHighlighter::TCodeJavaHighlighter(QObject* owner)
     : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "Java") {
   range_ = rsNone;
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* document = AddStyled("Documentation", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* invalid = AddStyled("Invalid symbol");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space", 0, clWindow);
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkDocument, document);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkInvalid, invalid);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, invalid);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Documentation", {tkDocument}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Invalid symbol", {tkInvalid, tkUnknown}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}, 0, clWindow},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+  });
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (char c = '0'; c <= '9'; ++c) t[std::size_t(c)] = P(&TCodeJavaHighlighter::NumberProc);

@@ -18,9 +18,9 @@ class TCodeJavaHighlighter : public TCodeLanguageHighlighter {
   explicit TCodeJavaHighlighter(QObject* owner = nullptr);
   void ClearRange() override { range_ = rsNone; }
 
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* NumberAttri() const { return AttributeForKind(tkNumber); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   void ContinueRange() override;
@@ -32,8 +32,6 @@ class TCodeJavaHighlighter : public TCodeLanguageHighlighter {
   void SlashProc();
   void InvalidProc();
   void SymbolProc();
-
-  TCodeHighlighterAttributes *comment_, *number_, *string_;
 };
 
 }  // namespace quarno

@@ -33,11 +33,6 @@ const char* const kKeywords[] = {
     "untaint", "userAgent", "value", "valueOf", "var", "vlinkColor", "vspace", "while", "width", "window",
     "with", "write", "writeln",
 };
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
 // Keywords compare through the hash values, where every digit is 0: any two
 // digits compare equal, so "LN99" matches "LN10". Words and keywords are
 // compared with their digits made "0".
@@ -50,7 +45,7 @@ QString DigitsAsZero(QString word) {
 
 const TCodeKeywordTable& Keywords() {
   static const TCodeKeywordTable table = [] {
-    TCodeKeywordTable t(Tables(), 253);
+    TCodeKeywordTable t(AsciiTables(), 253);
     for (const char* word : kKeywords) t.Add(DigitsAsZero(word), TCodeJScriptHighlighter::tkKey);
     return t;
   }();
@@ -60,25 +55,18 @@ const TCodeKeywordTable& Keywords() {
 }  // namespace
 
 TCodeJScriptHighlighter::TCodeJScriptHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
+    : TCodeLanguageHighlighter(owner, AsciiTables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
                                "Javascript") {
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, string_);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString, tkUnknown}},
+      {"Symbol", {tkSymbol}},
+  });
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (char c = '0'; c <= '9'; ++c) t[std::size_t(c)] = P(&TCodeJScriptHighlighter::NumberProc);
@@ -105,17 +93,9 @@ void TCodeJScriptHighlighter::NumberProc() {
   NumberRun(IsDecimalPart);
 }
 
-void TCodeJScriptHighlighter::HexProc() {
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsHexDigit);
-}
+void TCodeJScriptHighlighter::HexProc() { MarkedRun(tkNumber, IsHexDigit); }
 
-void TCodeJScriptHighlighter::CharCodeProc() {
-  token_kind_ = tkString;
-  ++run_;
-  SkipWhile(IsDigit);
-}
+void TCodeJScriptHighlighter::CharCodeProc() { MarkedRun(tkString, IsDigit); }
 
 void TCodeJScriptHighlighter::StringProc() { QuotedString(tkString, line_[run_].unicode(), false); }
 

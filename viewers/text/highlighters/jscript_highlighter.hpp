@@ -15,9 +15,9 @@ class TCodeJScriptHighlighter : public TCodeLanguageHighlighter {
 
   explicit TCodeJScriptHighlighter(QObject* owner = nullptr);
 
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* NumberAttri() const { return AttributeForKind(tkNumber); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   void ContinueRange() override { CommentBody(); }
@@ -31,8 +31,6 @@ class TCodeJScriptHighlighter : public TCodeLanguageHighlighter {
   void SlashProc();
   void CommentBody();
   void SymbolProc();
-
-  TCodeHighlighterAttributes *comment_, *number_, *string_;
 };
 
 }  // namespace quarno

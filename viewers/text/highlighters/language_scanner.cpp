@@ -11,6 +11,11 @@ TCodeCharTables AsciiCharTables(const char* extra) {
   return t;
 }
 
+const TCodeCharTables& AsciiTables() {
+  static const TCodeCharTables tables = AsciiCharTables();
+  return tables;
+}
+
 TCodeLanguageHighlighter::TCodeLanguageHighlighter(QObject* owner, const TCodeCharTables& tables,
                                                    const TCodeKeywordTable* keywords, TokenKinds kinds,
                                                    std::string language)
@@ -24,13 +29,25 @@ TCodeHighlighterAttributes* TCodeLanguageHighlighter::AddStyled(const char* name
   return a;
 }
 
+void TCodeLanguageHighlighter::AddStyledKinds(std::initializer_list<StyledKinds> attributes) {
+  std::vector<TCodeHighlighterAttributes*> added;
+  for (const StyledKinds& a : attributes) added.push_back(AddStyled(a.name, a.style, a.foreground));
+  BindAttributeChanges();
+  auto attribute = added.begin();
+  for (const StyledKinds& a : attributes) {
+    for (int kind : a.kinds) MapKind(kind, *attribute);
+    ++attribute;
+  }
+}
+
 void TCodeLanguageHighlighter::MapKind(int kind, TCodeHighlighterAttributes* attribute) {
   if (std::size_t(kind) >= by_kind_.size()) by_kind_.resize(std::size_t(kind) + 1, nullptr);
   by_kind_[std::size_t(kind)] = attribute;
 }
 
-void TCodeLanguageHighlighter::SetDefaultAttributes(std::initializer_list<TCodeHighlighterAttributes*> by_default_kind) {
-  by_default_.assign(by_default_kind);
+void TCodeLanguageHighlighter::SetDefaultKinds(std::initializer_list<int> kinds) {
+  by_default_.clear();
+  for (int kind : kinds) by_default_.push_back(AttributeForKind(kind));
 }
 
 TCodeHighlighterAttributes* TCodeLanguageHighlighter::AttributeForKind(int kind) const {

@@ -17,6 +17,9 @@ namespace quarno {
 // alphabet (A = 1, either case), "_" 31, the rest 0. Characters 128..255 are
 // not identifier characters, unlike the standard tables.
 TCodeCharTables AsciiCharTables(const char* extra = "");
+// The tables above with no extra characters, built once and shared by the
+// languages that need nothing more.
+const TCodeCharTables& AsciiTables();
 
 class TCodeLanguageHighlighter : public TCodeScannerHighlighter {
   Q_OBJECT
@@ -37,9 +40,21 @@ class TCodeLanguageHighlighter : public TCodeScannerHighlighter {
                            TokenKinds kinds, std::string language);
 
   TCodeHighlighterAttributes* AddStyled(const char* name, TFontStyles style = 0, TColor foreground = clNone);
+  // One attribute a language offers: its stored name, its looks and the
+  // token kinds drawn with it.
+  struct StyledKinds {
+    const char* name;
+    std::initializer_list<int> kinds;
+    TFontStyles style = 0;
+    TColor foreground = clNone;
+  };
+  // Adds the attributes in the order given (the order they are listed and
+  // stored in), follows their changes and draws each kind with its own.
+  void AddStyledKinds(std::initializer_list<StyledKinds> attributes);
   void MapKind(int kind, TCodeHighlighterAttributes* attribute);
-  // Comment, identifier, keyword, string, whitespace.
-  void SetDefaultAttributes(std::initializer_list<TCodeHighlighterAttributes*> by_default_kind);
+  // The attributes for comment, identifier, keyword, string and whitespace,
+  // each named by the token kind drawn with it (-1 for none).
+  void SetDefaultKinds(std::initializer_list<int> kinds);
   TCodeHighlighterAttributes* AttributeForKind(int kind) const override;
 
   bool IsBreak(qsizetype pos) const {
@@ -55,6 +70,13 @@ class TCodeLanguageHighlighter : public TCodeScannerHighlighter {
   // Moves past `closer` when it is found before the line ends (or before a
   // line break when `stop_at_breaks`), else to where the search stopped.
   bool SkipPast(const char* closer, bool stop_at_breaks);
+  // One leading character (such as "$" or "#") and the run of `pred`
+  // characters after it, as a token of `kind`.
+  void MarkedRun(int kind, bool (*pred)(char16_t)) {
+    token_kind_ = kind;
+    ++run_;
+    SkipWhile(pred);
+  }
   // The longest of `forms` at the run position, else the character alone.
   void Symbol(int kind, std::initializer_list<const char*> forms);
   // A quoted text: when the two characters after the opening quote are both

@@ -24,11 +24,6 @@ enum Special { kAsm = 100, kEnd, kProperty, kPropertyOnly, kImplements, kNewDire
 
 const char* const kFilter = "Pascal files (*.pas,*.dpr,*.dpk,*.inc)|*.pas;*.dpr;*.dpk;*.inc";
 
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
 int KindOf(std::string_view word) {
   if (word == "Asm") return kAsm;
   if (word == "End") return kEnd;
@@ -43,7 +38,7 @@ int KindOf(std::string_view word) {
 
 const TCodeKeywordTable& Keywords() {
   static const TCodeKeywordTable table = [] {
-    TCodeKeywordTable t(Tables(), 192);
+    TCodeKeywordTable t(AsciiTables(), 192);
     for (const char* word : kKeywords) t.Add(word, KindOf(word));
     return t;
   }();
@@ -55,32 +50,24 @@ bool IsLetter(QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u
 }  // namespace
 
 TCodePasHighlighter::TCodePasHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
+    : TCodeLanguageHighlighter(owner, AsciiTables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown},
                                "ObjectPascal") {
   range_ = rsUnknown;
-  asm_ = AddStyled("Assembler");
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkAsm, asm_);
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, symbol);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Assembler", {tkAsm}},
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol, tkUnknown}},
+  });
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (int c = 33; c < 127; ++c) {
-      if (!Tables().ident[std::size_t(c)]) t[std::size_t(c)] = P(&TCodePasHighlighter::SymbolProc);
+      if (!AsciiTables().ident[std::size_t(c)]) t[std::size_t(c)] = P(&TCodePasHighlighter::SymbolProc);
     }
     t['#'] = P(&TCodePasHighlighter::CharCodeProc);
     t['$'] = P(&TCodePasHighlighter::HexProc);
@@ -153,17 +140,9 @@ int TCodePasHighlighter::ClassifyIdentifier() {
   }
 }
 
-void TCodePasHighlighter::CharCodeProc() {
-  token_kind_ = tkString;
-  ++run_;
-  SkipWhile(IsDigit);
-}
+void TCodePasHighlighter::CharCodeProc() { MarkedRun(tkString, IsDigit); }
 
-void TCodePasHighlighter::HexProc() {
-  token_kind_ = tkNumber;
-  ++run_;
-  SkipWhile(IsHexDigit);
-}
+void TCodePasHighlighter::HexProc() { MarkedRun(tkNumber, IsHexDigit); }
 
 void TCodePasHighlighter::NumberProc() {
   token_kind_ = tkNumber;
@@ -232,10 +211,9 @@ void TCodePasHighlighter::ListUserSettings(std::vector<std::string>& settings) {
 // Versions named "2..." and "3..." keep their colours in the old layout.
 bool TCodePasHighlighter::ApplyUserSetting(int index) {
   TRegistry registry;
-  std::vector<std::string> versions;
-  ListIdeVersions(registry, kPascalIdeKey, versions);
-  if (index < 0 || std::size_t(index) >= versions.size()) return false;
-  const std::string& version = versions[std::size_t(index)];
+  const std::optional<std::string> found = IdeVersionAt(registry, kPascalIdeKey, index);
+  if (!found) return false;
+  const std::string& version = *found;
   const bool old_style = !version.empty() && (version[0] == '2' || version[0] == '3');
   return LoadIdeColours(registry, *this, kPascalIdeKey, version, old_style,
                         {{"Assembler", "Assembler"}, {"Comment", "Comment"}, {"Identifier", "Identifier"},

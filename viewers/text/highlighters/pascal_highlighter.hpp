@@ -33,10 +33,10 @@ class TCodePasHighlighter : public TCodeLanguageHighlighter {
   void ListUserSettings(std::vector<std::string>& settings) override;
   bool ApplyUserSetting(int index) override;
 
-  TCodeHighlighterAttributes* AsmAttri() const { return asm_; }
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* AsmAttri() const { return AttributeForKind(tkAsm); }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* NumberAttri() const { return AttributeForKind(tkNumber); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   void ContinueRange() override;
@@ -57,7 +57,6 @@ class TCodePasHighlighter : public TCodeLanguageHighlighter {
 
   bool asm_start_ = false;
   bool d4syntax_ = true;
-  TCodeHighlighterAttributes *asm_, *comment_, *number_, *string_;
 };
 
 }  // namespace quarno

@@ -46,11 +46,6 @@ const char* const kVariables[] = {
     "$RS", "$SIG", "$SUBSCRIPT_SEPARATOR", "$SUBSEP", "$SYSTEM_FD_MAX", "$UID", "$WARNING", "%INC", "@ARGV",
     "@INC",
 };
-// Identifiers extend over these; "$", "%" and "@" only start a word.
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
 
 const TCodeExactWords& Words() {
   static const TCodeExactWords words = [] {
@@ -64,8 +59,10 @@ const TCodeExactWords& Words() {
   return words;
 }
 
+// Identifiers extend over the plain identifier characters; "$", "%" and "@"
+// only start a word.
 bool IsWordChar(char16_t c) {
-  return c == '$' || c == '%' || c == '@' || (c < 128 && Tables().ident[c]);
+  return c == '$' || c == '%' || c == '@' || (c < 128 && AsciiTables().ident[c]);
 }
 
 bool IsNumberPart(char16_t c) {
@@ -77,31 +74,21 @@ bool In(char16_t c, std::u16string_view set) { return set.find(c) != std::u16str
 }  // namespace
 
 TCodePerlHighlighter::TCodePerlHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "Perl") {
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* invalid = AddStyled("Illegal char");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* op = AddStyled("Operator");
-  auto* pragma = AddStyled("Pragma", fsBold);
-  auto* space = AddStyled("Space", 0, clWindow);
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  auto* variable = AddStyled("Variable", fsBold);
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkOperator, op);
-  MapKind(tkPragma, pragma);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, invalid);
-  MapKind(tkVariable, variable);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+    : TCodeLanguageHighlighter(owner, AsciiTables(), nullptr, {tkNull, tkSpace, tkIdentifier, tkUnknown}, "Perl") {
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier}},
+      {"Illegal char", {tkUnknown}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Operator", {tkOperator}},
+      {"Pragma", {tkPragma}, fsBold},
+      {"Space", {tkSpace}, 0, clWindow},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+      {"Variable", {tkVariable}, fsBold},
+  });
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     for (int c = 'A'; c <= 'Z'; ++c) t[std::size_t(c)] = t[std::size_t(c + 32)] = P(&TCodePerlHighlighter::WordProc);
@@ -118,7 +105,7 @@ TCodePerlHighlighter::TCodePerlHighlighter(QObject* owner)
   SetDefaultFilter("Perl files (*.pl,*.pm,*.cgi)|*.pl;*.pm;*.cgi");
 }
 
-bool TCodePerlHighlighter::IsIdentChar(QChar c) const { return IsWordChar(c.unicode()) || Tables().IsIdent(c); }
+bool TCodePerlHighlighter::IsIdentChar(QChar c) const { return IsWordChar(c.unicode()) || AsciiTables().IsIdent(c); }
 
 // The hash walks "$", "%" and "@" too, so "$ARGV" and "@INC" are looked up
 // whole; the match is case-sensitive.

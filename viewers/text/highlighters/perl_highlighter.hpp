@@ -20,9 +20,9 @@ class TCodePerlHighlighter : public TCodeLanguageHighlighter {
   void RestoreRange(TCodeRange) override {}
   bool IsIdentChar(QChar c) const override;
 
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* NumberAttri() const { return AttributeForKind(tkNumber); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   int ClassifyIdentifier() override;
@@ -35,8 +35,6 @@ class TCodePerlHighlighter : public TCodeLanguageHighlighter {
   void NumberProc();
   void DotProc();
   void SymbolProc();
-
-  TCodeHighlighterAttributes *comment_, *number_, *string_;
 };
 
 }  // namespace quarno

@@ -13,14 +13,10 @@ const char* const kKeywords[] = {
     "or", "print", "real", "require", "return", "show_source", "static", "string", "switch", "true", "unset",
     "var", "while", "xor",
 };
-const TCodeCharTables& Tables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
 
 const TCodeKeywordTable& Keywords() {
   static const TCodeKeywordTable table = [] {
-    TCodeKeywordTable t(Tables(), 207);
+    TCodeKeywordTable t(AsciiTables(), 207);
     for (const char* word : kKeywords) t.Add(word, TCodePHPHighlighter::tkKey);
     return t;
   }();
@@ -35,28 +31,19 @@ bool IsNumberPart(char16_t c) {
 }  // namespace
 
 TCodePHPHighlighter::TCodePHPHighlighter(QObject* owner)
-    : TCodeLanguageHighlighter(owner, Tables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown}, "PHP") {
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* invalid = AddStyled("Invalid symbol");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  auto* variable = AddStyled("Variable");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkInvalidSymbol, invalid);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, identifier);
-  MapKind(tkVariable, variable);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+    : TCodeLanguageHighlighter(owner, AsciiTables(), &Keywords(), {tkNull, tkSpace, tkIdentifier, tkUnknown}, "PHP") {
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier, tkUnknown}},
+      {"Invalid symbol", {tkInvalidSymbol}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+      {"Variable", {tkVariable}},
+  });
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     t['#'] = P(&TCodePHPHighlighter::HashProc);
@@ -128,7 +115,7 @@ void TCodePHPHighlighter::StringBody() {
 void TCodePHPHighlighter::VariableProc() {
   token_kind_ = tkVariable;
   ++run_;
-  while (!AtEnd(run_) && Tables().IsIdent(line_[run_])) ++run_;
+  while (!AtEnd(run_) && AsciiTables().IsIdent(line_[run_])) ++run_;
 }
 
 void TCodePHPHighlighter::InvalidProc() {

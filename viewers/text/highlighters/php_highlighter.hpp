@@ -18,9 +18,9 @@ class TCodePHPHighlighter : public TCodeLanguageHighlighter {
 
   explicit TCodePHPHighlighter(QObject* owner = nullptr);
 
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* NumberAttri() const { return AttributeForKind(tkNumber); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   void ContinueRange() override;
@@ -34,8 +34,6 @@ class TCodePHPHighlighter : public TCodeLanguageHighlighter {
   void InvalidProc();
   void NumberProc();
   void SymbolProc();
-
-  TCodeHighlighterAttributes *comment_, *number_, *string_;
 };
 
 }  // namespace quarno

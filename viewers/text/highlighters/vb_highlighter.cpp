@@ -31,17 +31,12 @@ const char* const kKeywords[] = {
 };
 }  // namespace
 
-const TCodeCharTables& VBCharTables() {
-  static const TCodeCharTables tables = AsciiCharTables();
-  return tables;
-}
-
 const TCodeKeywordTable& VBKeywordTable(std::span<const char* const> keywords) {
   // One table per list, kept for the life of the program.
   static std::map<const char* const*, TCodeKeywordTable> tables;
   auto it = tables.find(keywords.data());
   if (it == tables.end()) {
-    it = tables.emplace(keywords.data(), TCodeKeywordTable(VBCharTables(), 134)).first;
+    it = tables.emplace(keywords.data(), TCodeKeywordTable(AsciiTables(), 134)).first;
     for (const char* word : keywords) it->second.Add(word, TCodeVBHighlighter::tkKey);
   }
   return it->second;
@@ -53,25 +48,18 @@ TCodeVBHighlighter::TCodeVBHighlighter(QObject* owner) : TCodeVBHighlighter(owne
 
 TCodeVBHighlighter::TCodeVBHighlighter(QObject* owner, const TCodeKeywordTable& keywords, int unknown_kind,
                                        std::string language)
-    : TCodeLanguageHighlighter(owner, VBCharTables(), &keywords, {tkNull, tkSpace, tkIdentifier, unknown_kind},
+    : TCodeLanguageHighlighter(owner, AsciiTables(), &keywords, {tkNull, tkSpace, tkIdentifier, unknown_kind},
                                std::move(language)) {
-  comment_ = AddStyled("Comment", fsItalic);
-  auto* identifier = AddStyled("Identifier");
-  auto* key = AddStyled("Reserved word", fsBold);
-  number_ = AddStyled("Number");
-  auto* space = AddStyled("Space");
-  string_ = AddStyled("String");
-  auto* symbol = AddStyled("Symbol");
-  BindAttributeChanges();
-  MapKind(tkComment, comment_);
-  MapKind(tkIdentifier, identifier);
-  MapKind(tkKey, key);
-  MapKind(tkNumber, number_);
-  MapKind(tkSpace, space);
-  MapKind(tkString, string_);
-  MapKind(tkSymbol, symbol);
-  MapKind(tkUnknown, identifier);
-  SetDefaultAttributes({comment_, identifier, key, string_, space});
+  AddStyledKinds({
+      {"Comment", {tkComment}, fsItalic},
+      {"Identifier", {tkIdentifier, tkUnknown}},
+      {"Reserved word", {tkKey}, fsBold},
+      {"Number", {tkNumber}},
+      {"Space", {tkSpace}},
+      {"String", {tkString}},
+      {"Symbol", {tkSymbol}},
+  });
+  SetDefaultKinds({tkComment, tkIdentifier, tkKey, tkString, tkSpace});
   static const DispatchTable table = [this] {
     DispatchTable t = StandardDispatch();
     t['\''] = P(&TCodeVBHighlighter::CommentProc);

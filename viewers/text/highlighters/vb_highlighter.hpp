@@ -16,9 +16,9 @@ class TCodeVBHighlighter : public TCodeLanguageHighlighter {
   TCodeRange RangeState() const override { return 0; }
   void RestoreRange(TCodeRange) override {}
 
-  TCodeHighlighterAttributes* CommentAttri() const { return comment_; }
-  TCodeHighlighterAttributes* NumberAttri() const { return number_; }
-  TCodeHighlighterAttributes* StringAttri() const { return string_; }
+  TCodeHighlighterAttributes* CommentAttri() const { return AttributeForKind(tkComment); }
+  TCodeHighlighterAttributes* NumberAttri() const { return AttributeForKind(tkNumber); }
+  TCodeHighlighterAttributes* StringAttri() const { return AttributeForKind(tkString); }
 
  protected:
   // The dialect's keywords and the kind of characters without a rule.
@@ -30,8 +30,6 @@ class TCodeVBHighlighter : public TCodeLanguageHighlighter {
   void DateProc();
   void NumberProc();
   void SymbolProc();
-
-  TCodeHighlighterAttributes *comment_, *number_, *string_;
 };
 
 }  // namespace quarno

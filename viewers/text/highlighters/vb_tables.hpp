@@ -1,4 +1,4 @@
-// The character tables and keyword tables of the Visual Basic dialects.
+// The keyword tables of the Visual Basic dialects.
 #pragma once
 
 #include <span>
@@ -7,7 +7,6 @@
 
 namespace quarno {
 
-const TCodeCharTables& VBCharTables();
 // A table of 134 entries; built once per list, so call it from one place
 // per dialect.
 const TCodeKeywordTable& VBKeywordTable(std::span<const char* const> keywords);

@@ -1,25 +1,13 @@
-#include "formats/ace/ace_header_reader.hpp"
+#include "platform/libs/unace/ace_header_reader.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
+
+#include <zlib.h>
 
 namespace quarno {
 
 namespace {
-
-const std::array<std::uint32_t, 256>& CrcTable() {
-  static const std::array<std::uint32_t, 256> table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  return table;
-}
 
 // Little-endian fields of a header body, with bounds checks.
 class Fields {
@@ -56,10 +44,9 @@ constexpr std::size_t kSignatureOffset = 7;  // from the start of the main heade
 }  // namespace
 
 std::uint32_t AceCrc32(std::uint32_t crc, const void* data, std::size_t size) {
-  const auto& table = CrcTable();
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  for (std::size_t i = 0; i < size; ++i) crc = table[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return crc;
+  // zlib inverts the running value on the way in and out; this one is kept raw.
+  return ~static_cast<std::uint32_t>(
+      crc32_z(~crc & 0xFFFFFFFFu, static_cast<const Bytef*>(data), size));
 }
 
 AceReadResult TAceHeaderReader::ReadRawHeader(std::string& body) {

@@ -6,7 +6,7 @@
 //
 // The member record and the extracting-information record hold no pointers and are
 // laid out byte for byte; both sides are compiled from this header. It needs nothing
-// but <cstdint> and <cstddef>, as the libraries include it too.
+// but <cstdint> and <cstddef>: the component includes it from beside the libraries.
 #pragma once
 
 #include <cstddef>

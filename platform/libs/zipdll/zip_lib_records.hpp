@@ -12,7 +12,8 @@
 // strings owned by the component for the duration of one call; the libraries never
 // free or keep them. Unused fields are zero: value-initialise the records ({}).
 //
-// This header is included by the libraries too, so it needs nothing but <cstdint>.
+// Both libraries and the zip component include this header, so it needs nothing but
+// <cstdint>.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,378 @@
+#include "app/archive_commands.hpp"
+
+#include <cstdint>
+#include <filesystem>
+
+#include <QListWidget>
+
+#include "app/command_launcher.hpp"
+#include "app/dialog_commands.hpp"
+#include "app/dialogs/add_dialog.hpp"
+#include "app/dialogs/checkout_dialog.hpp"
+#include "app/dialogs/dialog_runner.hpp"
+#include "app/dialogs/extract_dialog.hpp"
+#include "app/dialogs/run_dialogs.hpp"
+#include "app/dialogs/scan_dialog.hpp"
+#include "app/dialogs/test_dialog.hpp"
+#include "app/main_form.hpp"
+#include "app/tool_commands.hpp"
+#include "controls/aqua/aqua_check_control.hpp"
+#include "controls/aqua/aqua_combo_list.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
+#include "controls/engine_views/ark_tree_view.hpp"
+#include "engine/ark_dir.hpp"
+#include "engine/command_line.hpp"
+#include "engine/mail.hpp"
+#include "platform/base/file_masks.hpp"
+#include "platform/base/message_box.hpp"
+#include "platform/base/paths.hpp"
+#include "shell/shell_explorer_list_view.hpp"
+#include "shell/shell_item_data.hpp"
+
+namespace quarno {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kArchiveNamePrompt = "ENTER ARCHIVE NAME HERE!";
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The file name of a member without its folder path.
+std::string LeafOf(const std::string& member) {
+  const size_t slash = member.find_last_of('\\');
+  return slash == std::string::npos ? member : member.substr(slash + 1);
+}
+
+// Starts the scanner program of the dialog on folder, when the program exists.
+void StartScanner(const TScanForm& dialog, const std::string& folder) {
+  const std::string program = TextOf(dialog.ScanNameEdit);
+  if (program.empty() || !fs::is_regular_file(program)) return;
+  std::vector<std::string> arguments{folder};
+  for (std::string& argument : SplitCommandLine(TextOf(dialog.ScanParamEdit))) arguments.push_back(argument);
+  CommandLauncher().Start(program, arguments, {});
+}
+
+// Copies the add dialog into the engine and adds: the shared end of New and Add.
+void AddFromDialog(TMainForm& window, TAddForm& dialog, AddModeType mode) {
+  TArkDir& engine = window.ArkDir1();
+  const std::string name = TextOf(dialog.ArchiveNameEdit);
+  // The name is where the archive is written: the prompt left in the edit, or
+  // a name without its folder, would land wherever the program was started.
+  if (name.empty() || name == kArchiveNamePrompt || !fs::path(name).is_absolute()) {
+    ShowMessage("Please enter the full path of the archive.");
+    return;
+  }
+  engine.ClearArchiveList();
+  if (fs::exists(name)) {
+    engine.SetArchiveName(name);
+  } else {
+    engine.NewArchive(name);
+  }
+  engine.SetAddSubDir(dialog.SubfoldersAquaCheckBox->Checked());
+  engine.SetAddUsePath(dialog.FolderStructureAquaCheckBox->Checked());
+  engine.AddOptions.Convert = dialog.HiddenAquaCheckBox->Checked();
+  engine.AddOptions.ArchiveIndex = 0;
+  engine.SetAddMode(mode);
+  engine.SetAddUseEncrypt(!engine.AddPassword().empty());
+  engine.AddFiles().Clear();
+  for (const std::string& entry : dialog.Entries()) engine.AddFiles().Add(entry);
+  window.StartStatus("Start adding...");
+  engine.Add();
+  engine.SetAddUseEncrypt(false);
+  engine.SetAddPassword("");
+  window.OpenArchive(name);
+  window.DoneStatus();
+}
+
+void NewArchive(TMainForm& window) {
+  TArkDir& engine = window.ArkDir1();
+  TAddForm dialog(&engine, &window);
+  SetTextOf(dialog.ArchiveNameEdit, kArchiveNamePrompt);
+  dialog.ActionAquaComboList1->SetEnabled(false);
+  engine.AddOptions.KeepFreeOnDisk1 = 0;
+  engine.AddOptions.MinFreeVolumeSize = 65536;
+  engine.AddOptions.MaxVolumeSize = 0;
+  engine.SetAddPassword("");
+  if (ShowDialog(dialog) != mrOk) return;
+  AddFromDialog(window, dialog, {});
+}
+
+void AddFiles(TMainForm& window) {
+  TArkDir& engine = window.ArkDir1();
+  TAddForm dialog(&engine, &window);
+  const SupportType type = engine.ArchiveType();
+  dialog.TypeAquaComboList->SetItemIndex(AddTypeIndexOf(engine.ArchiveName(), type));
+  dialog.TypeAquaComboList->SetEnabled(false);
+  SetTextOf(dialog.ArchiveNameEdit, engine.ArchiveName());
+  dialog.BrowseAquaButton->SetEnabled(false);
+  dialog.SpanAquaButton->SetEnabled(false);
+  if (type != _Zip) dialog.ActionAquaComboList1->SetEnabled(false);
+  engine.SetAddPassword("");
+  if (ShowDialog(dialog) != mrOk) return;
+  AddModeType mode;
+  switch (dialog.ActionAquaComboList1->ItemIndex()) {
+    case 1: mode = {_Refresh}; break;
+    case 2: mode = {_Update}; break;
+    case 3: mode = {_Move}; break;
+    default: break;
+  }
+  AddFromDialog(window, dialog, mode);
+}
+
+// The extract dialog's folder, with the archive's own name appended when asked.
+std::string ExtractFolder(const TExtractForm& dialog, const std::string& archive) {
+  std::string folder = dialog.Folder();
+  if (dialog.Ex2ArcNameAquaCheckBox->Checked()) {
+    folder = IncludeTrailingPathDelimiter(folder) + fs::path(archive).stem().string();
+  }
+  return folder;
+}
+
+void ExtractFiles(TMainForm& window) {
+  TArkDir& engine = window.ArkDir1();
+  TExtractForm dialog(&window);
+  const std::string archive = engine.ArchiveName();
+  dialog.SetArchiveName(archive);
+  const std::vector<TMainForm::MemberRef> selected = window.SelectedMembers();
+  // The dialog restores its last choices as it shows; what the selection
+  // offers is decided after that.
+  auto restore = dialog.OnShow;
+  dialog.OnShow = [&dialog, restore, any = !selected.empty()](QObject* sender) {
+    if (restore) restore(sender);
+    dialog.SelectedAquaRadioButton->SetEnabled(any);
+    if (any) {
+      dialog.SelectedAquaRadioButton->SetChecked(true);
+    } else {
+      dialog.AllAquaRadioButton->SetChecked(true);
+    }
+  };
+  if (ShowDialog(dialog) != mrOk) return;
+
+  if (dialog.SelectedAquaRadioButton->Checked()) {
+    engine.SelectNone();
+    for (const TMainForm::MemberRef& member : selected) engine.SelectByName(member.name, member.archive);
+  } else {
+    engine.List(0, 0);
+    if (dialog.MaskAquaRadioButton->Checked()) {
+      engine.SelectByMask(TextOf(dialog.MaskEdit), archive);
+    } else if (dialog.SelFolderAquaRadioButton->Checked()) {
+      engine.SelectByMask(window.ARKTreeView1()->SelectedFolder() + "*", archive);
+    } else {
+      engine.SelectAll();
+    }
+  }
+  const std::string folder = ExtractFolder(dialog, archive);
+  std::error_code error;
+  if (!folder.empty()) fs::create_directories(folder, error);  // a failure is the engine's to report
+  engine.SetExtractTo(folder);
+  engine.SetExtractUsepath(dialog.RestoreAquaCheckBox->Checked());
+  engine.SetExtractOverwrite(!dialog.ConfirmAquaCheckBox->Checked());
+  engine.ExtractOptions.ExtractNested = dialog.ArcInArcAquaCheckBox->Checked();
+  engine.ExtractOptions.NestedToFolders = dialog.ArcInArc2FolderAquaCheckBox->Checked();
+  window.StartStatus("Start extracting...");
+  engine.Extract();
+  window.DoneStatus();
+  if (dialog.RunAVAquaCheckBox->Checked()) RunScanner(window, folder);
+}
+
+void DeleteFiles(TMainForm& window) {
+  TArkDir& engine = window.ArkDir1();
+  window.SelectMembersInEngine();
+  window.StartStatus("Start deleting...");
+  engine.Delete();
+  engine.List(0, 0);
+  window.ReloadEngineViews();
+  window.DoneStatus();
+}
+
+void TestArchive(TMainForm& window) {
+  TTestForm dialog(&window);
+  if (window.ArchiveMode()) SetTextOf(dialog.TestEdit, window.ArkDir1().ArchiveName());
+  ShowDialog(dialog);
+}
+
+// Extracts the engine's selection into a fresh run temp folder.
+std::string ExtractSelectionToTemp(TMainForm& window, bool use_folders) {
+  TArkDir& engine = window.ArkDir1();
+  const std::string folder = window.NewRunTempFolder();
+  engine.SetExtractTo(folder);
+  engine.SetExtractUsepath(use_folders);
+  engine.SetExtractOverwrite(false);
+  engine.ExtractOptions.ExtractNested = false;
+  engine.ExtractOptions.NestedToFolders = false;
+  window.StartStatus("Start extracting...");
+  engine.Extract();
+  window.DoneStatus();
+  return folder;
+}
+
+// A member name made a path below folder.
+std::string MemberFile(const std::string& folder, std::string member) {
+  for (char& c : member) {
+    if (c == '\\') c = '/';
+  }
+  return IncludeTrailingPathDelimiter(folder) + member;
+}
+
+void RunMember(TMainForm& window) {
+  const std::vector<TMainForm::MemberRef> selected = window.SelectedMembers();
+  if (selected.size() != 1) return;
+  const TMainForm::MemberRef& member = selected.front();
+  TArkDir& engine = window.ArkDir1();
+  TRunFileForm dialog(&window);
+  SetTextOf(dialog.FileToRunEdit, member.name);
+  if (ShowDialog(dialog) != mrOk) return;
+  const std::string file = TextOf(dialog.FileToRunEdit);
+  engine.SelectNone();
+  if (dialog.AllRadioButton->Checked()) {
+    engine.SelectAll();
+  } else {
+    engine.SelectByName(file, member.archive);
+    if (dialog.HTMLCheckBox->Checked()) {
+      const size_t dot = file.find_last_of('.');
+      const std::string stem = dot == std::string::npos || (file.find_last_of('\\') != std::string::npos &&
+                                                             dot < file.find_last_of('\\'))
+                                   ? file
+                                   : file.substr(0, dot);
+      engine.SelectByMask(stem + "_files\\*.*", member.archive);
+    }
+  }
+  const bool folders = dialog.RestoreFoldersCheckBox->Checked();
+  const std::string folder = ExtractSelectionToTemp(window, folders);
+  engine.OpenFile(MemberFile(folder, folders ? file : LeafOf(file)), TextOf(dialog.CommandLineEdit));
+}
+
+void Install(TMainForm& window) {
+  TArkDir& engine = window.ArkDir1();
+  TSetupInstallForm dialog(&window);
+  for (const char* mask : {"setup.exe", "install.exe", "*.inf", "*.reg"}) {
+    for (int i = 0; i < engine.ContentCount; ++i) {
+      const ContentType& member = engine.Contents[i];
+      if (MatchesMask(member.Name, mask)) {
+        dialog.InstallListBox->addItem(QString::fromStdString(member.Path + member.Name));
+      }
+    }
+  }
+  if (ShowDialog(dialog) != mrOk) return;
+  std::string chosen;
+  for (int i = 0; i < dialog.InstallListBox->count(); ++i) {
+    if (dialog.InstallListBox->item(i)->isSelected()) chosen = dialog.InstallListBox->item(i)->text().toStdString();
+  }
+  if (!chosen.empty()) engine.Install(chosen, 0);
+}
+
+void Checkout(TMainForm& window) {
+  TArkDir& engine = window.ArkDir1();
+  TCheckOutForm dialog(&window);
+  const std::string archive = engine.ArchiveName();
+  const std::string without_ext = ChangeFileExt(archive, "");
+  dialog.LocationsAquaComboList->SetItemIndex(1);
+  SetTextOf(dialog.FolderEdit, without_ext);
+  SetTextOf(dialog.GroupEdit, ExtractFileName(without_ext));
+  SetTextOf(dialog.MaxIconsEdit, "50");
+  if (ShowDialog(dialog) != mrOk) return;
+  static constexpr int kLocationCodes[] = {3, 4, 0, 1, 5};
+  const int entry = dialog.LocationsAquaComboList->ItemIndex();
+  const int location = entry >= 0 && entry < 5 ? kLocationCodes[entry] : 5;
+  // 0 means no limit, so text that is no number must not pass for one.
+  const std::string max_text = TextOf(dialog.MaxIconsEdit);
+  const std::int64_t max_icons = NumberOr(max_text, -1);
+  if (max_icons < 0 || max_icons > INT32_MAX) {
+    ShowMessage("'" + max_text + "' is not a valid integer value");
+    return;
+  }
+  const std::string folder = TextOf(dialog.FolderEdit);
+  engine.CheckOut(0, location, dialog.IconsForAquaComboList->ItemIndex() == 1, static_cast<int>(max_icons),
+                  TextOf(dialog.GroupEdit), folder);
+  if (dialog.RunAntivirusCheckBox->Checked()) RunScanner(window, folder);
+}
+
+void Scan(TMainForm& window) {
+  TScanForm dialog(&window);
+  if (ShowDialog(dialog) != mrOk) return;
+  window.ArkDir1().SelectAll();
+  StartScanner(dialog, ExtractSelectionToTemp(window, false));
+}
+
+void HotEdit(TMainForm& window) {
+  for (const TMainForm::MemberRef& member : window.SelectedMembers()) {
+    window.ArkDir1().HotEdit(member.name, 0);
+  }
+}
+
+void MailArchive(TMainForm& window) {
+  const std::string archive = window.ArkDir1().ArchiveName();
+  if (archive.empty()) return;
+  SendMail(ExtractFileName(archive), "enter recipient email here", true, ExtractFileName(archive), archive,
+           {}, {}, {}, {});
+}
+
+// Selects (or deselects) the rows of the visible list whose caption matches a
+// mask the user gives.
+void SelectGroup(TMainForm& window, bool select) {
+  std::string mask = "*.*";
+  if (!InputQuery(select ? "Expand Selection" : "Shrink Selection", "Specify file type", mask)) return;
+  if (window.ArchiveMode()) {
+    TArkListView* list = window.ArkListView1();
+    for (int row = 0; row < list->RowCount(); ++row) {
+      if (MatchesMask(list->CellText(row, TArkListView::kNameColumn), mask)) {
+        list->topLevelItem(row)->setSelected(select);
+      }
+    }
+    return;
+  }
+  TShellExplorerListView* list = window.ShellExplorerListView1();
+  QItemSelectionModel* selection = list->selectionModel();
+  for (int row = 0; row < list->ItemList.Count(); ++row) {
+    const TShellItemData* item = list->ItemList.GetItem(row);
+    if (!item || !MatchesMask(ExtractFileName(item->GetPath()), mask)) continue;
+    selection->select(list->model()->index(row, 0),
+                      (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                          QItemSelectionModel::Rows);
+  }
+}
+
+}  // namespace
+
+int AddTypeIndexOf(const std::string& archive_name, int support_type) {
+  switch (static_cast<SupportType>(support_type)) {
+    case _Zip: return 0;
+    case _Cab: return 1;
+    case _Lha: return 2;
+    case _Rs: return 3;
+    case _Yz1: return 4;
+    case _Bza: return Lower(fs::path(archive_name).extension().string()) == ".gza" ? 5 : 6;
+    case _Tgz: return 7;
+    case _Bz2: return 8;
+    case _Tar: return 9;
+    default: return 0;
+  }
+}
+
+void RunScanner(TMainForm& window, const std::string& folder) {
+  TScanForm dialog(&window);
+  if (ShowDialog(dialog) == mrOk) StartScanner(dialog, folder);
+}
+
+void WireArchiveCommands(TDialogCommands& commands) {
+  commands.NewArchive = NewArchive;
+  commands.AddFiles = AddFiles;
+  commands.ExtractFiles = ExtractFiles;
+  commands.DeleteFiles = DeleteFiles;
+  commands.TestArchive = TestArchive;
+  commands.RunMember = RunMember;
+  commands.Install = Install;
+  commands.Checkout = Checkout;
+  commands.Scan = Scan;
+  commands.HotEdit = HotEdit;
+  commands.MailArchive = MailArchive;
+  commands.SelectGroup = [](TMainForm& window) { SelectGroup(window, true); };
+  commands.DeselectGroup = [](TMainForm& window) { SelectGroup(window, false); };
+}
+
+}  // namespace quarno

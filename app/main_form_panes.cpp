@@ -1,0 +1,111 @@
+// The main window's mouse commands on its panes: previewing and opening files
+// of the file-system list, opening a member by double-click, leaving archive
+// mode from the archive tree, and dragging members out.
+#include <filesystem>
+
+#include <QAction>
+#include <QMenu>
+#include <QTreeWidget>
+
+#include "app/command_launcher.hpp"
+#include "app/edit_commands.hpp"
+#include "app/main_form.hpp"
+#include "app/member_drag.hpp"
+#include "app/slot_guard.hpp"
+#include "app/view_pane.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
+#include "controls/engine_views/ark_tree_view.hpp"
+#include "engine/ark_dir.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/strings.hpp"
+#include "shell/shell_explorer_list_view.hpp"
+#include "shell/shell_item_data.hpp"
+
+namespace quarno {
+
+namespace fs = std::filesystem;
+
+void TMainForm::BindPaneEvents() {
+  // The pane works as a small file manager: every shell command is allowed.
+  for (TShellETVOption option : {tvoContextMenu, tvoAllowRename, tvoAllowDelete, tvoAllowCopy, tvoAllowCut,
+                                 tvoAllowPaste, tvoAllowExecute, tvoDragDrop}) {
+    shell_list_->Options |= 1u << option;
+  }
+  shell_list_->OpenDocumentHook = [this](const std::string& path) {
+    try {
+      return OpenFromFilePane(path);
+    } catch (...) {
+      ShowCurrentException();
+      return true;  // said already
+    }
+  };
+  connect(shell_list_, &QAbstractItemView::clicked, this, Guarded([this] { FilePaneClicked(); }));
+  connect(ark_list_, &QTreeWidget::itemDoubleClicked, this, Guarded([this] { MemberDoubleClicked(); }));
+  connect(ark_tree_, &QTreeWidget::itemDoubleClicked, this,
+          Guarded([this](QTreeWidgetItem* node, int) { ArchiveTreeDoubleClicked(node); }));
+  ark_list_->viewport()->installEventFilter(new TMemberDragStarter(*this, this));
+
+  const std::pair<const char*, EditAction> edit_items[] = {{"CutMenuItem", EditAction::kCut},
+                                                           {"CopyMenuItem", EditAction::kCopy},
+                                                           {"PasteMenuItem", EditAction::kPaste},
+                                                           {"DeleteMenuItem", EditAction::kDelete},
+                                                           {"RenameMenuItem", EditAction::kRename}};
+  for (const auto& [item, action] : edit_items) {
+    connect(menu_->Item(item), &QAction::triggered, this, Guarded([this, action = action] { RunEditAction(*this, action); }));
+  }
+  connect(menu_->Menu("Edit"), &QMenu::aboutToShow, this, Guarded([this] {
+            if (!archive_mode_) UpdateEditMenu(*this);
+          }));
+}
+
+void TMainForm::FilePaneClicked() {
+  const std::vector<int> rows = shell_list_->SelectedRows();
+  if (rows.empty()) return;
+  const TShellItemData* item = shell_list_->ItemList.GetItem(rows.front());
+  if (!item) return;
+  const std::string path = item->GetPath();
+  std::error_code error;
+  if (!path.empty() && !fs::is_directory(path, error)) view_pane_->ViewFile(path);
+}
+
+bool TMainForm::OpenFromFilePane(const std::string& path) {
+  // A self-extractor is a program to run here, not an archive to open.
+  if (ark_dir_->GetArchiveType(path) != _WIT && UpperCase(ExtractFileExt(path)) != ".EXE") {
+    OpenArchive(path);
+    return true;
+  }
+  return CommandLauncher().Open(path);
+}
+
+void TMainForm::MemberDoubleClicked() {
+  const std::vector<MemberRef> members = SelectedMembers();
+  if (members.size() != 1) return;
+  const MemberRef& member = members.front();
+  ark_dir_->SelectNone();
+  ark_dir_->SelectByName(member.name, member.archive);
+  const std::string folder = NewRunTempFolder();
+  ark_dir_->SetExtractTo(folder);
+  ark_dir_->SetExtractUsepath(false);
+  ark_dir_->SetExtractOverwrite(false);
+  ark_dir_->ExtractOptions.ExtractNested = false;
+  ark_dir_->ExtractOptions.NestedToFolders = false;
+  StartStatus("Start extracting...");
+  ark_dir_->Extract();
+  DoneStatus();
+  const size_t slash = member.name.find_last_of('\\');
+  const std::string file = folder + (slash == std::string::npos ? member.name : member.name.substr(slash + 1));
+  if (!fs::is_regular_file(file)) {
+    SetStatusText("Cannot extract " + member.name);
+    return;
+  }
+  if (!CommandLauncher().Open(file)) SetStatusText("Cannot open " + file);
+}
+
+void TMainForm::ArchiveTreeDoubleClicked(QTreeWidgetItem* node) {
+  if (!node || node->parent()) return;
+  // The engine keeps its lists; only the window leaves archive mode.
+  UpdateTitle("", false);
+  EnableMenuButton(false);
+}
+
+}  // namespace quarno

@@ -1,0 +1,38 @@
+#include "app/window_commands.hpp"
+
+#include "app/dialog_commands.hpp"
+
+#ifdef QUARNO_WITH_APP_WINDOWS
+#include "app/main_form.hpp"
+#include "app/windows/about_box.hpp"
+#include "app/windows/print_folder_form.hpp"
+#include "app/windows/script_editor.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
+#include "shell/shell_explorer_list_view.hpp"
+#endif
+
+namespace quarno {
+
+#ifdef QUARNO_WITH_APP_WINDOWS
+namespace {
+
+// Prints or previews the list the window shows.
+void PrintListing(TMainForm& window, bool preview) {
+  PrintFolderListing(&window, window.ShellExplorerListView1(), window.ArkListView1(), !window.ArchiveMode(),
+                     preview, preview ? "Preview" : "Print");
+}
+
+}  // namespace
+
+void WireWindowCommands(TDialogCommands& commands) {
+  commands.About = [](TMainForm& window) { ShowAboutBox(&window); };
+  commands.RunScript = [](TMainForm& window) { RunScriptEditor(&window, window.ArkDir1()); };
+  commands.PrintContents = [](TMainForm& window) { PrintListing(window, false); };
+  commands.PrintPreview = [](TMainForm& window) { PrintListing(window, true); };
+}
+#else
+// Without the windows these commands stay unwired and say so when used.
+void WireWindowCommands(TDialogCommands&) {}
+#endif
+
+}  // namespace quarno

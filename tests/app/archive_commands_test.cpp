@@ -1,0 +1,317 @@
+// The archive commands through the real window, with their dialogs answered
+// through the dialog runner and the results checked by the unzip peer.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <QAction>
+
+#include "app/archive_commands.hpp"
+#include "app/command_launcher.hpp"
+#include "app/dialogs/add_dialog.hpp"
+#include "app/dialogs/checkout_dialog.hpp"
+#include "app/dialogs/run_dialogs.hpp"
+#include "app/dialogs/scan_dialog.hpp"
+#include "app/dialogs/extract_dialog.hpp"
+#include "app/dialogs/test_dialog.hpp"
+#include "controls/aqua/aqua_check_control.hpp"
+#include "engine/ark_dir.hpp"
+#include "engine/engine_services.hpp"
+#include "tests/app/main_form_fixture.hpp"
+
+namespace quarno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HaveZipPeer;
+using testing::MainFormTest;
+using testing::MakeZip;
+
+bool UnzipTests(const std::string& zip) {
+  return std::system(("unzip -tqq '" + zip + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void Write(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// New Archive: the add dialog names a zip that does not exist yet and lists
+// two files; OK makes it, opens it in the window, and the peer accepts it.
+TEST_F(MainFormTest, NewArchiveMakesAZipThePeerAccepts) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  Write(work_ + "in/a.txt", "alpha\n");
+  Write(work_ + "in/b.txt", std::string(5000, 'b'));
+  const std::string zip = work_ + "made.zip";
+  TMainForm window;
+  window.show();
+  // The prompt left in place, or a name without its folder, is refused.
+  for (const char* name : {"ENTER ARCHIVE NAME HERE!", "relative.zip", ""}) {
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TAddForm&>(dialog);
+      SetTextOf(form.ArchiveNameEdit, name);
+      form.DropPaths({work_ + "in/a.txt"});
+      form.done(mrOk);
+    });
+    window.MainMenu().Item("NewArchiveMenuItem")->trigger();
+    EXPECT_EQ(answers_.Questions().back().text, "Please enter the full path of the archive.") << name;
+    EXPECT_FALSE(window.ArchiveMode());
+  }
+  EXPECT_FALSE(fs::exists("relative.zip"));
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TAddForm&>(dialog);
+    EXPECT_EQ(TextOf(form.ArchiveNameEdit), "ENTER ARCHIVE NAME HERE!");
+    EXPECT_FALSE(form.ActionAquaComboList1->Enabled());
+    SetTextOf(form.ArchiveNameEdit, zip);
+    form.DropPaths({work_ + "in/a.txt", work_ + "in/b.txt"});
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("NewArchiveMenuItem")->trigger();
+  ASSERT_TRUE(fs::exists(zip));
+  EXPECT_TRUE(UnzipTests(zip));
+  EXPECT_TRUE(window.ArchiveMode());
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 2);
+  EXPECT_EQ(window.StatusText(), "Done");
+  EXPECT_TRUE(window.ArkDir1().AddPassword().empty());
+
+  // Cancel adds nothing and leaves the archive as it was.
+  const std::string before = ReadFile(zip);
+  dialogs_.Play([](TDialogForm& dialog) { dialog.done(mrCancel); });
+  window.MainMenu().Item("AddFilesMenuItem")->trigger();
+  EXPECT_EQ(ReadFile(zip), before);
+
+  // Add to the open zip: the name and type are fixed; a third file joins.
+  Write(work_ + "in/c.txt", "gamma\n");
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TAddForm&>(dialog);
+    EXPECT_EQ(TextOf(form.ArchiveNameEdit), zip);
+    EXPECT_FALSE(form.TypeAquaComboList->Enabled());
+    EXPECT_EQ(form.TypeAquaComboList->ItemIndex(), 0);
+    EXPECT_TRUE(form.ActionAquaComboList1->Enabled());
+    form.DropPaths({work_ + "in/c.txt"});
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("AddFilesMenuItem")->trigger();
+  EXPECT_TRUE(UnzipTests(zip));
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 3);
+}
+
+// Extract: the whole archive with "Append archive name" lands in a folder
+// named after the archive; with a selection only that member is written.
+TEST_F(MainFormTest, ExtractWritesTheChosenMembers) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "b.zip", {{"docs/a.txt", "A"}, {"b.txt", "B"}});
+  ASSERT_FALSE(zip.empty());
+  fs::create_directories(work_ + "out");
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TExtractForm&>(dialog);
+    EXPECT_TRUE(form.AllAquaRadioButton->Checked());
+    EXPECT_FALSE(form.SelectedAquaRadioButton->Enabled());
+    form.SetFolder(work_ + "out");
+    form.Ex2ArcNameAquaCheckBox->SetChecked(true);
+    form.RestoreAquaCheckBox->SetChecked(true);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("ExtractFilesMenuItem")->trigger();
+  EXPECT_EQ(ReadFile(work_ + "out/b/docs/a.txt"), "A");
+  EXPECT_EQ(ReadFile(work_ + "out/b/b.txt"), "B");
+
+  SelectOnly(window, "b.txt");
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TExtractForm&>(dialog);
+    EXPECT_TRUE(form.SelectedAquaRadioButton->Checked());
+    form.SetFolder(work_ + "out");
+    form.Ex2ArcNameAquaCheckBox->SetChecked(false);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("ExtractFilesMenuItem")->trigger();
+  EXPECT_EQ(ReadFile(work_ + "out/b.txt"), "B");
+  EXPECT_FALSE(fs::exists(work_ + "out/a.txt"));
+  EXPECT_FALSE(fs::exists(work_ + "out/docs"));
+}
+
+// Delete asks per member; Yes removes it from the archive and the list,
+// No keeps the archive whole.
+TEST_F(MainFormTest, DeleteRemovesTheSelectedMember) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "d.zip", {{"keep.txt", "K"}, {"drop.txt", "D"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+
+  SelectOnly(window, "drop.txt");
+  answers_.Answer(mrNo);
+  window.MainMenu().Item("DeleteFilesMenuItem")->trigger();
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 2);
+
+  SelectOnly(window, "drop.txt");
+  answers_.Answer(mrYes);
+  window.MainMenu().Item("DeleteFilesMenuItem")->trigger();
+  ASSERT_FALSE(answers_.Questions().empty());
+  EXPECT_EQ(answers_.Questions().back().text, "Are you sure want to delete drop.txt?");
+  EXPECT_TRUE(UnzipTests(zip));
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 1);
+  EXPECT_EQ(Row(window, "keep.txt"), 0);
+  EXPECT_EQ(window.StatusText(), "Done");
+}
+
+// Test on a zip whose second member's data is damaged: the dialog comes with
+// the open archive's name and its report names the damaged member.
+TEST_F(MainFormTest, TestNamesTheDamagedMember) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip =
+      MakeZip(work_, "t.zip", {{"good.txt", "fine"}, {"bad.txt", std::string(4000, 'x') + "tail"}});
+  ASSERT_FALSE(zip.empty());
+  {
+    // Flip bytes inside bad.txt's compressed data.
+    std::string bytes = ReadFile(zip);
+    const size_t header = bytes.find("bad.txt");
+    ASSERT_NE(header, std::string::npos);
+    for (size_t i = header + 12; i < header + 20; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    std::ofstream(zip, std::ios::binary) << bytes;
+  }
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  std::string report;
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TTestForm&>(dialog);
+    EXPECT_EQ(TextOf(form.TestEdit), zip);
+    Press(form.OkButton());
+    report = form.TestMemo->toPlainText().toStdString();
+    form.done(mrCancel);
+  });
+  window.MainMenu().Item("TestMenuItem")->trigger();
+  EXPECT_NE(report.find("bad.txt"), std::string::npos) << report;
+}
+
+// Run with "HTML" extracts the page with the files under its "_files"
+// folder and opens the page with the command line; Scan hands the scanner
+// the folder the members were extracted into.
+TEST_F(MainFormTest, RunAndScanExtractWhatTheyHandOn) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "web.zip",
+                                  {{"page.htm", "<p>hi</p>"}, {"page_files/pic.png", "P"}, {"other.txt", "O"}});
+  ASSERT_FALSE(zip.empty());
+  const TEngineServices saved_services = EngineServices();
+  const TCommandLauncher saved_launcher = CommandLauncher();
+  std::string opened, parameters;
+  EngineServices().OpenFile = [&](TArkDir&, const std::string& file, const std::string& params) {
+    opened = file;
+    parameters = params;
+  };
+  std::vector<std::string> started;
+  CommandLauncher().Start = [&](const std::string& program, const std::vector<std::string>& arguments,
+                                const std::string&) {
+    started = arguments;
+    started.insert(started.begin(), program);
+  };
+  {
+    TMainForm window;
+    window.SetCommandLineArchive(zip);
+    window.show();
+    SelectOnly(window, "page.htm");
+    dialogs_.Play([](TDialogForm& dialog) {
+      auto& form = static_cast<TRunFileForm&>(dialog);
+      EXPECT_EQ(TextOf(form.FileToRunEdit), "page.htm");
+      form.SingleRadioButton->SetChecked(true);
+      form.HTMLCheckBox->SetChecked(true);
+      SetTextOf(form.CommandLineEdit, "--fresh");
+      form.done(mrOk);
+    });
+    window.MainMenu().Item("RunMenuItem")->trigger();
+    const std::string folder = window.ArkDir1().ExtractTo();
+    EXPECT_EQ(opened, folder + "page.htm");
+    EXPECT_EQ(parameters, "--fresh");
+    EXPECT_EQ(ReadFile(folder + "page_files/pic.png"), "P");
+    EXPECT_FALSE(fs::exists(folder + "other.txt"));
+
+    dialogs_.Play([](TDialogForm& dialog) {
+      auto& form = static_cast<TScanForm&>(dialog);
+      SetTextOf(form.ScanNameEdit, "/bin/true");
+      SetTextOf(form.ScanParamEdit, "-r --quiet");
+      form.done(mrOk);
+    });
+    window.MainMenu().Item("ScanMenuItem")->trigger();
+    const std::string scanned = window.ArkDir1().ExtractTo();
+    ASSERT_EQ(started.size(), 4u);
+    EXPECT_EQ(started, (std::vector<std::string>{"/bin/true", scanned, "-r", "--quiet"}));
+    EXPECT_EQ(ReadFile(scanned + "other.txt"), "O");
+  }
+  EngineServices() = saved_services;
+  CommandLauncher() = saved_launcher;
+}
+
+// Select Group and Deselect Group match the member list's names by the mask
+// the user gives; Cancel changes nothing.
+TEST_F(MainFormTest, GroupSelectionFollowsTheMask) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "g.zip", {{"a.txt", "A"}, {"b.txt", "B"}, {"c.png", "C"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  window.ArkListView1()->clearSelection();
+  auto selected = [&] { return window.ArkListView1()->selectedItems().size(); };
+  answers_.AnswerInput("*.txt");
+  window.MainMenu().Item("SelectGroupMenuItem")->trigger();
+  EXPECT_EQ(answers_.Questions().back().caption, "Expand Selection");
+  EXPECT_EQ(answers_.Questions().back().default_value, "*.*");
+  EXPECT_EQ(selected(), 2);
+  answers_.AnswerInput("a*");
+  window.MainMenu().Item("DeselectGroupMenuItem")->trigger();
+  EXPECT_EQ(answers_.Questions().back().caption, "Shrink Selection");
+  EXPECT_EQ(selected(), 1);
+  EXPECT_TRUE(window.ArkListView1()->topLevelItem(Row(window, "b.txt"))->isSelected());
+  answers_.AnswerInput("*", false);
+  window.MainMenu().Item("SelectGroupMenuItem")->trigger();
+  EXPECT_EQ(selected(), 1);
+}
+
+// Checkout proposes the archive's own name for folder and group; a maximum
+// of icons that is no number is refused before anything is extracted.
+TEST_F(MainFormTest, CheckoutRefusesAMaximumThatIsNoNumber) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "tool.kit.zip", {{"run.sh", "#!/bin/sh"}});
+  ASSERT_FALSE(zip.empty());
+  TMainForm window;
+  window.SetCommandLineArchive(zip);
+  window.show();
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TCheckOutForm&>(dialog);
+    EXPECT_EQ(TextOf(form.FolderEdit), work_ + "tool.kit");
+    EXPECT_EQ(TextOf(form.GroupEdit), "tool.kit");
+    EXPECT_EQ(TextOf(form.MaxIconsEdit), "50");
+    SetTextOf(form.FolderEdit, work_ + "checked");
+    SetTextOf(form.MaxIconsEdit, "many");
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("CheckoutMenuItem")->trigger();
+  EXPECT_EQ(answers_.Questions().back().text, "'many' is not a valid integer value");
+  EXPECT_FALSE(fs::exists(work_ + "checked"));
+}
+
+TEST(AddTypeIndex, FollowsTheOpenArchive) {
+  const struct {
+    const char* name;
+    SupportType type;
+    int index;
+  } cases[] = {{"a.zip", _Zip, 0}, {"a.cab", _Cab, 1}, {"a.lzh", _Lha, 2}, {"a.rs", _Rs, 3},
+               {"a.yz1", _Yz1, 4}, {"a.GZA", _Bza, 5}, {"a.bza", _Bza, 6}, {"a.tgz", _Tgz, 7},
+               {"a.tbz", _Bz2, 8}, {"a.tar", _Tar, 9}, {"a.arj", _Arj, 0}};
+  for (const auto& c : cases) EXPECT_EQ(AddTypeIndexOf(c.name, c.type), c.index) << c.name;
+}
+
+}  // namespace
+}  // namespace quarno
