@@ -28,6 +28,7 @@
 #include "shell/shell_drag_source.hpp"
 #include "shell/shell_path_combo_box.hpp"
 #include "shell/shell_pidl_manager.hpp"
+#include "shell/view_drop_target.hpp"
 
 namespace quarno {
 namespace {
@@ -39,67 +40,37 @@ struct CursorGuard {
 
 // Drops on a row go to that item's own drop target (a folder row takes
 // them, a file row does not); drops on empty space go to the shown folder.
-class ListDropTarget : public ole::IDropTarget {
+class ListDropTarget : public TViewDropTarget<TShellItemData> {
  public:
-  explicit ListDropTarget(TShellExplorerListView* view) : view_(view) {}
-  ole::HRESULT DragEnter(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
-                         std::uint32_t& effect) override {
-    data_ = data;
-    entry_buttons_ = keys & (ole::MK_LBUTTON | ole::MK_RBUTTON | ole::MK_MBUTTON);
-    Step(DropStage::kEnter, keys, point, effect);
-    return ole::S_OK;
-  }
-  ole::HRESULT DragOver(std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) override {
-    Step(DropStage::kOver, keys, point, effect);
-    return ole::S_OK;
-  }
-  ole::HRESULT DragLeave() override {
-    data_.reset();
-    Highlight(nullptr);
-    return ole::S_OK;
-  }
-  ole::HRESULT Drop(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
-                    std::uint32_t& effect) override {
-    if (data) data_ = data;
-    Step(DropStage::kDrop, keys | entry_buttons_, point, effect);
-    data_.reset();
-    entry_buttons_ = 0;
-    Highlight(nullptr);
-    view_->SyncWithFolder();
-    return ole::S_OK;
-  }
+  explicit ListDropTarget(TShellExplorerListView* view) : TViewDropTarget(*view), view_(view) {}
 
  private:
-  void Step(DropStage stage, std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) {
-    QPoint at(point.x, point.y);
-    TShellItemData* entry = nullptr;
-    std::shared_ptr<ole::IDropTarget> target;
-    if (view_->HasOption(tvoDragDrop) && view_->CurrentFolder()) {
-      QModelIndex index = view_->indexAt(at);
-      entry = index.isValid() ? view_->ItemList.GetItem(index.row()) : nullptr;
-      target = entry ? view_->CurrentFolder()->GetDropTarget(entry->RelativePIDL.get())
-                     : GetFolderDropTarget(view_->CurrentPIDL());
-    }
-    effect = ForwardDropStep(target, data_, stage, keys, point, effect);
-    if (stage != DropStage::kEnter &&
-        AutoScrollWindow(*view_, view_->viewport()->mapToGlobal(at), last_scroll_)) {
-      effect |= ole::DROPEFFECT_SCROLL;
-    }
-    if (stage != DropStage::kDrop) Highlight((effect & ~ole::DROPEFFECT_SCROLL) ? entry : nullptr);
+  std::shared_ptr<ole::IDropTarget> TargetAt(QPoint at, TShellItemData*& entry) override {
+    if (!view_->HasOption(tvoDragDrop) || !view_->CurrentFolder()) return nullptr;
+    QModelIndex index = view_->indexAt(at);
+    entry = index.isValid() ? view_->ItemList.GetItem(index.row()) : nullptr;
+    return entry ? view_->CurrentFolder()->GetDropTarget(entry->RelativePIDL.get())
+                 : GetFolderDropTarget(view_->CurrentPIDL());
   }
-  void Highlight(TShellItemData* entry) {
+  void Highlight(TShellItemData* entry) override {
     if (view_->ItemList.DropTarget == entry) return;
     view_->ItemList.SetDropTarget(entry);
     view_->viewport()->update();
   }
+  void Dropped() override { view_->SyncWithFolder(); }
 
   TShellExplorerListView* view_;
-  std::shared_ptr<ole::IDataObject> data_;
-  std::uint32_t entry_buttons_ = 0;
-  std::uint32_t last_scroll_ = 0;
 };
 
 }  // namespace
+
+unsigned EnumFlagsOf(TShellFolderTypes types) {
+  unsigned flags = 0;
+  if (types & (1u << ftFolders)) flags |= SHCONTF_FOLDERS;
+  if (types & (1u << ftNonFolders)) flags |= SHCONTF_NONFOLDERS;
+  if (types & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
+  return flags;
+}
 
 // ---- the model --------------------------------------------------------------
 
@@ -387,11 +358,7 @@ void TShellExplorerListView::FillView() {
   CursorGuard cursor;
   ClearItems();
   if (!current_folder_) return;
-  bool use_filter = is_file_system_ && !filters_.empty();
-  unsigned flags = 0;
-  if (folder_types_ & (1u << ftFolders)) flags |= SHCONTF_FOLDERS;
-  if (folder_types_ & (1u << ftNonFolders)) flags |= SHCONTF_NONFOLDERS;
-  if (folder_types_ & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
+  const unsigned flags = EnumFlagsOf(folder_types_);
   std::vector<PidlPtr> items;
   std::string error;
   if (!current_folder_->EnumObjects(flags, items, &error)) {
@@ -406,11 +373,7 @@ void TShellExplorerListView::FillView() {
     FindData data;
     bool found = path && FindFileData(*path, data);
     bool folder = found ? (data.attributes & kFileAttributeDirectory) != 0 : !path;
-    if (use_filter) {
-      if (!path || !MatchFilter(*path, folder)) continue;
-    } else if (!(folder_types_ & (1u << ftIncludeSystem)) && !path) {
-      continue;
-    }
+    if (!Listed(path, folder)) continue;
     TShellItemData* entry = ItemList.Add();
     GetItemData(item.release(), *entry, found ? &data : nullptr);
     if (!path) entry->ItemKind = 0;
@@ -440,6 +403,11 @@ void TShellExplorerListView::GetItemData(PCItemIDList relative, TShellItemData& 
   entry.ItemKind = folder ? 0 : 1;
   entry.Size = (!folder && known) ? AbbreviatedKilobytes(known->size) : 0;
   entry.ModifiedTime = known ? known->modified : 0;
+}
+
+bool TShellExplorerListView::Listed(const std::optional<std::string>& path, bool folder) const {
+  if (is_file_system_ && !filters_.empty()) return path && MatchFilter(*path, folder);
+  return path || (folder_types_ & (1u << ftIncludeSystem));
 }
 
 bool TShellExplorerListView::MatchFilter(const std::string& path, bool folder) const {
@@ -979,10 +947,7 @@ ole::DragPicture TShellExplorerListView::BuildDragImage() {
 
 void TShellExplorerListView::SyncWithFolder() {
   if (!current_folder_) return;
-  unsigned flags = 0;
-  if (folder_types_ & (1u << ftFolders)) flags |= SHCONTF_FOLDERS;
-  if (folder_types_ & (1u << ftNonFolders)) flags |= SHCONTF_NONFOLDERS;
-  if (folder_types_ & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
+  const unsigned flags = EnumFlagsOf(folder_types_);
   std::vector<PidlPtr> items;
   if (!current_folder_->EnumObjects(flags, items)) return;  // left as it is
   CursorGuard cursor;
@@ -1003,17 +968,13 @@ void TShellExplorerListView::SyncWithFolder() {
     changed = true;
   }
   // New items go at the end, unsorted, until the next full fill.
-  bool use_filter = is_file_system_ && !filters_.empty();
   for (PidlPtr& item : items) {
     if (!item) continue;
     std::optional<std::string> path = current_folder_->ItemPath(item.get());
     FindData data;
     bool got = path && FindFileData(*path, data);
     bool folder = got && (data.attributes & kFileAttributeDirectory);
-    if (use_filter ? (!path || !MatchFilter(*path, folder))
-                   : (!(folder_types_ & (1u << ftIncludeSystem)) && !path)) {
-      continue;
-    }
+    if (!Listed(path, folder)) continue;
     int row = ItemList.Count();
     model_->beginInsertRows(QModelIndex(), row, row);
     TShellItemData* entry = ItemList.Add();

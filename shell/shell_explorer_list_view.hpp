@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +51,8 @@ constexpr unsigned SetOf(std::initializer_list<E> members) {
   for (E m : members) bits |= 1u << m;
   return bits;
 }
+// The namespace's enumeration flags for the folder types a view shows.
+unsigned EnumFlagsOf(TShellFolderTypes types);
 
 class TShellExplorerListView;
 
@@ -229,6 +232,10 @@ class TShellExplorerListView : public TShellCustomListView {
   void ClearItems();
   void GetItemData(PCItemIDList relative, TShellItemData& entry, const FindData* known);
   bool MatchFilter(const std::string& path, bool folder) const;
+  // Whether an item (its path, if it has one) is listed: through the filters
+  // when a file-system folder has them, else every item with a path and
+  // those without one when system items are shown.
+  bool Listed(const std::optional<std::string>& path, bool folder) const;
   void ComputeTotalSize();
   void AddNewItem(PCItemIDList pidl);
   int FindItemByPIDL(PCItemIDList pidl) const;

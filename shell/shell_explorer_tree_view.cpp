@@ -11,6 +11,7 @@
 #include "platform/ole/drag_drop.hpp"
 #include "platform/shellns/file_info.hpp"
 #include "shell/shell_drag_source.hpp"
+#include "shell/view_drop_target.hpp"
 
 namespace quarno {
 
@@ -41,62 +42,21 @@ std::vector<std::string> SplitNames(const std::string& relative) {
 
 // Drops onto a node go to that node's folder through the folder's own drop
 // target, asked afresh at every step as the pointer moves between nodes.
-class TreeDropTarget : public ole::IDropTarget {
+class TreeDropTarget : public TViewDropTarget<TShellTreeNode> {
  public:
-  explicit TreeDropTarget(TShellExplorerTreeView* tree) : tree_(tree) {}
-
-  ole::HRESULT DragEnter(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
-                         std::uint32_t& effect) override {
-    data_ = data;
-    entry_buttons_ = keys & (ole::MK_LBUTTON | ole::MK_RBUTTON | ole::MK_MBUTTON);
-    Step(kEnter, keys, point, effect);
-    return ole::S_OK;
-  }
-  ole::HRESULT DragOver(std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) override {
-    Step(kOver, keys, point, effect);
-    return ole::S_OK;
-  }
-  ole::HRESULT DragLeave() override {
-    data_.reset();
-    tree_->SetDropHighlight(nullptr);
-    return ole::S_OK;
-  }
-  ole::HRESULT Drop(const std::shared_ptr<ole::IDataObject>& data, std::uint32_t keys, ole::POINTL point,
-                    std::uint32_t& effect) override {
-    if (data) data_ = data;
-    Step(kDrop, keys | entry_buttons_, point, effect);
-    data_.reset();
-    tree_->SetDropHighlight(nullptr);
-    tree_->viewport()->update();
-    return ole::S_OK;
-  }
+  explicit TreeDropTarget(TShellExplorerTreeView* tree) : TViewDropTarget(*tree), tree_(tree) {}
 
  private:
-  using Stage = DropStage;
-  static constexpr Stage kEnter = DropStage::kEnter, kOver = DropStage::kOver, kDrop = DropStage::kDrop;
-
-  std::shared_ptr<ole::IDropTarget> TargetOf(TShellTreeNode* node) const {
+  std::shared_ptr<ole::IDropTarget> TargetAt(QPoint at, TShellTreeNode*& node) override {
+    node = tree_->NodeAt(at);
     if (!node) return nullptr;
     if (node->ParentNode() && node->ParentFolder) return node->ParentFolder->GetDropTarget(node->RelativePIDL.get());
     return GetFolderDropTarget(node->AbsolutePIDL.get());
   }
-
-  void Step(Stage stage, std::uint32_t keys, ole::POINTL point, std::uint32_t& effect) {
-    TShellTreeNode* node = tree_->NodeAt(QPoint(point.x, point.y));
-    effect = ForwardDropStep(TargetOf(node), data_, stage, keys, point, effect);
-    if (stage != kEnter) {
-      QPoint global = tree_->viewport()->mapToGlobal(QPoint(point.x, point.y));
-      if (AutoScrollWindow(*tree_, global, last_scroll_)) effect |= ole::DROPEFFECT_SCROLL;
-    }
-    if (stage != kDrop) {
-      tree_->SetDropHighlight((effect & ~ole::DROPEFFECT_SCROLL) ? node : nullptr);
-    }
-  }
+  void Highlight(TShellTreeNode* node) override { tree_->SetDropHighlight(node); }
+  void Dropped() override { tree_->viewport()->update(); }
 
   TShellExplorerTreeView* tree_;
-  std::shared_ptr<ole::IDataObject> data_;
-  std::uint32_t entry_buttons_ = 0;
-  std::uint32_t last_scroll_ = 0;
 };
 
 // ---- the model --------------------------------------------------------------
@@ -199,14 +159,6 @@ TShellExplorerTreeView::~TShellExplorerTreeView() {
   model_->clear();
 }
 
-unsigned TShellExplorerTreeView::EnumFlags() const {
-  unsigned flags = 0;
-  if (folder_types_ & (1u << ftFolders)) flags |= SHCONTF_FOLDERS;
-  if (folder_types_ & (1u << ftNonFolders)) flags |= SHCONTF_NONFOLDERS;
-  if (folder_types_ & (1u << ftIncludeHidden)) flags |= SHCONTF_INCLUDEHIDDEN;
-  return flags;
-}
-
 // ---- building ---------------------------------------------------------------
 
 void TShellExplorerTreeView::InitialLoad() {
@@ -273,7 +225,7 @@ TShellTreeNode* TShellExplorerTreeView::NewChild(TShellTreeNode* parent, PCItemI
 void TShellExplorerTreeView::PopulateNode(TShellTreeNode* node) {
   std::vector<PidlPtr> items;
   const ShellFolderPtr& folder = node->GetFolder();
-  if (!folder->EnumObjects(EnumFlags(), items)) return;
+  if (!folder->EnumObjects(EnumFlagsOf(folder_types_), items)) return;
   CursorGuard cursor;
   bool system = folder_types_ & (1u << ftIncludeSystem);
   for (PidlPtr& item : items) {
@@ -301,7 +253,7 @@ void TShellExplorerTreeView::RefreshNode(TShellTreeNode* node) {
     return;
   }
   std::vector<PidlPtr> items;
-  if (!folder->EnumObjects(EnumFlags(), items)) return;  // left as it is
+  if (!folder->EnumObjects(EnumFlagsOf(folder_types_), items)) return;  // left as it is
   refreshing_ = true;
   CursorGuard cursor;
   bool system = folder_types_ & (1u << ftIncludeSystem);

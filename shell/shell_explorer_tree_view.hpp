@@ -156,7 +156,6 @@ class TShellExplorerTreeView : public TShellCustomTreeView {
   friend class ShellTreeModel;
   friend class TreeDropTarget;
 
-  unsigned EnumFlags() const;
   // Expands a node the first time: reads its children.
   bool CanExpand(TShellTreeNode* node);
   void PopulateNode(TShellTreeNode* node);

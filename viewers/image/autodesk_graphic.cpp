@@ -2,26 +2,23 @@
 
 #include <array>
 
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 
 namespace quarno {
 
 namespace {
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+using picture_bytes::Le16;
 
 }  // namespace
 
 bool TAutodeskGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 32) {
+  return Probe(Stream, 32, [&] {
     std::array<std::uint8_t, 32> h;
     Stream.ReadBuffer(h.data(), 32);
-    ok = Le16(&h[0]) == 0x9119 && h[10] == 8 && h[11] == 0;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return Le16(&h[0]) == 0x9119 && h[10] == 8 && h[11] == 0;
+  });
 }
 
 bool TAutodeskGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {

@@ -4,6 +4,7 @@
 
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
 
@@ -11,7 +12,7 @@ namespace quarno {
 
 namespace {
 
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+using picture_bytes::Le16;
 
 }  // namespace
 

@@ -38,6 +38,15 @@ class TImageLibGraphic : public TBitmap {
   std::int64_t BasePosition() const { return base_position_; }
 
  protected:
+  // The frame of a CanLoad: `test` reads from the stream's position when more
+  // than `more_than` bytes follow it; the stream is put back either way.
+  template <typename Test>
+  static bool Probe(TStream& Stream, std::int64_t more_than, Test test) {
+    const std::int64_t start = Stream.Position();
+    const bool ok = Stream.Size() - start > more_than && test();
+    Stream.SetPosition(start);
+    return ok;
+  }
   // The format's short name for messages ("TGA", "PCX").
   virtual const char* ShortName() const { return "image"; }
   // The first steps of a load: clear the bitmap, note the stream position

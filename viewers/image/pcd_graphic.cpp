@@ -18,15 +18,11 @@ constexpr std::uint32_t kWidth = 768, kHeight = 512;
 }  // namespace
 
 bool TPCDGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 3 * kSector) {
+  return Probe(Stream, 3 * kSector, [&] {
     std::vector<std::uint8_t> b(2051);
     Stream.ReadBuffer(b.data(), 2051);
-    ok = std::memcmp(b.data(), "PCD_OPA", 7) == 0 || std::memcmp(b.data() + 2048, "PCD", 3) == 0;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return std::memcmp(b.data(), "PCD_OPA", 7) == 0 || std::memcmp(b.data() + 2048, "PCD", 3) == 0;
+  });
 }
 
 bool TPCDGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {

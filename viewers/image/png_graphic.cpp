@@ -7,11 +7,15 @@
 #include <zlib.h>
 
 #include "platform/base/strings.hpp"
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 
 namespace quarno {
 
 namespace {
+
+using picture_bytes::Be16;
+using picture_bytes::Be32;
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::string_view gesPNGPalette = "Cannot load image. Palette in %s file is invalid.";
@@ -19,11 +23,6 @@ constexpr std::string_view gesPNGCRC = "Cannot load image. CRC error found in %s
 constexpr std::string_view gesPNGExtraData = "Cannot load image. Extra compressed data found in %s file.";
 constexpr std::string_view gesPNGCompression = "Cannot load image. Compression error found in %s file.";
 constexpr const char* gesPNGCritical = "Cannot load PNG image. Unexpected but critical chunk detected.";
-
-std::uint32_t Be32(const std::uint8_t* p) {
-  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-}
-std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
 
 std::uint8_t PaethPredictor(int a, int b, int c) {
   const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
@@ -69,15 +68,11 @@ constexpr Pass kAdam7[7] = {{0, 0, 8, 8, 0x80}, {0, 4, 8, 8, 0x08}, {4, 0, 8, 4,
 }  // namespace
 
 bool TPNGGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 8) {
+  return Probe(Stream, 8, [&] {
     std::uint8_t b[8];
     Stream.ReadBuffer(b, 8);
-    ok = std::memcmp(b, kSignature, 8) == 0;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return std::memcmp(b, kSignature, 8) == 0;
+  });
 }
 
 void TPNGGraphic::ReadChunkHeader() {

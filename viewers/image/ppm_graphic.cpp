@@ -119,15 +119,11 @@ void TPPMGraphic::ReadHeader(int& kind, std::uint64_t& width, std::uint64_t& hei
 }
 
 bool TPPMGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 10) {
+  return Probe(Stream, 10, [&] {
     char magic[2];
     Stream.ReadBuffer(magic, 2);
-    ok = magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6';
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return magic[0] == 'P' && magic[1] >= '1' && magic[1] <= '6';
+  });
 }
 
 bool TPPMGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
 
@@ -12,11 +13,7 @@ namespace quarno {
 
 namespace {
 
-std::uint32_t Be(const std::uint8_t* p, int size) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
-  return v;
-}
+using picture_bytes::Be;
 
 std::uint32_t ReadBe32(TStream& stream) {
   std::uint8_t b[4];
@@ -50,15 +47,11 @@ void SkipSection(TStream& stream) { stream.Seek(ReadBe32(stream), soFromCurrent)
 }  // namespace
 
 bool TPSDGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 26) {
+  return Probe(Stream, 26, [&] {
     const PSDHeader h = ReadHeader(Stream);
-    ok = std::equal(h.Signature, h.Signature + 4, "8BPS", [](char a, char b) { return (a | 0x20) == (b | 0x20); }) &&
-         h.Version == 1;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return std::equal(h.Signature, h.Signature + 4, "8BPS", [](char a, char b) { return (a | 0x20) == (b | 0x20); }) &&
+           h.Version == 1;
+  });
 }
 
 bool TPSDGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/deflate_decoder.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
@@ -13,14 +14,10 @@ namespace quarno {
 
 namespace {
 
+using picture_bytes::Le;
+
 constexpr char kSignature[] = "Paint Shop Pro Image File";
 enum : std::uint16_t { kAttributesBlock = 0, kPaletteBlock = 2, kLayerStartBlock = 3, kLayerBlock = 4, kChannelBlock = 5 };
-
-std::uint32_t Le(const std::uint8_t* p, int size) {
-  std::uint32_t v = 0;
-  for (int i = size - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
 
 std::uint32_t Read32(TStream& s) {
   std::uint8_t b[4];
@@ -37,15 +34,11 @@ std::uint16_t Read16(TStream& s) {
 }  // namespace
 
 bool TPSPGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 36) {
+  return Probe(Stream, 36, [&] {
     std::array<std::uint8_t, 36> h;
     Stream.ReadBuffer(h.data(), 36);
-    ok = std::memcmp(h.data(), kSignature, 25) == 0 && Le(&h[32], 2) >= 3;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return std::memcmp(h.data(), kSignature, 25) == 0 && Le(&h[32], 2) >= 3;
+  });
 }
 
 bool TPSPGraphic::ReadBlockHeader(TStream& Stream, BlockHeader& header, std::int64_t limit) {

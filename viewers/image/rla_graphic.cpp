@@ -33,15 +33,12 @@ std::array<std::uint8_t, kHeaderSize> ReadHeader(TStream& stream) {
 }  // namespace
 
 bool TRLAGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > static_cast<std::int64_t>(kHeaderSize)) {
+  return Probe(Stream, static_cast<std::int64_t>(kHeaderSize), [&] {
     const auto h = ReadHeader(Stream);
     const std::string type = Text(&h[580], 32);
-    ok = static_cast<std::uint16_t>(Be16(&h[26])) == 0xFFFE && (type.rfind("rgb", 0) == 0 || type.rfind("xyz", 0) == 0);
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return static_cast<std::uint16_t>(Be16(&h[26])) == 0xFFFE &&
+           (type.rfind("rgb", 0) == 0 || type.rfind("xyz", 0) == 0);
+  });
 }
 
 bool TRLAGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {

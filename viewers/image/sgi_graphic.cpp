@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
 
@@ -9,7 +10,7 @@ namespace quarno {
 
 namespace {
 
-std::uint16_t Be16(const std::uint8_t* p) { return static_cast<std::uint16_t>((p[0] << 8) | p[1]); }
+using picture_bytes::Be16;
 
 struct SGIHeader {
   std::uint16_t Magic;
@@ -37,15 +38,11 @@ std::vector<std::uint32_t> ReadTable(TStream& stream, std::size_t count) {
 }  // namespace
 
 bool TSGIGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 512) {
+  return Probe(Stream, 512, [&] {
     const SGIHeader h = ReadHeader(Stream);
-    ok = h.Magic == 0x01DA && (h.BytesPerChannel == 1 || h.BytesPerChannel == 2) && h.Dimension >= 1 &&
-         h.Dimension <= 3;
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return h.Magic == 0x01DA && (h.BytesPerChannel == 1 || h.BytesPerChannel == 2) && h.Dimension >= 1 &&
+           h.Dimension <= 3;
+  });
 }
 
 bool TSGIGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {

@@ -4,12 +4,15 @@
 #include <array>
 #include <vector>
 
+#include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
 
 namespace quarno {
 
 namespace {
+
+using picture_bytes::Le16;
 
 struct TargaHeader {
   std::uint8_t IDLength = 0;
@@ -22,8 +25,6 @@ struct TargaHeader {
   std::uint8_t PixelSize = 0;
   std::uint8_t Descriptor = 0;
 };
-
-std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 void Put16(std::uint8_t* p, std::uint32_t v) {
   p[0] = static_cast<std::uint8_t>(v);
@@ -52,18 +53,14 @@ TPalette WordPalette(const std::vector<std::uint8_t>& map, std::uint32_t count) 
 }  // namespace
 
 bool TTargaGraphic::CanLoad(TStream& Stream) {
-  const std::int64_t start = Stream.Position();
-  bool ok = false;
-  if (Stream.Size() - start > 18) {
+  return Probe(Stream, 18, [&] {
     const TargaHeader h = ReadHeader(Stream);
     // Files without a colour map commonly store 0 as the entry size.
     const bool entry_ok = h.ColorMapEntrySize == 15 || h.ColorMapEntrySize == 16 || h.ColorMapEntrySize == 24 ||
                           h.ColorMapEntrySize == 32 || (h.ColorMapType == 0 && h.ColorMapEntrySize == 0);
-    ok = (h.ImageType <= 3 || (h.ImageType >= 9 && h.ImageType <= 11)) && h.ColorMapType < 2 && entry_ok &&
-         IsTargaDepth(h.PixelSize);
-  }
-  Stream.SetPosition(start);
-  return ok;
+    return (h.ImageType <= 3 || (h.ImageType >= 9 && h.ImageType <= 11)) && h.ColorMapType < 2 && entry_ok &&
+           IsTargaDepth(h.PixelSize);
+  });
 }
 
 bool TTargaGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {
