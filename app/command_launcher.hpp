@@ -9,9 +9,6 @@
 
 namespace quarno {
 
-// The maker's web pages.
-inline constexpr const char* kWebSiteAddress = "https://quarno.example.org/";
-
 struct TCommandLauncher {
   // Starts `program` with `arguments` in `folder` ("" for the current one)
   // without waiting.

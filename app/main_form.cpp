@@ -1,4 +1,5 @@
 #include "app/main_form.hpp"
+#include "app/windows/web_address.hpp"
 
 #include <filesystem>
 

@@ -1,4 +1,5 @@
 #include "app/windows/about_box.hpp"
+#include "app/windows/web_address.hpp"
 
 #include <QHeaderView>
 
@@ -11,7 +12,6 @@ namespace quarno {
 
 namespace {
 
-constexpr const char* kWebAddress = "https://quarno.example.org/";
 constexpr const char* kMailAddress = "mailto:quarno@quarno.example.org";
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
@@ -69,8 +69,8 @@ void TAboutForm::BuildAboutPage() {
            "lblCopyright");
   WebLink = new THyperLabel(tshAbout);
   WebLink->setObjectName("WebLink");
-  WebLink->SetCaption(kWebAddress);
-  WebLink->SetURL(kWebAddress);
+  WebLink->SetCaption(kWebSiteAddress);
+  WebLink->SetURL(kWebSiteAddress);
   WebLink->setGeometry(16, 96, 240, 16);
   MailLink = new THyperLabel(tshAbout);
   MailLink->setObjectName("MailLink");

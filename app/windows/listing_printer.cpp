@@ -1,4 +1,5 @@
 #include "app/windows/listing_printer.hpp"
+#include "app/windows/web_address.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -79,7 +80,7 @@ class ListingLayout {
     y_ = printer_.UnitsToPixelsX(printer_.TextOptions.MarginTop);
     canvas.Font = printer_.TextOptions.HeaderFont;
     canvas.Font.Color = clBlack;
-    Centred(std::string("Quarno Listing - ") + kListingWebAddress);
+    Centred(std::string("Quarno Listing - ") + kWebSiteAddress);
     y_ += 10;
     UseBody(true);
     Centred(style_.caption);

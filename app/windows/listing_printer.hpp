@@ -19,9 +19,6 @@ struct TListingStyle {
   std::string caption;  // the main window's, naming what is listed
 };
 
-// The maker's address the title line names.
-inline constexpr const char* kListingWebAddress = "https://quarno.example.org/";
-
 // Records the listing's pages (BeginDoc..EndDoc); the caller prints or
 // previews them.
 void LayOutListing(TPreviewPrinter& printer, const TPrintedList& list, const TListingStyle& style);

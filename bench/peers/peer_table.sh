@@ -97,7 +97,7 @@ for i in 0 1 2 3 4; do payload $((other_mb / 5 > 0 ? other_mb / 5 : 1)) > "other
 (cd other && arj a -y ../other.arj ./* >/dev/null)
 (cd other && bsdtar -czf ../other.tar.gz .)
 (cd other && gcab -c -z ../other.cab ./*)
-(cd other && zip -q one.zip part0.bin && mv one.zip ..)
+echo "one small member" > one.txt && zip -q one.zip one.txt
 
 # Our side must give the same result before its time means anything.
 check_same() {  # set folder

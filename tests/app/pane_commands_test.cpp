@@ -7,6 +7,7 @@
 
 #include <QAction>
 
+#include "app/windows/web_address.hpp"
 #include "app/command_launcher.hpp"
 #include "app/member_drag.hpp"
 #include "controls/engine_views/ark_tree_view.hpp"
