@@ -4,41 +4,26 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "formats/ace/ace_archive.hpp"
 #include "formats/ace/unace_v2.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/formats/ace/ace_fixture.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
 
+using testing::ReadFile;
+using testing::ScratchFolder;
+using testing::WriteFile;
+
 using namespace ace_test;
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
-
-struct Folder {
-  std::string path = CreateUniqueTempFolder("acetest");
-  ~Folder() { RemoveFolderTree(path, PrivateTempBase()); }
-  std::string operator/(const std::string& name) const { return path + name; }
-};
-
 TEST(AceArchive, ListsEveryEntryThroughTheLibrary) {
-  Folder folder;
+  ScratchFolder folder("acetest");
   WriteFile(folder / "a.ace", Archive({{"one.txt", "1"},
                                        {"sub\\two.txt", "22"},
                                        {"locked.txt", "333", kAceFlagPassword}}));
@@ -64,7 +49,7 @@ TEST(AceArchive, ListsEveryEntryThroughTheLibrary) {
 }
 
 TEST(AceArchive, FailuresComeBackAsCodes) {
-  Folder folder;
+  ScratchFolder folder("acetest");
   WriteFile(folder / "text.ace", "not an archive");
   std::string broken = Archive({{"one.txt", "1"}, {"two.txt", "2"}});
   broken.resize(broken.size() - 1);
@@ -77,7 +62,7 @@ TEST(AceArchive, FailuresComeBackAsCodes) {
     std::vector<int> errors;
     size_t listed;
   } cases[] = {
-      {folder / "a.ace", folder.path, kAceLibraryMissing, {kAceLibraryMissing}, 0},
+      {folder / "a.ace", folder.Path(), kAceLibraryMissing, {kAceLibraryMissing}, 0},
       {folder / "missing.ace", QUARNO_BIN_DIR, kAceCannotOpen, {kAceCannotOpen}, 0},
       {folder / "text.ace", QUARNO_BIN_DIR, kAceNotAnArchive, {kAceNotAnArchive}, 0},
       {folder / "broken.ace", QUARNO_BIN_DIR, kAceEndOfLoop, {kAceBrokenArchive}, 1},
@@ -99,7 +84,7 @@ TEST(AceArchive, FailuresComeBackAsCodes) {
 }
 
 TEST(AceArchive, StopEndsTheListing) {
-  Folder folder;
+  ScratchFolder folder("acetest");
   WriteFile(folder / "a.ace", Archive({{"one.txt", "1"}, {"two.txt", "2"}}));
   TAceArchive ace;
   ace.Path2UnAceDll = QUARNO_BIN_DIR;
@@ -166,7 +151,7 @@ class UnAceV2Library : public ::testing::Test {
     ASSERT_EQ(UnAceV2InitDll()(&init), 0);
     Record() = Recorded{};
   }
-  Folder folder;
+  ScratchFolder folder{"acetest"};
 };
 
 TEST_F(UnAceV2Library, TestsAndExtractsStoredMembers) {

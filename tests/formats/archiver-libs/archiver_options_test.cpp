@@ -2,8 +2,6 @@
 // file-list builder.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "formats/archiver-libs/archiver_options.hpp"
 #include "platform/base/exceptions.hpp"
@@ -11,20 +9,13 @@
 #include "platform/base/temp_folder.hpp"
 #include "platform/libs/tar32/arc_command_line.hpp"
 #include "platform/libs/tar32/arc_library_core.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
 TEST(CmdOptTest, AddsItemsAsTheLibrariesExpect) {
   struct Case {

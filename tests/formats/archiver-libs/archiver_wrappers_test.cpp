@@ -3,8 +3,6 @@
 // calls, the progress protocol and the errors.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "formats/archiver-libs/archive_file.hpp"
 #include "formats/archiver-libs/archiver.hpp"
@@ -13,9 +11,13 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/temp_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
+
+using testing::ReadFile;
+using testing::WriteFile;
 
 // The fake's record of what it was asked, read from the loaded copy of one library.
 struct FakeView {
@@ -27,17 +29,6 @@ struct FakeView {
   int Calls() const { return lib.Function<int (*)()>("FakeCalls")(); }
   DynamicLibrary lib;
 };
-
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class WrapperTest : public ::testing::Test {
  protected:

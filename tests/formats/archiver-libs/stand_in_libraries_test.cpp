@@ -3,8 +3,6 @@
 // from a real library.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "formats/archiver-libs/archive_file.hpp"
 #include "platform/base/dynamic_library.hpp"
@@ -12,20 +10,13 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
 #include "platform/base/temp_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
 
-void WriteFile(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
 class StandInTest : public ::testing::Test {
  protected:
@@ -138,7 +129,7 @@ TEST_F(StandInTest, BadCommandLinesGiveCodes) {
 
 // Flips one byte of a file, `from_end` bytes before its end.
 void Damage(const std::string& path, size_t from_end) {
-  std::string bytes = ReadFileText(path);
+  std::string bytes = ReadFile(path);
   ASSERT_GT(bytes.size(), from_end);
   bytes[bytes.size() - from_end] ^= 0x55;
   WriteFile(path, bytes);
@@ -175,8 +166,8 @@ TEST_F(StandInTest, AFailedCheckValueFailsTheMemberAndKeepsTheOldFile) {
     EXPECT_EQ(file.UnpackFiles(0, nullptr, out, {}), kArcErrorCrc) << c.program;
     EXPECT_STREQ(file.Output().c_str(), (std::to_string(kArcErrorCrc) + " c.bin\n").c_str())
         << c.program;
-    EXPECT_EQ(ReadFileText(out + "c.bin"), "old") << c.program;
-    EXPECT_EQ(ReadFileText(out + "a.txt"), "alpha") << c.program;
+    EXPECT_EQ(ReadFile(out + "c.bin"), "old") << c.program;
+    EXPECT_EQ(ReadFile(out + "a.txt"), "alpha") << c.program;
     EXPECT_EQ(file.CheckArchive(2, 0), 0) << c.program;
   }
 }
@@ -206,7 +197,7 @@ TEST_F(StandInTest, NamedMembersAreFoundOrReported) {
   const std::string out = folder_ + "out/";
   EXPECT_EQ(file.UnpackFiles(0, nullptr, out, {std::string("linked.txt"), cut}), 0);
   EXPECT_EQ(FileSize(out + "linked.txt"), 5000);
-  EXPECT_EQ(ReadFileText(out + deep), "deep");
+  EXPECT_EQ(ReadFile(out + deep), "deep");
   EXPECT_FALSE(FileExists(out + "b.txt"));
 
   EXPECT_EQ(file.UnpackFiles(0, nullptr, out, {std::string("b.txt"), std::string("gone.txt")}),
@@ -229,7 +220,7 @@ TEST_F(StandInTest, TarballsOfPlainNamesHaveNoCharsetRecord) {
     TArchiveFile file;
     file.SetFileName(folder_ + c.archive);
     ASSERT_EQ(file.PackFiles(0, nullptr, folder_, {std::string(c.file)}), 0) << c.archive;
-    const std::string bytes = ReadFileText(folder_ + c.archive);
+    const std::string bytes = ReadFile(folder_ + c.archive);
     EXPECT_EQ(bytes.find("hdrcharset") != std::string::npos, c.charset) << c.archive;
     EXPECT_NE(bytes.find(c.file), std::string::npos) << c.archive;
   }
