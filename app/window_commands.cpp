@@ -1,19 +1,15 @@
 #include "app/window_commands.hpp"
 
 #include "app/dialog_commands.hpp"
-
-#ifdef QUARNO_WITH_APP_WINDOWS
 #include "app/main_form.hpp"
 #include "app/windows/about_box.hpp"
 #include "app/windows/print_folder_form.hpp"
 #include "app/windows/script_editor.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "shell/shell_explorer_list_view.hpp"
-#endif
 
 namespace quarno {
 
-#ifdef QUARNO_WITH_APP_WINDOWS
 namespace {
 
 // Prints or previews the list the window shows.
@@ -30,9 +26,5 @@ void WireWindowCommands(TDialogCommands& commands) {
   commands.PrintContents = [](TMainForm& window) { PrintListing(window, false); };
   commands.PrintPreview = [](TMainForm& window) { PrintListing(window, true); };
 }
-#else
-// Without the windows these commands stay unwired and say so when used.
-void WireWindowCommands(TDialogCommands&) {}
-#endif
 
 }  // namespace quarno
