@@ -13,6 +13,7 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/registry.hpp"
+#include "platform/base/special_folders.hpp"
 #include "platform/base/strings.hpp"
 
 namespace quarno {
@@ -65,12 +66,6 @@ const AssociationRow kAssociationRows[kAssociationCount] = {
 
 namespace {
 
-std::string RunningProgram() {
-  std::vector<char> buffer(4096);
-  const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  return length > 0 ? std::string(buffer.data(), static_cast<size_t>(length)) : std::string();
-}
-
 std::string WithoutExtension(const std::string& name) {
   return name.substr(0, name.size() - ExtractFileExt(name).size());
 }
@@ -104,7 +99,7 @@ TAssociationForm::TAssociationForm(TArkDir* engine, QWidget* parent)
                     QString(kLongCaption) + "Change Association", 480, 420),
       own_engine_(engine ? nullptr : std::make_unique<TArkDir>()),
       engine_(engine ? engine : own_engine_.get()),
-      ProgramPath(RunningProgram()) {
+      ProgramPath(ProgramFile()) {
   ExtensionsListView = new QTreeWidget(this);
   ExtensionsListView->setObjectName("ExtensionsListView");
   ExtensionsListView->setHeaderLabels({"Extension", "Type", "Current Association"});

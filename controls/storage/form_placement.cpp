@@ -13,6 +13,7 @@
 #include "platform/base/exceptions.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/reg_ini_file.hpp"
+#include "platform/base/special_folders.hpp"
 #include "platform/base/strings.hpp"
 #include "platform/gui/gui_environment.hpp"
 
@@ -35,8 +36,10 @@ HKEY RootKeyOf(TFormPlacement::TPlacementRegRoot root) {
   return HKEY_CURRENT_USER;
 }
 
-std::string ProgramFile() {
-  if (QCoreApplication::instance()) return QCoreApplication::applicationFilePath().toStdString();
+// The program file the default names come from; the window program goes by
+// the quarno beside it, so both keep the same settings.
+std::string PlacementProgramFile() {
+  if (QCoreApplication::instance()) return ProgramFile();
   return "quarno";
 }
 
@@ -152,9 +155,9 @@ QString TFormPlacement::GetIniFileName() const {
     const std::string title = QCoreApplication::instance()
                                   ? QGuiApplication::applicationDisplayName().toStdString()
                                   : std::string();
-    return QString::fromStdString(DefaultRegistryName(title, ProgramFile()));
+    return QString::fromStdString(DefaultRegistryName(title, PlacementProgramFile()));
   }
-  return QString::fromStdString(DefaultIniName(ProgramFile()));
+  return QString::fromStdString(DefaultIniName(PlacementProgramFile()));
 }
 
 QString TFormPlacement::GetIniSection() const {

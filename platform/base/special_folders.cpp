@@ -86,6 +86,15 @@ std::string ProgramFolder() {
   }
 }
 
+std::string ProgramFile() {
+  std::vector<char> buffer(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n <= 0) return {};
+  const std::string running(buffer.data(), static_cast<size_t>(n));
+  if (ExtractFileName(running) != kWindowProgramFileName) return running;
+  return ExtractFilePath(running) + kProgramFileName;
+}
+
 std::string DesktopFolder() { return UserDir("XDG_DESKTOP_DIR", "Desktop"); }
 
 std::string DocumentsFolder() { return UserDir("XDG_DOCUMENTS_DIR", "Documents"); }

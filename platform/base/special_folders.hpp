@@ -8,6 +8,15 @@ namespace quarno {
 
 // Folder of the running executable (/proc/self/exe).
 std::string ProgramFolder();
+
+// The program is two files in one folder: quarno runs the command-line jobs
+// without loading any window-system library (so a job starts fast) and hands
+// everything that needs a window to quarno-window, which it replaces itself with.
+inline constexpr const char* kProgramFileName = "quarno";
+inline constexpr const char* kWindowProgramFileName = "quarno-window";
+// The program to record or associate: the running executable, except that the
+// window program stands for the quarno beside it, the file users start.
+std::string ProgramFile();
 // $XDG_DESKTOP_DIR, else the XDG_DESKTOP_DIR line of user-dirs.dirs, else
 // ~/Desktop.
 std::string DesktopFolder();
