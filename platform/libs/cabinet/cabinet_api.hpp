@@ -4,7 +4,8 @@
 // in an error record the caller owns.
 //
 // Built as a static library of ours (quarno_cabinet_api): writing is done by
-// libgcab, reading by libmspack. libgcab writes stored and MSZIP folders only;
+// libgcab in cabinet_writer.so beside the program (loaded at the first cabinet
+// made), reading by libmspack. libgcab writes stored and MSZIP folders only;
 // a folder asked for with Quantum or LZX is written with MSZIP instead (said
 // once per cabinet to the caller's note callback, or once per run on standard
 // error when the caller gives none).

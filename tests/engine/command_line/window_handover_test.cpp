@@ -96,8 +96,9 @@ TEST_F(WindowHandover, AMissingWindowProgramIsReportedAsNotAvailable) {
 }
 
 // Loading and relocating the window-system libraries costs several times what a
-// small job takes; quarno must not need them.
-TEST_F(WindowHandover, QuarnoNeedsNoWindowSystemLibrary) {
+// small job takes, and libgcab's GLib stack about as much as the job: quarno
+// needs neither (cabinet writing loads its own library when it is used).
+TEST_F(WindowHandover, QuarnoNeedsNoWindowSystemOrGLibLibrary) {
   if (FindProgram("readelf").empty()) GTEST_SKIP() << "readelf is not installed";
   ProcessOptions options;
   const ProcessResult result = RunProcess("readelf", {"-d", "-W", program_}, options);
@@ -107,7 +108,8 @@ TEST_F(WindowHandover, QuarnoNeedsNoWindowSystemLibrary) {
   for (std::string line; std::getline(lines, line);) {
     if (line.find("(NEEDED)") == std::string::npos) continue;
     ++needed;
-    for (const char* window_system : {"Qt", "X11", "xcb", "EGL", "GL", "fontconfig"}) {
+    for (const char* window_system : {"Qt", "X11", "xcb", "EGL", "GL", "fontconfig", "glib", "gio",
+                                      "gobject", "gcab"}) {
       EXPECT_EQ(line.find(window_system), std::string::npos) << line;
     }
   }
