@@ -61,8 +61,8 @@ std::string WordText(size_t n, unsigned seed) {
   size_t in_sentence = 0;
   while (s.size() < n) {
     const double pick = static_cast<double>(rng()) / 4294967296.0 * sum;
-    const size_t w = static_cast<size_t>(std::lower_bound(rising.begin(), rising.end(), pick) - rising.begin());
-    std::string word = words[std::min(w, words.size() - 1)];
+    const auto at = std::lower_bound(rising.begin(), rising.end(), pick);
+    std::string word = words[std::min(static_cast<size_t>(at - rising.begin()), words.size() - 1)];
     if (in_sentence == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
     s += word;
     if (++in_sentence > 6 + rng() % 10) {
