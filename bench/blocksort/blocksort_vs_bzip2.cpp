@@ -226,7 +226,7 @@ int main(int argc, char** argv) {
   size_t mb = 8;
   int runs = 3;
   int rounds = 1;
-  std::string text_file, binary_file, only;
+  std::string text_file, binary_file, only, listed;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string opt = argv[i];
     if (opt == "--mb") mb = std::strtoul(argv[i + 1], nullptr, 10);
@@ -235,11 +235,15 @@ int main(int argc, char** argv) {
     else if (opt == "--text") text_file = argv[i + 1];
     else if (opt == "--binary") binary_file = argv[i + 1];
     else if (opt == "--only") only = argv[i + 1];  // one input, our codec alone (profiling)
+    else if (opt == "--inputs") listed = "," + std::string(argv[i + 1]) + ",";  // e.g. text,random
   }
   const size_t limit = mb << 20;
 
   std::vector<Input> inputs;
-  auto wanted = [&only](const char* name) { return only.empty() || only == name; };
+  auto wanted = [&](const char* name) {
+    return (only.empty() || only == name) &&
+           (listed.empty() || listed.find("," + std::string(name) + ",") != std::string::npos);
+  };
   if (wanted("text"))
     inputs.push_back({"text", text_file.empty()
                                   ? Gather("/usr/include", limit,

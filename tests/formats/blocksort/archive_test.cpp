@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,6 +41,38 @@ std::string RandomText(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::string s(n, ' ');
   for (auto& c : s) c = "abcdefghij \n"[rng() % 12];
+  return s;
+}
+
+// Sentences of words drawn from a made-up vocabulary, the frequent words far
+// more often than the rare ones, as in prose: what the codec is made for.
+std::string WordText(size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::string> words(3000);
+  std::vector<double> rising;  // cumulative weights, word i weighing 1 / (i + 1)
+  double sum = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    const size_t length = 2 + rng() % 4 + (i > 100 ? rng() % 5 : 0);
+    for (size_t k = 0; k < length; ++k) words[i] += static_cast<char>('a' + rng() % 26);
+    sum += 1.0 / static_cast<double>(i + 1);
+    rising.push_back(sum);
+  }
+  std::string s;
+  size_t in_sentence = 0;
+  while (s.size() < n) {
+    const double pick = static_cast<double>(rng()) / 4294967296.0 * sum;
+    const auto at = std::lower_bound(rising.begin(), rising.end(), pick);
+    std::string word = words[std::min(static_cast<size_t>(at - rising.begin()), words.size() - 1)];
+    if (in_sentence == 0) word[0] = static_cast<char>(word[0] - 'a' + 'A');
+    s += word;
+    if (++in_sentence > 6 + rng() % 10) {
+      s += rng() % 4 == 0 ? ".\n" : ". ";
+      in_sentence = 0;
+    } else {
+      s += rng() % 9 == 0 ? ", " : " ";
+    }
+  }
+  s.resize(n);
   return s;
 }
 
@@ -185,6 +218,76 @@ TEST_F(ArchiveTest, AddsListsAndExtractsMembersOfEverySize) {
   EXPECT_TRUE(Logged("Block 1 Expand and CRC32 Check OK."));
   EXPECT_EQ(progress_.back(), 100);
   EXPECT_TRUE(boxes_.Questions().empty());
+}
+
+// Every shape of data through one archive, read back by a manager of its own,
+// with each member's packed size within what its shape allows: nothing at all
+// for an empty file, a few bytes a block for runs, about a bit a byte for two
+// letters, little above the raw size for random bytes (there is no stored
+// block), and prose well below a third of its size over several blocks.
+TEST_F(ArchiveTest, EveryShapeRoundTripsWithSaneSizes) {
+  std::mt19937 rng(9);
+  auto make = [&](size_t n, auto byte_at) {
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>(byte_at(i));
+    return s;
+  };
+  std::string period(997, '\0');
+  for (auto& c : period) c = static_cast<char>(rng());
+  struct Shape {
+    std::string name, data;
+    double most;  // packed size / size at most (blocks of runs: bytes a block)
+  };
+  const std::vector<Shape> shapes = {
+      {"empty", "", 0},
+      {"one_byte", "x", 16},
+      {"runs", make(2 * kBlockSize + 1000, [](size_t i) { return i < kBlockSize + 7 ? 'a' : 0; }), 64},
+      {"two_letters", make(kBlockSize + 5000, [&](size_t) { return 'a' + rng() % 2; }), 0.15},
+      {"periodic", make(kBlockSize * 3 / 2, [&](size_t i) { return period[i % period.size()]; }), 0.02},
+      {"random", make(kBlockSize + 12345, [&](size_t) { return rng(); }), 1.01},
+      {"prose", WordText(3 * kBlockSize + 4321, 5), 0.30},
+  };
+  manager_.OpenArchive(dir_ + "shapes.rs", false);
+  TStringList names;
+  for (const Shape& s : shapes) names.Add(Source(s.name, s.data));
+  ASSERT_EQ(manager_.AddFiles(names, src_), static_cast<int>(shapes.size()));
+  manager_.CloseArchive();
+
+  TArchiveManager reader;
+  reader.OpenArchive(dir_ + "shapes.rs", false);
+  TCentralDir& dir = *reader.CentralDir();
+  ASSERT_EQ(dir.Count(), static_cast<int>(shapes.size()));
+  // The file is its signature, each block's record and stream, the directory
+  // and its end record: nothing else takes room.
+  uint64_t expected_file = 4 + kCentralEndSize;
+  std::vector<TCentralFileHeader*> all;
+  for (int i = 0; i < dir.Count(); ++i) {
+    const TCentralFileHeader& h = dir[i];
+    const Shape& s = shapes[static_cast<size_t>(i)];
+    const double size = static_cast<double>(s.data.size());
+    const double packed = h.PackedSize;
+    EXPECT_EQ(h.UncompressedSize, s.data.size()) << s.name;
+    EXPECT_EQ(h.Blocks, (s.data.size() + kBlockSize - 1) / kBlockSize) << s.name;
+    if (s.name == "empty") {
+      EXPECT_EQ(h.PackedSize, 0u);
+    } else if (s.name == "one_byte" || s.name == "runs") {
+      EXPECT_LE(packed, s.most * h.Blocks) << s.name;
+    } else {
+      EXPECT_LE(packed, s.most * size) << s.name;
+    }
+    if (s.name == "random") EXPECT_GE(packed, size) << "random bytes cannot shrink";
+    expected_file += kDataBlockHeaderSize * h.Blocks + h.PackedSize + kCentralFileMinSize - 1 +
+                     h.FileName.size() + 1;
+    all.push_back(&dir[i]);
+  }
+  EXPECT_EQ(fs::file_size(dir_ + "shapes.rs"), expected_file);
+
+  reader.DestFolder = out_;
+  int count = 0;
+  int64_t total = 0;
+  EXPECT_TRUE(reader.ExtractFiles(all, count, total));
+  EXPECT_EQ(count, static_cast<int>(shapes.size()));
+  for (const Shape& s : shapes) EXPECT_EQ(ReadFile(out_ + s.name), s.data) << s.name;
 }
 
 TEST_F(ArchiveTest, ReopenedArchiveListsTheSameAndKeepsDates) {
