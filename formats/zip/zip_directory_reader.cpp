@@ -42,6 +42,40 @@ std::string ReadSome(TStream& in, int64_t count) {
   return bytes;
 }
 
+// Reads a stream forward in blocks. The directory was read with four read calls an
+// entry (header, name, extra field, comment): 400,000 for 100,000 entries.
+class ForwardReader {
+ public:
+  explicit ForwardReader(TStream& in) : in_(&in) {}
+  // Goes on with `in` from its position, forgetting what was read ahead.
+  void Switch(TStream& in) {
+    in_ = &in;
+    block_.clear();
+    at_ = 0;
+  }
+  // Up to count bytes from the position; fewer at the stream's end.
+  std::string Take(int64_t count) {
+    std::string out;
+    while (static_cast<int64_t>(out.size()) < count) {
+      if (at_ == block_.size()) {
+        block_ = ReadSome(*in_, kBlock);
+        at_ = 0;
+        if (block_.empty()) break;
+      }
+      const size_t n = std::min(block_.size() - at_, static_cast<size_t>(count) - out.size());
+      out.append(block_, at_, n);
+      at_ += n;
+    }
+    return out;
+  }
+
+ private:
+  static constexpr int64_t kBlock = 1 << 16;
+  TStream* in_;
+  std::string block_;
+  size_t at_ = 0;
+};
+
 bool SeekTo(TStream& in, int64_t position) {
   if (position < 0) return false;
   try {
@@ -270,15 +304,17 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
   if (same_disk) spans.reserve(out.Entries.capacity());
 
   uint8_t host = 0, version = 0;
+  ForwardReader reader(*source);
   for (uint64_t n = 0; n < r.TotalEntries; ++n) {
-    std::string header = ReadSome(*source, kCentralHeaderSize);
+    std::string header = reader.Take(kCentralHeaderSize);
     while (header.empty() && out.Spanned && options.OpenVolume) {
       // The directory goes on at the start of the next volume.
       volume = options.OpenVolume(++disk);
       if (!volume) break;
       source = volume.get();
+      reader.Switch(*source);
       if (!SeekTo(*source, 0)) break;
-      header = ReadSome(*source, kCentralHeaderSize);
+      header = reader.Take(kCentralHeaderSize);
     }
     if (header.size() != kCentralHeaderSize) throw EZipKit(ZM_ReadingCentralHeader);
     const char* h = header.data();
@@ -304,16 +340,16 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     e.LocalHeaderOffset = ReadLe32(h + 42);
     e.Encrypted = (e.Flags & 1) != 0;
 
-    std::string name = ReadSome(*source, e.NameLength);
+    std::string name = reader.Take(e.NameLength);
     if (name.size() != e.NameLength) throw EZipKit(ZM_ReadingCentralName);
     host = e.HostSystem;
     version = e.MadeByVersion;
     const bool utf8 = (e.Flags & kUtf8NameFlag) != 0;
     e.FileName = ZipStoredTextToString(name, host, version, utf8, options.CodePage);
     std::replace(e.FileName.begin(), e.FileName.end(), '/', '\\');
-    e.ExtraData = ReadSome(*source, e.ExtraLength);
+    e.ExtraData = reader.Take(e.ExtraLength);
     if (e.ExtraData.size() != e.ExtraLength) throw EZipKit(ZM_SeekReadingZip);
-    std::string comment = ReadSome(*source, e.CommentLength);
+    std::string comment = reader.Take(e.CommentLength);
     if (comment.size() != e.CommentLength) throw EZipKit(ZM_ReadingFileComment);
     e.FileComment = ZipStoredTextToString(comment, host, version, utf8, options.CodePage);
     ApplyZip64Extra(e);
