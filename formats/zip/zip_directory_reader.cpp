@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "formats/zip/zip_messages.hpp"
@@ -53,19 +54,26 @@ class ForwardReader {
     block_.clear();
     at_ = 0;
   }
-  // Up to count bytes from the position; fewer at the stream's end.
-  std::string Take(int64_t count) {
-    std::string out;
-    while (static_cast<int64_t>(out.size()) < count) {
+  // Up to count bytes from the position into out; fewer at the stream's end.
+  size_t TakeInto(char* out, size_t count) {
+    size_t done = 0;
+    while (done < count) {
       if (at_ == block_.size()) {
         block_ = ReadSome(*in_, kBlock);
         at_ = 0;
         if (block_.empty()) break;
       }
-      const size_t n = std::min(block_.size() - at_, static_cast<size_t>(count) - out.size());
-      out.append(block_, at_, n);
+      const size_t n = std::min(block_.size() - at_, count - done);
+      std::memcpy(out + done, block_.data() + at_, n);
       at_ += n;
+      done += n;
     }
+    return done;
+  }
+  std::string Take(size_t count) {
+    if (count == 0) return {};
+    std::string out(count, '\0');
+    out.resize(TakeInto(out.data(), count));
     return out;
   }
 
@@ -173,7 +181,8 @@ void CheckEntryPlacement(const std::vector<std::pair<uint64_t, uint64_t>>& spans
     if (start < 0 || end > directory_position) throw EZipKit(ZM_NotValidZip);
     placed.emplace_back(start, end);
   }
-  std::sort(placed.begin(), placed.end());
+  // Writers store the entries in the order of their data: then there is nothing to sort.
+  if (!std::is_sorted(placed.begin(), placed.end())) std::sort(placed.begin(), placed.end());
   for (size_t i = 1; i < placed.size(); ++i)
     if (placed[i].first < placed[i - 1].second) throw EZipKit(ZM_NotValidZip);
 }
@@ -306,18 +315,18 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
   uint8_t host = 0, version = 0;
   ForwardReader reader(*source);
   for (uint64_t n = 0; n < r.TotalEntries; ++n) {
-    std::string header = reader.Take(kCentralHeaderSize);
-    while (header.empty() && out.Spanned && options.OpenVolume) {
+    char h[kCentralHeaderSize];
+    size_t got = reader.TakeInto(h, kCentralHeaderSize);
+    while (got == 0 && out.Spanned && options.OpenVolume) {
       // The directory goes on at the start of the next volume.
       volume = options.OpenVolume(++disk);
       if (!volume) break;
       source = volume.get();
       reader.Switch(*source);
       if (!SeekTo(*source, 0)) break;
-      header = reader.Take(kCentralHeaderSize);
+      got = reader.TakeInto(h, kCentralHeaderSize);
     }
-    if (header.size() != kCentralHeaderSize) throw EZipKit(ZM_ReadingCentralHeader);
-    const char* h = header.data();
+    if (got != kCentralHeaderSize) throw EZipKit(ZM_ReadingCentralHeader);
     if (ReadLe32(h) != kCentralSignature) throw EZipKit(ZM_CentralSignature);
 
     ZipDirEntry e;
