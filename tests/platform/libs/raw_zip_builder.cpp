@@ -49,6 +49,7 @@ std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOpt
       out += packed;
     }
     previous_offset = offset;
+    const size_t record_start = central.size();
     Put32(central, 0x02014B50);
     Put16(central, entry.made_by);
     Put16(central, 20);
@@ -74,6 +75,8 @@ std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOpt
       Put32(central, 0);
     }
     central += entry.central_extra;
+    if (options.directory_backwards)
+      central = central.substr(record_start) + central.substr(0, record_start);
   }
   const uint32_t directory_offset = uint32_t(out.size());
   out += central;

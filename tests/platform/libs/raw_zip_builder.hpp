@@ -29,6 +29,7 @@ struct RawZipOptions {
   int64_t declared_count = -1;         // entries the end record claims
   int64_t directory_offset_shift = 0;  // added to the stored directory offset
   std::string prefix;                  // bytes in front; offsets count them
+  bool directory_backwards = false;    // the directory lists the last entry first
 };
 
 std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOptions& options = {});

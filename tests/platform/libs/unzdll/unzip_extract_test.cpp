@@ -445,6 +445,28 @@ TEST_F(UnzipTest, ReadsNamesWithoutTheFlagAsCodePage437UnlessUtf8) {
                                F("\xE2\x82\xAC.txt", "euro")}));
 }
 
+// The directory need not list the entries in the order of their data: such an
+// archive reads whole, and entries that share data are still found.
+TEST_F(UnzipTest, ADirectoryOutOfDataOrderReadsAndIsCheckedForOverlaps) {
+  RawZipOptions backwards;
+  backwards.directory_backwards = true;
+  const std::string archive = temp_ + "/backwards.zip";
+  WriteFile(archive, BuildRawZip({{"a.txt", "aaa"}, {"b.txt", "bbb"}, {"c.txt", "ccc"}}, backwards));
+  const std::string out = Folder("backwards");
+  EXPECT_EQ(Extract(archive, out, {}, {}), 3);
+  EXPECT_EQ(Tree(out), (Tree_t{F("a.txt", "aaa"), F("b.txt", "bbb"), F("c.txt", "ccc")}));
+
+  RawZipEntry shared{"again.txt", std::string(1000, 'z')};
+  shared.share_previous_data = true;
+  WriteFile(archive, BuildRawZip({{"first.txt", std::string(1000, 'z')}, shared, {"last.txt", "l"}},
+                                 backwards));
+  script_.calls.clear();
+  const std::string refused = Folder("refused");
+  EXPECT_EQ(Extract(archive, refused, {}, {}), 0);
+  EXPECT_TRUE(script_.HasError(zleCorruptArchive));
+  EXPECT_THAT(Tree(refused), IsEmpty());
+}
+
 TEST_F(UnzipTest, DamagedAndHostileArchivesGiveAMessageAndNoCrash) {
   const std::string good = BuildRawZip({{"one.txt", "1111"}, {"two.txt", "2222"}});
   RawZipEntry first{"first.txt", std::string(1000, 'z')};
