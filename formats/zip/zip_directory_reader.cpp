@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <utility>
 
 #include "formats/zip/zip_messages.hpp"
@@ -41,6 +42,47 @@ std::string ReadSome(TStream& in, int64_t count) {
   bytes.resize(static_cast<size_t>(got));
   return bytes;
 }
+
+// Reads a stream forward in blocks. The directory was read with four read calls an
+// entry (header, name, extra field, comment): 400,000 for 100,000 entries.
+class ForwardReader {
+ public:
+  explicit ForwardReader(TStream& in) : in_(&in) {}
+  // Goes on with `in` from its position, forgetting what was read ahead.
+  void Switch(TStream& in) {
+    in_ = &in;
+    block_.clear();
+    at_ = 0;
+  }
+  // Up to count bytes from the position into out; fewer at the stream's end.
+  size_t TakeInto(char* out, size_t count) {
+    size_t done = 0;
+    while (done < count) {
+      if (at_ == block_.size()) {
+        block_ = ReadSome(*in_, kBlock);
+        at_ = 0;
+        if (block_.empty()) break;
+      }
+      const size_t n = std::min(block_.size() - at_, count - done);
+      std::memcpy(out + done, block_.data() + at_, n);
+      at_ += n;
+      done += n;
+    }
+    return done;
+  }
+  std::string Take(size_t count) {
+    if (count == 0) return {};
+    std::string out(count, '\0');
+    out.resize(TakeInto(out.data(), count));
+    return out;
+  }
+
+ private:
+  static constexpr int64_t kBlock = 1 << 16;
+  TStream* in_;
+  std::string block_;
+  size_t at_ = 0;
+};
 
 bool SeekTo(TStream& in, int64_t position) {
   if (position < 0) return false;
@@ -139,7 +181,8 @@ void CheckEntryPlacement(const std::vector<std::pair<uint64_t, uint64_t>>& spans
     if (start < 0 || end > directory_position) throw EZipKit(ZM_NotValidZip);
     placed.emplace_back(start, end);
   }
-  std::sort(placed.begin(), placed.end());
+  // Writers store the entries in the order of their data: then there is nothing to sort.
+  if (!std::is_sorted(placed.begin(), placed.end())) std::sort(placed.begin(), placed.end());
   for (size_t i = 1; i < placed.size(); ++i)
     if (placed[i].first < placed[i - 1].second) throw EZipKit(ZM_NotValidZip);
 }
@@ -270,18 +313,20 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
   if (same_disk) spans.reserve(out.Entries.capacity());
 
   uint8_t host = 0, version = 0;
+  ForwardReader reader(*source);
   for (uint64_t n = 0; n < r.TotalEntries; ++n) {
-    std::string header = ReadSome(*source, kCentralHeaderSize);
-    while (header.empty() && out.Spanned && options.OpenVolume) {
+    char h[kCentralHeaderSize];
+    size_t got = reader.TakeInto(h, kCentralHeaderSize);
+    while (got == 0 && out.Spanned && options.OpenVolume) {
       // The directory goes on at the start of the next volume.
       volume = options.OpenVolume(++disk);
       if (!volume) break;
       source = volume.get();
+      reader.Switch(*source);
       if (!SeekTo(*source, 0)) break;
-      header = ReadSome(*source, kCentralHeaderSize);
+      got = reader.TakeInto(h, kCentralHeaderSize);
     }
-    if (header.size() != kCentralHeaderSize) throw EZipKit(ZM_ReadingCentralHeader);
-    const char* h = header.data();
+    if (got != kCentralHeaderSize) throw EZipKit(ZM_ReadingCentralHeader);
     if (ReadLe32(h) != kCentralSignature) throw EZipKit(ZM_CentralSignature);
 
     ZipDirEntry e;
@@ -304,16 +349,16 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     e.LocalHeaderOffset = ReadLe32(h + 42);
     e.Encrypted = (e.Flags & 1) != 0;
 
-    std::string name = ReadSome(*source, e.NameLength);
+    std::string name = reader.Take(e.NameLength);
     if (name.size() != e.NameLength) throw EZipKit(ZM_ReadingCentralName);
     host = e.HostSystem;
     version = e.MadeByVersion;
     const bool utf8 = (e.Flags & kUtf8NameFlag) != 0;
     e.FileName = ZipStoredTextToString(name, host, version, utf8, options.CodePage);
     std::replace(e.FileName.begin(), e.FileName.end(), '/', '\\');
-    e.ExtraData = ReadSome(*source, e.ExtraLength);
+    e.ExtraData = reader.Take(e.ExtraLength);
     if (e.ExtraData.size() != e.ExtraLength) throw EZipKit(ZM_SeekReadingZip);
-    std::string comment = ReadSome(*source, e.CommentLength);
+    std::string comment = reader.Take(e.CommentLength);
     if (comment.size() != e.CommentLength) throw EZipKit(ZM_ReadingFileComment);
     e.FileComment = ZipStoredTextToString(comment, host, version, utf8, options.CodePage);
     ApplyZip64Extra(e);

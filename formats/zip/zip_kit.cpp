@@ -203,7 +203,9 @@ void TZipKit::ReportException(const EZipKit& e) {
 // ---- the directory ----------------------------------------------------------------------
 
 void TZipKit::ClearDirectory() {
-  entries_.clear();
+  // Freed, not just emptied: a list read again would otherwise stand beside the
+  // old one's room (17 MB for 100,000 entries).
+  std::vector<ZipDirEntry>().swap(entries_);
   zip_comment_.clear();
   sfx_offset_ = 0;
   spanned_ = false;

@@ -22,6 +22,7 @@
 #include "platform/base/file_masks.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/libs/unzdll/archive_read_source.hpp"
+#include "platform/libs/unzdll/member_data_reader.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/libs/zipdll/zip_lib_callback.hpp"
 #include "platform/libs/zipdll/zip_pattern_match.hpp"
@@ -62,18 +63,34 @@ std::string Slashed(std::string text) {
   return text;
 }
 
-// The modification time an entry carries: the extended timestamp (UTC) when present,
-// else the DOS time libzip read.
-time_t EntryTime(zip_t* archive, zip_uint64_t index, time_t dos_time) {
-  for (zip_flags_t where : {ZIP_FL_LOCAL, ZIP_FL_CENTRAL}) {
-    zip_uint16_t length = 0;
-    const zip_uint8_t* data =
-        zip_file_extra_field_get_by_id(archive, index, 0x5455, 0, &length, where);
-    if (data != nullptr && length >= 5 && (data[0] & 1) != 0)
-      return time_t(int32_t(uint32_t(data[1]) | (uint32_t(data[2]) << 8) |
-                            (uint32_t(data[3]) << 16) | (uint32_t(data[4]) << 24)));
+// The modification time in an extended timestamp field among `extra`, if any.
+bool ExtendedTime(const std::string& extra, time_t& time) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(extra.data());
+  for (size_t p = 0; p + 4 <= extra.size();) {
+    const size_t length = size_t(bytes[p + 2] | (bytes[p + 3] << 8));
+    if (p + 4 + length > extra.size()) return false;
+    if (bytes[p] == 0x55 && bytes[p + 1] == 0x54) {
+      if (length < 5 || (bytes[p + 4] & 1) == 0) return false;
+      time = time_t(int32_t(uint32_t(bytes[p + 5]) | (uint32_t(bytes[p + 6]) << 8) |
+                            (uint32_t(bytes[p + 7]) << 16) | (uint32_t(bytes[p + 8]) << 24)));
+      return true;
+    }
+    p += 4 + length;
   }
-  return dos_time;
+  return false;
+}
+
+// A DOS date and time (local time, two-second steps) as a time.
+time_t DosTime(uint32_t dos) {
+  struct tm tm {};
+  tm.tm_isdst = -1;
+  tm.tm_year = int((dos >> 25) & 127) + 80;
+  tm.tm_mon = int((dos >> 21) & 15) - 1;
+  tm.tm_mday = int((dos >> 16) & 31);
+  tm.tm_hour = int((dos >> 11) & 31);
+  tm.tm_min = int((dos >> 5) & 63);
+  tm.tm_sec = int((dos << 1) & 62);
+  return mktime(&tm);
 }
 
 // "/x", "\\x", "C:x" and "C:\\x": names that say where they belong outside any target.
@@ -83,7 +100,7 @@ bool IsAbsoluteMemberName(const std::string& name) {
          ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
 }
 
-// The zip library turns every member's DOS date into a time with mktime, and
+// DOS dates become times with mktime (here and in the zip library's directory), and
 // mktime re-reads the time zone file each call unless TZ names it: for 100,000
 // members that was a sixth of a test's time. Naming the zone file the C library
 // would read anyway gives the same times, read once per process.
@@ -107,21 +124,30 @@ class UnzipRun {
  private:
   enum class Outcome { kDone, kSkipped, kStop };
 
-  bool Selected(const std::string& name) const;
+  // Where an entry's data come from: this library's reader, or the zip library for
+  // encrypted entries and other methods.
+  struct EntryData {
+    MemberDataReader* own = nullptr;
+    zip_file_t* library = nullptr;
+  };
+
   Outcome Process(zip_uint64_t index, const std::string& name);
+  // Opens the archive in the zip library, the first time an entry needs it.
+  bool OpenLibrary(const std::string& name, Outcome& outcome);
   EntryPtr OpenEntry(zip_uint64_t index, const std::string& name, bool encrypted, Outcome& outcome);
+  time_t EntryTime(const ZipLayoutEntry& entry);
   Outcome Skip(const std::string& name, UnzSkipReason reason, int32_t error,
                const std::string& message);
   bool AllowOverwrite(zip_uint64_t index, const std::string& name, const std::string& target,
                       time_t entry_time, Outcome& outcome);
   Outcome EnsureFolder(const std::string& name, const std::string& folder);
   Outcome WriteEntry(zip_uint64_t index, const std::string& name, const std::string& target,
-                     const zip_stat_t& stat, bool encrypted);
-  Outcome TestEntry(zip_uint64_t index, const std::string& name, const zip_stat_t& stat,
-                    bool encrypted);
-  // Copies the entry's data to `fd` (-1: nowhere, for a test) with progress; `keep`
-  // tells whether what was written may stay (complete, or kept despite a CRC error).
-  Outcome CopyData(zip_file_t* file, const std::string& name, const zip_stat_t& stat, int fd,
+                     bool encrypted);
+  Outcome TestEntry(zip_uint64_t index, const std::string& name, bool encrypted);
+  // Copies the entry's data to `fd` (-1: nowhere, for a test) with progress, checking
+  // its size and CRC; `keep` tells whether what was written may stay (complete, or
+  // kept despite a CRC error).
+  Outcome CopyData(EntryData data, const std::string& name, const ZipLayoutEntry& entry, int fd,
                    bool& keep);
 
   struct FileHandle {
@@ -133,8 +159,12 @@ class UnzipRun {
 
   const UnzCommandRecord& command_;
   CallbackChannel channel_;
-  FileHandle archive_fd_;  // outlives the archive that reads it
+  std::string archive_name_;
+  uint64_t archive_size_ = 0;
+  FileHandle archive_fd_;  // outlives the archive and the reader that read it
   ArchivePtr archive_;
+  bool archive_failed_ = false;  // the zip library could not open the archive
+  std::optional<MemberDataReader> reader_;
   ZipLayout layout_;
   std::string target_folder_;
   std::optional<PatternSet> patterns_;
@@ -146,10 +176,6 @@ class UnzipRun {
   // member cost more than reading a small member.
   std::unique_ptr<char[]> chunk_{new char[kChunk]};
 };
-
-bool UnzipRun::Selected(const std::string& name) const {
-  return !patterns_ || patterns_->empty() || patterns_->Selects(name);
-}
 
 UnzipRun::Outcome UnzipRun::Skip(const std::string& name, UnzSkipReason reason, int32_t error,
                                  const std::string& message) {
@@ -163,7 +189,8 @@ int32_t UnzipRun::Run() {
     channel_.Message("no archive named", zleOpenArchive);
     return 0;
   }
-  const std::string archive_name = command_.zipFileName;
+  archive_name_ = command_.zipFileName;
+  const std::string& archive_name = archive_name_;
   ReadTimeZoneOnce();
   const int fd = open(archive_name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -184,26 +211,8 @@ int32_t UnzipRun::Run() {
     return 0;
   }
   archive_fd_.fd = fd;
-  zip_error_t zip_error;
-  zip_error_init(&zip_error);
-  zip_source_t* source =
-      CreateArchiveReadSource(fd, layout_.offset_shift, zip_uint64_t(info.st_size), &zip_error);
-  if (source != nullptr) {
-    archive_.reset(zip_open_from_source(source, ZIP_RDONLY, &zip_error));
-    if (!archive_) zip_source_free(source);
-  }
-  if (!archive_) {
-    channel_.Message(archive_name + ": " + zip_error_strerror(&zip_error), zleOpenArchive);
-    zip_error_fini(&zip_error);
-    return 0;
-  }
-  zip_error_fini(&zip_error);
-  const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
-  if (count < 0 || uint64_t(count) != layout_.entries.size()) {
-    channel_.Message(archive_name + ": the entry count does not match the directory",
-                     zleCorruptArchive);
-    return 0;
-  }
+  archive_size_ = uint64_t(info.st_size);
+  reader_.emplace(fd);
 
   target_folder_ = CurrentFolder();
   umask_ = umask(0);
@@ -216,29 +225,34 @@ int32_t UnzipRun::Run() {
   }
   patterns_.emplace(patterns);
 
-  std::vector<zip_uint64_t> chosen;
-  std::vector<std::string> names(layout_.entries.size());
-  for (zip_uint64_t i = 0; i < layout_.entries.size(); ++i) {
-    const auto& entry = layout_.entries[i];
-    names[i] = Slashed(ArchiveNameToUtf8(entry.raw_name, (entry.flags & 0x0800) != 0));
-    patterns_->NoteEntry(names[i]);
-  }
+  // The names are made again where they are needed rather than kept for every
+  // entry: a list of them would be the largest thing in memory.
+  const auto name_of = [&](const ZipLayoutEntry& entry) {
+    return Slashed(ArchiveNameToUtf8(layout_.RawName(entry), (entry.flags & 0x0800) != 0));
+  };
+  const bool everything = patterns_->empty();
+  if (patterns_->HasMasks())
+    for (const auto& entry : layout_.entries) patterns_->NoteEntry(name_of(entry));
+  std::vector<bool> chosen(layout_.entries.size(), everything);
+  size_t chosen_count = 0;
   int64_t total_bytes = 0;
-  for (zip_uint64_t i = 0; i < layout_.entries.size(); ++i) {
+  for (size_t i = 0; i < layout_.entries.size(); ++i) {
     const auto& entry = layout_.entries[i];
-    if (!Selected(names[i])) continue;
-    chosen.push_back(i);
+    if (!everything && !patterns_->Selects(name_of(entry))) continue;
+    chosen[i] = true;
+    ++chosen_count;
     // Sizes are the archive's claims: summed without overflow.
     total_bytes = int64_t(std::min<uint64_t>(
         uint64_t(total_bytes) + std::min<uint64_t>(entry.size, INT64_MAX / 2), INT64_MAX / 2));
   }
-  if (!channel_.Send(zcaTotalFiles, 0, int64_t(chosen.size()))) return 0;
+  if (!channel_.Send(zcaTotalFiles, 0, int64_t(chosen_count))) return 0;
   if (!channel_.Send(zcaTotalBytes, 0, total_bytes)) return 0;
-  if (chosen.empty()) channel_.Message("no entry matched the patterns", zleNothingToDo);
+  if (chosen_count == 0) channel_.Message("no entry matched the patterns", zleNothingToDo);
 
   int32_t processed = 0;
-  for (zip_uint64_t index : chosen) {
-    const Outcome outcome = Process(index, names[index]);
+  for (size_t i = 0; i < layout_.entries.size(); ++i) {
+    if (!chosen[i]) continue;
+    const Outcome outcome = Process(i, name_of(layout_.entries[i]));
     if (outcome == Outcome::kDone) ++processed;
     if (outcome == Outcome::kStop || channel_.stopped()) break;
   }
@@ -247,15 +261,10 @@ int32_t UnzipRun::Run() {
 }
 
 UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, const std::string& name) {
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive_.get(), index, 0, &stat) != 0)
-    return Skip(name, usrDataError, zleCorruptArchive, name + ": " + zip_strerror(archive_.get()));
   const auto& entry = layout_.entries[index];
   if (!channel_.Send(zcaFileBegins, 0, int64_t(entry.size), name)) return Outcome::kStop;
-  const bool encrypted =
-      (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && stat.encryption_method != ZIP_EM_NONE;
-  if (command_.testOnly != 0) return TestEntry(index, name, stat, encrypted);
+  const bool encrypted = (entry.flags & 1) != 0;
+  if (command_.testOnly != 0) return TestEntry(index, name, encrypted);
 
   // Some writers mark a folder by its DOS attribute alone, without a final '/'.
   const bool dos_folder = (entry.external_attributes & kDosFolderAttribute) != 0 && entry.size == 0;
@@ -289,12 +298,48 @@ UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, const std::string& name)
     if (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Outcome::kDone;
     return EnsureFolder(name, folder);
   }
-  return WriteEntry(index, name, target, stat, encrypted);
+  return WriteEntry(index, name, target, encrypted);
+}
+
+bool UnzipRun::OpenLibrary(const std::string& name, Outcome& outcome) {
+  if (archive_) return true;
+  if (!archive_failed_) {
+    zip_error_t zip_error;
+    zip_error_init(&zip_error);
+    zip_source_t* source =
+        CreateArchiveReadSource(archive_fd_.fd, layout_.offset_shift, archive_size_, &zip_error);
+    if (source != nullptr) {
+      archive_.reset(zip_open_from_source(source, ZIP_RDONLY, &zip_error));
+      if (!archive_) zip_source_free(source);
+    }
+    std::string problem = archive_ ? "" : zip_error_strerror(&zip_error);
+    zip_error_fini(&zip_error);
+    const zip_int64_t count = archive_ ? zip_get_num_entries(archive_.get(), 0) : -1;
+    if (archive_ && (count < 0 || uint64_t(count) != layout_.entries.size())) {
+      archive_.reset();
+      problem = "the entry count does not match the directory";
+    }
+    if (archive_) return true;
+    archive_failed_ = true;
+    channel_.Message(archive_name_ + ": " + problem, zleCorruptArchive);
+  }
+  outcome = Skip(name, usrDataError, zleCorruptArchive, "");
+  return false;
+}
+
+time_t UnzipRun::EntryTime(const ZipLayoutEntry& entry) {
+  // The extended timestamp (UTC), the local header's first, else the DOS time.
+  std::string extra;
+  time_t time = 0;
+  if (reader_->LocalExtra(entry, extra) && ExtendedTime(extra, time)) return time;
+  if (entry.has_unix_time) return time_t(entry.unix_time);
+  return DosTime(entry.dos_time);
 }
 
 EntryPtr UnzipRun::OpenEntry(zip_uint64_t index, const std::string& name, bool encrypted,
                              Outcome& outcome) {
   outcome = Outcome::kDone;
+  if (!OpenLibrary(name, outcome)) return nullptr;
   // Methods libzip cannot read are refused here: opening them anyway leaks in libzip.
   zip_stat_t stat;
   zip_stat_init(&stat);
@@ -396,27 +441,31 @@ bool UnzipRun::AllowOverwrite(zip_uint64_t index, const std::string& name,
   return false;
 }
 
-UnzipRun::Outcome UnzipRun::CopyData(zip_file_t* file, const std::string& name,
-                                     const zip_stat_t& stat, int fd, bool& keep) {
+UnzipRun::Outcome UnzipRun::CopyData(EntryData data, const std::string& name,
+                                     const ZipLayoutEntry& entry, int fd, bool& keep) {
   keep = false;
   char* const buffer = chunk_.get();
-  const uint64_t declared = stat.size;
+  const uint64_t declared = entry.size;
   uint64_t written = 0;
   uLong crc = crc32(0, nullptr, 0);
+  // Asks whether a file whose check sum is wrong is kept all the same.
+  const auto crc_error = [&] {
+    if (!channel_.Send(zcaCrcError, int32_t(uint32_t(crc)), int64_t(entry.crc), name))
+      return Outcome::kStop;
+    keep = fd >= 0 && channel_.answer().number == 1;
+    return Skip(name, usrDataError, zleDataError, name + ": CRC error");
+  };
   for (;;) {
-    const zip_int64_t n = zip_fread(file, buffer, kChunk);
+    const int64_t n = data.own != nullptr ? data.own->Read(buffer, kChunk)
+                                          : zip_fread(data.library, buffer, kChunk);
     if (n == 0) break;
     if (n < 0) {
-      const int code = zip_error_code_zip(zip_file_get_error(file));
-      if (code == ZIP_ER_CRC) {
-        // Ask whether a file whose check sum is wrong is kept all the same.
-        const uint32_t expected = (stat.valid & ZIP_STAT_CRC) ? stat.crc : 0;
-        if (!channel_.Send(zcaCrcError, int32_t(uint32_t(crc)), int64_t(expected), name))
-          return Outcome::kStop;
-        keep = fd >= 0 && channel_.answer().number == 1;
-        return Skip(name, usrDataError, zleDataError, name + ": CRC error");
-      }
-      return Skip(name, usrDataError, zleDataError, name + ": " + zip_file_strerror(file));
+      if (data.own != nullptr)
+        return Skip(name, usrDataError, zleDataError, name + ": " + data.own->problem());
+      // The zip library checks the CRC of what it reads itself.
+      if (zip_error_code_zip(zip_file_get_error(data.library)) == ZIP_ER_CRC) return crc_error();
+      return Skip(name, usrDataError, zleDataError,
+                  name + ": " + zip_file_strerror(data.library));
     }
     written += uint64_t(n);
     if (written > declared)
@@ -441,17 +490,25 @@ UnzipRun::Outcome UnzipRun::CopyData(zip_file_t* file, const std::string& name,
   if (written != declared)
     return Skip(name, usrDataError, zleDataError,
                 name + ": the entry holds less data than its directory states");
+  if (data.own != nullptr && uint32_t(crc) != entry.crc) return crc_error();
   keep = true;
   return Outcome::kDone;
 }
 
 UnzipRun::Outcome UnzipRun::TestEntry(zip_uint64_t index, const std::string& name,
-                                      const zip_stat_t& stat, bool encrypted) {
-  Outcome outcome;
-  EntryPtr file = OpenEntry(index, name, encrypted, outcome);
-  if (!file) return outcome;
+                                      bool encrypted) {
+  const auto& entry = layout_.entries[index];
+  Outcome outcome = Outcome::kDone;
   bool keep = false;
-  outcome = CopyData(file.get(), name, stat, -1, keep);
+  if (MemberDataReader::Reads(entry)) {
+    if (!reader_->Open(entry))
+      return Skip(name, usrDataError, zleDataError, name + ": " + reader_->problem());
+    outcome = CopyData({&*reader_, nullptr}, name, entry, -1, keep);
+  } else {
+    EntryPtr file = OpenEntry(index, name, encrypted, outcome);
+    if (!file) return outcome;
+    outcome = CopyData({nullptr, file.get()}, name, entry, -1, keep);
+  }
   if (outcome == Outcome::kDone && command_.verbose != 0) channel_.Message("OK: " + name);
   return outcome;
 }
@@ -483,14 +540,13 @@ UnzipRun::Outcome UnzipRun::EnsureFolder(const std::string& name, const std::str
 }
 
 UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const std::string& name,
-                                       const std::string& target, const zip_stat_t& stat,
-                                       bool encrypted) {
+                                       const std::string& target, bool encrypted) {
   const auto& entry = layout_.entries[index];
-  const time_t entry_time = EntryTime(archive_.get(), index, stat.mtime);
+  const time_t entry_time = EntryTime(entry);
   const uint8_t host = uint8_t(entry.made_by >> 8);
   const mode_t stored_mode = host == kHostUnix ? mode_t(entry.external_attributes >> 16) : 0;
   const bool is_link = S_ISLNK(stored_mode);
-  if (is_link && stat.size > kMaxLinkTarget)
+  if (is_link && entry.size > kMaxLinkTarget)
     return Skip(name, usrUnsupported, zleCorruptArchive, name + ": link target too long");
   const mode_t mode = ((stored_mode & 0777) != 0 ? stored_mode & 0777 : 0666) & ~umask_;
 
@@ -511,13 +567,15 @@ UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const std::string& na
   }
   if (!in_place && !AllowOverwrite(index, name, target, entry_time, outcome)) return outcome;
 
-  EntryPtr file = OpenEntry(index, name, encrypted, outcome);
-  if (!file) {
+  const bool own = MemberDataReader::Reads(entry);
+  EntryPtr file;
+  if (own ? !reader_->Open(entry) : !(file = OpenEntry(index, name, encrypted, outcome))) {
     if (in_place) {
       close(fd);
       unlink(target.c_str());
     }
-    return outcome;
+    return own ? Skip(name, usrDataError, zleDataError, name + ": " + reader_->problem())
+               : outcome;
   }
 
   std::string temp = folder + "/.quarno-unz-XXXXXX";
@@ -529,7 +587,7 @@ UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const std::string& na
   }
   const std::string& written = in_place ? target : temp;
   bool keep = false;
-  outcome = CopyData(file.get(), name, stat, fd, keep);
+  outcome = CopyData({own ? &*reader_ : nullptr, file.get()}, name, entry, fd, keep);
   file.reset();
   if (!keep) {
     close(fd);

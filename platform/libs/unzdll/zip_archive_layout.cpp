@@ -67,6 +67,19 @@ class BlockReader {
     }
     return true;
   }
+  bool Skip(size_t count) {
+    if (count > end_ - position_) return false;
+    const size_t buffered = buffer_.size() - buffer_pos_;
+    if (count <= buffered) {
+      buffer_pos_ += count;
+    } else {
+      // Past what is buffered: the next read starts afresh there.
+      buffer_end_ = position_ + count;
+      buffer_pos_ = buffer_.size();
+    }
+    position_ += count;
+    return true;
+  }
   void Start() { buffer_end_ = position_; }
   uint64_t position() const { return position_; }
   uint64_t end() const { return end_; }
@@ -197,8 +210,12 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
   layout.zip64_end_offset = directory_end != end_offset ? directory_end : 0;
   layout.end_offset = end_offset;
   layout.entries.reserve(size_t(total_entries));
+  // The names take at most what the headers leave of the directory; reserved memory
+  // is only paid for as it is written.
+  layout.names.reserve(size_t(directory_size - total_entries * kCentralSize));
   BlockReader reader(fd, directory_offset, directory_end);
   reader.Start();
+  std::vector<unsigned char> extra;  // one buffer for every header's extra fields
   for (uint64_t i = 0; i < total_entries; ++i) {
     unsigned char header[kCentralSize];
     if (!reader.Read(header, kCentralSize) || ReadLe32(header) != kCentralSignature)
@@ -206,6 +223,9 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
     ZipLayoutEntry entry;
     entry.made_by = ReadLe16(header + 4);
     entry.flags = ReadLe16(header + 8);
+    entry.method = ReadLe16(header + 10);
+    entry.dos_time = (uint32_t(ReadLe16(header + 14)) << 16) | ReadLe16(header + 12);
+    entry.crc = ReadLe32(header + 16);
     entry.packed_size = ReadLe32(header + 20);
     entry.size = ReadLe32(header + 24);
     const size_t name_length = ReadLe16(header + 28);
@@ -214,12 +234,29 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
     const uint32_t start_disk = ReadLe16(header + 34);
     entry.external_attributes = ReadLe32(header + 38);
     entry.local_offset = ReadLe32(header + 42);
-    entry.raw_name.resize(name_length);
-    std::vector<unsigned char> extra(extra_length);
-    std::vector<unsigned char> comment(comment_length);
-    if (!reader.Read(entry.raw_name.data(), name_length) ||
-        !reader.Read(extra.data(), extra_length) || !reader.Read(comment.data(), comment_length))
+    if (layout.names.size() > UINT32_MAX - name_length)
+      return Fail("the central directory's names take too much room");
+    entry.name_start = uint32_t(layout.names.size());
+    entry.name_length = uint16_t(name_length);
+    layout.names.resize(layout.names.size() + name_length);
+    extra.resize(extra_length);
+    if (!reader.Read(layout.names.data() + entry.name_start, name_length) ||
+        !reader.Read(extra.data(), extra_length) || !reader.Skip(comment_length))
       return Fail("a central directory header runs past the directory");
+    // The extended timestamp's modification time (UTC), when the directory has one.
+    for (size_t p = 0; p + 4 <= extra.size();) {
+      const uint16_t id = ReadLe16(&extra[p]);
+      const size_t length = ReadLe16(&extra[p + 2]);
+      if (p + 4 + length > extra.size()) break;
+      if (id == 0x5455) {
+        if (length >= 5 && (extra[p + 4] & 1) != 0) {
+          entry.unix_time = int32_t(ReadLe32(&extra[p + 5]));
+          entry.has_unix_time = true;
+        }
+        break;
+      }
+      p += 4 + length;
+    }
 
     // The zip64 extra field holds, in this order, only the values marked as too large.
     const bool big_size = entry.size == 0xFFFFFFFF;
@@ -252,37 +289,56 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
     if (start_disk != 0 && start_disk != 0xFFFF)
       return Fail("archive is part of a spanned set", true);
     if (entry.local_offset > UINT64_MAX - offset_shift)
-      return Fail("an entry's local header is out of place: " + entry.raw_name);
+      return Fail("an entry's local header is out of place: " +
+                  std::string(layout.RawName(entry)));
     entry.local_offset += offset_shift;
     layout.entries.push_back(std::move(entry));
   }
 
   // Each entry's local header and data must lie before the directory.
-  std::vector<size_t> order(layout.entries.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   WindowReader local_headers(fd, directory_offset);
+  bool in_data_order = true;
+  const ZipLayoutEntry* previous = nullptr;
   for (auto& entry : layout.entries) {
     unsigned char local[kLocalSize];
     if (entry.local_offset > directory_offset ||
         directory_offset - entry.local_offset < kLocalSize ||
         !local_headers.Read(entry.local_offset, local, kLocalSize) ||
         ReadLe32(local) != kLocalSignature)
-      return Fail("an entry's local header is missing or out of place: " + entry.raw_name);
+      return Fail("an entry's local header is missing or out of place: " +
+                  std::string(layout.RawName(entry)));
     const uint64_t header_end =
         entry.local_offset + kLocalSize + ReadLe16(local + 26) + ReadLe16(local + 28);
     if (header_end > directory_offset || entry.packed_size > directory_offset - header_end)
-      return Fail("an entry's data run past the central directory: " + entry.raw_name);
+      return Fail("an entry's data run past the central directory: " +
+                  std::string(layout.RawName(entry)));
     entry.data_offset = header_end;
+    if (previous != nullptr && entry.local_offset < previous->local_offset) in_data_order = false;
+    previous = &entry;
   }
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return layout.entries[a].local_offset < layout.entries[b].local_offset;
-  });
-  for (size_t k = 1; k < order.size(); ++k) {
-    const auto& before = layout.entries[order[k - 1]];
-    const auto& after = layout.entries[order[k]];
-    if (after.local_offset < before.data_offset + before.packed_size)
-      return Fail("entries overlap each other (" + before.raw_name + ", " + after.raw_name +
-                  "): the archive is damaged or built to exhaust the disk");
+  // No entry may start before the one in front of it in the file has ended. Writers
+  // store the entries in the order of their data: then there is nothing to sort.
+  const auto overlap = [&](const ZipLayoutEntry& before, const ZipLayoutEntry& after) {
+    return after.local_offset < before.data_offset + before.packed_size;
+  };
+  const auto overlap_failure = [&](const ZipLayoutEntry& before, const ZipLayoutEntry& after) {
+    return Fail("entries overlap each other (" + std::string(layout.RawName(before)) + ", " +
+                std::string(layout.RawName(after)) +
+                "): the archive is damaged or built to exhaust the disk");
+  };
+  if (in_data_order) {
+    for (size_t k = 1; k < layout.entries.size(); ++k)
+      if (overlap(layout.entries[k - 1], layout.entries[k]))
+        return overlap_failure(layout.entries[k - 1], layout.entries[k]);
+  } else {
+    std::vector<size_t> order(layout.entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+      return layout.entries[a].local_offset < layout.entries[b].local_offset;
+    });
+    for (size_t k = 1; k < order.size(); ++k)
+      if (overlap(layout.entries[order[k - 1]], layout.entries[order[k]]))
+        return overlap_failure(layout.entries[order[k - 1]], layout.entries[order[k]]);
   }
   layout.ok = true;
   return layout;

@@ -22,7 +22,8 @@ class CallbackChannel {
   bool Send(ZipCallbackAction action, int32_t number, int64_t second_number,
             std::string_view text = {}) {
     if (callback_ == nullptr) return !stopped_;
-    record_ = ZipCallbackRecord{};
+    // Every field is set, the text up to its terminating zero: clearing the whole
+    // record cost more than a small entry's test (two calls an entry).
     record_.handle = handle_;
     record_.caller = caller_;
     record_.version = kZipRecordVersion;

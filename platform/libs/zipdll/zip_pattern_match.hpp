@@ -59,6 +59,8 @@ class PatternSet {
   }
 
   bool empty() const { return plain_.empty() && masks_.empty(); }
+  // Whether NoteEntry has anything to do.
+  bool HasMasks() const { return !mask_by_name_.empty(); }
 
   // Called with every entry name first: a mask that is an entry's own name is taken
   // literally.

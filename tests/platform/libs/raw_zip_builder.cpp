@@ -23,8 +23,12 @@ std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOpt
   for (const auto& entry : entries) {
     const uint32_t crc = uint32_t(
         crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), uInt(entry.data.size())));
-    const uint32_t size = uint32_t(entry.data.size());
-    const uint32_t declared = entry.declared_size < 0 ? size : uint32_t(entry.declared_size);
+    const std::string packed =
+        !entry.packed.empty() ? entry.packed : entry.deflate ? RawDeflate(entry.data) : entry.data;
+    const uint16_t method = entry.deflate ? 8 : 0;
+    const uint32_t size = uint32_t(packed.size());
+    const uint32_t declared =
+        entry.declared_size < 0 ? uint32_t(entry.data.size()) : uint32_t(entry.declared_size);
     uint32_t offset = uint32_t(out.size());
     if (entry.share_previous_data) {
       offset = previous_offset;
@@ -32,30 +36,32 @@ std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOpt
       Put32(out, 0x04034B50);
       Put16(out, 20);
       Put16(out, entry.flags);
-      Put16(out, 0);       // stored
-      Put16(out, 0x6000);  // 12:00
-      Put16(out, 0x5A21);  // 2025-01-01
+      Put16(out, method);
+      Put16(out, entry.dos_time);
+      Put16(out, entry.dos_date);
       Put32(out, crc);
       Put32(out, size);
       Put32(out, declared);
       Put16(out, uint32_t(entry.name.size()));
-      Put16(out, 0);
+      Put16(out, uint32_t(entry.local_extra.size()));
       out += entry.name;
-      out += entry.data;
+      out += entry.local_extra;
+      out += packed;
     }
     previous_offset = offset;
+    const size_t record_start = central.size();
     Put32(central, 0x02014B50);
     Put16(central, entry.made_by);
     Put16(central, 20);
     Put16(central, entry.flags);
-    Put16(central, 0);
-    Put16(central, 0x6000);
-    Put16(central, 0x5A21);
+    Put16(central, method);
+    Put16(central, entry.dos_time);
+    Put16(central, entry.dos_date);
     Put32(central, crc);
     Put32(central, size);
     Put32(central, declared);
     Put16(central, uint32_t(entry.name.size()));
-    Put16(central, entry.zip64_offset ? 12 : 0);
+    Put16(central, uint32_t((entry.zip64_offset ? 12 : 0) + entry.central_extra.size()));
     Put16(central, 0);
     Put16(central, 0);
     Put16(central, 0);
@@ -68,6 +74,9 @@ std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOpt
       Put32(central, offset);
       Put32(central, 0);
     }
+    central += entry.central_extra;
+    if (options.directory_backwards)
+      central = central.substr(record_start) + central.substr(0, record_start);
   }
   const uint32_t directory_offset = uint32_t(out.size());
   out += central;
@@ -81,6 +90,20 @@ std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOpt
   Put32(out, uint32_t(central.size()));
   Put32(out, uint32_t(int64_t(directory_offset) + options.directory_offset_shift));
   Put16(out, 0);
+  return out;
+}
+
+std::string RawDeflate(const std::string& data) {
+  z_stream stream{};
+  deflateInit2(&stream, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  std::string out(deflateBound(&stream, uLong(data.size())), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = uInt(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = uInt(out.size());
+  deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
   return out;
 }
 

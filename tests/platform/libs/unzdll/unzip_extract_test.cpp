@@ -256,6 +256,139 @@ TEST_F(UnzipTest, TestModeChecksEveryEntryAndReportsCrcErrors) {
   EXPECT_EQ(ReadFile(out + "/bad.txt"), "Data");
 }
 
+// Deflated entries are inflated and checked here: each kind of damage names the
+// entry, and the entries around it are still tested and extracted.
+TEST_F(UnzipTest, DamagedDeflatedEntriesAreNamedAndTheOthersStillRead) {
+  std::string text;
+  for (int i = 0; text.size() < 200000; ++i) text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  const std::string packed = RawDeflate(text);
+  RawZipEntry wrong_crc{"bad.txt", "the words first written"};
+  wrong_crc.deflate = true;
+  wrong_crc.packed = RawDeflate("the words then changed!");
+  RawZipEntry cut{"bad.txt", text};
+  cut.deflate = true;
+  cut.packed = packed.substr(0, packed.size() / 2);
+  RawZipEntry garbage{"bad.txt", "anything"};
+  garbage.deflate = true;
+  garbage.packed = std::string(40, '\xFF');  // a block of the reserved type
+  RawZipEntry longer{"bad.txt", text};
+  longer.deflate = true;
+  longer.declared_size = int64_t(text.size()) - 1;
+  RawZipEntry shorter{"bad.txt", text};
+  shorter.deflate = true;
+  shorter.declared_size = int64_t(text.size()) + 1;
+  struct Case {
+    const char* what;
+    RawZipEntry bad;
+    bool crc_error;
+  };
+  const Case cases[] = {
+      {"wrong CRC", wrong_crc, true},         {"data cut short", cut, false},
+      {"not deflate data", garbage, false},   {"more data than declared", longer, false},
+      {"less data than declared", shorter, false},
+  };
+  RawZipEntry big{"big.txt", text};
+  big.deflate = true;
+  RawZipEntry small{"small.txt", "small and deflated"};
+  small.deflate = true;
+  for (const Case& c : cases) {
+    const std::string archive = temp_ + "/deflated.zip";
+    WriteFile(archive, BuildRawZip({{"stored.txt", "as it is"}, big, c.bad, small}));
+    script_.calls.clear();
+    EXPECT_EQ(Test(archive), 3) << c.what;
+    const auto skipped = script_.Of(zcaSkipped);
+    ASSERT_EQ(skipped.size(), 1u) << c.what;
+    EXPECT_EQ(skipped[0].text, "bad.txt") << c.what;
+    EXPECT_EQ(skipped[0].second, usrDataError) << c.what;
+    EXPECT_EQ(script_.Of(zcaCrcError).size(), c.crc_error ? 1u : 0u) << c.what;
+    bool named = false;
+    for (const auto& message : script_.Messages()) named |= message.find("bad.txt") != std::string::npos;
+    EXPECT_TRUE(named) << c.what;
+
+    const std::string out = Folder(std::string("deflated ") + c.what);
+    script_.crc_answer = 0;
+    EXPECT_EQ(Extract(archive, out, {}, {}), 3) << c.what;
+    EXPECT_EQ(Tree(out), (Tree_t{F("big.txt", text), F("small.txt", "small and deflated"),
+                                 F("stored.txt", "as it is")}))
+        << c.what;
+  }
+}
+
+// Entries compressed in other ways, and encrypted ones, still go through the zip
+// library, in the same run as the entries read here.
+TEST_F(UnzipTest, OtherMethodsAndEncryptedEntriesReadAmongTheOthers) {
+  if (!zip_compression_method_supported(ZIP_CM_BZIP2, 1))
+    GTEST_SKIP() << "the zip library here cannot write bzip2";
+  const std::string archive = temp_ + "/mixed.zip";
+  const std::string text(30000, 'm');
+  int error = 0;
+  zip_t* zip = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(zip, nullptr);
+  struct Member {
+    const char* name;
+    zip_int32_t method;
+    bool encrypted;
+  };
+  const Member members[] = {{"stored.txt", ZIP_CM_STORE, false},
+                            {"bzip2.txt", ZIP_CM_BZIP2, false},
+                            {"deflated.txt", ZIP_CM_DEFLATE, false},
+                            {"secret.txt", ZIP_CM_DEFLATE, true}};
+  for (const Member& m : members) {
+    const zip_int64_t index =
+        zip_file_add(zip, m.name, zip_source_buffer(zip, text.data(), text.size(), 0), 0);
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(zip_set_file_compression(zip, zip_uint64_t(index), m.method, 0), 0);
+    if (m.encrypted)
+      ASSERT_EQ(zip_file_set_encryption(zip, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, "pw"), 0);
+  }
+  ASSERT_EQ(zip_close(zip), 0);
+
+  ExtractOptions options;
+  options.password = "pw";
+  const std::string out = Folder("mixed");
+  EXPECT_EQ(Extract(archive, out, {}, options), 4);
+  EXPECT_EQ(Tree(out), (Tree_t{F("bzip2.txt", text), F("deflated.txt", text),
+                               F("secret.txt", text), F("stored.txt", text)}));
+  EXPECT_EQ(Test(archive, options), 4);
+}
+
+// The extended timestamp (UTC) wins over the DOS time: the local header's first,
+// then the directory's.
+TEST_F(UnzipTest, TakesTheExtendedTimestampLocalHeaderFirst) {
+  const auto stamp = [](uint32_t time, uint8_t flags = 1) {
+    std::string field("UT\x05\x00", 4);
+    field += char(flags);
+    for (int i = 0; i < 4; ++i) field += char((time >> (8 * i)) & 0xFF);
+    return field;
+  };
+  RawZipEntry both{"both.txt", "b"};
+  both.local_extra = stamp(1600000000);
+  both.central_extra = stamp(1500000000);
+  RawZipEntry central{"central.txt", "c"};
+  central.central_extra = std::string("\x01\x99\x02\x00xy", 6) + stamp(1500000000);
+  RawZipEntry no_time{"dos.txt", "d"};
+  no_time.local_extra = stamp(1600000000, 0);  // no modification time in it
+  no_time.dos_time = (8 << 11) | (30 << 5);     // 08:30:00
+  no_time.dos_date = ((2021 - 1980) << 9) | (1 << 5) | 15;
+  const std::string archive = temp_ + "/stamped.zip";
+  WriteFile(archive, BuildRawZip({both, central, no_time}));
+  const std::string out = Folder("stamped");
+  ASSERT_EQ(Extract(archive, out, {}, {}), 3);
+  std::tm fields{};
+  fields.tm_year = 2021 - 1900;
+  fields.tm_mday = 15;
+  fields.tm_hour = 8;
+  fields.tm_min = 30;
+  fields.tm_isdst = -1;
+  const std::pair<const char*, time_t> expected[] = {
+      {"both.txt", 1600000000}, {"central.txt", 1500000000}, {"dos.txt", std::mktime(&fields)}};
+  for (const auto& [name, time] : expected) {
+    struct stat info {};
+    ASSERT_EQ(stat((out + "/" + name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mtime, time) << name;
+  }
+}
+
 TEST_F(UnzipTest, RefusesNamesThatLeaveTheTargetAndExtractsTheRest) {
   const std::string outside = Folder("outside");
   const std::string out = Folder("out");
@@ -310,6 +443,28 @@ TEST_F(UnzipTest, ReadsNamesWithoutTheFlagAsCodePage437UnlessUtf8) {
                                  "ber.txt",
                                  "dos"),
                                F("\xE2\x82\xAC.txt", "euro")}));
+}
+
+// The directory need not list the entries in the order of their data: such an
+// archive reads whole, and entries that share data are still found.
+TEST_F(UnzipTest, ADirectoryOutOfDataOrderReadsAndIsCheckedForOverlaps) {
+  RawZipOptions backwards;
+  backwards.directory_backwards = true;
+  const std::string archive = temp_ + "/backwards.zip";
+  WriteFile(archive, BuildRawZip({{"a.txt", "aaa"}, {"b.txt", "bbb"}, {"c.txt", "ccc"}}, backwards));
+  const std::string out = Folder("backwards");
+  EXPECT_EQ(Extract(archive, out, {}, {}), 3);
+  EXPECT_EQ(Tree(out), (Tree_t{F("a.txt", "aaa"), F("b.txt", "bbb"), F("c.txt", "ccc")}));
+
+  RawZipEntry shared{"again.txt", std::string(1000, 'z')};
+  shared.share_previous_data = true;
+  WriteFile(archive, BuildRawZip({{"first.txt", std::string(1000, 'z')}, shared, {"last.txt", "l"}},
+                                 backwards));
+  script_.calls.clear();
+  const std::string refused = Folder("refused");
+  EXPECT_EQ(Extract(archive, refused, {}, {}), 0);
+  EXPECT_TRUE(script_.HasError(zleCorruptArchive));
+  EXPECT_THAT(Tree(refused), IsEmpty());
 }
 
 TEST_F(UnzipTest, DamagedAndHostileArchivesGiveAMessageAndNoCrash) {

@@ -1,0 +1,60 @@
+// The data of stored and deflated entries, read straight from the archive file by
+// the offsets the layout checked. One read-ahead buffer and one inflate state serve
+// every entry of a run: an archive of many small entries then costs a read call per
+// few hundred entries and no allocation per entry. Entries in other methods or
+// encrypted ones are left to the zip library.
+#pragma once
+
+#include <zlib.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/libs/unzdll/zip_archive_layout.hpp"
+
+namespace quarno::ziplib {
+
+class MemberDataReader {
+ public:
+  explicit MemberDataReader(int fd);
+  ~MemberDataReader();
+  MemberDataReader(const MemberDataReader&) = delete;
+  MemberDataReader& operator=(const MemberDataReader&) = delete;
+
+  // Whether this reader reads the entry: not encrypted, stored or deflated.
+  static bool Reads(const ZipLayoutEntry& entry);
+
+  // Starts on `entry` (one that Reads); false with problem() set when it cannot.
+  bool Open(const ZipLayoutEntry& entry);
+  // Up to `capacity` bytes of the entry's data into `out`: 0 at its end, -1 on a
+  // fault (problem() says what). The caller checks the size and the CRC.
+  int64_t Read(char* out, size_t capacity);
+  const std::string& problem() const { return problem_; }
+
+  // The extra fields of the entry's local header into `out`; false when unreadable.
+  bool LocalExtra(const ZipLayoutEntry& entry, std::string& out);
+
+ private:
+  // Makes the bytes at `offset` (up to `want` of them) the start of the buffer's
+  // window and returns how many are there; 0 on a read fault or at the file's end.
+  size_t Fill(uint64_t offset, size_t want);
+  // The bytes at `offset` from the buffer, reading when they are not in it.
+  bool Copy(uint64_t offset, void* out, size_t count);
+  int64_t Fail(std::string problem);
+
+  int fd_;
+  std::unique_ptr<unsigned char[]> buffer_;
+  uint64_t buffer_start_ = 0;
+  size_t buffered_ = 0;
+  z_stream inflate_{};
+  bool inflate_ready_ = false;
+  bool deflated_ = false;
+  bool ended_ = false;
+  uint64_t position_ = 0;  // next packed byte in the file
+  uint64_t left_ = 0;      // packed bytes not yet taken
+  std::string problem_;
+};
+
+}  // namespace quarno::ziplib
