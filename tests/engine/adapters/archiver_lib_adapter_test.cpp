@@ -76,6 +76,14 @@ std::vector<PeerCase> PeerCases() {
        [](const std::string& s, const std::string& a) { return RunTool(s, "tar", {"-cf", a, "."}); }},
       {"tar+gzip", "t.tgz",
        [](const std::string& s, const std::string& a) { return RunTool(s, "tar", {"-czf", a, "."}); }},
+      // Concatenated gzip members, as "cat a.gz b.gz" gives: the tarball split in
+      // three, an empty member in between.
+      {"tar+gzip, several members", "m.tgz",
+       [](const std::string& s, const std::string& a) {
+         return RunTool(s, "sh", {"-c", "tar -cf - . > ../whole.tar && head -c 1500 ../whole.tar | "
+                                        "gzip -c > '" + a + "' && printf '' | gzip -c >> '" + a +
+                                        "' && tail -c +1501 ../whole.tar | gzip -c >> '" + a + "'"});
+       }},
       {"tar+bzip2", "t.tbz",
        [](const std::string& s, const std::string& a) { return RunTool(s, "tar", {"-cjf", a, "."}); }},
       {"bsdtar", "b.tar",
