@@ -1,6 +1,7 @@
 #include "platform/libs/tar32/gzip_inflating_source.hpp"
 
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -151,7 +152,7 @@ bool GzipInflatingSource::ReadHeader() {
     in_pos_ += 2;
   }
   if (inflateReset(&stream_) != Z_OK) return Fail(Failure::kNoMemory);
-  crc_ = crc32(0, nullptr, 0);
+  crc_ = 0;
   length_ = 0;
   return true;
 }
@@ -162,14 +163,16 @@ bool GzipInflatingSource::ReadTrailer() {
   const std::uint32_t crc = Le32(p);
   const std::uint32_t length = Le32(p + 4);
   in_pos_ += 8;
-  if (crc != static_cast<std::uint32_t>(crc_)) return Fail(Failure::kCrc);
+  if (crc != crc_) return Fail(Failure::kCrc);
   if (length != length_) return Fail(Failure::kLength);
   return true;
 }
 
 void GzipInflatingSource::Account(size_t from, size_t to) {
   if (to <= from) return;
-  crc_ = crc32_z(crc_, out_.data() + from, to - from);
+  // libdeflate's CRC-32 folds with carry-less multiplication, several times as fast
+  // as zlib's tables: taken over every byte inflated, that weighs on the whole job.
+  crc_ = libdeflate_crc32(crc_, out_.data() + from, to - from);
   length_ += static_cast<std::uint32_t>(to - from);  // the trailer keeps it modulo 2^32
 }
 

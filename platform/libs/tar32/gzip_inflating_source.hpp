@@ -81,7 +81,7 @@ class GzipInflatingSource {
   std::vector<unsigned char> out_;
   State state_ = State::kHeader;
   Failure failure_ = Failure::kNone;
-  uLong crc_ = 0;            // of the current member's data so far
+  std::uint32_t crc_ = 0;     // CRC-32 of the current member's data so far
   std::uint32_t length_ = 0;  // of the current member's data, modulo 2^32 as stored
   std::uint64_t produced_ = 0;
 };
