@@ -411,6 +411,26 @@ TEST(ArchiverAdapterTest, AddingToAFileThatIsNoTarballLeavesIt) {
   EXPECT_EQ(ReadFile(folder / "keep.tar"), "this is not a tarball at all");
 }
 
+// A tarball rewritten to add a file is read whole first: one whose gzip CRC fails
+// (past the tarball's end, where the tar reader does not look) is not copied into a
+// new one, and stays as it was.
+TEST(ArchiverAdapterTest, AddingToATarballWhoseGzipCrcFailsLeavesIt) {
+  ScratchFolder folder;
+  WriteFile(folder / "src/a.txt", "alpha");
+  ASSERT_TRUE(RunTool(folder / "src", "tar", {"-czf", folder / "made.tgz", "a.txt"}));
+  std::string bytes = ReadFile(folder / "made.tgz");
+  bytes[bytes.size() - 8] ^= 0x20;
+  WriteFile(folder / "damaged.tgz", bytes);
+  WriteFile(folder / "f.txt", "f");
+  EngineUnderTest t;
+  t.engine.SetArchiveName(folder / "damaged.tgz");
+  t.engine.AddFiles().Add(folder / "f.txt");
+  EXPECT_FALSE(t.engine.Add());
+  EXPECT_FALSE(t.Said("Operation OK"));
+  EXPECT_TRUE(t.Said("CRC"));
+  EXPECT_EQ(ReadFile(folder / "damaged.tgz"), bytes);
+}
+
 // ---- faults mended ------------------------------------------------------------------
 
 // Packing a cabinet through the library family: the cabinet library here does not
