@@ -1,4 +1,5 @@
 #include "platform/libs/tar32/libarchive_backend.hpp"
+#include "platform/libs/tar32/gzip_inflating_source.hpp"
 #include "platform/libs/tar32/rar5_check_values.hpp"
 
 #include <archive.h>
@@ -208,11 +209,23 @@ bool HasForgedCpioNameSize(const std::string& path) {
   return forged;
 }
 
+// Hands the tar reader a gzip file's inflated data (see GzipInflatingSource).
+la_ssize_t ReadInflated(archive* a, void* client, const void** block) {
+  auto* source = static_cast<GzipInflatingSource*>(client);
+  const std::ptrdiff_t got = source->Read(block);
+  if (got < 0) archive_set_error(a, EIO, "%s", source->FailureText());
+  return got;
+}
+
 // An open reader positioned before its first header. For the tar library a lone
-// gzip, bzip2 or compress file is read as one member.
+// gzip, bzip2 or compress file is read as one member. A gzip file is inflated here
+// rather than by libarchive's filter, which does not check the gzip CRC: one pass
+// over the file both unpacks and checks it.
 class ArchiveReader {
  public:
-  ArchiveReader(ArchiveKind kind, const std::string& path) : kind_(kind), path_(path) {}
+  ArchiveReader(ArchiveKind kind, const std::string& path)
+      : kind_(kind), path_(path),
+        gzip_(kind == ArchiveKind::kTar && GzipInflatingSource::LooksLikeGzip(path)) {}
 
   // False when the file is not an archive of the kind.
   bool Open() {
@@ -229,7 +242,7 @@ class ArchiveReader {
   // A lone gzip, bzip2 or compress file: one member. Data that no filter unpacks is
   // not taken for one.
   bool OpenRaw() {
-    if (!OpenWith(true) || archive_filter_count(reader_.get()) < 2) return false;
+    if (!OpenWith(true) || (!gzip_ && archive_filter_count(reader_.get()) < 2)) return false;
     raw_ = true;
     first_taken_ = false;
     first_result_ = archive_read_next_header(reader_.get(), &first_);
@@ -256,17 +269,27 @@ class ArchiveReader {
   bool Raw() const { return raw_; }
   // A tarball inside a compressed stream (which the tar reader does not read to its end).
   bool CompressedTarball() const {
-    return kind_ == ArchiveKind::kTar && !raw_ && archive_filter_count(reader_.get()) > 1;
+    return kind_ == ArchiveKind::kTar && !raw_ &&
+           (gzip_ || archive_filter_count(reader_.get()) > 1);
   }
   // Whether the stream's own check value must be read for: compressed tarballs and lone
   // compressed files.
   bool StreamToCheck() const { return raw_ || CompressedTarball(); }
   // The outermost compression, an ARCHIVE_FILTER_ code.
-  int Filter() const { return archive_filter_code(reader_.get(), 0); }
+  int Filter() const { return gzip_ ? ARCHIVE_FILTER_GZIP : archive_filter_code(reader_.get(), 0); }
+  // Whether the stream is checked as it is read (a gzip file): then
+  // FinishCheckedStream tells about the whole stream without reading the file again.
+  bool ChecksAsItReads() const { return gzip_; }
+  // Reads the rest of a stream checked as it is read, past where the tar reader
+  // stopped: true when every check value in it held.
+  bool FinishCheckedStream() { return source_ && source_->Finish(); }
+  // What went wrong in a stream checked as it is read, in words.
+  std::string CheckedStreamFailure() const { return source_ ? source_->FailureText() : ""; }
 
  private:
   bool OpenWith(bool raw) {
     reader_.reset(archive_read_new());
+    source_.reset();
     if (!reader_) return false;
     EnableFormats(kind_, reader_.get(), raw);
     if (kind_ == ArchiveKind::kRar) {
@@ -278,11 +301,20 @@ class ArchiveReader {
       names.push_back(nullptr);
       return archive_read_open_filenames(reader_.get(), names.data(), kBlockSize) == ARCHIVE_OK;
     }
+    if (gzip_) {
+      source_ = std::make_unique<GzipInflatingSource>(path_);
+      if (!source_->Open()) return false;
+      return archive_read_open(reader_.get(), source_.get(), nullptr, ReadInflated, nullptr) ==
+             ARCHIVE_OK;
+    }
     return archive_read_open_filename(reader_.get(), path_.c_str(), kBlockSize) == ARCHIVE_OK;
   }
 
   ArchiveKind kind_;
   std::string path_;
+  bool gzip_;
+  // Before the reader: the reader reads from it up to its own end.
+  std::unique_ptr<GzipInflatingSource> source_;
   Reader reader_;
   archive_entry* first_ = nullptr;
   int first_result_ = ARCHIVE_FATAL;
@@ -290,26 +322,11 @@ class ArchiveReader {
   bool raw_ = false;
 };
 
-// Whether a gzip file reads back whole through zlib, which holds each member's data
-// against its CRC-32 (libarchive's gzip filter does not).
-bool GzipWhole(const std::string& path) {
-  gzFile file = gzopen(path.c_str(), "rb");
-  if (!file) return false;
-  std::vector<char> buffer(kBlockSize);
-  int n = 0;
-  while ((n = gzread(file, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0) {
-  }
-  int error = Z_OK;
-  gzerror(file, &error);
-  gzclose(file);
-  return n == 0 && error == Z_OK;
-}
-
-// Whether a compressed stream reads back whole to its very end. The tar reader stops
-// at the tarball's end marker, before the stream's own check value (the gzip or bzip2
-// CRC) is reached, so damage that the tarball's fields cannot show passed unseen.
-bool StreamWhole(const std::string& path, int filter) {
-  if (filter == ARCHIVE_FILTER_GZIP) return GzipWhole(path);
+// Whether a compressed stream reads back whole to its very end, through libarchive's
+// filters. The tar reader stops at the tarball's end marker, before the stream's own
+// check value (the bzip2 CRC) is reached, so damage that the tarball's fields cannot
+// show passed unseen. A gzip file never comes here: it is checked as it is read.
+bool StreamWhole(const std::string& path) {
   Reader reader(archive_read_new());
   if (!reader) return false;
   archive_read_support_filter_all(reader.get());
@@ -329,9 +346,8 @@ bool StreamWhole(const std::string& path, int filter) {
   }
 }
 
-int ErrorCode(archive* a, int fallback) {
-  const char* text = a ? archive_error_string(a) : nullptr;
-  const std::string message = text ? text : "";
+// The return code for a reader's error text.
+int ErrorCodeOf(const std::string& message, int fallback) {
   auto has = [&message](const char* part) { return message.find(part) != std::string::npos; };
   if (has("ncrypt") || has("assphrase") || has("assword")) return kArcErrorPassword;
   if (has("nsupported") || has("not supported")) return kArcErrorMethod;
@@ -340,6 +356,19 @@ int ErrorCode(archive* a, int fallback) {
   }
   if (has("CRC") || has("checksum")) return kArcErrorCrc;
   return fallback;
+}
+
+int ErrorCode(archive* a, int fallback) {
+  const char* text = a ? archive_error_string(a) : nullptr;
+  return ErrorCodeOf(text ? text : "", fallback);
+}
+
+// 0 when the compressed stream under the reader is whole to its very end, else the
+// return code for what is wrong with it. A stream checked as it is read is read on
+// from where the tar reader stopped; any other is read again from the start.
+int StreamEndError(ArchiveReader& reader, const std::string& path) {
+  if (!reader.ChecksAsItReads()) return StreamWhole(path) ? 0 : kArcErrorCrc;
+  return reader.FinishCheckedStream() ? 0 : ErrorCodeOf(reader.CheckedStreamFailure(), kArcErrorCrc);
 }
 
 bool IsFolderEntry(archive_entry* entry, const std::string& name) {
@@ -816,8 +845,9 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   };
   const MemberSelection selected(selection, [&] { return MemberNames(kind, path); });
   // A lone compressed file is one member: it is checked whole before it is written, so
-  // that a damaged one never replaces a file.
-  if (reader.Raw() && !StreamWhole(path, reader.Filter())) {
+  // that a damaged one never replaces a file. A gzip file is checked as it is written
+  // instead: the member's file is kept only when the stream ended whole.
+  if (reader.Raw() && !reader.ChecksAsItReads() && !StreamWhole(path)) {
     name = RawMemberName(path);
     if (selected.Selects(name)) note(kArcErrorCrc);
     SendEnd();
@@ -939,9 +969,11 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
     }
   }
   // The members came out as the stream gave them; only its end tells whether it was whole.
-  if (result == 0 && reader.CompressedTarball() && !StreamWhole(path, reader.Filter())) {
-    name.clear();
-    note(kArcErrorCrc);
+  if (result == 0 && reader.CompressedTarball()) {
+    if (const int code = StreamEndError(reader, path); code != 0) {
+      name.clear();
+      note(code);
+    }
   }
   // A member asked for by name and never met was not extracted: that is no success,
   // whether it is missing or the archive broke off before it.
@@ -965,7 +997,7 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
     archive_entry* entry = nullptr;
     const int r = reader.Next(&entry);
     if (r == ARCHIVE_EOF) {
-      return !reader.StreamToCheck() || StreamWhole(path, reader.Filter()) ? 1 : 0;
+      return !reader.StreamToCheck() || StreamEndError(reader, path) == 0 ? 1 : 0;
     }
     if (r < ARCHIVE_WARN) return 0;
     if (archive_entry_is_encrypted(entry)) return 0;
@@ -1028,7 +1060,7 @@ int TarArchiveType(const std::string& path) {
   const int format = archive_format(a) & ARCHIVE_FORMAT_BASE_MASK;
   const bool tar = format == ARCHIVE_FORMAT_TAR;
   if (!tar && !reader.Raw()) return 0;
-  switch (archive_filter_code(a, 0)) {
+  switch (reader.Filter()) {
     case ARCHIVE_FILTER_NONE: return tar ? kTarTypePlain : 0;
     case ARCHIVE_FILTER_GZIP: return tar ? kTarTypeGzipTar : kTarTypeGzip;
     case ARCHIVE_FILTER_COMPRESS: return tar ? kTarTypeCompressTar : kTarTypeCompress;
@@ -1138,7 +1170,11 @@ int WriteTar(const TarWriteRequest& request) {
     for (;;) {
       archive_entry* entry = nullptr;
       const int r = old->Next(&entry);
-      if (r == ARCHIVE_EOF) break;
+      if (r == ARCHIVE_EOF) {
+        // Nothing of a damaged stream goes into the new tarball.
+        if (old->ChecksAsItReads() && !old->FinishCheckedStream()) return fail(kArcErrorCrc);
+        break;
+      }
       if (r < ARCHIVE_WARN) return fail(ErrorCode(old->Get(), kArcErrorHeaderBroken));
       const std::string name = old->Name(entry);
       if (replaced.count(name) != 0 || (!removed.Empty() && removed.Selects(name))) {

@@ -76,6 +76,14 @@ std::vector<PeerCase> PeerCases() {
        [](const std::string& s, const std::string& a) { return RunTool(s, "tar", {"-cf", a, "."}); }},
       {"tar+gzip", "t.tgz",
        [](const std::string& s, const std::string& a) { return RunTool(s, "tar", {"-czf", a, "."}); }},
+      // Concatenated gzip members, as "cat a.gz b.gz" gives: the tarball split in
+      // three, an empty member in between.
+      {"tar+gzip, several members", "m.tgz",
+       [](const std::string& s, const std::string& a) {
+         return RunTool(s, "sh", {"-c", "tar -cf - . > ../whole.tar && head -c 1500 ../whole.tar | "
+                                        "gzip -c > '" + a + "' && printf '' | gzip -c >> '" + a +
+                                        "' && tail -c +1501 ../whole.tar | gzip -c >> '" + a + "'"});
+       }},
       {"tar+bzip2", "t.tbz",
        [](const std::string& s, const std::string& a) { return RunTool(s, "tar", {"-cjf", a, "."}); }},
       {"bsdtar", "b.tar",
@@ -401,6 +409,26 @@ TEST(ArchiverAdapterTest, AddingToAFileThatIsNoTarballLeavesIt) {
   EXPECT_FALSE(t.engine.Add());
   EXPECT_TRUE(t.Said("Not an archive"));
   EXPECT_EQ(ReadFile(folder / "keep.tar"), "this is not a tarball at all");
+}
+
+// A tarball rewritten to add a file is read whole first: one whose gzip CRC fails
+// (past the tarball's end, where the tar reader does not look) is not copied into a
+// new one, and stays as it was.
+TEST(ArchiverAdapterTest, AddingToATarballWhoseGzipCrcFailsLeavesIt) {
+  ScratchFolder folder;
+  WriteFile(folder / "src/a.txt", "alpha");
+  ASSERT_TRUE(RunTool(folder / "src", "tar", {"-czf", folder / "made.tgz", "a.txt"}));
+  std::string bytes = ReadFile(folder / "made.tgz");
+  bytes[bytes.size() - 8] ^= 0x20;
+  WriteFile(folder / "damaged.tgz", bytes);
+  WriteFile(folder / "f.txt", "f");
+  EngineUnderTest t;
+  t.engine.SetArchiveName(folder / "damaged.tgz");
+  t.engine.AddFiles().Add(folder / "f.txt");
+  EXPECT_FALSE(t.engine.Add());
+  EXPECT_FALSE(t.Said("Operation OK"));
+  EXPECT_TRUE(t.Said("CRC"));
+  EXPECT_EQ(ReadFile(folder / "damaged.tgz"), bytes);
 }
 
 // ---- faults mended ------------------------------------------------------------------

@@ -1,7 +1,8 @@
 // Tarballs and compressed files that are damaged where the tar reader itself does not
 // look: a member without a name, a sparse map that disagrees with its data, a gzip
-// stream whose CRC fails, a compressed stream that holds no tarball. Each job fails,
-// says which member (or archive), writes nothing damaged and keeps the other members.
+// stream whose CRC fails or that ends early, a compressed stream that holds no
+// tarball. Each job fails, says which member (or archive), writes nothing damaged and
+// keeps the other members.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -88,6 +89,26 @@ TEST(TarDamage, JobsFailNamingWhatFailed) {
          return Flipped(Gzipped(f, "", {"a.txt"}), -8);
        },
        "CRC", {"a.txt"}},
+      // Members of a concatenated stream are each held against their own trailer.
+      {"first-member-crc.tgz",
+       [](const ScratchFolder& f) {
+         testing::WriteFile(f / "a.txt", "alpha");
+         testing::WriteFile(f / "b.txt", "beta");
+         if (!testing::RunTool(f.Path(), "sh",
+                               {"-c", "tar -cf t.tar a.txt b.txt && head -c 1024 t.tar | gzip -c > "
+                                      "one && tail -c +1025 t.tar | gzip -c > two"})) {
+           return std::string();
+         }
+         return Flipped(testing::ReadFile(f / "one"), -8) + testing::ReadFile(f / "two");
+       },
+       "CRC", {"a.txt"}},
+      {"cut-trailer.tgz",
+       [](const ScratchFolder& f) {
+         testing::WriteFile(f / "a.txt", "alpha");
+         const std::string whole = Gzipped(f, "", {"a.txt"});
+         return whole.substr(0, whole.size() - 3);
+       },
+       "End of file", {"a.txt"}},
       {"note.txt.gz",
        [](const ScratchFolder& f) {
          testing::WriteFile(f / "note.txt", std::string(2000, 'n'));
