@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <iostream>
@@ -81,7 +82,7 @@ class Job {
   Job(const std::vector<std::string>& params, std::ostream& out, std::ostream& errors)
       : params_(params), out_(out), errors_(errors) {
     engine_.OnCMessage = [this](TObject*, int, const std::string& message) {
-      errors_ << message << "\n";
+      errors_ << AsTyped(message) << "\n";
     };
   }
 
@@ -89,7 +90,7 @@ class Job {
 
  private:
   CommandLineResult Fail(int code, const std::string& message) {
-    errors_ << "quarno: " << message << "\n";
+    errors_ << "quarno: " << AsTyped(message) << "\n";
     CommandLineResult result;
     result.handled = true;
     result.exit_code = code;
@@ -99,9 +100,14 @@ class Job {
     CommandLineResult result;
     result.handled = true;
     result.exit_code = ok ? kExitOk : kExitJobFailed;
-    if (!ok && !what.empty()) errors_ << "quarno: " << what << " failed.\n";
+    if (!ok && !what.empty()) errors_ << "quarno: " << AsTyped(what) << " failed.\n";
     return result;
   }
+
+  // The jobs work on absolute paths; what they say shows each path as the
+  // user typed it. Absolute() remembers the spelling, AsTyped() puts it back.
+  std::string Absolute(const std::string& name);
+  std::string AsTyped(std::string message) const;
 
   // A file given as an archive to work on: it must exist, be readable and have a
   // back-end for the operation. "" when fine, else the problem.
@@ -127,6 +133,8 @@ class Job {
   std::ostream& errors_;
   TArkDir engine_;
   TStringList files_;
+  // Absolute path -> the user's spelling, longest absolute path first.
+  std::vector<std::pair<std::string, std::string>> typed_;
 };
 
 std::string Job::CheckBackEnd(const std::string& name, OperationType operation) {
@@ -221,7 +229,40 @@ CommandLineResult Job::Run() {
 }
 
 // Names of files as absolute paths; a folder to add stands for every file in it.
-std::string Absolute(const std::string& name) { return name.empty() ? name : ExpandFileName(name); }
+std::string Job::Absolute(const std::string& name) {
+  if (name.empty()) return name;
+  const std::string absolute = ExpandFileName(name);
+  if (absolute != name) {
+    // A folder is also met with its trailing delimiter.
+    const auto remember = [this](const std::string& from, const std::string& to) {
+      for (const auto& known : typed_)
+        if (known.first == from) return;
+      typed_.emplace_back(from, to);
+    };
+    remember(IncludeTrailingPathDelimiter(absolute), IncludeTrailingPathDelimiter(name));
+    remember(absolute, name);
+    std::stable_sort(typed_.begin(), typed_.end(), [](const auto& a, const auto& b) {
+      return a.first.size() > b.first.size();
+    });
+  }
+  return absolute;
+}
+
+std::string Job::AsTyped(std::string message) const {
+  for (const auto& [absolute, typed] : typed_) {
+    std::string out;
+    size_t from = 0;
+    for (size_t at = message.find(absolute); at != std::string::npos;
+         at = message.find(absolute, from)) {
+      out.append(message, from, at - from).append(typed);
+      from = at + absolute.size();
+    }
+    if (from == 0) continue;
+    out.append(message, from, std::string::npos);
+    message = std::move(out);
+  }
+  return message;
+}
 
 CommandLineResult Job::AddJob() {
   if (files_.Count() == 0) return Fail(kExitBadInput, "/a needs an archive name and files to add.");
@@ -266,7 +307,7 @@ CommandLineResult Job::ExtractHereJob() {
       engine_.SelectAll();
       one = engine_.Extract();
     }
-    if (!one) errors_ << "quarno: Extracting " << files_[i] << " failed.\n";
+    if (!one) errors_ << "quarno: " << AsTyped("Extracting " + files_[i]) << " failed.\n";
     ok = ok && one;
   }
   return Done(ok, "");
@@ -301,7 +342,7 @@ CommandLineResult Job::ExtractToFolderJob() {
       ForceDirectories(engine_.ExtractTo());
       one = engine_.Extract();
     }
-    if (!one) errors_ << "quarno: Extracting " << files_[i] << " failed.\n";
+    if (!one) errors_ << "quarno: " << AsTyped("Extracting " + files_[i]) << " failed.\n";
     ok = ok && one;
   }
   engine_.OpenFolder(folder);
@@ -442,7 +483,7 @@ CommandLineResult Job::TestJob() {
       engine_.SelectAll();
       one = engine_.TestRange(0, 0);
     }
-    if (!one) errors_ << "quarno: Testing " << files_[i] << " failed.\n";
+    if (!one) errors_ << "quarno: " << AsTyped("Testing " + files_[i]) << " failed.\n";
     ok = ok && one;
   }
   return Done(ok, "");

@@ -152,6 +152,19 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
   EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
   EXPECT_EQ(Run({"/t", work + "ok.zip"}).exit_code, 0);
 
+  // Named as the user typed it: relative names stay relative in every line.
+  ProcessOptions in_work;
+  in_work.working_folder = work;
+  result = Run({"/t", "./ok.zip", "bad.zip"}, in_work);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.standard_error, HasSubstr("bad.txt in bad.zip"));
+  EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing bad.zip failed."));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr(work)));
+  result = Run({"/e", "out-typed", "bad.zip"}, in_work);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.standard_error, HasSubstr("quarno: Extracting bad.zip failed."));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr(work)));
+
   // A member stored by a method no reader here knows, beside a folder entry.
   if (!FindProgram("python3").empty()) {
     const std::string odd_writer =
