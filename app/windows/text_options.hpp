@@ -9,8 +9,9 @@
 namespace quarno {
 
 enum TDrawStyle { dsStandard, dsOwnerDrawFixed, dsOwnerDrawVariable };
-enum TPrintAlignment { taLeftJustify, taRightJustify, taCenter };
-enum TPrintPageNumber { pnBottom, pnTop, pnNone };
+// A group with no button checked stores -1, so both carry a full int.
+enum TPrintAlignment : int { taLeftJustify, taRightJustify, taCenter };
+enum TPrintPageNumber : int { pnBottom, pnTop, pnNone };
 
 struct TTextOptions {
   TTextOptions();
