@@ -1,86 +1,77 @@
 #include "tests/platform/libs/raw_zip_builder.hpp"
 
-#include <zlib.h>
+#include "tests/support/archive_bytes.hpp"
 
 namespace quarno::ziplib_test {
-namespace {
 
-void Put16(std::string& out, uint32_t value) {
-  out += char(value & 0xFF);
-  out += char((value >> 8) & 0xFF);
-}
-void Put32(std::string& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
-}  // namespace
+using testing::AppendLe16;
+using testing::AppendLe32;
+using testing::Crc32;
 
 std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOptions& options) {
   std::string out = options.prefix;
   std::string central;
   uint32_t previous_offset = 0;
   for (const auto& entry : entries) {
-    const uint32_t crc = uint32_t(
-        crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), uInt(entry.data.size())));
+    const uint32_t crc = Crc32(entry.data);
     const uint32_t size = uint32_t(entry.data.size());
     const uint32_t declared = entry.declared_size < 0 ? size : uint32_t(entry.declared_size);
     uint32_t offset = uint32_t(out.size());
     if (entry.share_previous_data) {
       offset = previous_offset;
     } else {
-      Put32(out, 0x04034B50);
-      Put16(out, 20);
-      Put16(out, entry.flags);
-      Put16(out, 0);       // stored
-      Put16(out, 0x6000);  // 12:00
-      Put16(out, 0x5A21);  // 2025-01-01
-      Put32(out, crc);
-      Put32(out, size);
-      Put32(out, declared);
-      Put16(out, uint32_t(entry.name.size()));
-      Put16(out, 0);
+      AppendLe32(out, 0x04034B50);
+      AppendLe16(out, 20);
+      AppendLe16(out, entry.flags);
+      AppendLe16(out, 0);       // stored
+      AppendLe16(out, 0x6000);  // 12:00
+      AppendLe16(out, 0x5A21);  // 2025-01-01
+      AppendLe32(out, crc);
+      AppendLe32(out, size);
+      AppendLe32(out, declared);
+      AppendLe16(out, uint32_t(entry.name.size()));
+      AppendLe16(out, 0);
       out += entry.name;
       out += entry.data;
     }
     previous_offset = offset;
-    Put32(central, 0x02014B50);
-    Put16(central, entry.made_by);
-    Put16(central, 20);
-    Put16(central, entry.flags);
-    Put16(central, 0);
-    Put16(central, 0x6000);
-    Put16(central, 0x5A21);
-    Put32(central, crc);
-    Put32(central, size);
-    Put32(central, declared);
-    Put16(central, uint32_t(entry.name.size()));
-    Put16(central, entry.zip64_offset ? 12 : 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put32(central, entry.external);
-    Put32(central, entry.zip64_offset ? 0xFFFFFFFF : offset);
+    AppendLe32(central, 0x02014B50);
+    AppendLe16(central, entry.made_by);
+    AppendLe16(central, 20);
+    AppendLe16(central, entry.flags);
+    AppendLe16(central, 0);
+    AppendLe16(central, 0x6000);
+    AppendLe16(central, 0x5A21);
+    AppendLe32(central, crc);
+    AppendLe32(central, size);
+    AppendLe32(central, declared);
+    AppendLe16(central, uint32_t(entry.name.size()));
+    AppendLe16(central, entry.zip64_offset ? 12 : 0);
+    AppendLe16(central, 0);
+    AppendLe16(central, 0);
+    AppendLe16(central, 0);
+    AppendLe32(central, entry.external);
+    AppendLe32(central, entry.zip64_offset ? 0xFFFFFFFF : offset);
     central += entry.name;
     if (entry.zip64_offset) {
-      Put16(central, 0x0001);
-      Put16(central, 8);
-      Put32(central, offset);
-      Put32(central, 0);
+      AppendLe16(central, 0x0001);
+      AppendLe16(central, 8);
+      AppendLe32(central, offset);
+      AppendLe32(central, 0);
     }
   }
   const uint32_t directory_offset = uint32_t(out.size());
   out += central;
   const uint32_t count =
       options.declared_count < 0 ? uint32_t(entries.size()) : uint32_t(options.declared_count);
-  Put32(out, 0x06054B50);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, count);
-  Put16(out, count);
-  Put32(out, uint32_t(central.size()));
-  Put32(out, uint32_t(int64_t(directory_offset) + options.directory_offset_shift));
-  Put16(out, 0);
+  AppendLe32(out, 0x06054B50);
+  AppendLe16(out, 0);
+  AppendLe16(out, 0);
+  AppendLe16(out, count);
+  AppendLe16(out, count);
+  AppendLe32(out, uint32_t(central.size()));
+  AppendLe32(out, uint32_t(int64_t(directory_offset) + options.directory_offset_shift));
+  AppendLe16(out, 0);
   return out;
 }
 
