@@ -13,6 +13,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/temp_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
@@ -80,7 +81,6 @@ std::vector<std::string> Lines(const std::string& text) {
 class ListingExport : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = CreateUniqueTempFolder("export");
     first_ = folder_ + "first.zip";
     second_ = folder_ + "second <&>.zip";
     std::ofstream(first_) << "x";
@@ -92,13 +92,14 @@ class ListingExport : public ::testing::Test {
     engine_.AddArchive(first_);
     engine_.AddArchive(second_);
   }
-  void TearDown() override { RemoveFolderTree(folder_, PrivateTempBase()); }
 
   ScopedAdapterRegistration adapter_{
       "listing", {_Zip}, [](TArkDir&) { return std::make_unique<ListingAdapter>(); }};
   ScopedScriptedMessageBox boxes_;
   TArkDir engine_;
-  std::string folder_, first_, second_;
+  testing::ScratchFolder scratch_{"export"};
+  std::string folder_ = scratch_.Path();
+  std::string first_, second_;
 };
 
 TEST(FormatKb, KilobytesOfAThousandBytes) {
