@@ -14,6 +14,7 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/temp_folder.hpp"
 #include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -54,13 +55,6 @@ ContentType Member(const std::string& name, std::int64_t size, const std::string
   member.Path = path;
   member.DateTime = EncodeDateTime(2024, 3, 5, 14, 7, 9, 0);
   return member;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -122,7 +116,7 @@ TEST(Escaping, HtmlAndCsv) {
 TEST_F(ListingExport, TextTableHoldsEachArchiveWithItsHeader) {
   const std::string file = folder_ + "list.txt";
   EXPECT_TRUE(ExportContentList(engine_, kExportText, file, 0, 1));
-  const auto lines = Lines(ReadAll(file));
+  const auto lines = Lines(testing::ReadFile(file));
   const std::string sep(164, '-');
   const std::string header =
       "|File name                |Type                     |      Size|                Time|"
@@ -150,7 +144,7 @@ TEST_F(ListingExport, TextTableHoldsEachArchiveWithItsHeader) {
 TEST_F(ListingExport, CsvQuotesAreDoubled) {
   const std::string file = folder_ + "list.csv";
   EXPECT_TRUE(ExportContentList(engine_, kExportCsv, file, 0, 1));
-  const auto lines = Lines(ReadAll(file));
+  const auto lines = Lines(testing::ReadFile(file));
   ASSERT_EQ(lines.size(), 2u + 3);
   const std::string header =
       "\"File name\",\"Type\",\"Size\",\"Time\",\"Comp\",\"Ratio\",\"CRC\",\"Defpath\"";
@@ -170,7 +164,7 @@ TEST_F(ListingExport, CsvQuotesAreDoubled) {
 TEST_F(ListingExport, HtmlIsEscapedAndDeclaresUtf8) {
   const std::string file = folder_ + "list.htm";
   EXPECT_TRUE(ExportContentList(engine_, kExportHtml, file, 0, 1));
-  const std::string text = ReadAll(file);
+  const std::string text = testing::ReadFile(file);
   EXPECT_EQ(text.substr(0, 16), "<html>\n<head> \r\n");
   EXPECT_THAT(text, HasSubstr("content=\"text/html; charset=utf-8\""));
   EXPECT_THAT(text, Not(HasSubstr("windows-1252")));
@@ -197,9 +191,9 @@ TEST_F(ListingExport, EmptyRangeWritesOnlyTheFixedParts) {
   const std::string csv = folder_ + "empty.csv";
   EXPECT_TRUE(ExportContentList(engine_, kExportHtml, html, 1, 0));
   EXPECT_TRUE(ExportContentList(engine_, kExportCsv, csv, 1, 0));
-  EXPECT_THAT(ReadAll(html), Not(HasSubstr("<h3>")));
-  EXPECT_THAT(ReadAll(html), HasSubstr("</body>\r\n</html>\r\n"));
-  EXPECT_EQ(ReadAll(csv), "");
+  EXPECT_THAT(testing::ReadFile(html), Not(HasSubstr("<h3>")));
+  EXPECT_THAT(testing::ReadFile(html), HasSubstr("</body>\r\n</html>\r\n"));
+  EXPECT_EQ(testing::ReadFile(csv), "");
 }
 
 TEST_F(ListingExport, PdfModesAreNotAvailable) {
