@@ -28,6 +28,11 @@ inline void AppendLe64(std::string& out, std::uint64_t value) {
   AppendLe32(out, static_cast<std::uint32_t>(value >> 32));
 }
 
+// A field `bytes` wide (1 to 8), for layouts written out as a table of widths.
+inline void AppendLe(std::string& out, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 // Sets a field at `at`, first growing the buffer with zeros when it is short.
 inline void PutLe16(std::string& out, std::size_t at, std::uint16_t value) {
   if (out.size() < at + 2) out.resize(at + 2, '\0');
