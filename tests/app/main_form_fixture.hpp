@@ -20,7 +20,6 @@
 #include "app/main_form.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "platform/base/message_box.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
 #include "tests/support/scratch_folder.hpp"

@@ -1,7 +1,5 @@
 #include "app/view_pane.hpp"
 
-#include <fstream>
-
 #include <QImage>
 #include <QLabel>
 
@@ -9,7 +7,6 @@
 
 #include "app/web_view.hpp"
 #include "platform/base/exceptions.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"

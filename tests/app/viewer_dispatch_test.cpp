@@ -1,12 +1,8 @@
 #include "app/viewer_dispatch.hpp"
 
-#include <filesystem>
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "platform/base/exceptions.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 

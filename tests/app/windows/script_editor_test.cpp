@@ -1,8 +1,5 @@
 #include "app/windows/script_editor.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "app/windows/script_lines.hpp"
 #include "engine/ark_dir.hpp"
 #include "tests/app/dialogs/dialog_fixture.hpp"

@@ -1,8 +1,6 @@
 #include "controls/menus/mru_file_list.hpp"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include <QCoreApplication>
 #include <QFontMetrics>

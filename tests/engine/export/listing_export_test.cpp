@@ -5,14 +5,12 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/ark_dir.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 

@@ -18,7 +18,6 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/formats/arc/arc_test_support.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"

@@ -2,11 +2,9 @@
 // file-list builder.
 #include <gtest/gtest.h>
 
-
 #include "formats/archiver-libs/archiver_options.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "platform/libs/tar32/arc_command_line.hpp"
 #include "platform/libs/tar32/arc_library_core.hpp"
 #include "tests/support/scratch_folder.hpp"

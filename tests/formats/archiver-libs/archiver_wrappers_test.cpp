@@ -3,14 +3,12 @@
 // calls, the progress protocol and the errors.
 #include <gtest/gtest.h>
 
-
 #include "formats/archiver-libs/archive_file.hpp"
 #include "formats/archiver-libs/archiver.hpp"
 #include "formats/archiver-libs/window_messages.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 

@@ -4,12 +4,9 @@
 // "@file" response files.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "formats/archiver-libs/archiver_options.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "platform/libs/tar32/arc_command_line.hpp"
 #include "tests/support/scratch_folder.hpp"
 

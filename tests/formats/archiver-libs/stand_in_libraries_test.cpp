@@ -3,13 +3,11 @@
 // from a real library.
 #include <gtest/gtest.h>
 
-
 #include "formats/archiver-libs/archive_file.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/support/noise_bytes.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"

@@ -20,7 +20,6 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/string_list.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 

@@ -9,7 +9,6 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/streams.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/support/noise_bytes.hpp"
 #include "tests/support/scratch_folder.hpp"
 

@@ -1,7 +1,6 @@
 // Small helpers shared by the coder tests.
 #pragma once
 
-#include <random>
 #include <string>
 #include <string_view>
 

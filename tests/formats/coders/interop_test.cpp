@@ -7,7 +7,6 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
 #include "platform/base/streams.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/formats/coders/coder_test_support.hpp"
 #include "tests/support/scratch_folder.hpp"
 

@@ -5,9 +5,6 @@
 #include <stdlib.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tests/support/scratch_folder.hpp"

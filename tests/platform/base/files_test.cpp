@@ -9,8 +9,6 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"

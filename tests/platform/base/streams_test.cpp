@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"

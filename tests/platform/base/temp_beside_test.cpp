@@ -10,7 +10,6 @@
 #include <string>
 
 #include "platform/base/files.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/support/scratch_folder.hpp"
 
 namespace quarno {

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"

@@ -3,13 +3,10 @@
 // cut short anywhere, or behind a foreign prefix.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
 #include <sstream>
 
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "platform/libs/unarj32j/arj_header_reader.hpp"
 #include "tests/support/noise_bytes.hpp"
 #include "tests/support/scratch_folder.hpp"

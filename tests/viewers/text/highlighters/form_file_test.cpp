@@ -1,8 +1,6 @@
 // The form-file loader: binary forms read into their text form, text forms
 // loaded as they are, and malformed binary data refused with an error.
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 

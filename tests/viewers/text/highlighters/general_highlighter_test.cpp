@@ -1,6 +1,5 @@
 // The keyword-list highlighter: owner-set keywords (ordinal order, any
 // case), comment styles switched on and off, and the string delimiter.
-#include <filesystem>
 
 #include "platform/base/registry.hpp"
 #include "tests/support/scratch_folder.hpp"

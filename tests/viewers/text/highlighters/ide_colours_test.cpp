@@ -1,6 +1,5 @@
 // Colours taken from a development environment's settings: versions listed
 // from the local machine, every attribute loaded or none changed.
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
