@@ -20,10 +20,11 @@
 #include "app/main_form.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "platform/base/message_box.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/shell_sandbox.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno::testing {
 
@@ -41,12 +42,6 @@ inline std::string MakeZip(const std::string& folder, const std::string& zip_nam
   for (const auto& file : files) command += " '" + file.first + "'";
   if (std::system(command.c_str()) != 0) return {};
   return folder + zip_name;
-}
-
-// A file's bytes; empty when it cannot be read.
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 class MainFormTest : public ::testing::Test {
@@ -88,7 +83,8 @@ class MainFormTest : public ::testing::Test {
   SettingsFolder settings_;
   ScriptedMessageBox answers_;
   std::optional<ScopedMessageBoxSeam> seam_;
-  std::string work_ = CreateUniqueTempFolder("mainform");
+  ScratchFolder work_folder_{"mainform"};
+  std::string work_ = work_folder_.Path();
 };
 
 }  // namespace quarno::testing

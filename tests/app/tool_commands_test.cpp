@@ -25,6 +25,7 @@
 #include "shell/shell_explorer_list_view.hpp"
 #include "shell/shell_item_data.hpp"
 #include "tests/app/main_form_fixture.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno {
 namespace {
@@ -33,6 +34,7 @@ namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
+using testing::NoiseBytes;
 using testing::ReadFile;
 
 std::string Output(const std::string& command) {
@@ -297,12 +299,7 @@ TEST_F(MainFormTest, ExportListingAndProtectTheZip) {
 // joins them into a zip the peer reads.
 TEST_F(MainFormTest, ZipSpanWritesVolumesAndJoinsThem) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
-  std::string noise;
-  std::uint32_t state = 12345;
-  for (int i = 0; i < 260000; ++i) {
-    state = state * 1103515245u + 12345u;
-    noise += static_cast<char>(state >> 24);
-  }
+  const std::string noise = NoiseBytes(260000);
   const std::string zip = MakeZip(work_, "n.zip", {{"noise.bin", noise}});
   ASSERT_FALSE(zip.empty());
   TMainForm window;

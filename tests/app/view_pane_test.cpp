@@ -1,7 +1,5 @@
 #include "app/view_pane.hpp"
 
-#include <fstream>
-
 #include <QImage>
 #include <QLabel>
 
@@ -9,8 +7,9 @@
 
 #include "app/web_view.hpp"
 #include "platform/base/exceptions.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/app/app_fixture.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 #include "viewers/hex/hex_editor.hpp"
 #include "viewers/text/code_edit.hpp"
 #include "viewers/text/highlighter.hpp"
@@ -18,18 +17,22 @@
 namespace quarno {
 namespace {
 
+// Files of the suite's own folder, which goes when the program ends.
+const testing::ScratchFolder& Folder() {
+  static const testing::ScratchFolder folder("viewpane");
+  return folder;
+}
+
 std::string Write(const std::string& name, const std::string& bytes) {
-  static const std::string folder = CreateUniqueTempFolder("viewpane");
-  std::ofstream(folder + name, std::ios::binary) << bytes;
-  return folder + name;
+  testing::WriteFile(Folder() / name, bytes);
+  return Folder() / name;
 }
 
 std::string WritePng(const std::string& name) {
-  static const std::string folder = CreateUniqueTempFolder("viewpng");
   QImage image(7, 5, QImage::Format_RGB32);
   image.fill(Qt::red);
-  image.save(QString::fromStdString(folder + name), "PNG");
-  return folder + name;
+  image.save(QString::fromStdString(Folder() / name), "PNG");
+  return Folder() / name;
 }
 
 class ViewPaneTest : public ::testing::Test {

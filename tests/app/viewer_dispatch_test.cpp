@@ -1,21 +1,19 @@
 #include "app/viewer_dispatch.hpp"
 
-#include <filesystem>
-#include <fstream>
-
 #include <gtest/gtest.h>
 
 #include "platform/base/exceptions.hpp"
-#include "platform/base/temp_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
 
-std::string WriteFile(const std::string& name, const std::string& bytes) {
-  static const std::string folder = CreateUniqueTempFolder("dispatch");
-  const std::string path = folder + name;
-  std::ofstream(path, std::ios::binary) << bytes;
-  return path;
+// A file of the suite's own folder, which goes when the program ends.
+std::string WriteSample(const std::string& name, const std::string& bytes) {
+  static const testing::ScratchFolder folder("dispatch");
+  testing::WriteFile(folder / name, bytes);
+  return folder / name;
 }
 
 TEST(ViewerDispatch, TablesHoldTheirEntries) {
@@ -50,7 +48,7 @@ TEST(ViewerDispatch, IsBinaryFileLooksAtAllButTheLastByteRead) {
       {"NUL beyond the 1000 bytes read", k999 + "a" + std::string("\0", 1), false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(IsBinaryFile(WriteFile("probe.dat", c.bytes)), c.binary) << c.what;
+    EXPECT_EQ(IsBinaryFile(WriteSample("probe.dat", c.bytes)), c.binary) << c.what;
   }
   EXPECT_THROW(IsBinaryFile("/nonexistent/quarno/file"), EInOutError);
 }
@@ -77,7 +75,7 @@ TEST(ViewerDispatch, ChoosesThePageByTableThenByContent) {
       {"empty.bin", "", TViewPage::kText, false},
   };
   for (const Case& c : cases) {
-    const TViewChoice choice = ChooseViewPage(WriteFile(c.name, c.bytes));
+    const TViewChoice choice = ChooseViewPage(WriteSample(c.name, c.bytes));
     EXPECT_EQ(choice.page, c.page) << c.name;
     EXPECT_EQ(choice.highlight, c.highlight) << c.name;
   }

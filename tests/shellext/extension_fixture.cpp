@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/base/registry.hpp"
 
@@ -28,22 +26,14 @@ mv "$runs/.args.$$" "$runs/args.$$"
 
 }  // namespace
 
-std::string ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 bool PathExists(const std::string& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0;
 }
 
 void ExtensionTest::SetUp() {
-  char pattern[] = "/tmp/quarnocm-test-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  root_ = pattern;
+  scratch_.emplace("quarnocm-test-");
+  root_ = scratch_->Bare();
   config_ = root_ + "/config";
   runs_ = root_ + "/runs";
   fs::create_directories(config_);
@@ -55,7 +45,7 @@ void ExtensionTest::SetUp() {
   fake_program_ = root_ + "/bin/quarno";
   std::string script = kFakeProgram;
   script.replace(script.find("@RUNS@"), 6, runs_);
-  std::ofstream(fake_program_) << script;
+  WriteFile(fake_program_, script);
   fs::permissions(fake_program_, fs::perms::owner_all | fs::perms::group_read |
                                      fs::perms::group_exec);
 
@@ -66,14 +56,12 @@ void ExtensionTest::SetUp() {
 void ExtensionTest::TearDown() {
   EXPECT_TRUE(WaitUntilLibraryIdle()) << "a handler or a started program is still alive";
   unsetenv("QUARNO_CONFIG_HOME");
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
+  scratch_.reset();
 }
 
 std::string ExtensionTest::MakeFile(const std::string& relative, const std::string& contents) {
   const std::string path = root_ + "/in/" + relative;
-  fs::create_directories(fs::path(path).parent_path());
-  std::ofstream(path, std::ios::binary) << contents;
+  WriteFile(path, contents);
   return path;
 }
 
@@ -135,7 +123,7 @@ std::vector<ProgramRun> ExtensionTest::TakeRuns() {
   std::sort(finished.begin(), finished.end());
   for (const fs::path& args_file : finished) {
     ProgramRun run;
-    const std::string args = ReadWholeFile(args_file);
+    const std::string args = ReadFile(args_file);
     size_t start = 0;
     for (size_t end; (end = args.find('\0', start)) != std::string::npos; start = end + 1) {
       run.argv.push_back(args.substr(start, end - start));
@@ -143,7 +131,7 @@ std::vector<ProgramRun> ExtensionTest::TakeRuns() {
     const std::string pid = args_file.filename().string().substr(5);
     const std::string param_file = runs_ + "/param." + pid;
     if (PathExists(param_file)) {
-      run.param = ReadWholeFile(param_file);
+      run.param = ReadFile(param_file);
       fs::remove(param_file);
     }
     fs::remove(args_file);

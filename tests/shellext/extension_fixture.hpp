@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/shellext/shell_host.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno::test {
 
@@ -49,13 +51,15 @@ class ExtensionTest : public ::testing::Test {
   ProgramRun RunItem(const std::vector<std::string>& selection, const std::string& caption);
 
  private:
+  std::optional<testing::ScratchFolder> scratch_;
   std::string root_;
   std::string config_;
   std::string runs_;
   std::string fake_program_;
 };
 
-std::string ReadWholeFile(const std::string& path);
+using testing::ReadFile;
+using testing::WriteFile;
 bool PathExists(const std::string& path);
 
 }  // namespace quarno::test

@@ -81,8 +81,8 @@ TEST_F(RealProgramTest, ExtractHereUnpacksTheArchiveBesideIt) {
   }
   ASSERT_TRUE(WaitUntilLibraryIdle()) << "quarno did not end";
 
-  EXPECT_EQ(ReadWholeFile(folder + "/a.txt"), "first");
-  EXPECT_EQ(ReadWholeFile(folder + "/sub/b.txt"), "second");
+  EXPECT_EQ(ReadFile(folder + "/a.txt"), "first");
+  EXPECT_EQ(ReadFile(folder + "/sub/b.txt"), "second");
   EXPECT_FALSE(PathExists(ConfigFolder() + "/Param"));
   EXPECT_FALSE(PathExists(ConfigFolder() + "/Param1"));
 }

@@ -6,24 +6,18 @@
 #include <string>
 #include <vector>
 
-namespace quarno::testing {
+#include "tests/support/archive_bytes.hpp"
 
-inline void Put16(std::string& s, std::size_t at, unsigned v) {
-  s[at] = static_cast<char>(v & 0xFF);
-  s[at + 1] = static_cast<char>(v >> 8 & 0xFF);
-}
-inline void Put32(std::string& s, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i) & 0xFF);
-}
+namespace quarno::testing {
 
 // A 2 x 2, 24-bit image of one colour whose top-left pixel is masked out.
 inline std::string Image24(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   std::string img(40, '\0');
-  Put32(img, 0, 40);
-  Put32(img, 4, 2);
-  Put32(img, 8, 4);  // colour rows plus mask rows
-  Put16(img, 12, 1);
-  Put16(img, 14, 24);
+  PutLe32(img, 0, 40);
+  PutLe32(img, 4, 2);
+  PutLe32(img, 8, 4);  // colour rows plus mask rows
+  PutLe16(img, 12, 1);
+  PutLe16(img, 14, 24);
   for (int row = 0; row < 2; ++row) {
     std::string line = {char(b), char(g), char(r), char(b), char(g), char(r), 0, 0};
     img += line;
@@ -41,15 +35,15 @@ struct EntrySpec {
 
 inline std::string IconFile(const std::vector<EntrySpec>& entries, unsigned type = 1) {
   std::string file(6 + 16 * entries.size(), '\0');
-  Put16(file, 2, type);
-  Put16(file, 4, static_cast<unsigned>(entries.size()));
+  PutLe16(file, 2, type);
+  PutLe16(file, 4, static_cast<unsigned>(entries.size()));
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::size_t at = 6 + 16 * i;
     file[at] = 2;
     file[at + 1] = 2;
-    Put16(file, at + 2, entries[i].colors);
-    Put32(file, at + 8, static_cast<std::uint32_t>(entries[i].image.size()));
-    Put32(file, at + 12, static_cast<std::uint32_t>(file.size()));
+    PutLe16(file, at + 2, entries[i].colors);
+    PutLe32(file, at + 8, static_cast<std::uint32_t>(entries[i].image.size()));
+    PutLe32(file, at + 12, static_cast<std::uint32_t>(file.size()));
     file += entries[i].image;
   }
   return file;

@@ -18,6 +18,8 @@ class ScratchFolder {
   ScratchFolder& operator=(const ScratchFolder&) = delete;
 
   const std::string& Path() const { return path_; }
+  // The path without its trailing '/', for code that adds its own separators.
+  std::string Bare() const { return path_.substr(0, path_.size() - 1); }
   std::string operator/(const std::string& name) const { return path_ + name; }
 
  private:

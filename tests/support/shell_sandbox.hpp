@@ -17,6 +17,7 @@
 
 #include "platform/base/temp_folder.hpp"
 #include "platform/shellns/mount_table.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno::testing {
 
@@ -64,10 +65,7 @@ class ShellSandbox {
     ::mkdir((root_ + relative).c_str(), 0755);
     return root_ + relative;
   }
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string Read(const std::string& path) { return ReadFile(path); }
 
  private:
   void Set(const std::string& name, const std::string& value) {

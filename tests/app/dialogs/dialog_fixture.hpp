@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -15,15 +14,14 @@
 #include "platform/gui/gui_environment.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
 #include "tests/support/qt_test_app.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno::testing {
 
 class DialogTest : public ::testing::Test {
  protected:
   DialogTest() {
-    char pattern[] = "/tmp/quarno_dialogs_XXXXXX";
-    scratch_ = mkdtemp(pattern);
-    scratch_ += "/";
     // INI files and the program's data folder land in the scratch folder too.
     const char* data_home = std::getenv("XDG_DATA_HOME");
     if (data_home) old_data_home_ = data_home;
@@ -36,17 +34,10 @@ class DialogTest : public ::testing::Test {
   ~DialogTest() override {
     if (had_data_home_) setenv("XDG_DATA_HOME", old_data_home_.c_str(), 1);
     else unsetenv("XDG_DATA_HOME");
-    std::error_code ignored;
-    std::filesystem::permissions(scratch_, std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-    std::filesystem::remove_all(scratch_, ignored);
   }
 
   std::string Scratch(const std::string& name = "") const { return scratch_ + name; }
-  void MakeFile(const std::string& path, const std::string& bytes = "x") {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-  }
+  void MakeFile(const std::string& path, const std::string& bytes = "x") { WriteFile(path, bytes); }
   static void Write(const std::string& key, const std::string& name, const std::string& value) {
     TRegistry registry;
     ASSERT_TRUE(registry.OpenKey(key, true));
@@ -70,7 +61,8 @@ class DialogTest : public ::testing::Test {
   ScopedDialogRunner runner_;
 
  private:
-  std::string scratch_;
+  ScratchFolder scratch_folder_{"dialogs-"};
+  std::string scratch_ = scratch_folder_.Path();
   std::string old_data_home_;
   bool had_data_home_ = false;
 };

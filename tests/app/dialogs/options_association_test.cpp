@@ -114,7 +114,7 @@ class AssociationDialogTest : public testing::DialogTest {
  protected:
   AssociationDialogTest() {
     program_ = desktop_.Work() + "quarno";
-    testing::WriteFileText(program_, "#!/bin/sh\n");
+    testing::WriteFile(program_, "#!/bin/sh\n");
     std::filesystem::permissions(program_, std::filesystem::perms::owner_all);
   }
   TModalResult RunWith(const std::function<void(TAssociationForm&)>& change) {
@@ -153,8 +153,8 @@ TEST_F(AssociationDialogTest, OkTakesOverTickedExtensionsAndGivesUpUntickedOnes)
   EXPECT_EQ(CurrentOwner("ZIP"), "QUARNO");
   EXPECT_EQ(CurrentOwner("RAR"), "QUARNO");
   EXPECT_EQ(CurrentOwner("CAB"), "");
-  EXPECT_NE(testing::ReadFileText(DesktopEntryPath()).find("application/zip"), std::string::npos);
-  EXPECT_NE(testing::ReadFileText(MimeAppsListPath()).find(kDesktopEntryName), std::string::npos);
+  EXPECT_NE(testing::ReadFile(DesktopEntryPath()).find("application/zip"), std::string::npos);
+  EXPECT_NE(testing::ReadFile(MimeAppsListPath()).find(kDesktopEntryName), std::string::npos);
   TRegistry general;
   ASSERT_TRUE(general.OpenKeyReadOnly("Software\\Quarno\\General"));
   EXPECT_FALSE(general.ReadBool("AssocShowAgain"));
@@ -171,7 +171,7 @@ TEST_F(AssociationDialogTest, OkTakesOverTickedExtensionsAndGivesUpUntickedOnes)
   EXPECT_EQ(zip_owner, "QUARNO");
   EXPECT_EQ(CurrentOwner("ZIP"), "");
   EXPECT_EQ(CurrentOwner("RAR"), "QUARNO");
-  EXPECT_EQ(testing::ReadFileText(MimeAppsListPath()).find("application/zip="),
+  EXPECT_EQ(testing::ReadFile(MimeAppsListPath()).find("application/zip="),
             std::string::npos);
 }
 

@@ -172,7 +172,7 @@ TEST_F(TaskDialogTest, RepairIntoTheSourceItselfRepairsInPlaceAndANewFolderIsMad
     form.SaveAsEdit->setText(QString::fromStdString(c.target));
     Press(form.OkButton());
     EXPECT_EQ(form.result(), mrOk) << c.target;
-    const std::string repaired = testing::ReadFileText(c.target);
+    const std::string repaired = testing::ReadFile(c.target);
     EXPECT_EQ(repaired.find(std::string("PK\x03\x04", 4)), 0u) << c.target;
     EXPECT_NE(repaired.find("hello"), std::string::npos) << c.target;
     EXPECT_NE(repaired.find(std::string("PK\x05\x06", 4)), std::string::npos) << c.target;

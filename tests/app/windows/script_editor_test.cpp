@@ -1,8 +1,5 @@
 #include "app/windows/script_editor.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "app/windows/script_lines.hpp"
 #include "engine/ark_dir.hpp"
 #include "tests/app/dialogs/dialog_fixture.hpp"
@@ -11,16 +8,9 @@ namespace quarno {
 namespace {
 
 using testing::DialogTest;
+using testing::ReadFile;
 
-class ScriptEditorTest : public DialogTest {
- protected:
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-  }
-};
+using ScriptEditorTest = DialogTest;
 
 TEST_F(ScriptEditorTest, EveryActionItemAppendsItsLineAndEnablesRun) {
   TScriptForm form;
@@ -61,7 +51,7 @@ TEST_F(ScriptEditorTest, SaveAsksForANameOnceThenSavesThere) {
   runner_.AnswerFile(file);
   form.Item("File/Save Archive...")->trigger();
   EXPECT_EQ(TextOf(form.ScriptEdit), file);
-  EXPECT_EQ(Slurp(file), "CLOSE //Close opened archive\r\n");
+  EXPECT_EQ(ReadFile(file), "CLOSE //Close opened archive\r\n");
   ASSERT_EQ(runner_.FileRequests().size(), 1u);
   EXPECT_EQ(runner_.FileRequests()[0].kind, FileDialogKind::kSave);
   EXPECT_EQ(runner_.FileRequests()[0].filter, "Script Files (*.aks)|*.aks");
@@ -70,7 +60,7 @@ TEST_F(ScriptEditorTest, SaveAsksForANameOnceThenSavesThere) {
   form.Item("Action/Miscellaneous/Close Quarno")->trigger();
   form.Item("File/Save Archive...")->trigger();
   EXPECT_EQ(runner_.FileRequests().size(), 1u);
-  EXPECT_EQ(Slurp(file), "CLOSE //Close opened archive\r\nCLOSEARC //Close Quarno\r\n");
+  EXPECT_EQ(ReadFile(file), "CLOSE //Close opened archive\r\nCLOSEARC //Close Quarno\r\n");
 
   // Save As always asks; a cancelled request changes nothing.
   runner_.AnswerFile(Scratch("other.aks"), false);

@@ -1,6 +1,5 @@
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,8 @@
 #include "platform/base/strings.hpp"
 #include "platform/gui/gui_environment.hpp"
 #include "tests/support/qt_test_app.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -231,17 +232,15 @@ TEST_F(ArkListViewTest, ACountBeyondTheRecordsShowsOnlyTheRecords) {
 
 TEST(ArkViewsZipTest, ARealZipListedThroughTheEngine) {
   namespace fs = std::filesystem;
-  char pattern[] = "/tmp/quarno_views_XXXXXX";
-  const fs::path folder = mkdtemp(pattern);
-  fs::create_directories(folder / "src" / "docs" / "old");
-  std::ofstream(folder / "src" / "readme.txt") << std::string(2000, 'r');
-  std::ofstream(folder / "src" / "docs" / "guide.txt") << "guide";
-  std::ofstream(folder / "src" / "docs" / "old" / "notes.txt") << std::string(500, 'n');
+  const testing::ScratchFolder scratch("views-");
+  const fs::path folder = scratch.Bare();
+  testing::WriteFile(scratch / "src/readme.txt", std::string(2000, 'r'));
+  testing::WriteFile(scratch / "src/docs/guide.txt", "guide");
+  testing::WriteFile(scratch / "src/docs/old/notes.txt", std::string(500, 'n'));
   const std::string zip = (folder / "test.zip").string();
   const std::string command = "cd '" + (folder / "src").string() + "' && zip -q -D -r '" + zip +
                               "' readme.txt docs >/dev/null 2>&1";
   if (std::system(command.c_str()) != 0) {
-    fs::remove_all(folder);
     GTEST_SKIP() << "the zip program is not installed";
   }
 
@@ -308,7 +307,6 @@ TEST(ArkViewsZipTest, ARealZipListedThroughTheEngine) {
     list_picture.save(QString(dir) + "/ark_list_view.png");
     tree_picture.save(QString(dir) + "/ark_tree_view.png");
   }
-  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -18,8 +18,8 @@ namespace {
 using testing::EntrySpec;
 using testing::IconFile;
 using testing::Image24;
-using testing::Put16;
-using testing::Put32;
+using testing::PutLe16;
+using testing::PutLe32;
 
 
 bool Decode(const std::string& file, unsigned wanted, IconImage& image, std::string& error) {
@@ -48,20 +48,20 @@ TEST(IconStream, PicksTheEntryForTheDisplayElseTheFirst) {
 TEST(IconStream, DamagedFilesAreRefusedOrFallBackToTheFirstEntry) {
   const std::string good = IconFile({{0, Image24(1, 2, 3)}});
   std::string huge_count = good;
-  Put16(huge_count, 4, 0xFFFF);
+  PutLe16(huge_count, 4, 0xFFFF);
   std::string offset_past_end = IconFile({{16, Image24(9, 9, 9)}, {0, Image24(1, 2, 3)}});
-  Put32(offset_past_end, 6 + 16 + 12, 0xFFFFFFF0u);
+  PutLe32(offset_past_end, 6 + 16 + 12, 0xFFFFFFF0u);
   std::string size_wraps = good;
-  Put32(size_wraps, 6 + 8, 0xFFFFFFFFu);
+  PutLe32(size_wraps, 6 + 8, 0xFFFFFFFFu);
   std::string first_bad = good;
-  Put32(first_bad, 6 + 12, 100000);
+  PutLe32(first_bad, 6 + 12, 100000);
   std::string bits_cut = good.substr(0, good.size() - 10);
-  Put32(bits_cut, 6 + 8, static_cast<std::uint32_t>(bits_cut.size() - 22));
+  PutLe32(bits_cut, 6 + 8, static_cast<std::uint32_t>(bits_cut.size() - 22));
   std::string huge_width = good;
-  Put32(huge_width, 22 + 4, 0x7FFFFFFF);
+  PutLe32(huge_width, 22 + 4, 0x7FFFFFFF);
   std::string palette_too_big = good;
-  Put16(palette_too_big, 22 + 14, 1);
-  Put32(palette_too_big, 22 + 32, 1000);
+  PutLe16(palette_too_big, 22 + 14, 1);
+  PutLe32(palette_too_big, 22 + 32, 1000);
   struct Case {
     const char* name;
     std::string file;

@@ -1,8 +1,6 @@
 #include "controls/menus/mru_file_list.hpp"
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 
 #include <QCoreApplication>
 #include <QFontMetrics>
@@ -13,6 +11,8 @@
 #include "platform/gui/fonts.hpp"
 #include "platform/gui/gui_environment.hpp"
 #include "tests/support/qt_test_app.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -20,8 +20,6 @@ namespace {
 class MruFileListTest : public ::testing::Test {
  protected:
   MruFileListTest() {
-    char pattern[] = "/tmp/quarno_mru_XXXXXX";
-    folder_ = mkdtemp(pattern);
     setenv("QUARNO_CONFIG_HOME", folder_.c_str(), 1);
     file_menu_ = new QMenu("&File", &window_);
     open_ = file_menu_->addAction("&Open...");
@@ -30,7 +28,6 @@ class MruFileListTest : public ::testing::Test {
   }
   ~MruFileListTest() override {
     unsetenv("QUARNO_CONFIG_HOME");
-    std::filesystem::remove_all(folder_);
   }
 
   // The list as the main window's history list is set up.
@@ -55,7 +52,8 @@ class MruFileListTest : public ::testing::Test {
   }
 
   ScopedGuiServices services_;
-  std::string folder_;
+  testing::ScratchFolder scratch_{"mru-"};
+  std::string folder_ = scratch_.Bare();
   QWidget window_;
   QMenu* file_menu_;
   QAction* open_;
@@ -320,7 +318,7 @@ TEST_F(MruFileListTest, IniFileStore) {
 
 TEST_F(MruFileListTest, RemoveObsoleteDropsMissingFiles) {
   const std::string present = folder_ + "/present.zip";
-  std::ofstream(present) << "x";
+  testing::WriteFile(present, "x");
   TfxMRUFileList list;
   list.SetAutoSave(false);
   list.SetAddToTop(false);

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <QCheckBox>
@@ -13,14 +12,13 @@
 #include "platform/base/registry.hpp"
 #include "platform/gui/form.hpp"
 #include "platform/gui/gui_environment.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno::testing {
 
 class SettingsFolder {
  public:
   SettingsFolder() {
-    char pattern[] = "/tmp/quarno_settings_XXXXXX";
-    folder_ = mkdtemp(pattern);
     const char* old = std::getenv("QUARNO_CONFIG_HOME");
     had_old_ = old != nullptr;
     if (old) old_ = old;
@@ -29,14 +27,13 @@ class SettingsFolder {
   ~SettingsFolder() {
     if (had_old_) setenv("QUARNO_CONFIG_HOME", old_.c_str(), 1);
     else unsetenv("QUARNO_CONFIG_HOME");
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
   }
   const std::string& Folder() const { return folder_; }
   std::string File(const std::string& name) const { return folder_ + "/" + name; }
 
  private:
-  std::string folder_;
+  ScratchFolder scratch_{"settings-"};
+  std::string folder_ = scratch_.Bare();
   std::string old_;
   bool had_old_ = false;
 };

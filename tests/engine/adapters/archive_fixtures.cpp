@@ -8,6 +8,8 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
+#include "tests/support/archive_bytes.hpp"
+
 
 namespace quarno::testing {
 
@@ -73,28 +75,10 @@ void PutOctal(char* field, size_t width, std::uint64_t value) {
                 static_cast<unsigned long long>(value));
 }
 
-std::uint32_t Crc32(const std::string& data) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : data) {
-    crc ^= byte;
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-  }
-  return crc ^ 0xFFFFFFFFu;
-}
-
-void Put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-void Put32(std::string& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
 // A RAR block: the CRC over everything after it, low 16 bits.
 std::string RarBlock(const std::string& body_after_crc) {
   std::string block;
-  Put16(block, Crc32(body_after_crc) & 0xFFFF);
+  AppendLe16(block, Crc32(body_after_crc) & 0xFFFF);
   return block + body_after_crc;
 }
 
@@ -134,32 +118,32 @@ std::string BuildStoredRar(const std::vector<std::pair<std::string, std::string>
   std::string out("Rar!\x1A\x07\x00", 7);
   std::string main;
   main += static_cast<char>(0x73);
-  Put16(main, 0);
-  Put16(main, 13);
-  Put16(main, 0);
-  Put32(main, 0);
+  AppendLe16(main, 0);
+  AppendLe16(main, 13);
+  AppendLe16(main, 0);
+  AppendLe32(main, 0);
   out += RarBlock(main);
   for (const auto& [name, content] : members) {
     std::string file;
     file += static_cast<char>(0x74);
-    Put16(file, 0x8000 | (encrypted ? 0x04 : 0));
-    Put16(file, static_cast<std::uint32_t>(32 + name.size()));
-    Put32(file, static_cast<std::uint32_t>(content.size()));
-    Put32(file, static_cast<std::uint32_t>(content.size()));
+    AppendLe16(file, 0x8000 | (encrypted ? 0x04 : 0));
+    AppendLe16(file, static_cast<std::uint32_t>(32 + name.size()));
+    AppendLe32(file, static_cast<std::uint32_t>(content.size()));
+    AppendLe32(file, static_cast<std::uint32_t>(content.size()));
     file += static_cast<char>(0);  // MS-DOS host
-    Put32(file, Crc32(content));
-    Put32(file, 0x5A215800);       // 2025-01-01 11:00
+    AppendLe32(file, Crc32(content));
+    AppendLe32(file, 0x5A215800);       // 2025-01-01 11:00
     file += static_cast<char>(20);
     file += static_cast<char>(0x30);  // stored
-    Put16(file, static_cast<std::uint32_t>(name.size()));
-    Put32(file, 0x20);
+    AppendLe16(file, static_cast<std::uint32_t>(name.size()));
+    AppendLe32(file, 0x20);
     file += name;
     out += RarBlock(file) + content;
   }
   std::string end;
   end += static_cast<char>(0x7B);
-  Put16(end, 0x4000);
-  Put16(end, 7);
+  AppendLe16(end, 0x4000);
+  AppendLe16(end, 7);
   out += RarBlock(end);
   return out;
 }
@@ -181,7 +165,7 @@ std::string Rar5Block(const std::string& header) {
   PutVint(sized, header.size());
   sized += header;
   std::string block;
-  Put32(block, Crc32(sized));
+  AppendLe32(block, Crc32(sized));
   return block + sized;
 }
 
@@ -202,8 +186,8 @@ std::string BuildStoredRar5(const std::vector<std::pair<std::string, std::string
     PutVint(file, 0x06);  // modification time and CRC-32 present
     PutVint(file, content.size());
     PutVint(file, 0x1A4);  // attributes (rw-r--r--)
-    Put32(file, 1700000000);
-    Put32(file, Crc32(content));
+    AppendLe32(file, 1700000000);
+    AppendLe32(file, Crc32(content));
     PutVint(file, 0);  // version 0, stored
     PutVint(file, 1);  // Unix host
     PutVint(file, name.size());

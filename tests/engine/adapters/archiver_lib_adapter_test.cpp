@@ -9,13 +9,13 @@
 #include <unistd.h>
 
 #include <functional>
-#include <random>
 
 #include "engine/adapters/member_filling.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno {
 namespace {
@@ -467,9 +467,7 @@ TEST(ArchiverAdapterTest, TestTellsTheTruthBothWays) {
 
 TEST(ArchiverAdapterTest, AFailedExtractionKeepsTheOldFile) {
   ScratchFolder folder;
-  std::string big;
-  std::mt19937 random(7);
-  for (int i = 0; i < 200000; ++i) big += static_cast<char>(random() >> 24);
+  const std::string big = testing::NoiseBytes(200000, 7);
   WriteFile(folder / "src/big.bin", big);
   ASSERT_TRUE(RunTool(folder / "src", "tar", {"-czf", folder / "a.tgz", "big.bin"}));
   const std::string whole = ReadFile(folder / "a.tgz");

@@ -20,19 +20,10 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno::testing {
 namespace {
-
-std::string Noise(size_t size, unsigned seed) {
-  std::string bytes;
-  unsigned x = seed;
-  for (size_t i = 0; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    bytes += static_cast<char>(x >> 16);
-  }
-  return bytes;
-}
 
 const std::map<std::string, std::string>& Files() {
   static const std::map<std::string, std::string> files = {
@@ -40,7 +31,7 @@ const std::map<std::string, std::string>& Files() {
       {"text.txt", std::string(20000, 'a') + "end"},
       {"empty.txt", ""},
       // More than one block of the format.
-      {"sub/noise.bin", Noise(409601, 3)},
+      {"sub/noise.bin", NoiseBytes(409601, 3)},
   };
   return files;
 }
@@ -330,7 +321,7 @@ TEST_F(RsAdapterTest, ConversionKeepsFoldersBothWays) {
   if (!HaveProgram("gcab")) GTEST_SKIP() << "gcab is not installed";
   const std::map<std::string, std::string> tree = {
       {"one/readme.txt", "first"},  {"two/readme.txt", "second"},
-      {"top.txt", "top"},           {"deep/a/noise.bin", Noise(409601, 7)},
+      {"top.txt", "top"},           {"deep/a/noise.bin", NoiseBytes(409601, 7)},
   };
   WriteTree(folder_ / "tree", tree);
   std::vector<std::string> arguments = {"-c", "-z", folder_ / "source.cab"};

@@ -18,10 +18,12 @@
 #include "platform/base/process.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
 #include "tests/engine/registry/desktop_sandbox.hpp"
+#include "tests/support/archive_bytes.hpp"
 
 namespace quarno {
 namespace {
 
+using testing::Crc32;
 using testing::DesktopSandbox;
 
 const std::string kAlpha = "alpha: the first member\n";
@@ -100,15 +102,6 @@ std::vector<Kind> Kinds() {
 std::string FixturePath(const std::string& kind_ext, const std::string& variant) {
   return std::string(QUARNO_SOURCE_DIR) + "/tests/engine/adapters/fixtures/kinds_" + variant +
          kind_ext;
-}
-
-std::uint32_t Crc32(const std::string& data) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : data) {
-    crc ^= byte;
-    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
 }
 
 // Turns every "up/e.txt" (or "up\e.txt") in the bytes into "../e.txt"; with

@@ -6,17 +6,6 @@
 
 namespace quarno::testing {
 
-void PutLe16(std::string& out, size_t at, uint16_t value) {
-  if (out.size() < at + 2) out.resize(at + 2, '\0');
-  out[at] = static_cast<char>(value & 0xFF);
-  out[at + 1] = static_cast<char>(value >> 8);
-}
-
-void PutLe32(std::string& out, size_t at, uint32_t value) {
-  if (out.size() < at + 4) out.resize(at + 4, '\0');
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
 namespace {
 
 void PutName(std::string& out, size_t at, const std::string& name, size_t width) {
@@ -173,19 +162,6 @@ std::string BuildZoo(const std::vector<ZooMember>& members,
   }
   return out;
 }
-
-namespace {
-
-uint32_t Crc32(const std::string& data) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char byte : data) {
-    crc ^= byte;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-}  // namespace
 
 std::string BuildStoredZip(const Members& members) {
   std::string out;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/archive_bytes.hpp"
+
 namespace quarno::testing {
 
 using Members = std::vector<std::pair<std::string, std::string>>;
@@ -50,8 +52,5 @@ std::string BuildZoo(const std::vector<ZooMember>& members,
 // A zip archive of stored members under exactly the given names (including
 // names no zip tool would write, such as "../x"), DOS date 2025-04-12 12:00.
 std::string BuildStoredZip(const Members& members);
-
-void PutLe16(std::string& out, size_t at, uint16_t value);
-void PutLe32(std::string& out, size_t at, uint32_t value);
 
 }  // namespace quarno::testing

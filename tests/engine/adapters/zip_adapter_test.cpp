@@ -20,28 +20,19 @@
 #include "platform/base/paths.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
 #include "tests/engine/adapters/reader_fixtures.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno::testing {
 namespace {
 
 const std::string kBin = QUARNO_BIN_DIR;
 
-std::string Noise(size_t size, unsigned seed) {
-  std::string bytes;
-  unsigned x = seed;
-  for (size_t i = 0; i < size; ++i) {
-    x = x * 1103515245u + 12345u;
-    bytes += static_cast<char>(x >> 16);
-  }
-  return bytes;
-}
-
 const std::map<std::string, std::string>& Tree() {
   static const std::map<std::string, std::string> tree = {
       {"abc.txt", "abc"},
       {"text.txt", std::string(20000, 'a') + "end"},
       {"empty.txt", ""},
-      {"sub/noise.bin", Noise(6000, 7)},
+      {"sub/noise.bin", NoiseBytes(6000, 7)},
       {"sub/deeper/note.txt", "note"},
   };
   return tree;

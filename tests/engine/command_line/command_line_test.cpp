@@ -21,12 +21,12 @@ using testing::DesktopSandbox;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::Members;
-using testing::ReadFileText;
+using testing::ReadFile;
 using testing::ReadTextArchive;
 using testing::ScopedTextArchive;
 using ::testing::StartsWith;
 using testing::TextArchiveCalls;
-using testing::WriteFileText;
+using testing::WriteFile;
 using testing::WriteTextArchive;
 
 // Every file and folder under a folder, relative to it.
@@ -62,7 +62,7 @@ class CommandLine : public ::testing::Test {
     return result;
   }
   void WriteParam(const std::string& text) {
-    WriteFileText(sandbox_.StoreFolder() + "Param", text);
+    WriteFile(sandbox_.StoreFolder() + "Param", text);
   }
   std::vector<std::string> ErrorLines() const {
     std::vector<std::string> lines;
@@ -116,8 +116,8 @@ TEST_F(CommandLine, ExtractEachArchiveFromParamIntoOneFolder) {
   const CommandLineResult result = Run({"/e", out});
   EXPECT_TRUE(result.handled);
   EXPECT_EQ(result.exit_code, kExitOk) << err_;
-  EXPECT_EQ(ReadFileText(out + "a.txt"), "A");  // folders not restored by default
-  EXPECT_EQ(ReadFileText(out + "b.txt"), "B");
+  EXPECT_EQ(ReadFile(out + "a.txt"), "A");  // folders not restored by default
+  EXPECT_EQ(ReadFile(out + "b.txt"), "B");
   EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param"));
   EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param1"));
   EXPECT_THAT(sandbox_.Calls("xdg-open"), ElementsAre(std::vector<std::string>{out}));
@@ -135,7 +135,7 @@ TEST_F(CommandLine, ExtractRestoresFoldersWhenTheStoredChoiceSaysSo) {
   RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "ExtractUsePath_Checked");
   WriteTextArchive(work_ + "a.zip", {{"docs\\a.txt", "A"}});
   EXPECT_EQ(Run({"/c", work_ + "a.zip"}).exit_code, kExitOk) << err_;
-  EXPECT_EQ(ReadFileText(work_ + "docs/a.txt"), "A");
+  EXPECT_EQ(ReadFile(work_ + "docs/a.txt"), "A");
 }
 
 TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
@@ -166,7 +166,7 @@ TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
 
 TEST_F(CommandLine, ParamThatIsNoPlainFileIsRemovedUnread) {
   ::symlink((work_ + "elsewhere").c_str(), (sandbox_.StoreFolder() + "Param").c_str());
-  WriteFileText(work_ + "elsewhere", work_ + "x.zip\n");
+  WriteFile(work_ + "elsewhere", work_ + "x.zip\n");
   const CommandLineResult result = Run({"/t"});
   EXPECT_EQ(result.exit_code, kExitBadInput);
   EXPECT_THAT(err_, HasSubstr("not a plain file"));
@@ -195,9 +195,9 @@ TEST_F(CommandLine, ParamFolderIsReportedOnceAndBlocksNothing) {
 TEST_F(CommandLine, AddFolderFromTheContextMenuTakesFilesWithoutADot) {
   RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "AddSubDir_Checked");
   ForceDirectories(work_ + "docs/sub");
-  WriteFileText(work_ + "docs/README", "r");
-  WriteFileText(work_ + "docs/a.txt", "a");
-  WriteFileText(work_ + "docs/sub/Makefile", "m");
+  WriteFile(work_ + "docs/README", "r");
+  WriteFile(work_ + "docs/a.txt", "a");
+  WriteFile(work_ + "docs/sub/Makefile", "m");
   WriteParam(work_ + "docs\\*.*\r\n");
   const CommandLineResult result = Run({"/a", work_ + "docs.zip"});
   EXPECT_EQ(result.exit_code, kExitOk) << err_;
@@ -208,7 +208,7 @@ TEST_F(CommandLine, AddFolderFromTheContextMenuTakesFilesWithoutADot) {
 
 TEST_F(CommandLine, AddToAnExistingArchiveListsItFirst) {
   WriteTextArchive(work_ + "old.zip", {{"kept.txt", "k"}});
-  WriteFileText(work_ + "new.txt", "n");
+  WriteFile(work_ + "new.txt", "n");
   EXPECT_EQ(Run({"/a", work_ + "old.zip", work_ + "new.txt"}).exit_code, kExitOk) << err_;
   ASSERT_EQ(TextArchiveCalls().size(), 2u);
   EXPECT_EQ(TextArchiveCalls()[0].operation, _List);
@@ -230,7 +230,7 @@ TEST_F(CommandLine, TestAndSelfExtractor) {
   EXPECT_EQ(TextArchiveCalls()[3].archives, (std::vector<std::string>{work_ + "b.zip"}));
 
   EXPECT_EQ(Run({"/s", work_ + "a.zip"}).exit_code, kExitOk) << err_;
-  EXPECT_EQ(ReadFileText(work_ + "a.exe"), "STUBf=1\n");
+  EXPECT_EQ(ReadFile(work_ + "a.exe"), "STUBf=1\n");
 }
 
 TEST_F(CommandLine, FailingBackEndGivesAFailureStatus) {
@@ -245,7 +245,7 @@ TEST_F(CommandLine, FailingBackEndGivesAFailureStatus) {
 TEST_F(CommandLine, ScriptsNamedOnTheCommandLineAreNotRun) {
   ScopedTextArchive scripts({_Aks}, true, "script");
   WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
-  WriteFileText(work_ + "evil.aks", "DELFILE \"x\"\n");
+  WriteFile(work_ + "evil.aks", "DELFILE \"x\"\n");
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"/t", work_ + "evil.aks"},
         {"/c", work_ + "a.zip", work_ + "evil.aks"},
@@ -268,7 +268,7 @@ TEST_F(CommandLine, OpenMemberExtractsItFirst) {
   ASSERT_EQ(calls[0].size(), 1u);
   EXPECT_THAT(calls[0][0], ::testing::EndsWith("/readme.txt"));
   // Still there after the engine is gone, for the program that opens it.
-  EXPECT_EQ(ReadFileText(calls[0][0]), "hello");
+  EXPECT_EQ(ReadFile(calls[0][0]), "hello");
   DeleteFile(calls[0][0]);
 
   EXPECT_EQ(Run({"/r", "nothing.txt", work_ + "a.zip"}).exit_code, kExitBadInput);
@@ -313,7 +313,7 @@ TEST_F(CommandLine, InstallMonitorPrintsItsLog) {
 
 TEST_F(CommandLine, DialogJobsSayTheirWindowsAreMissing) {
   WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
-  WriteFileText(work_ + "f.txt", "f");
+  WriteFile(work_ + "f.txt", "f");
   CommandLineDialogs() = TCommandLineDialogs{};
   EXPECT_EQ(Run({"/d", work_ + "f.txt"}).exit_code, kExitNotAvailable);
   EXPECT_THAT(err_, HasSubstr("needs a display"));
@@ -324,7 +324,7 @@ TEST_F(CommandLine, DialogJobsSayTheirWindowsAreMissing) {
 
 TEST_F(CommandLine, DialogJobsDoTheirWorkWithTheWindowsAnswers) {
   WriteTextArchive(work_ + "pack.zip", {{"d\\f.txt", "1"}});
-  WriteFileText(work_ + "f.txt", "f");
+  WriteFile(work_ + "f.txt", "f");
   std::string filter;
   CommandLineDialogs().ChooseArchive = [&](const std::string& f, const std::string& ext,
                                            std::string& name) {
@@ -346,7 +346,7 @@ TEST_F(CommandLine, DialogJobsDoTheirWorkWithTheWindowsAnswers) {
   EXPECT_EQ(ReadTextArchive(work_ + "chosen.cab"), (Members{{"f.txt", "f"}}));
 
   EXPECT_EQ(Run({"/f", work_ + "pack.zip"}).exit_code, kExitOk) << err_;
-  EXPECT_EQ(ReadFileText(work_ + "target/pack/d/f.txt"), "1");
+  EXPECT_EQ(ReadFile(work_ + "target/pack/d/f.txt"), "1");
   EXPECT_THAT(sandbox_.Calls("xdg-open"), ElementsAre(std::vector<std::string>{work_ + "target/"}));
 
   // Cancel does nothing and is no failure.
@@ -364,8 +364,8 @@ TEST_F(CommandLine, BadInputIsOneLineAndChangesNothing) {
   const ScopedTextArchive no_library({_Yz1}, true, "no-library");
   WriteTextArchive(work_ + "a.zip", {{"f", "1"}});
   WriteTextArchive(work_ + "a.yz1", {{"f", "1"}});
-  WriteFileText(work_ + "a.rar", "Rar!");
-  WriteFileText(work_ + "plain.txt", "p");
+  WriteFile(work_ + "a.rar", "Rar!");
+  WriteFile(work_ + "plain.txt", "p");
   ForceDirectories(work_ + "folder.zip");
   const std::set<std::string> before = Tree(work_);
   const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {

@@ -22,8 +22,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::ReadFileText;
-using testing::WriteFileText;
+using testing::ReadFile;
+using testing::WriteFile;
 
 class JobStatus : public testing::ProgramTest {
  protected:
@@ -40,7 +40,7 @@ class JobStatus : public testing::ProgramTest {
 // read-only kind is not made either.
 TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
   const std::string work = sandbox_.Work();
-  WriteFileText(work + "add.txt", "to be added");
+  WriteFile(work + "add.txt", "to be added");
   struct Row {
     std::string job;
     std::string archive;
@@ -69,7 +69,7 @@ TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
   for (const Row& row : rows) {
     const std::string archive = work + row.archive;
     const std::string bytes = "stands for a " + row.archive + " archive";
-    WriteFileText(archive, bytes);
+    WriteFile(archive, bytes);
     std::vector<std::string> arguments = {row.job, archive};
     if (row.job == "/a") arguments.push_back(work + "add.txt");
     if (row.job == "/e") arguments.insert(arguments.begin() + 1, work + "out");
@@ -78,7 +78,7 @@ TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
     EXPECT_THAT(result.standard_error, ::testing::StartsWith("quarno: ")) << row.archive;
     EXPECT_THAT(result.standard_error, ::testing::EndsWith(row.line + "\n")) << row.archive;
     EXPECT_EQ(std::count(result.standard_error.begin(), result.standard_error.end(), '\n'), 1);
-    EXPECT_EQ(ReadFileText(archive), bytes) << row.archive;
+    EXPECT_EQ(ReadFile(archive), bytes) << row.archive;
     DeleteFile(archive);
     if (row.job == "/a") {
       EXPECT_EQ(Run(arguments).exit_code, 2) << "new " << row.archive;
@@ -95,36 +95,36 @@ TEST_F(JobStatus, APackageStaysWholeAfterARefusedAdd) {
   if (FindProgram("cpio").empty()) GTEST_SKIP() << "cpio is not installed";
   const std::string work = sandbox_.Work();
   ForceDirectories(work + "tree");
-  WriteFileText(work + "tree/inside.txt", "packed");
+  WriteFile(work + "tree/inside.txt", "packed");
   ProcessOptions in_work;
   in_work.working_folder = work;
   in_work.extra_environment = {{"LC_ALL", "C"}};
   const ProcessResult made = RunProcess(
       "/bin/sh", {"-c", "find tree | cpio -o -H newc > tree.cpio 2>/dev/null"}, in_work);
   ASSERT_TRUE(made.Succeeded());
-  const std::string before = ReadFileText(work + "tree.cpio");
-  WriteFileText(work + "add.txt", "x");
+  const std::string before = ReadFile(work + "tree.cpio");
+  WriteFile(work + "add.txt", "x");
 
   ProcessResult result = Run({"/a", work + "tree.cpio", work + "add.txt"});
   EXPECT_EQ(result.exit_code, 2);
   EXPECT_THAT(result.standard_error, HasSubstr("can be read but not written"));
   EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
-  EXPECT_EQ(ReadFileText(work + "tree.cpio"), before);
+  EXPECT_EQ(ReadFile(work + "tree.cpio"), before);
 
   KeepFoldersOnAddAndExtract();
   result = Run({"/e", work + "out", work + "tree.cpio"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
-  EXPECT_EQ(ReadFileText(work + "out/tree/inside.txt"), "packed");
+  EXPECT_EQ(ReadFile(work + "out/tree/inside.txt"), "packed");
 }
 
 
 // Flips a byte inside the data of the member whose text starts with `marker`.
 void DamageMember(const std::string& archive, const std::string& marker) {
-  std::string bytes = ReadFileText(archive);
+  std::string bytes = ReadFile(archive);
   const size_t at = bytes.find(marker);
   ASSERT_NE(at, std::string::npos) << marker;
   bytes[at + marker.size() / 2] ^= 0x55;
-  WriteFileText(archive, bytes);
+  WriteFile(archive, bytes);
 }
 
 // A zip made by the peer with folder entries and a stored member whose data is
@@ -136,8 +136,8 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
   if (FindProgram("zip").empty()) GTEST_SKIP() << "zip is not installed";
   const std::string work = sandbox_.Work();
   ForceDirectories(work + "src/docs/empty");
-  WriteFileText(work + "src/docs/good.txt", "good member");
-  WriteFileText(work + "src/bad.txt", "DAMAGED-MEMBER-DATA");
+  WriteFile(work + "src/docs/good.txt", "good member");
+  WriteFile(work + "src/bad.txt", "DAMAGED-MEMBER-DATA");
   ProcessOptions in_src;
   in_src.working_folder = work + "src";
   ASSERT_TRUE(RunProcess("zip", {"-qr0", work + "ok.zip", "."}, in_src).Succeeded());
@@ -190,7 +190,7 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
   result = Run({"/e", work + "out", work + "bad.zip"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_THAT(result.standard_error, HasSubstr("bad.txt in " + work + "bad.zip"));
-  EXPECT_EQ(ReadFileText(work + "out/docs/good.txt"), "good member");
+  EXPECT_EQ(ReadFile(work + "out/docs/good.txt"), "good member");
 }
 
 // Two files whose names differ only in case are two members; a file the user
@@ -202,9 +202,9 @@ TEST_F(JobStatus, AddKeepsCaseTwinsNamesUnreadableFilesAndSkipsItself) {
   if (!CanRunAsUser()) GTEST_SKIP() << "the program cannot be run as another user here";
   const std::string work = OpenFolder();
   ForceDirectories(work + "src");
-  WriteFileText(work + "src/x.h", "lower");
-  WriteFileText(work + "src/X.h", "upper");
-  WriteFileText(work + "src/secret.txt", "not for the user");
+  WriteFile(work + "src/x.h", "lower");
+  WriteFile(work + "src/X.h", "upper");
+  WriteFile(work + "src/secret.txt", "not for the user");
   ::chmod((work + "src/secret.txt").c_str(), ::geteuid() == 0 ? 0600 : 0000);
   ::chmod((work + "src").c_str(), 0777);
   KeepFoldersOnAddAndExtract();
@@ -239,7 +239,7 @@ TEST_F(JobStatus, TheNextAddSweepsTempFilesOfDeadRuns) {
   const pid_t child = ::fork();
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);  // its id now names no process
-  WriteFileText(work + "add.txt", "added");
+  WriteFile(work + "add.txt", "added");
   std::vector<std::string> archives = {"a.zip"};
   if (Built("tar32.so")) archives.push_back("a.tgz");
   for (const std::string& archive : archives) {
@@ -247,8 +247,8 @@ TEST_F(JobStatus, TheNextAddSweepsTempFilesOfDeadRuns) {
                              "-0badf00d.tmp";
     const std::string alive = work + archive + ".quarno-" + host + "-" +
                               std::to_string(::getpid()) + "-0badf00d.tmp";
-    WriteFileText(dead, "partial copy of a killed run");
-    WriteFileText(alive, "partial copy of a run still going");
+    WriteFile(dead, "partial copy of a killed run");
+    WriteFile(alive, "partial copy of a run still going");
     const ProcessResult result = Run({"/a", work + archive, work + "add.txt"});
     EXPECT_EQ(result.exit_code, 0) << archive << ": " << result.standard_error;
     EXPECT_FALSE(FileExists(dead)) << archive;
@@ -261,9 +261,9 @@ TEST_F(JobStatus, TheNextAddSweepsTempFilesOfDeadRuns) {
 TEST_F(JobStatus, AKilledAddLeavesANamedCopyThatTheNextAddSweeps) {
   if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
   const std::string work = sandbox_.Work();
-  WriteFileText(work + "small.txt", "small");
+  WriteFile(work + "small.txt", "small");
   ASSERT_EQ(Run({"/a", work + "a.zip", work + "small.txt"}).exit_code, 0);
-  const std::string before = ReadFileText(work + "a.zip");
+  const std::string before = ReadFile(work + "a.zip");
   {
     // Data that does not compress keeps the add busy long enough to be caught.
     std::string noise(96 << 20, '\0');
@@ -274,7 +274,7 @@ TEST_F(JobStatus, AKilledAddLeavesANamedCopyThatTheNextAddSweeps) {
       x ^= x << 17;
       c = static_cast<char>(x);
     }
-    WriteFileText(work + "big.bin", noise);
+    WriteFile(work + "big.bin", noise);
   }
   ForceDirectories(sandbox_.Root() + "tmp");
   const pid_t child = ::fork();
@@ -306,7 +306,7 @@ TEST_F(JobStatus, AKilledAddLeavesANamedCopyThatTheNextAddSweeps) {
   for (const std::string& name : left) {
     EXPECT_EQ(name.rfind("a.zip.quarno-", 0), 0u) << name;  // visible, and ours
   }
-  EXPECT_EQ(ReadFileText(work + "a.zip"), before);
+  EXPECT_EQ(ReadFile(work + "a.zip"), before);
 
   DeleteFile(work + "big.bin");
   const ProcessResult result = Run({"/a", work + "a.zip", work + "small.txt"});
@@ -318,8 +318,8 @@ TEST_F(JobStatus, AKilledAddLeavesANamedCopyThatTheNextAddSweeps) {
 TEST_F(JobStatus, CaseTwinsRoundTripThroughEveryWritableKind) {
   const std::string work = sandbox_.Work();
   ForceDirectories(work + "src");
-  WriteFileText(work + "src/x.h", "lower");
-  WriteFileText(work + "src/X.h", "upper");
+  WriteFile(work + "src/x.h", "lower");
+  WriteFile(work + "src/X.h", "upper");
   std::vector<std::string> kinds = {"rs", "cab"};
   if (ZipLibrariesBuilt()) kinds.push_back("zip");
   if (Built("tar32.so")) {
@@ -334,8 +334,8 @@ TEST_F(JobStatus, CaseTwinsRoundTripThroughEveryWritableKind) {
     const std::string out = work + "out-" + kind + "/";
     result = Run({"/e", out, archive});
     EXPECT_EQ(result.exit_code, 0) << kind << ": " << result.standard_error;
-    EXPECT_EQ(ReadFileText(out + "x.h"), "lower") << kind;
-    EXPECT_EQ(ReadFileText(out + "X.h"), "upper") << kind;
+    EXPECT_EQ(ReadFile(out + "x.h"), "lower") << kind;
+    EXPECT_EQ(ReadFile(out + "X.h"), "upper") << kind;
   }
 }
 

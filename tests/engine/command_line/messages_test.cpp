@@ -15,7 +15,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::WriteFileText;
+using testing::WriteFile;
 
 using Messages = testing::ProgramTest;
 
@@ -38,8 +38,8 @@ TEST_F(Messages, MissingAndUnreachableAreToldApart) {
   if (!CanRunAsUser()) GTEST_SKIP() << "the program cannot be run as another user here";
   const std::string work = OpenFolder();
   ForceDirectories(work + "locked");
-  WriteFileText(work + "locked/a.zip", "zip");
-  WriteFileText(work + "plain.txt", "text");
+  WriteFile(work + "locked/a.zip", "zip");
+  WriteFile(work + "plain.txt", "text");
   ::chmod((work + "locked").c_str(), ::geteuid() == 0 ? 0700 : 0000);
   struct Row {
     std::vector<std::string> arguments;
@@ -63,7 +63,7 @@ TEST_F(Messages, MissingAndUnreachableAreToldApart) {
 // A mail tool that fails tells why, in words.
 TEST_F(Messages, AFailedMailSaysWhy) {
   const std::string file = sandbox_.Work() + "a.zip";
-  WriteFileText(file, "zip");
+  WriteFile(file, "zip");
   sandbox_.SetExitStatus("xdg-email", 3);
   const ProcessResult result = Run({"/m", file});
   EXPECT_EQ(result.exit_code, 1);
@@ -76,7 +76,7 @@ TEST_F(Messages, AFailedMailSaysWhy) {
 TEST_F(Messages, LibraryMessagesKeepTheUsersPaths) {
   if (!Built("zipdll.so") || !Built("unzdll.so")) GTEST_SKIP() << "the zip libraries are not built";
   const std::string work = sandbox_.Work();
-  WriteFileText(work + "a.txt", "text");
+  WriteFile(work + "a.txt", "text");
   ASSERT_EQ(Run({"/a", work + "a.zip", work + "a.txt"}).exit_code, 0);
   ForceDirectories(work + "out/a.txt");  // a folder where the file would go
   const ProcessResult result = Run({"/e", work + "out", work + "a.zip"});
@@ -93,10 +93,10 @@ TEST_F(Messages, PlainTarballsMakeGnuTarSayNothing) {
   if (FindProgram("tar").empty()) GTEST_SKIP() << "tar is not installed";
   const std::string work = sandbox_.Work();
   ForceDirectories(work + "plain/sub");
-  WriteFileText(work + "plain/a.txt", "a");
-  WriteFileText(work + "plain/sub/b.txt", "b");
+  WriteFile(work + "plain/a.txt", "a");
+  WriteFile(work + "plain/sub/b.txt", "b");
   ForceDirectories(work + "accents");
-  WriteFileText(work + "accents/caf\xC3\xA9.txt", "c");
+  WriteFile(work + "accents/caf\xC3\xA9.txt", "c");
   KeepFoldersOnAddAndExtract();
   ASSERT_EQ(Run({"/a", work + "plain.tgz", work + "plain"}).exit_code, 0);
   ASSERT_EQ(Run({"/a", work + "accents.tgz", work + "accents"}).exit_code, 0);

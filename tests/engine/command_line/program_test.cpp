@@ -13,13 +13,13 @@ namespace {
 
 using testing::DesktopSandbox;
 using ::testing::HasSubstr;
-using testing::WriteFileText;
+using testing::WriteFile;
 
 using Program = testing::ProgramTest;
 
 TEST_F(Program, JobRunsHeadlessAndConsumesParam) {
   const std::string folder = sandbox_.Work() + "out";
-  WriteFileText(sandbox_.StoreFolder() + "Param", "");
+  WriteFile(sandbox_.StoreFolder() + "Param", "");
   const ProcessResult result = Run({"/e", folder});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_TRUE(DirectoryExists(folder));
@@ -42,12 +42,12 @@ TEST_F(Program, EverySwitchRunsWithoutADisplay) {
   if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
   const std::string work = sandbox_.Work();
   ForceDirectories(work + "src/docs");
-  WriteFileText(work + "src/README", "no dot");
-  WriteFileText(work + "src/docs/readme.txt", "hello");
+  WriteFile(work + "src/README", "no dot");
+  WriteFile(work + "src/docs/readme.txt", "hello");
   KeepFoldersOnAddAndExtract();
 
   // /a with the folder handed over through "Param", as the context menu does.
-  WriteFileText(sandbox_.StoreFolder() + "Param", work + "src\\*.*\r\n");
+  WriteFile(sandbox_.StoreFolder() + "Param", work + "src\\*.*\r\n");
   ProcessResult result = Run({"/a", work + "a.zip"});
   ASSERT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_TRUE(result.standard_output.empty());
@@ -60,18 +60,18 @@ TEST_F(Program, EverySwitchRunsWithoutADisplay) {
   ASSERT_TRUE(CopyFile(work + "a.zip", work + "here/a.zip", true));
   result = Run({"/c", work + "here/a.zip"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
-  EXPECT_EQ(testing::ReadFileText(work + "here/README"), "no dot");
-  EXPECT_EQ(testing::ReadFileText(work + "here/docs/readme.txt"), "hello");
+  EXPECT_EQ(testing::ReadFile(work + "here/README"), "no dot");
+  EXPECT_EQ(testing::ReadFile(work + "here/docs/readme.txt"), "hello");
 
   result = Run({"/e", work + "out", work + "a.zip"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
-  EXPECT_EQ(testing::ReadFileText(work + "out/docs/readme.txt"), "hello");
+  EXPECT_EQ(testing::ReadFile(work + "out/docs/readme.txt"), "hello");
 
   result = Run({"/r", "docs\\readme.txt", work + "a.zip"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   const auto opened = sandbox_.Calls("xdg-open");
   ASSERT_EQ(opened.size(), 2u);  // the /e folder, then the member
-  EXPECT_EQ(testing::ReadFileText(opened[1].at(0)), "hello");
+  EXPECT_EQ(testing::ReadFile(opened[1].at(0)), "hello");
   DeleteFile(opened[1].at(0));
 
   result = Run({"/s", work + "a.zip"});
@@ -88,7 +88,7 @@ TEST_F(Program, EverySwitchRunsWithoutADisplay) {
   EXPECT_THAT(result.standard_output, ::testing::StartsWith("Begin Log\n"));
 
   // A damaged archive: the back-end's message and a failure status.
-  WriteFileText(work + "junk.zip", "not a zip");
+  WriteFile(work + "junk.zip", "not a zip");
   result = Run({"/t", work + "junk.zip"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing " + work + "junk.zip failed."));
@@ -105,16 +105,16 @@ TEST_F(Program, JobsAgreeWithTheDebianArchivers) {
   }
   const std::string work = sandbox_.Work();
   ForceDirectories(work + "src/docs/deep");
-  WriteFileText(work + "src/Makefile", "no dot");
-  WriteFileText(work + "src/docs/readme.txt", "hello");
-  WriteFileText(work + "src/docs/deep/LICENSE", "deep, no dot");
+  WriteFile(work + "src/Makefile", "no dot");
+  WriteFile(work + "src/docs/readme.txt", "hello");
+  WriteFile(work + "src/docs/deep/LICENSE", "deep, no dot");
   KeepFoldersOnAddAndExtract();
   ProcessOptions in_src;
   in_src.working_folder = work + "src";
 
   // /a of a folder handed over through "Param" as the context-menu library
   // writes it here ("path/*.*"): unzip tests and lists the zip.
-  WriteFileText(sandbox_.StoreFolder() + "Param", work + "src/*.*\r\n");
+  WriteFile(sandbox_.StoreFolder() + "Param", work + "src/*.*\r\n");
   ProcessResult result = Run({"/a", work + "made.zip"});
   ASSERT_EQ(result.exit_code, 0) << result.standard_error;
   ProcessResult peer = RunProcess("unzip", {"-tq", work + "made.zip"});
@@ -133,13 +133,13 @@ TEST_F(Program, JobsAgreeWithTheDebianArchivers) {
   ASSERT_TRUE(RunProcess("tar", {"-czf", work + "peer.tgz", "."}, in_src).Succeeded());
   result = Run({"/e", work + "out", work + "peer.zip", work + "peer.tgz"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
-  EXPECT_EQ(testing::ReadFileText(work + "out/Makefile"), "no dot");
-  EXPECT_EQ(testing::ReadFileText(work + "out/docs/deep/LICENSE"), "deep, no dot");
+  EXPECT_EQ(testing::ReadFile(work + "out/Makefile"), "no dot");
+  EXPECT_EQ(testing::ReadFile(work + "out/docs/deep/LICENSE"), "deep, no dot");
   ForceDirectories(work + "here");
   ASSERT_TRUE(CopyFile(work + "peer.tgz", work + "here/peer.tgz", true));
   result = Run({"/c", work + "here/peer.tgz"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
-  EXPECT_EQ(testing::ReadFileText(work + "here/docs/readme.txt"), "hello");
+  EXPECT_EQ(testing::ReadFile(work + "here/docs/readme.txt"), "hello");
   result = Run({"/t", work + "peer.zip", work + "peer.tgz"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
 }

@@ -8,24 +8,17 @@
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
 #include "tests/engine/registry/desktop_sandbox.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno {
 namespace {
 
 using testing::DesktopSandbox;
-using testing::ReadFileText;
-using testing::WriteFileText;
+using testing::NoiseBytes;
+using testing::ReadFile;
+using testing::WriteFile;
 
 const std::string kBin = QUARNO_BIN_DIR;
-
-std::string Noise(size_t size, unsigned seed) {
-  std::string bytes(size, '\0');
-  for (char& c : bytes) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return bytes;
-}
 
 TEST(SplitSetProgram, TestsAndExtractsASetSplitByTheZipPeer) {
   if (!FileExists(kBin + "/quarno") || !FileExists(kBin + "/unzdll.so"))
@@ -34,8 +27,8 @@ TEST(SplitSetProgram, TestsAndExtractsASetSplitByTheZipPeer) {
   DesktopSandbox sandbox;
   const std::string work = sandbox.Work();
   ForceDirectories(work + "src/docs");
-  WriteFileText(work + "src/big.bin", Noise(300000, 1));
-  WriteFileText(work + "src/docs/readme.txt", "hello");
+  WriteFile(work + "src/big.bin", NoiseBytes(300000, 1));
+  WriteFile(work + "src/docs/readme.txt", "hello");
   ProcessOptions in_src;
   in_src.working_folder = work + "src";
   ASSERT_TRUE(RunProcess("zip", {"-q", "-r", "-s", "64k", "../x.zip", "."}, in_src).Succeeded());
@@ -55,8 +48,8 @@ TEST(SplitSetProgram, TestsAndExtractsASetSplitByTheZipPeer) {
   EXPECT_EQ(result.exit_code, 0) << result.standard_output << result.standard_error;
   result = run({"/e", work + "out", work + "x.zip"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_output << result.standard_error;
-  EXPECT_TRUE(ReadFileText(work + "out/big.bin") == Noise(300000, 1));
-  EXPECT_EQ(ReadFileText(work + "out/docs/readme.txt"), "hello");
+  EXPECT_TRUE(ReadFile(work + "out/big.bin") == NoiseBytes(300000, 1));
+  EXPECT_EQ(ReadFile(work + "out/docs/readme.txt"), "hello");
 
   ASSERT_TRUE(RenameFile(work + "x.z02", work + "x.z02.away"));
   result = run({"/t", work + "x.zip"});

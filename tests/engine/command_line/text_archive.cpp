@@ -5,19 +5,9 @@
 
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno::testing {
-
-namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-}  // namespace
 
 void WriteTextArchive(const std::string& path, const Members& members) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -26,7 +16,7 @@ void WriteTextArchive(const std::string& path, const Members& members) {
 
 Members ReadTextArchive(const std::string& path) {
   Members members;
-  std::istringstream in(ReadAll(path));
+  std::istringstream in(ReadFile(path));
   std::string line;
   while (std::getline(in, line)) {
     const size_t eq = line.find('=');
@@ -85,7 +75,7 @@ bool TextArchiveAdapter::Run(TArkDir& engine, OperationType operation) {
         auto found = engine.FindFiles(entry, engine.AddSubDir());
         for (int j = 0; j < found->Count(); ++j) {
           const std::string file = (*found)[j];
-          members.emplace_back(NativePathToMember(file.substr(base.size())), ReadAll(file));
+          members.emplace_back(NativePathToMember(file.substr(base.size())), ReadFile(file));
         }
       }
       WriteTextArchive(archive, members);
@@ -93,7 +83,7 @@ bool TextArchiveAdapter::Run(TArkDir& engine, OperationType operation) {
     }
     case _Sfx: {
       const std::string archive = engine.Archives[engine.RangeStart].Name;
-      std::ofstream(ChangeFileExt(archive, ".exe"), std::ios::binary) << "STUB" << ReadAll(archive);
+      std::ofstream(ChangeFileExt(archive, ".exe"), std::ios::binary) << "STUB" << ReadFile(archive);
       break;
     }
     default:

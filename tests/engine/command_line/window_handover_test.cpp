@@ -16,8 +16,8 @@
 namespace quarno {
 namespace {
 
-using testing::ReadFileText;
-using testing::WriteFileText;
+using testing::ReadFile;
+using testing::WriteFile;
 
 // A copy of quarno in a folder of its own, beside a stand-in window program that
 // writes down what it was started with.
@@ -30,7 +30,7 @@ class WindowHandover : public testing::ProgramTest {
     ForceDirectories(folder_);
     ASSERT_TRUE(CopyFile(program_, folder_ + "quarno", false));
     ::chmod((folder_ + "quarno").c_str(), 0755);
-    WriteFileText(folder_ + "quarno-window", "#!/bin/sh\necho \"$#:$*\" > \"$0.args\"\nexit 7\n");
+    WriteFile(folder_ + "quarno-window", "#!/bin/sh\necho \"$#:$*\" > \"$0.args\"\nexit 7\n");
     ::chmod((folder_ + "quarno-window").c_str(), 0755);
   }
 
@@ -49,7 +49,7 @@ class WindowHandover : public testing::ProgramTest {
   std::string HandedOver() {
     const std::string record = folder_ + "quarno-window.args";
     if (!FileExists(record)) return {};
-    const std::string text = ReadFileText(record);
+    const std::string text = ReadFile(record);
     DeleteFile(record);
     return text;
   }
@@ -74,7 +74,7 @@ TEST_F(WindowHandover, WindowsGoToTheWindowProgramWithTheSameArguments) {
     EXPECT_EQ(HandedOver(), c.handed_over);
   }
   // quarno recorded its own path, not the window program's, before handing over.
-  EXPECT_THAT(ReadFileText(sandbox_.StoreFolder() + "current_user.reg"),
+  EXPECT_THAT(ReadFile(sandbox_.StoreFolder() + "current_user.reg"),
               ::testing::HasSubstr(folder_ + "quarno\""));
 }
 

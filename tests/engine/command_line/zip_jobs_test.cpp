@@ -12,8 +12,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::ReadFileText;
-using testing::WriteFileText;
+using testing::ReadFile;
+using testing::WriteFile;
 
 class ZipJobs : public testing::ProgramTest {
  protected:
@@ -34,7 +34,7 @@ class ZipJobs : public testing::ProgramTest {
 // Both ways of making a self-extractor give a program the user can run.
 TEST_F(ZipJobs, SelfExtractorsAreExecutable) {
   const std::string work = sandbox_.Work();
-  WriteFileText(work + "a.txt", "inside");
+  WriteFile(work + "a.txt", "inside");
   ASSERT_EQ(Run({"/a", work + "made.exe", work + "a.txt"}).exit_code, 0);
   ASSERT_EQ(Run({"/a", work + "plain.zip", work + "a.txt"}).exit_code, 0);
   ASSERT_EQ(Run({"/s", work + "plain.zip"}).exit_code, 0);
@@ -49,7 +49,7 @@ TEST_F(ZipJobs, SelfExtractorsAreExecutable) {
 TEST_F(ZipJobs, APasswordTypedAtThePromptIsJudged) {
   if (FindProgram("script").empty()) GTEST_SKIP() << "script is not installed";
   const std::string work = sandbox_.Work();
-  WriteFileText(work + "a.txt", "locked");
+  WriteFile(work + "a.txt", "locked");
   ProcessOptions in_work;
   in_work.working_folder = work;
   ASSERT_TRUE(RunProcess("zip", {"-q", "-P", "secret", "locked.zip", "a.txt"}, in_work).Succeeded());
@@ -99,7 +99,7 @@ TEST_F(ZipJobs, StoredFoldersAreMadeOnExtraction) {
   const std::string work = sandbox_.Work();
   ForceDirectories(work + "src/empty");
   ForceDirectories(work + "src/full/deeper/also-empty");
-  WriteFileText(work + "src/full/f.txt", "file");
+  WriteFile(work + "src/full/f.txt", "file");
   ProcessOptions in_src;
   in_src.working_folder = work + "src";
   ASSERT_TRUE(RunProcess("zip", {"-qr", work + "peer.zip", "."}, in_src).Succeeded());
@@ -118,7 +118,7 @@ TEST_F(ZipJobs, StoredFoldersAreMadeOnExtraction) {
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_TRUE(DirectoryExists(work + "out/empty"));
   EXPECT_TRUE(DirectoryExists(work + "out/full/deeper/also-empty"));
-  EXPECT_EQ(ReadFileText(work + "out/full/f.txt"), "file");
+  EXPECT_EQ(ReadFile(work + "out/full/f.txt"), "file");
 
   // An archive of empty folders alone.
   ProcessOptions in_empty;
@@ -132,7 +132,7 @@ TEST_F(ZipJobs, StoredFoldersAreMadeOnExtraction) {
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_TRUE(DirectoryExists(work + "old/dosdir"));
   EXPECT_TRUE(DirectoryExists(work + "old/lonely"));
-  EXPECT_EQ(ReadFileText(work + "old/dosdir/f.txt"), "file");
+  EXPECT_EQ(ReadFile(work + "old/dosdir/f.txt"), "file");
   EXPECT_EQ(Run({"/t", work + "dos.zip"}).exit_code, 0);
 }
 
@@ -156,8 +156,8 @@ TEST_F(ZipJobs, AnUnsafeNameIsRefusedAndTheRestExtracted) {
   EXPECT_THAT(result.standard_error, HasSubstr("escape.txt in " + work + "unsafe.zip"));
   EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
   EXPECT_FALSE(FileExists(work + "out/escape.txt"));
-  EXPECT_EQ(ReadFileText(work + "out/in/good.txt"), "good");
-  EXPECT_EQ(ReadFileText(work + "out/in/docs/also-good.txt"), "also good");
+  EXPECT_EQ(ReadFile(work + "out/in/good.txt"), "good");
+  EXPECT_EQ(ReadFile(work + "out/in/docs/also-good.txt"), "also good");
 }
 
 }  // namespace

@@ -5,14 +5,14 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/ark_dir.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
-#include "platform/base/temp_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -55,13 +55,6 @@ ContentType Member(const std::string& name, std::int64_t size, const std::string
   return member;
 }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t pos = 0;
@@ -80,7 +73,6 @@ std::vector<std::string> Lines(const std::string& text) {
 class ListingExport : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = CreateUniqueTempFolder("export");
     first_ = folder_ + "first.zip";
     second_ = folder_ + "second <&>.zip";
     std::ofstream(first_) << "x";
@@ -92,13 +84,14 @@ class ListingExport : public ::testing::Test {
     engine_.AddArchive(first_);
     engine_.AddArchive(second_);
   }
-  void TearDown() override { RemoveFolderTree(folder_, PrivateTempBase()); }
 
   ScopedAdapterRegistration adapter_{
       "listing", {_Zip}, [](TArkDir&) { return std::make_unique<ListingAdapter>(); }};
   ScopedScriptedMessageBox boxes_;
   TArkDir engine_;
-  std::string folder_, first_, second_;
+  testing::ScratchFolder scratch_{"export"};
+  std::string folder_ = scratch_.Path();
+  std::string first_, second_;
 };
 
 TEST(FormatKb, KilobytesOfAThousandBytes) {
@@ -121,7 +114,7 @@ TEST(Escaping, HtmlAndCsv) {
 TEST_F(ListingExport, TextTableHoldsEachArchiveWithItsHeader) {
   const std::string file = folder_ + "list.txt";
   EXPECT_TRUE(ExportContentList(engine_, kExportText, file, 0, 1));
-  const auto lines = Lines(ReadAll(file));
+  const auto lines = Lines(testing::ReadFile(file));
   const std::string sep(164, '-');
   const std::string header =
       "|File name                |Type                     |      Size|                Time|"
@@ -149,7 +142,7 @@ TEST_F(ListingExport, TextTableHoldsEachArchiveWithItsHeader) {
 TEST_F(ListingExport, CsvQuotesAreDoubled) {
   const std::string file = folder_ + "list.csv";
   EXPECT_TRUE(ExportContentList(engine_, kExportCsv, file, 0, 1));
-  const auto lines = Lines(ReadAll(file));
+  const auto lines = Lines(testing::ReadFile(file));
   ASSERT_EQ(lines.size(), 2u + 3);
   const std::string header =
       "\"File name\",\"Type\",\"Size\",\"Time\",\"Comp\",\"Ratio\",\"CRC\",\"Defpath\"";
@@ -169,7 +162,7 @@ TEST_F(ListingExport, CsvQuotesAreDoubled) {
 TEST_F(ListingExport, HtmlIsEscapedAndDeclaresUtf8) {
   const std::string file = folder_ + "list.htm";
   EXPECT_TRUE(ExportContentList(engine_, kExportHtml, file, 0, 1));
-  const std::string text = ReadAll(file);
+  const std::string text = testing::ReadFile(file);
   EXPECT_EQ(text.substr(0, 16), "<html>\n<head> \r\n");
   EXPECT_THAT(text, HasSubstr("content=\"text/html; charset=utf-8\""));
   EXPECT_THAT(text, Not(HasSubstr("windows-1252")));
@@ -196,9 +189,9 @@ TEST_F(ListingExport, EmptyRangeWritesOnlyTheFixedParts) {
   const std::string csv = folder_ + "empty.csv";
   EXPECT_TRUE(ExportContentList(engine_, kExportHtml, html, 1, 0));
   EXPECT_TRUE(ExportContentList(engine_, kExportCsv, csv, 1, 0));
-  EXPECT_THAT(ReadAll(html), Not(HasSubstr("<h3>")));
-  EXPECT_THAT(ReadAll(html), HasSubstr("</body>\r\n</html>\r\n"));
-  EXPECT_EQ(ReadAll(csv), "");
+  EXPECT_THAT(testing::ReadFile(html), Not(HasSubstr("<h3>")));
+  EXPECT_THAT(testing::ReadFile(html), HasSubstr("</body>\r\n</html>\r\n"));
+  EXPECT_EQ(testing::ReadFile(csv), "");
 }
 
 TEST_F(ListingExport, PdfModesAreNotAvailable) {

@@ -17,14 +17,14 @@ namespace {
 using testing::DesktopSandbox;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using testing::ReadFileText;
-using testing::WriteFileText;
+using testing::ReadFile;
+using testing::WriteFile;
 
 class Associations : public ::testing::Test {
  protected:
   void SetUp() override {
     program_ = sandbox_.Work() + "quarno";
-    WriteFileText(program_, "#!/bin/sh\n");
+    WriteFile(program_, "#!/bin/sh\n");
   }
 
   std::string Classes(const std::string& key, const std::string& value = "") {
@@ -83,28 +83,28 @@ TEST_F(Associations, DesktopEntryAndDefaultsFollowTheClassKeys) {
   AssociateExt(engine_, "lha", program_, "LHA Archive", "");
 
   ASSERT_EQ(DesktopEntryPath(), sandbox_.DataHome() + "applications/quarno.desktop");
-  const std::string entry = ReadFileText(DesktopEntryPath());
+  const std::string entry = ReadFile(DesktopEntryPath());
   EXPECT_THAT(entry, HasSubstr("[Desktop Entry]\n"));
   EXPECT_THAT(entry, HasSubstr("Type=Application\n"));
   EXPECT_THAT(entry, HasSubstr("Exec=\"" + program_ + "\" %f\n"));
   EXPECT_THAT(entry, HasSubstr("MimeType=application/zip;application/x-lha;\n"));
 
-  std::string defaults = ReadFileText(MimeAppsListPath());
+  std::string defaults = ReadFile(MimeAppsListPath());
   EXPECT_THAT(defaults, HasSubstr("[Default Applications]\n"));
   EXPECT_THAT(defaults, HasSubstr("application/zip=quarno.desktop;\n"));
   EXPECT_THAT(defaults, HasSubstr("application/x-lha=quarno.desktop;\n"));
 
   // A type two extensions share stays while one of them is associated.
   UnassociateExt(engine_, "lzh");
-  EXPECT_THAT(ReadFileText(MimeAppsListPath()), HasSubstr("application/x-lha=quarno.desktop;"));
+  EXPECT_THAT(ReadFile(MimeAppsListPath()), HasSubstr("application/x-lha=quarno.desktop;"));
   UnassociateExt(engine_, "lha");
-  EXPECT_THAT(ReadFileText(MimeAppsListPath()), Not(HasSubstr("application/x-lha")));
-  EXPECT_THAT(ReadFileText(DesktopEntryPath()), HasSubstr("MimeType=application/zip;\n"));
+  EXPECT_THAT(ReadFile(MimeAppsListPath()), Not(HasSubstr("application/x-lha")));
+  EXPECT_THAT(ReadFile(DesktopEntryPath()), HasSubstr("MimeType=application/zip;\n"));
 
   // The last one gone takes the desktop entry with it.
   UnassociateExt(engine_, "zip");
   EXPECT_FALSE(FileExists(DesktopEntryPath()));
-  EXPECT_THAT(ReadFileText(MimeAppsListPath()), Not(HasSubstr("quarno.desktop")));
+  EXPECT_THAT(ReadFile(MimeAppsListPath()), Not(HasSubstr("quarno.desktop")));
 }
 
 // The desktop's own tool reads the default from what was written, and sees it
@@ -137,7 +137,7 @@ TEST_F(Associations, XdgMimeFindsTheProgramAndLosesItWhenUndone) {
 }
 
 TEST_F(Associations, OtherApplicationsDefaultsAreKept) {
-  WriteFileText(MimeAppsListPath(),
+  WriteFile(MimeAppsListPath(),
                 "# user's own comment\n"
                 "[Added Associations]\n"
                 "application/zip=other.desktop;\n"
@@ -146,14 +146,14 @@ TEST_F(Associations, OtherApplicationsDefaultsAreKept) {
                 "application/zip=other.desktop;\n"
                 "text/plain=editor.desktop;\n");
   AssociateExt(engine_, "zip", program_, "ZIP Archive", "");
-  std::string text = ReadFileText(MimeAppsListPath());
+  std::string text = ReadFile(MimeAppsListPath());
   EXPECT_THAT(text, HasSubstr("# user's own comment\n[Added Associations]\n"
                               "application/zip=other.desktop;\n"));
   EXPECT_THAT(text, HasSubstr("application/zip=quarno.desktop;other.desktop;\n"));
   EXPECT_THAT(text, HasSubstr("text/plain=editor.desktop;\n"));
 
   UnassociateExt(engine_, "zip");
-  text = ReadFileText(MimeAppsListPath());
+  text = ReadFile(MimeAppsListPath());
   EXPECT_THAT(text, HasSubstr("[Default Applications]\napplication/zip=other.desktop;\n"
                               "text/plain=editor.desktop;\n"));
   EXPECT_THAT(text, Not(HasSubstr("quarno.desktop")));
@@ -165,11 +165,11 @@ TEST_F(Associations, TypesWithoutAKnownNameAreDeclaredByPattern) {
   EXPECT_TRUE(MimeTypesOfExtension("a b").empty());
 
   AssociateExt(engine_, "rs", program_, "ReSource Archive", "");
-  const std::string package = ReadFileText(MimePackagePath());
+  const std::string package = ReadFile(MimePackagePath());
   EXPECT_THAT(package, HasSubstr("<mime-type type=\"application/x-quarno-rs\">"));
   EXPECT_THAT(package, HasSubstr("<glob pattern=\"*.rs\"/>"));
   EXPECT_EQ(sandbox_.Calls("update-mime-database").size(), 1u);
-  EXPECT_THAT(ReadFileText(MimeAppsListPath()),
+  EXPECT_THAT(ReadFile(MimeAppsListPath()),
               HasSubstr("application/x-quarno-rs=quarno.desktop;"));
 
   UnassociateExt(engine_, "rs");
@@ -180,9 +180,9 @@ TEST_F(Associations, ProgramPathIsQuotedForTheExecLine) {
   const std::string odd = sandbox_.Work() + "my \"q\" $dir\\100%";
   ForceDirectories(odd);
   const std::string program = odd + "/quarno";
-  WriteFileText(program, "");
+  WriteFile(program, "");
   AssociateExt(engine_, "zip", program, "ZIP Archive", "");
-  const std::string entry = ReadFileText(DesktopEntryPath());
+  const std::string entry = ReadFile(DesktopEntryPath());
   // Inside the quotes " $ \ are escaped with a backslash, % doubled; then every
   // backslash doubled again as the entry's string escape.
   EXPECT_THAT(entry, HasSubstr("Exec=\"" + sandbox_.Work() +

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "platform/base/files.hpp"
@@ -17,18 +16,6 @@ const char* const kTools[] = {"xdg-open", "xdg-email", "update-mime-database",
                               "update-desktop-database"};
 
 }  // namespace
-
-std::string ReadFileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void WriteFileText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-}
 
 DesktopSandbox::DesktopSandbox() : root_(CreateUniqueTempFolder("desktop")) {
   for (const char* folder : {"home", "data", "config", "store", "work", "bin", "calls"}) {
@@ -47,7 +34,7 @@ DesktopSandbox::DesktopSandbox() : root_(CreateUniqueTempFolder("desktop")) {
   for (const char* tool : kTools) {
     const std::string script = root_ + "bin/" + tool;
     const std::string log = root_ + "calls/" + tool;
-    WriteFileText(
+    WriteFile(
         script,
         "#!/bin/sh\n"
         "for a in \"$@\"; do printf '%s' \"$a\" | tr '\\n' '\\001'; printf '\\n'; done >> '" +
@@ -86,7 +73,7 @@ void DesktopSandbox::SetEnv(const char* name, const std::string& value) {
 
 std::vector<std::vector<std::string>> DesktopSandbox::Calls(const std::string& tool) const {
   std::vector<std::vector<std::string>> calls;
-  std::istringstream in(ReadFileText(root_ + "calls/" + tool));
+  std::istringstream in(ReadFile(root_ + "calls/" + tool));
   std::string line;
   std::vector<std::string> current;
   while (std::getline(in, line)) {
@@ -104,7 +91,7 @@ std::vector<std::vector<std::string>> DesktopSandbox::Calls(const std::string& t
 }
 
 void DesktopSandbox::SetExitStatus(const std::string& tool, int status) {
-  WriteFileText(root_ + "bin/" + tool + ".exit", std::to_string(status));
+  WriteFile(root_ + "bin/" + tool + ".exit", std::to_string(status));
 }
 
 void DesktopSandbox::RemoveTool(const std::string& tool) { DeleteFile(root_ + "bin/" + tool); }

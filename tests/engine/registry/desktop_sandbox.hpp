@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/test_files.hpp"
+
 namespace quarno::testing {
 
 class DesktopSandbox {
@@ -42,8 +44,5 @@ class DesktopSandbox {
   std::string root_;
   std::map<std::string, std::optional<std::string>> saved_;
 };
-
-std::string ReadFileText(const std::string& path);
-void WriteFileText(const std::string& path, const std::string& text);
 
 }  // namespace quarno::testing

@@ -15,9 +15,9 @@ namespace quarno {
 namespace {
 
 using testing::DesktopSandbox;
-using testing::ReadFileText;
+using testing::ReadFile;
 using ::testing::UnorderedElementsAreArray;
-using testing::WriteFileText;
+using testing::WriteFile;
 
 class InstallMonitor : public ::testing::Test {
  protected:
@@ -26,10 +26,10 @@ class InstallMonitor : public ::testing::Test {
     watched_ = sandbox_.Work() + "watched";
     ForceDirectories(watched_ + "/keep/inner");
     ForceDirectories(watched_ + "/old");
-    WriteFileText(watched_ + "/keep/a.txt", "a");
-    WriteFileText(watched_ + "/keep/b.txt", "b");
-    WriteFileText(watched_ + "/keep/c.txt", "c");
-    WriteFileText(watched_ + "/old/x", "x");
+    WriteFile(watched_ + "/keep/a.txt", "a");
+    WriteFile(watched_ + "/keep/b.txt", "b");
+    WriteFile(watched_ + "/keep/c.txt", "c");
+    WriteFile(watched_ + "/old/x", "x");
     InstallMonitorFolders() = {watched_ + "/"};
   }
   void TearDown() override {
@@ -54,9 +54,9 @@ TEST_F(InstallMonitor, LogsEveryKindOfChange) {
   EXPECT_EQ(Lines(), std::vector<std::string>{"Begin Log"});
 
   const std::string w = watched_;
-  WriteFileText(w + "/new.txt", "new");
+  WriteFile(w + "/new.txt", "new");
   ForceDirectories(w + "/made/deep");
-  WriteFileText(w + "/keep/a.txt", "longer text");
+  WriteFile(w + "/keep/a.txt", "longer text");
   ::chmod((w + "/keep/b.txt").c_str(), 0600);
   std::rename((w + "/keep/c.txt").c_str(), (w + "/keep/renamed.txt").c_str());
   DeleteFile(w + "/old/x");
@@ -103,11 +103,11 @@ TEST_F(InstallMonitor, EngineHookSavesTheLogAndStops) {
   ASSERT_TRUE(EngineServices().StartInstallMonitor);
   EngineServices().StartInstallMonitor();
   EXPECT_TRUE(InstallMonitorActive());
-  WriteFileText(watched_ + "/keep/inner/f", "f");
+  WriteFile(watched_ + "/keep/inner/f", "f");
   const std::string log = sandbox_.Work() + "log.txt";
   EngineServices().FinishInstallMonitor(log);
   EXPECT_FALSE(InstallMonitorActive());
-  const std::string text = ReadFileText(log);
+  const std::string text = ReadFile(log);
   EXPECT_NE(text.find("Begin Log"), std::string::npos);
   EXPECT_NE(text.find("Created : " + watched_ + "/keep/inner/f"), std::string::npos);
   EXPECT_NE(text.find("End Logging"), std::string::npos);

@@ -11,7 +11,7 @@ namespace {
 
 using testing::DesktopSandbox;
 using ::testing::HasSubstr;
-using testing::WriteFileText;
+using testing::WriteFile;
 
 int Send(const std::string& path) {
   return SendMail("Send file", "note\nline two", true, "pack.zip", path, "", "", "me@x", "Me");
@@ -21,7 +21,7 @@ TEST(Mail, AttachesTheFileThroughXdgEmail) {
   DesktopSandbox sandbox;
   ScopedScriptedMessageBox boxes;
   const std::string file = sandbox.Work() + "-pack 'one'.zip";
-  WriteFileText(file, "PK");
+  WriteFile(file, "PK");
   EXPECT_EQ(Send(file), kMailSuccess);
   const auto calls = sandbox.Calls("xdg-email");
   ASSERT_EQ(calls.size(), 1u);
@@ -40,7 +40,7 @@ TEST(Mail, FailuresShowTheirMessage) {
   EXPECT_TRUE(sandbox.Calls("xdg-email").empty());
 
   const std::string file = sandbox.Work() + "a.zip";
-  WriteFileText(file, "PK");
+  WriteFile(file, "PK");
   // The statuses of xdg-email with no code of their own are told in words.
   struct Exit {
     int status;

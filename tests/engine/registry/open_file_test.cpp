@@ -14,7 +14,7 @@ namespace {
 
 using testing::DesktopSandbox;
 using ::testing::HasSubstr;
-using testing::WriteFileText;
+using testing::WriteFile;
 
 class OpenFile : public ::testing::Test {
  protected:
@@ -31,7 +31,7 @@ class OpenFile : public ::testing::Test {
 
 TEST_F(OpenFile, OrdinaryFilesGoToTheDesktopOpener) {
   const std::string file = sandbox_.Work() + "-read me.txt";
-  WriteFileText(file, "x");
+  WriteFile(file, "x");
   EXPECT_TRUE(OpenFileWithTool(engine_, file, "--ignored"));
   EXPECT_TRUE(OpenFolderWithTool(engine_, sandbox_.Work()));
   const auto calls = sandbox_.Calls("xdg-open");
@@ -50,7 +50,7 @@ TEST_F(OpenFile, OpenerFailureIsReported) {
 
 TEST_F(OpenFile, InfFilesAreNotInstalledHere) {
   const std::string file = sandbox_.Work() + "setup.INF";
-  WriteFileText(file, "[DefaultInstall]\n");
+  WriteFile(file, "[DefaultInstall]\n");
   EXPECT_FALSE(OpenFileWithTool(engine_, file, ""));
   EXPECT_EQ(InstallInf(file, ".ntx86"), 0);
   ASSERT_EQ(boxes_.Questions().size(), 2u);
@@ -60,7 +60,7 @@ TEST_F(OpenFile, InfFilesAreNotInstalledHere) {
 
 TEST_F(OpenFile, RegFilesAreImportedOnlyWhenTheUserAgrees) {
   const std::string file = sandbox_.Work() + "settings.reg";
-  WriteFileText(file,
+  WriteFile(file,
                 "REGEDIT4\r\n\r\n"
                 "[HKEY_CURRENT_USER\\Software\\Quarno\\Imported]\r\n"
                 "\"Name\"=\"Value\"\r\n"
@@ -97,7 +97,7 @@ TEST_F(OpenFile, BadRegFilesImportNothing) {
   };
   for (const auto& [label, text] : cases) {
     const std::string file = sandbox_.Work() + "bad.reg";
-    WriteFileText(file, text);
+    WriteFile(file, text);
     boxes_.Clear();
     boxes_.Answer(IDYES);
     EXPECT_FALSE(ImportRegFile(file)) << label;

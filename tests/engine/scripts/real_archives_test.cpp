@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -27,6 +26,7 @@
 #include "platform/base/string_list.hpp"
 #include "tests/engine/fake_archive.hpp"
 #include "tests/engine/scripts/script_trees.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno {
 namespace {
@@ -336,12 +336,7 @@ void InstallZipSpanCalls() {
 TEST_F(RealZipScriptTest, SpansAZipOverVolumesAndJoinsTheSet) {
   InstallZipSpanCalls();
   // Bytes that do not compress, so the zip needs several volumes.
-  std::string noise(4000, '\0');
-  unsigned x = 7;
-  for (char& c : noise) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 16);
-  }
+  const std::string noise = testing::NoiseBytes(4000, 7);
   WriteFile(folder / "src/noise.bin", noise);
   Tree expected = ScriptSourceTree();
   expected["noise.bin"] = noise;

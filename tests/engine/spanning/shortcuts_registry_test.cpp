@@ -18,8 +18,8 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using testing::DesktopSandbox;
-using testing::ReadFileText;
-using testing::WriteFileText;
+using testing::ReadFile;
+using testing::WriteFile;
 
 class ShortcutTest : public ::testing::Test {
  protected:
@@ -27,7 +27,7 @@ class ShortcutTest : public ::testing::Test {
     engine.OnCMessage = [this](TObject*, int, const std::string& text) { messages.push_back(text); };
     ForceDirectories(sandbox.Work());
     file = sandbox.Work() + "report.final.txt";
-    WriteFileText(file, "x");
+    WriteFile(file, "x");
   }
   DesktopSandbox sandbox;
   TArkDir engine;
@@ -53,7 +53,7 @@ TEST_F(ShortcutTest, PlacesMapToTheDesktopAndTheApplicationsMenu) {
     EXPECT_TRUE(CreateShortcut(engine, file, c.location, c.group)) << c.entry;
     EXPECT_TRUE(FileExists(c.entry)) << c.entry;
   }
-  const std::string text = ReadFileText(cases[0].entry);
+  const std::string text = ReadFile(cases[0].entry);
   EXPECT_THAT(text, HasSubstr("[Desktop Entry]\nType=Application\nName=report.final.txt\n"));
   EXPECT_THAT(text, HasSubstr("Exec=xdg-open \"" + file + "\"\n"));
 }
@@ -93,7 +93,7 @@ TEST_F(RegistryExportTest, WholeKeyIsWrittenDepthFirstWithEscapesAndTypes) {
   RegWriteString(HKEY_CURRENT_USER, "Software\\Test\\Sub", "line one\nline two", "Note");
 
   BackupReg(HKEY_CURRENT_USER, "Software\\Test", "", Target());
-  EXPECT_EQ(ReadFileText(Target()),
+  EXPECT_EQ(ReadFile(Target()),
             "REGEDIT4\n\n"
             "[HKEY_CURRENT_USER\\Software\\Test]\n"
             "\"Path\"=\"C:\\\\Program Files\\\\say \\\"hi\\\"\"\n\n"
@@ -116,7 +116,7 @@ TEST_F(RegistryExportTest, OneValueIsAppendedAndMissingOnesWriteNothing) {
   BackupReg(HKEY_CURRENT_USER, "Software\\Test", "Missing", Target());
   BackupReg(HKEY_CURRENT_USER, "Software\\Nothing", "", Target());
   BackupReg(HKEY_LOCAL_MACHINE, "Software", "", Target());
-  EXPECT_EQ(ReadFileText(Target()),
+  EXPECT_EQ(ReadFile(Target()),
             "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Test]\n\"B\"=\"2\"\n\n"
             "[HKEY_CURRENT_USER\\Software\\Test]\n\"A\"=\"1\"\n\n");
   BackupReg(HKEY_CURRENT_USER, "Software\\Nothing", "", sandbox.Work() + "none.reg");

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,25 +17,17 @@
 #include "platform/base/process.hpp"
 #include "platform/base/string_list.hpp"
 #include "tests/engine/fake_archive.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno {
 namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using testing::NoiseBytes;
 using testing::ReadFile;
 using testing::ScratchFolder;
 using testing::WriteFile;
-
-std::string PatternBytes(size_t size) {
-  std::string data(size, '\0');
-  std::uint32_t x = 12345;
-  for (char& c : data) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return data;
-}
 
 std::vector<std::string> Lines(const std::string& file) {
   TStringList list;
@@ -57,7 +48,7 @@ class SpanningTest : public ::testing::Test {
 };
 
 TEST_F(SpanningTest, CutsIntoNumberedPiecesWithListAndJoinsByteExact) {
-  const std::string data = PatternBytes(2500000);
+  const std::string data = NoiseBytes(2500000);
   WriteFile(folder / "data.bin", data);
   ASSERT_TRUE(WriteDiskSpan(engine, folder / "data.bin", folder / "out", true, 1000000));
 
@@ -158,7 +149,7 @@ TEST_F(SpanningTest, JoiningAcceptsWindowsLineEndsFromAnOldList) {
 }
 
 TEST_F(SpanningTest, JoiningScriptRebuildsTheFileWithAndWithoutAuto) {
-  const std::string data = PatternBytes(70000);
+  const std::string data = NoiseBytes(70000);
   // A name the shell must not take apart.
   const std::string name = "it's $HOME `x`.bin";
   WriteFile(folder / name, data);
@@ -185,7 +176,7 @@ TEST_F(SpanningTest, JoiningScriptRebuildsTheFileWithAndWithoutAuto) {
 // the target's place only when whole: a piece that is missing, or is a folder,
 // leaves a good earlier copy as it was and no partial file behind.
 TEST_F(SpanningTest, JoiningScriptLeavesTheTargetAloneWhenAPieceIsBad) {
-  const std::string data = PatternBytes(70000);
+  const std::string data = NoiseBytes(70000);
   // A line break in the name must not turn the script's comment into a command.
   const std::string name = "good\ntouch injected";
   WriteFile(folder / name, data);

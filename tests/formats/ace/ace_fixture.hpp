@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/libs/unace/ace_header_reader.hpp"
+#include "tests/support/archive_bytes.hpp"
 
 namespace quarno::ace_test {
 
@@ -30,48 +31,46 @@ struct AceMember {
   std::optional<std::uint32_t> crc;  // default: the data's
 };
 
-inline void Put(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
-}
+using testing::AppendLe;
 
 inline std::string Header(const std::string& body) {
   std::string out;
-  Put(out, AceCrc32(0xFFFFFFFFu, body.data(), body.size()) & 0xFFFF, 2);
-  Put(out, body.size(), 2);
+  AppendLe(out, AceCrc32(0xFFFFFFFFu, body.data(), body.size()) & 0xFFFF, 2);
+  AppendLe(out, body.size(), 2);
   return out + body;
 }
 
 inline std::string MainHeader(int version = 10, std::uint16_t flags = 0) {
   std::string body;
-  Put(body, kAceHeaderMain, 1);
-  Put(body, flags, 2);
+  AppendLe(body, kAceHeaderMain, 1);
+  AppendLe(body, flags, 2);
   body += "**ACE**";
-  Put(body, version, 1);  // to extract
-  Put(body, version, 1);  // made by
-  Put(body, 2, 1);        // host
-  Put(body, 0, 1);        // volume
-  Put(body, 0, 4);        // creation time
-  Put(body, 0, 8);        // reserved
-  Put(body, 0, 1);        // no authenticity text
+  AppendLe(body, version, 1);  // to extract
+  AppendLe(body, version, 1);  // made by
+  AppendLe(body, 2, 1);        // host
+  AppendLe(body, 0, 1);        // volume
+  AppendLe(body, 0, 4);        // creation time
+  AppendLe(body, 0, 8);        // reserved
+  AppendLe(body, 0, 1);        // no authenticity text
   return Header(body);
 }
 
 inline std::string FileHeader(const AceMember& m) {
   std::string body;
-  Put(body, kAceHeaderFile32, 1);
-  Put(body, m.flags | kAceFlagAddSize, 2);
-  Put(body, m.data.size(), 4);
-  Put(body, m.data.size(), 4);
-  Put(body, m.dos_time, 4);
-  Put(body, m.attributes, 4);
-  Put(body, m.crc ? *m.crc : AceCrc32(0xFFFFFFFFu, m.data.data(), m.data.size()), 4);
-  Put(body, m.method, 1);
-  Put(body, 0, 1);  // quality
-  Put(body, 0, 2);  // parameter
-  Put(body, 0, 2);  // reserved
-  Put(body, m.name.size(), 2);
+  AppendLe(body, kAceHeaderFile32, 1);
+  AppendLe(body, m.flags | kAceFlagAddSize, 2);
+  AppendLe(body, m.data.size(), 4);
+  AppendLe(body, m.data.size(), 4);
+  AppendLe(body, m.dos_time, 4);
+  AppendLe(body, m.attributes, 4);
+  AppendLe(body, m.crc ? *m.crc : AceCrc32(0xFFFFFFFFu, m.data.data(), m.data.size()), 4);
+  AppendLe(body, m.method, 1);
+  AppendLe(body, 0, 1);  // quality
+  AppendLe(body, 0, 2);  // parameter
+  AppendLe(body, 0, 2);  // reserved
+  AppendLe(body, m.name.size(), 2);
   body += m.name;
-  Put(body, 0, 4);  // the fields that close a file header
+  AppendLe(body, 0, 4);  // the fields that close a file header
   return Header(body) + m.data;
 }
 

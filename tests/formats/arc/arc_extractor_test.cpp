@@ -12,6 +12,8 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/temp_folder.hpp"
 #include "tests/formats/arc/arc_test_support.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -20,9 +22,9 @@ using arc_test::Archive;
 using arc_test::Crunch;
 using arc_test::CrunchHash;
 using arc_test::Member;
-using arc_test::ReadWholeFile;
 using arc_test::RunLengthEncode;
-using arc_test::WriteWholeFile;
+using testing::ReadFile;
+using testing::WriteFile;
 
 const std::string kData = QUARNO_SOURCE_DIR "/tests/formats/arc/data";
 
@@ -49,16 +51,14 @@ void Walk(const std::string& folder, const std::string& prefix, std::set<std::st
 class ArcExtractor : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = CreateUniqueTempFolder("arc-extract-");
     out_ = JoinPath(root_, "out");
     ForceDirectories(out_);
   }
-  void TearDown() override { RemoveFolderTree(root_, PrivateTempBase()); }
 
   // Writes the archive beside the output folder and extracts it.
   ArcExtractSummary Extract(const std::string& archive_bytes) {
     const std::string path = JoinPath(root_, "TEST.ARC");
-    WriteWholeFile(path, archive_bytes);
+    WriteFile(path, archive_bytes);
     return ExtractFile(path);
   }
   ArcExtractSummary ExtractFile(const std::string& path) {
@@ -73,7 +73,7 @@ class ArcExtractor : public ::testing::Test {
     files.erase("TEST.ARC");
     return files;
   }
-  std::string Out(const std::string& name) { return ReadWholeFile(JoinPath(out_, name)); }
+  std::string Out(const std::string& name) { return ReadFile(JoinPath(out_, name)); }
   std::vector<std::string> Messages() {
     std::vector<std::string> texts;
     for (const auto& q : boxes_.Questions()) texts.push_back(q.text);
@@ -81,7 +81,8 @@ class ArcExtractor : public ::testing::Test {
   }
 
   ScopedScriptedMessageBox boxes_;
-  std::string root_;
+  testing::ScratchFolder scratch_{"arc-extract-"};
+  std::string root_ = scratch_.Path();
   std::string out_;
 };
 
@@ -115,7 +116,7 @@ TEST_F(ArcExtractor, ArchivesOfTheArcProgramExtract) {
     EXPECT_TRUE(summary.AllGood()) << archive;
   }
   for (const char* name : {"stored.bin", "runs.bin", "squeeze.bin", "text.txt"})
-    EXPECT_EQ(Out(name), ReadWholeFile(JoinPath(kData, std::string("src/") + name))) << name;
+    EXPECT_EQ(Out(name), ReadFile(JoinPath(kData, std::string("src/") + name))) << name;
   EXPECT_TRUE(Messages().empty());
 }
 
@@ -186,13 +187,13 @@ TEST_F(ArcExtractor, LongPathsAreNotCut) {
       root_, std::string(60, 'd') + "/" + std::string(60, 'e') + "/" + std::string(30, 'f'));
   ForceDirectories(deep);
   const std::string archive = JoinPath(deep, "LONG.ARC");
-  WriteWholeFile(archive, Archive({{"MEMBER.TXT", 2, "x", "x"}}));
+  WriteFile(archive, Archive({{"MEMBER.TXT", 2, "x", "x"}}));
   ASSERT_GT(archive.size(), 150u);
   TArcExtractor extractor;
   extractor.SetArcFileName(archive);
   extractor.SetOutputFolder(deep);
   EXPECT_TRUE(extractor.ExtractArcArchive().AllGood());
-  EXPECT_EQ(ReadWholeFile(JoinPath(deep, "MEMBER.TXT")), "x");
+  EXPECT_EQ(ReadFile(JoinPath(deep, "MEMBER.TXT")), "x");
 }
 
 TEST_F(ArcExtractor, BadMemberStopsAndTheNextOneFollows) {

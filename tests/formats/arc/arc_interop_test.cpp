@@ -18,14 +18,15 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/formats/arc/arc_test_support.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
 
-using arc_test::ReadWholeFile;
-using arc_test::WriteWholeFile;
+using testing::ReadFile;
+using testing::WriteFile;
 
 std::string Words(size_t size, unsigned seed, int vocabulary) {
   std::mt19937 rng(seed);
@@ -79,10 +80,8 @@ std::set<std::string> FilesIn(const std::string& folder) {
 
 class ArcInterop : public ::testing::Test {
  protected:
-  void SetUp() override { work_ = CreateUniqueTempFolder("arc-interop-"); }
-  void TearDown() override { RemoveFolderTree(work_, PrivateTempBase()); }
-
-  std::string work_;
+  testing::ScratchFolder scratch_{"arc-interop-"};
+  std::string work_ = scratch_.Path();
 };
 
 TEST_F(ArcInterop, ArchivesOfTheArcProgramExtractByteExact) {
@@ -116,7 +115,7 @@ TEST_F(ArcInterop, ArchivesOfTheArcProgramExtractByteExact) {
   };
   std::map<std::string, std::vector<std::string>> archives;
   for (const Input& in : inputs) {
-    WriteWholeFile(JoinPath(source, in.name), in.data);
+    WriteFile(JoinPath(source, in.name), in.data);
     archives[in.archive].push_back(in.name);
   }
   const std::map<std::string, std::string> switches = {
@@ -150,7 +149,7 @@ TEST_F(ArcInterop, ArchivesOfTheArcProgramExtractByteExact) {
       if (in.archive != archive) continue;
       EXPECT_EQ(listed.count(in.name) ? listed.at(in.name) : -1, in.method) << in.name;
       methods_seen.insert(listed.count(in.name) ? listed.at(in.name) : -1);
-      EXPECT_EQ(ReadWholeFile(JoinPath(folder, in.name)), in.data) << in.name;
+      EXPECT_EQ(ReadFile(JoinPath(folder, in.name)), in.data) << in.name;
     }
   }
   EXPECT_EQ(methods_seen, (std::set<int>{2, 3, 4, 8, 9}));
@@ -180,7 +179,7 @@ TEST_F(ArcInterop, NomarchReadsOurFixturesOfTheOlderMethods) {
   };
   for (const Fixture& f : fixtures) {
     const std::string path = JoinPath(work_, "m" + std::to_string(f.method) + ".arc");
-    WriteWholeFile(path, arc_test::Archive({{"DATA.BIN", f.method, f.packed, f.data}}));
+    WriteFile(path, arc_test::Archive({{"DATA.BIN", f.method, f.packed, f.data}}));
     ProcessResult printed = RunProcess("nomarch", {"-p", path});
     EXPECT_TRUE(printed.Succeeded()) << f.method << printed.standard_error;
     EXPECT_TRUE(printed.standard_output == f.data) << "method " << f.method;

@@ -12,6 +12,8 @@
 #include "formats/arc/arc_crc16.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/streams.hpp"
+#include "tests/support/archive_bytes.hpp"
+
 
 namespace quarno::arc_test {
 
@@ -27,15 +29,8 @@ struct Member {
   int crc = -1;          // -1: the CRC of `original`
 };
 
-inline void Put16(std::string& out, uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
-
-inline void Put32(std::string& out, uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
+using testing::AppendLe16;
+using testing::AppendLe32;
 
 // One member: marker, method, 13-byte name, sizes, date, time, CRC; method 1
 // has no unpacked size.
@@ -46,11 +41,11 @@ inline std::string MemberBytes(const Member& m) {
   std::string name = m.name.substr(0, 12);
   name.resize(13, '\0');
   out += name;
-  Put32(out, static_cast<uint32_t>(m.packed.size()));
-  Put16(out, (46 << 9) | (12 << 5) | 12);  // 2026-12-12
-  Put16(out, (8 << 11) | (30 << 5));       // 08:30:00
-  Put16(out, m.crc >= 0 ? static_cast<uint32_t>(m.crc) : Crc(m.original));
-  if (m.method != 1) Put32(out, static_cast<uint32_t>(m.original.size()));
+  AppendLe32(out, static_cast<uint32_t>(m.packed.size()));
+  AppendLe16(out, (46 << 9) | (12 << 5) | 12);  // 2026-12-12
+  AppendLe16(out, (8 << 11) | (30 << 5));       // 08:30:00
+  AppendLe16(out, m.crc >= 0 ? static_cast<uint32_t>(m.crc) : Crc(m.original));
+  if (m.method != 1) AppendLe32(out, static_cast<uint32_t>(m.original.size()));
   out += m.packed;
   return out;
 }
@@ -170,17 +165,6 @@ class OldCrunchEncoder {
 
 inline std::string Crunch(const std::string& data, CrunchHash hash) {
   return OldCrunchEncoder(hash).Encode(data);
-}
-
-inline std::string ReadWholeFile(const std::string& path) {
-  TMemoryStream m;
-  m.LoadFromFile(path);
-  return std::string(m.Memory(), static_cast<size_t>(m.Size()));
-}
-
-inline void WriteWholeFile(const std::string& path, const std::string& data) {
-  TFileStream f(path, fmCreate);
-  f.WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
 }
 
 }  // namespace quarno::arc_test

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/base/paths.hpp"
+#include "platform/base/streams.hpp"
 #include "tests/formats/arc/arc_test_support.hpp"
 
 int main(int argc, char** argv) {
@@ -30,7 +31,10 @@ int main(int argc, char** argv) {
       {"method7.arc",
        {"CR7.TXT", 7, Crunch(RunLengthEncode(text), CrunchHash::kMultiplicative), text}},
   };
-  for (const auto& seed : seeds)
-    WriteWholeFile(quarno::JoinPath(folder, seed.file), Archive({seed.member}));
+  for (const auto& seed : seeds) {
+    const std::string bytes = Archive({seed.member});
+    quarno::TFileStream out(quarno::JoinPath(folder, seed.file), quarno::fmCreate);
+    out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  }
   return 0;
 }

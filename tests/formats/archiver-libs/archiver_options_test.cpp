@@ -2,13 +2,12 @@
 // file-list builder.
 #include <gtest/gtest.h>
 
-
 #include "formats/archiver-libs/archiver_options.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "platform/libs/tar32/arc_command_line.hpp"
 #include "platform/libs/tar32/arc_library_core.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 
 namespace quarno {
@@ -71,19 +70,18 @@ TEST(CmdOptTest, FileArgumentsOfEveryForm) {
 }
 
 TEST(CmdOptTest, ResponseFileHoldsQuotedLines) {
-  const std::string folder = CreateUniqueTempFolder("cmdopt");
+  const testing::ScratchFolder folder("cmdopt");
   TArchiverOptions options;
-  options.ResFileName = folder + "r.lst";
+  options.ResFileName = folder / "r.lst";
   TCmdOpt cmd;
   cmd.AddFiles(options, true, {std::string("a b.txt"), std::string("c.txt")});
   EXPECT_EQ(ReadFile(options.ResFileName), "\"a b.txt\"\r\n\"c.txt\"\r\n");
   EXPECT_EQ(cmd.Text, " \"@" + options.ResFileName + "\" ");
 
-  options.ResFileName = folder + "missing/r.lst";
+  options.ResFileName = folder / "missing/r.lst";
   TCmdOpt failing;
   EXPECT_THROW(failing.AddFiles(options, true, {std::string("x")}), EFCreateError);
   EXPECT_EQ(failing.Text, "");
-  RemoveFolderTree(folder, PrivateTempBase());
 }
 
 TEST(CmdOptTest, NamesSurviveTheTripThroughTheLibraryParser) {
@@ -134,14 +132,12 @@ TEST(SwitchDateTest, InRange) {
 class FileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = CreateUniqueTempFolder("filelist");
     ForceDirectories(folder_ + "sub/deep");
     for (const char* name : {"readme.txt", "a.txt", "b.dat", "sub/readme.txt", "sub/c.txt",
                              "sub/deep/d.txt", ".hidden.txt"}) {
       WriteFile(folder_ + name, name);
     }
   }
-  void TearDown() override { RemoveFolderTree(folder_, PrivateTempBase()); }
 
   std::vector<std::string> Build(TArchiverOptions options, const FileArguments& files) {
     bool abort = false;
@@ -151,7 +147,8 @@ class FileListTest : public ::testing::Test {
     return names;
   }
 
-  std::string folder_;
+  testing::ScratchFolder scratch_{"filelist"};
+  std::string folder_ = scratch_.Path();
 };
 
 TEST_F(FileListTest, RecursionFollowsThePatternNotThePlainName) {

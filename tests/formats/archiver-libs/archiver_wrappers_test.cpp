@@ -3,14 +3,13 @@
 // calls, the progress protocol and the errors.
 #include <gtest/gtest.h>
 
-
 #include "formats/archiver-libs/archive_file.hpp"
 #include "formats/archiver-libs/archiver.hpp"
 #include "formats/archiver-libs/window_messages.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
-#include "platform/base/temp_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 
 namespace quarno {
@@ -34,13 +33,12 @@ class WrapperTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLibraryFolder(QUARNO_FAKE_ARCHIVER_LIBS);
-    folder_ = CreateUniqueTempFolder("wrappers");
   }
   void TearDown() override {
     SetLibraryFolder("");
-    RemoveFolderTree(folder_, PrivateTempBase());
   }
-  std::string folder_;
+  testing::ScratchFolder scratch_{"wrappers"};
+  std::string folder_ = scratch_.Path();
 };
 
 TEST_F(WrapperTest, LhaExtractCommandLine) {
@@ -327,7 +325,8 @@ TEST_F(WrapperTest, OutputBufferAndReturnCodes) {
 }
 
 TEST(WrapperMissingTest, MissingLibrariesRaiseTheirTexts) {
-  const std::string empty = CreateUniqueTempFolder("nolibs");
+  const testing::ScratchFolder no_libraries("nolibs");
+  const std::string& empty = no_libraries.Path();
   struct Case {
     const char* name;
     const char* text;
@@ -353,7 +352,6 @@ TEST(WrapperMissingTest, MissingLibrariesRaiseTheirTexts) {
   SetLibraryFolder("");
   TArchiveFile no_wrapper;
   EXPECT_THROW(no_wrapper.UnpackFiles(0, nullptr, "", {}), EArchiver);
-  RemoveFolderTree(empty, PrivateTempBase());
 }
 
 TEST(WindowMessagesTest, RegisteredNamesAndWindows) {

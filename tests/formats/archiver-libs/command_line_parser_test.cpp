@@ -4,13 +4,11 @@
 // "@file" response files.
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 #include "formats/archiver-libs/archiver_options.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "platform/libs/tar32/arc_command_line.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
@@ -66,7 +64,8 @@ TEST(CommandLineParserTest, UnreadableLinesGiveTheirCodes) {
     std::string line;
     int code;
   };
-  const std::string missing = CreateUniqueTempFolder("parser") + "no-such.lst";
+  const testing::ScratchFolder folder("parser");
+  const std::string missing = folder / "no-such.lst";
   for (const Bad& bad : {Bad{"x \"/a.lzh\" \"unclosed", kArcErrorCommandName},
                          Bad{"x \"/a.lzh\" \"@" + missing + "\"", kArcErrorResponseRead}}) {
     try {
@@ -76,16 +75,15 @@ TEST(CommandLineParserTest, UnreadableLinesGiveTheirCodes) {
       EXPECT_EQ(error.code, bad.code) << bad.line;
     }
   }
-  RemoveFolderTree(ExtractFilePath(missing), PrivateTempBase());
 }
 
 // Names go into a response file and come back unchanged; a line of the file that
 // starts with "@" is a name, not another response file.
 TEST(CommandLineParserTest, ResponseFilesCarryAnyName) {
-  const std::string folder = CreateUniqueTempFolder("parser");
+  const testing::ScratchFolder folder("parser");
   const std::vector<std::string> names = {"-rf", "a \"b\" c.txt", "sp ace", "@notes", "\""};
   TArchiverOptions options;
-  options.ResFileName = folder + "r.lst";
+  options.ResFileName = folder / "r.lst";
   TCmdOpt cmd;
   cmd.AddArchiveAndFolder("/arc/a.lzh", "/out");
   FileArguments files;
@@ -95,7 +93,6 @@ TEST(CommandLineParserTest, ResponseFilesCarryAnyName) {
   EXPECT_EQ(parsed.archive, "/arc/a.lzh");
   EXPECT_EQ(parsed.folder, "/out/");
   EXPECT_EQ(parsed.files, names);
-  RemoveFolderTree(folder, PrivateTempBase());
 }
 
 }  // namespace

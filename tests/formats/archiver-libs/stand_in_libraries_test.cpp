@@ -3,13 +3,13 @@
 // from a real library.
 #include <gtest/gtest.h>
 
-
 #include "formats/archiver-libs/archive_file.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
-#include "platform/base/temp_folder.hpp"
+#include "tests/support/noise_bytes.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 
 namespace quarno {
@@ -22,20 +22,19 @@ class StandInTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetLibraryFolder(QUARNO_BIN_DIR);
-    folder_ = CreateUniqueTempFolder("standin");
     WriteFile(folder_ + "a.txt", "alpha");
     WriteFile(folder_ + "b.txt", std::string(5000, 'b'));
   }
   void TearDown() override {
     SetLibraryFolder("");
-    RemoveFolderTree(folder_, PrivateTempBase());
   }
   bool Make(const std::string& program, const std::vector<std::string>& arguments) {
     ProcessOptions options;
     options.working_folder = folder_;
     return RunProcess(program, arguments, options).Succeeded();
   }
-  std::string folder_;
+  testing::ScratchFolder scratch_{"standin"};
+  std::string folder_ = scratch_.Path();
 };
 
 TEST_F(StandInTest, TarTypesAndContentDetection) {
@@ -147,11 +146,7 @@ TEST_F(StandInTest, AFailedCheckValueFailsTheMemberAndKeepsTheOldFile) {
       {"arj", {"a", "-y", "p.arj", "a.txt", "c.bin"}, "p.arj"},
   };
   // Data that does not compress, so that the damage lands inside it.
-  std::string noise;
-  for (std::uint32_t x = 1; noise.size() < 4000; x = x * 1103515245u + 12345u) {
-    noise += static_cast<char>(x >> 24);
-  }
-  WriteFile(folder_ + "c.bin", noise);
+  WriteFile(folder_ + "c.bin", testing::NoiseBytes(4000, 1));
   for (const Case& c : cases) {
     if (FindProgram(c.program).empty()) continue;
     ASSERT_TRUE(Make(c.program, c.make)) << c.program;

@@ -21,21 +21,16 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/string_list.hpp"
-#include "platform/base/temp_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteFile(const std::string& name, const std::string& data) {
-  std::ofstream(name, std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
-}
+using testing::ReadFile;
+using testing::WriteFile;
 
 std::string RandomText(size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -79,7 +74,6 @@ std::string WordText(size_t n, unsigned seed) {
 class ArchiveTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = CreateUniqueTempFolder("blocksort");
     src_ = dir_ + "src/";
     out_ = dir_ + "out/";
     ForceDirectories(src_);
@@ -88,7 +82,6 @@ class ArchiveTest : public ::testing::Test {
     manager_.OnProgress = [this](TArchiveManager*, int percent) { progress_.push_back(percent); };
     manager_.OnCentralDirChange = [this](TArchiveManager*) { ++dir_changes_; };
   }
-  void TearDown() override { RemoveFolderTree(dir_, PrivateTempBase()); }
 
   std::string Source(const std::string& name, const std::string& data) {
     WriteFile(src_ + name, data);
@@ -135,7 +128,9 @@ class ArchiveTest : public ::testing::Test {
 
   ScopedScriptedMessageBox boxes_;
   TArchiveManager manager_;
-  std::string dir_, src_, out_;
+  testing::ScratchFolder scratch_{"blocksort"};
+  std::string dir_ = scratch_.Path();
+  std::string src_, out_;
   std::vector<std::string> log_;
   std::vector<int> progress_;
   int dir_changes_ = 0;
@@ -614,7 +609,8 @@ TEST(BlockColumns, TextsAndOrder) {
 
 TEST(BlockResource, PassesOnLogLinesAndDirectoryChanges) {
   ScopedScriptedMessageBox boxes;
-  const std::string dir = CreateUniqueTempFolder("blocksort-res");
+  const testing::ScratchFolder scratch("blocksort-res");
+  const std::string& dir = scratch.Path();
   TResource resource;
   std::vector<std::string> lines;
   int changes = 0;
@@ -627,7 +623,6 @@ TEST(BlockResource, PassesOnLogLinesAndDirectoryChanges) {
   EXPECT_EQ(changes, 1);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines[0], "ArchiveMan: Archive Opened - " + dir + "r.rs");
-  RemoveFolderTree(dir, PrivateTempBase());
 }
 
 }  // namespace

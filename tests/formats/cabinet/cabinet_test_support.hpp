@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/base/process.hpp"
+#include "tests/support/noise_bytes.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 
@@ -19,16 +20,9 @@ using testing::WriteFile;
 inline std::string SampleData(size_t size, unsigned seed) {
   std::string data;
   data.reserve(size);
-  unsigned x = seed * 2654435761u + 1;
-  for (size_t i = 0; i < size; ++i) {
-    if (i < size / 2) {
-      data += "the quick brown fox jumps over the lazy dog\n"[i % 44];
-    } else {
-      x = x * 1103515245u + 12345u;
-      data += static_cast<char>(x >> 16);
-    }
-  }
-  return data;
+  for (size_t i = 0; i < size / 2; ++i)
+    data += "the quick brown fox jumps over the lazy dog\n"[i % 44];
+  return data + testing::NoiseBytes(size - size / 2, seed * 2654435761u + 1);
 }
 
 inline bool HaveProgram(const std::string& name) { return !FindProgram(name).empty(); }

@@ -9,7 +9,8 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/streams.hpp"
-#include "platform/base/temp_folder.hpp"
+#include "tests/support/noise_bytes.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
@@ -24,10 +25,8 @@ std::vector<uint8_t> Hex(const std::string& hex) {
 }
 
 std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> out(n);
-  for (auto& b : out) b = static_cast<uint8_t>(rng());
-  return out;
+  const std::string noise = testing::NoiseBytes(n, seed);
+  return std::vector<uint8_t>(noise.begin(), noise.end());
 }
 
 struct GoldenVector {
@@ -84,9 +83,6 @@ TEST(RunningKeyCipher, AllZeroKeysAreRefused) {
 
 class CipherFileTest : public ::testing::Test {
  protected:
-  void SetUp() override { folder_ = CreateUniqueTempFolder("cipher-test-"); }
-  void TearDown() override { RemoveFolderTree(folder_, PrivateTempBase()); }
-
   std::string Path(const std::string& name) const { return JoinPath(folder_, name); }
 
   void Write(const std::string& name, const std::vector<uint8_t>& data) const {
@@ -101,7 +97,8 @@ class CipherFileTest : public ::testing::Test {
     return data;
   }
 
-  std::string folder_;
+  testing::ScratchFolder scratch_{"cipher-test-"};
+  std::string folder_ = scratch_.Path();
 };
 
 TEST_F(CipherFileTest, RoundTripOverSeveralChunksMatchesTheInMemoryCipher) {

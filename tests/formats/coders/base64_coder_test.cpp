@@ -9,7 +9,7 @@ namespace quarno {
 namespace {
 
 using coder_test::Notifications;
-using coder_test::RandomBytes;
+using coder_test::NoiseBytes;
 using coder_test::Code;
 using coder_test::CodeInPieces;
 
@@ -32,7 +32,7 @@ TEST(Base64Encoder, MatchesTheStandardVectors) {
 TEST(Base64Encoder, BufferSizesThatAreNoMultipleOfThreeGiveOneValidText) {
   // Each buffer's last one or two bytes are carried over, never read past nor
   // padded in the middle of the output.
-  const std::string plain = RandomBytes(10000, 7);
+  const std::string plain = NoiseBytes(10000, 7);
   TEncBase64Encoder reference;
   reference.SetBufferSize(3 * 1000);
   const std::string expected = Code(reference, plain);
@@ -47,12 +47,12 @@ TEST(Base64Encoder, BufferSizesThatAreNoMultipleOfThreeGiveOneValidText) {
 
 TEST(Base64Encoder, LineEndsOnlyAfterWholeBuffers) {
   TEncBase64Encoder encoder;
-  const std::string out = Code(encoder, RandomBytes(5000, 8));
+  const std::string out = Code(encoder, NoiseBytes(5000, 8));
   EXPECT_EQ(out.find_first_of("\r\n"), std::string::npos);
 
   TEncBase64Encoder with_line_ends;
   with_line_ends.AddLineEnd = true;
-  const std::string lines = Code(with_line_ends, RandomBytes(5000, 8));
+  const std::string lines = Code(with_line_ends, NoiseBytes(5000, 8));
   // 4096 bytes code to 1365 groups (one byte carried), then the rest.
   EXPECT_EQ(lines.find("\r\n"), 1365u * 4);
   EXPECT_EQ(lines.substr(lines.size() - 2), "\r\n");
@@ -133,7 +133,7 @@ TEST(Base64Decoder, ReportsAHeaderFileCutBeforeItsEndMark) {
 }
 
 TEST(Base64Decoder, DecodesOneVeryLongLine) {
-  const std::string plain = RandomBytes(300000, 9);
+  const std::string plain = NoiseBytes(300000, 9);
   TEncBase64Encoder encoder;
   const std::string coded = Code(encoder, plain);
   TEncBase64Decoder decoder;

@@ -1,20 +1,15 @@
 // Small helpers shared by the coder tests.
 #pragma once
 
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "formats/coders/enc_coder.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno::coder_test {
 
-inline std::string RandomBytes(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string out(n, '\0');
-  for (auto& c : out) c = static_cast<char>(rng());
-  return out;
-}
+using testing::NoiseBytes;
 
 // Everything the coder puts out for text given whole, without the item codes.
 inline std::string Code(TEncCoder& coder, std::string_view text) {

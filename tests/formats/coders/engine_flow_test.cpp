@@ -13,7 +13,7 @@ namespace quarno {
 namespace {
 
 using coder_test::Code;
-using coder_test::RandomBytes;
+using coder_test::NoiseBytes;
 
 std::vector<std::string> Lines(const std::string& text) {
   TStringList list;
@@ -72,7 +72,7 @@ std::string EncodeInBlocks(TEncUUEncoder& encoder, const std::string& data) {
 
 TEST(EngineFlow, UUEncodeListAndExtractLineByLine) {
   for (size_t size : {0, 10, 45, 90, 1000}) {
-    const std::string data = RandomBytes(size, static_cast<unsigned>(size) + 1);
+    const std::string data = NoiseBytes(size, static_cast<unsigned>(size) + 1);
     TEncUUEncoder encoder;
     encoder.SetFileName("data.bin");
     const std::string text = EncodeInBlocks(encoder, data);
@@ -100,7 +100,7 @@ TEST(EngineFlow, AnyPermissionIsListed) {
 }
 
 TEST(EngineFlow, Base64ListAndExtractLineByLine) {
-  const std::string data = RandomBytes(500, 5);
+  const std::string data = NoiseBytes(500, 5);
   TEncBase64Encoder encoder;
   std::string body = Code(encoder, data);
   std::string text = "begin-base64 644 b.bin\n";

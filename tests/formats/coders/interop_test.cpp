@@ -7,13 +7,13 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
 #include "platform/base/streams.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/formats/coders/coder_test_support.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
 
-using coder_test::RandomBytes;
+using coder_test::NoiseBytes;
 
 #define REQUIRE_PEER(program, package)                                                  \
   if (FindProgram(program).empty())                                                     \
@@ -31,19 +31,17 @@ std::vector<Sample> Samples() {
   return {{"empty.bin", ""},
           {"one.bin", "x"},
           {"two.bin", "xy"},
-          {"line45.bin", RandomBytes(45, 1)},
+          {"line45.bin", NoiseBytes(45, 1)},
           {"text.txt", text},
-          {"random.bin", RandomBytes(100003, 2)}};
+          {"random.bin", NoiseBytes(100003, 2)}};
 }
 
 class InteropTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = CreateUniqueTempFolder("coders-interop-");
     out_ = JoinPath(root_, "out");
     ForceDirectories(out_);
   }
-  void TearDown() override { RemoveFolderTree(root_, PrivateTempBase()); }
 
   std::string Write(const std::string& name, const std::string& data) const {
     std::string path = JoinPath(root_, name);
@@ -64,7 +62,8 @@ class InteropTest : public ::testing::Test {
     return result.standard_output;
   }
 
-  std::string root_;
+  testing::ScratchFolder scratch_{"coders-interop-"};
+  std::string root_ = scratch_.Path();
   std::string out_;
 };
 
@@ -134,7 +133,7 @@ TEST_F(InteropTest, Base64CodedHereDecodesWithThePeer) {
 TEST_F(InteropTest, XXCodedHereDecodesWithThePeer) {
   REQUIRE_PEER("uudeview", "uudeview");
   // The peer recognises XX only when there are enough lines to tell it apart.
-  const std::string data = RandomBytes(20000, 3);
+  const std::string data = NoiseBytes(20000, 3);
   const std::string source = Write("big.bin", data);
   EncodeTextFile(source, JoinPath(root_, "ours.xxe"), TextEncoding::kXX, "decoded.bin");
   Peer("uudeview", {"-i", "-q", "-p", out_ + "/", "ours.xxe"});

@@ -7,22 +7,20 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/streams.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "tests/formats/coders/coder_test_support.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
 
-using coder_test::RandomBytes;
+using coder_test::NoiseBytes;
 
 class TextFileCodingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = CreateUniqueTempFolder("coders-test-");
     target_ = JoinPath(root_, "target");
     ForceDirectories(target_);
   }
-  void TearDown() override { RemoveFolderTree(root_, PrivateTempBase()); }
 
   std::string Write(const std::string& name, const std::string& data) const {
     std::string path = JoinPath(root_, name);
@@ -42,12 +40,13 @@ class TextFileCodingTest : public ::testing::Test {
     return n;
   }
 
-  std::string root_;
+  testing::ScratchFolder scratch_{"coders-test-"};
+  std::string root_ = scratch_.Path();
   std::string target_;
 };
 
 TEST_F(TextFileCodingTest, EncodesAndDecodesEachEncodingThroughFiles) {
-  const std::string plain = RandomBytes(150000, 11);
+  const std::string plain = NoiseBytes(150000, 11);
   const std::string source = Write("data.bin", plain);
   for (TextEncoding encoding : {TextEncoding::kUU, TextEncoding::kXX, TextEncoding::kBase64}) {
     const std::string coded = JoinPath(root_, "coded.txt");

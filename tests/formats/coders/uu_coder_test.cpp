@@ -11,7 +11,7 @@ namespace {
 using coder_test::Code;
 using coder_test::CodeInPieces;
 using coder_test::Notifications;
-using coder_test::RandomBytes;
+using coder_test::NoiseBytes;
 using ::testing::ElementsAre;
 
 TEST(UUEncoder, WritesHeaderLinesCountLineAndEnd) {
@@ -46,20 +46,20 @@ TEST(UUEncoder, TableBlockAndLineLengths) {
   TEncUUEncoder encoder;
   encoder.SetFileName("t");
   encoder.WriteTable = true;
-  const std::string out = Code(encoder, RandomBytes(200, 1));
+  const std::string out = Code(encoder, NoiseBytes(200, 1));
   EXPECT_EQ(out.substr(0, 7), "table\r\n");
   EXPECT_EQ(out.substr(7, 34), std::string(kUUTable.substr(0, 32)) + "\r\n");
   // The default buffer makes lines of 61 bytes ("]"), the adapter's 45 ("M").
   EXPECT_NE(out.find("\r\n]"), std::string::npos);
   TEncUUEncoder lines45;
   lines45.SetBufferSize(45);
-  const std::string out45 = Code(lines45, RandomBytes(90, 1));
+  const std::string out45 = Code(lines45, NoiseBytes(90, 1));
   EXPECT_EQ(out45.find("\r\nM"), out45.find("\r\n"));
 }
 
 TEST(UUDecoder, RoundTripsAnySizeInAnyPieces) {
   for (size_t size : {0, 1, 2, 3, 44, 45, 46, 61, 1000, 5000}) {
-    const std::string plain = RandomBytes(size, static_cast<unsigned>(size));
+    const std::string plain = NoiseBytes(size, static_cast<unsigned>(size));
     for (bool xx : {false, true}) {
       std::unique_ptr<TEncUUEncoder> encoder =
           xx ? std::make_unique<TEncXXEncoder>() : std::make_unique<TEncUUEncoder>();
@@ -157,7 +157,7 @@ TEST(UUDecoder, ReadsATableBeforeTheHeader) {
   TEncXXEncoder xx;
   xx.SetFileName("t.bin");
   xx.WriteTable = true;
-  const std::string plain = RandomBytes(500, 3);
+  const std::string plain = NoiseBytes(500, 3);
   const std::string coded = Code(xx, plain);
   TEncUUDecoder decoder;
   EXPECT_EQ(CodeInPieces(decoder, "some note\r\n" + coded, 13), plain);

@@ -137,8 +137,8 @@ TEST(ZipDirectoryReader, NewEntryEventNumbersEntriesFromOne) {
 
 TEST(ZipDirectoryReader, FirstDiskOfASpannedSetAloneIsNamedSo) {
   std::string bytes;
-  testing_zip::Put32(bytes, 0x08074B50);
-  testing_zip::Put32(bytes, 0x04034B50);
+  testing_zip::AppendLe32(bytes, 0x08074B50);
+  testing_zip::AppendLe32(bytes, 0x04034B50);
   bytes += std::string(100, 'd');
   EXPECT_EQ(ReadBytes(bytes).error, ZM_FirstFileOfSet);
 
@@ -339,11 +339,11 @@ class PeerArchives : public ::testing::Test {
 
 TEST_F(PeerArchives, InfoZipDeflatedStoredAndEncryptedArchivesList) {
   if (!testing_zip::HavePeer("zip")) GTEST_SKIP() << "zip is not installed";
-  ASSERT_TRUE(testing_zip::RunIn(src_.path(), "zip -q -r '" + (out_ / "d.zip") + "' ."));
-  ASSERT_TRUE(testing_zip::RunIn(src_.path(), "zip -q -0 -r '" + (out_ / "s.zip") + "' ."));
-  ASSERT_TRUE(testing_zip::RunIn(src_.path(),
+  ASSERT_TRUE(testing_zip::RunIn(src_.Bare(), "zip -q -r '" + (out_ / "d.zip") + "' ."));
+  ASSERT_TRUE(testing_zip::RunIn(src_.Bare(), "zip -q -0 -r '" + (out_ / "s.zip") + "' ."));
+  ASSERT_TRUE(testing_zip::RunIn(src_.Bare(),
                                "zip -q -r -P secret '" + (out_ / "p.zip") + "' ."));
-  ASSERT_TRUE(testing_zip::RunIn(src_.path(), "zip -q -r -fz '" + (out_ / "z64.zip") + "' ."));
+  ASSERT_TRUE(testing_zip::RunIn(src_.Bare(), "zip -q -r -fz '" + (out_ / "z64.zip") + "' ."));
   ExpectListed(out_ / "d.zip");
   ExpectListed(out_ / "s.zip");
   ExpectListed(out_ / "p.zip", /*encrypted=*/true);
@@ -352,9 +352,9 @@ TEST_F(PeerArchives, InfoZipDeflatedStoredAndEncryptedArchivesList) {
 
 TEST_F(PeerArchives, SevenZipArchivesList) {
   if (!testing_zip::HavePeer("7z")) GTEST_SKIP() << "7z is not installed";
-  ASSERT_TRUE(testing_zip::RunIn(src_.path(), "7z a -tzip '" + (out_ / "7.zip") + "' ."));
+  ASSERT_TRUE(testing_zip::RunIn(src_.Bare(), "7z a -tzip '" + (out_ / "7.zip") + "' ."));
   ASSERT_TRUE(
-      testing_zip::RunIn(src_.path(), "7z a -tzip -mx=0 '" + (out_ / "7s.zip") + "' ."));
+      testing_zip::RunIn(src_.Bare(), "7z a -tzip -mx=0 '" + (out_ / "7s.zip") + "' ."));
   ExpectListed(out_ / "7.zip");
   ExpectListed(out_ / "7s.zip");
 }

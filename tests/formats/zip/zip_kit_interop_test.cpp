@@ -58,7 +58,7 @@ class ZipKitInterop : public ::testing::Test {
   // Adds the whole source tree with folder names.
   void AddTree(const std::string& archive) {
     kit_.SetZipFileName(archive);
-    kit_.SetRootDir(src_.path());
+    kit_.SetRootDir(src_.Bare());
     kit_.AddOptions.set(AddDirNames).set(AddRecurseDirs);
     kit_.FSpecArgs.Add("*");
     kit_.AddFiles();
@@ -68,7 +68,7 @@ class ZipKitInterop : public ::testing::Test {
   // Adds the files of the source tree that one pattern names, with the options as
   // they stand.
   void AddFromSource(const std::string& pattern) {
-    kit_.SetRootDir(src_.path());
+    kit_.SetRootDir(src_.Bare());
     kit_.FSpecArgs.Add(pattern);
     kit_.AddFiles();
   }
@@ -101,22 +101,22 @@ class ZipKitInterop : public ::testing::Test {
 TEST_F(ZipKitInterop, AddedTreePassesThePeersAndExtractsByteExact) {
   const std::string archive = out_ / "made here.zip";
   AddTree(archive);
-  EXPECT_EQ(kit_.ProcessedCount(), static_cast<int>(files_.size())) << testing::PrintToString(messages_);
+  EXPECT_EQ(kit_.ProcessedCount(), static_cast<int>(files_.size())) << ::testing::PrintToString(messages_);
   EXPECT_EQ(kit_.GetCount(), static_cast<int>(files_.size()));
   if (HavePeer("unzip")) {
-    EXPECT_TRUE(RunIn(out_.path(), "unzip -tq '" + archive + "'"));
+    EXPECT_TRUE(RunIn(out_.Bare(), "unzip -tq '" + archive + "'"));
   }
   if (HavePeer("7z")) {
-    EXPECT_TRUE(RunIn(out_.path(), "7z t '" + archive + "'"));
+    EXPECT_TRUE(RunIn(out_.Bare(), "7z t '" + archive + "'"));
   }
   if (HavePeer("unzip")) {
     ScratchFolder peer;
-    ASSERT_TRUE(RunIn(peer.path(), "unzip -q '" + archive + "'"));
-    EXPECT_EQ(Tree(peer.path()), Expected());
+    ASSERT_TRUE(RunIn(peer.Bare(), "unzip -q '" + archive + "'"));
+    EXPECT_EQ(Tree(peer.Bare()), Expected());
   }
   ScratchFolder target;
-  ExtractAllTo(target.path());
-  EXPECT_EQ(Tree(target.path()), Expected()) << testing::PrintToString(messages_);
+  ExtractAllTo(target.Bare());
+  EXPECT_EQ(Tree(target.Bare()), Expected()) << ::testing::PrintToString(messages_);
   EXPECT_EQ(kit_.ProcessedCount(), static_cast<int>(files_.size()));
 
   // Testing finds every entry good.
@@ -127,7 +127,7 @@ TEST_F(ZipKitInterop, AddedTreePassesThePeersAndExtractsByteExact) {
 
 TEST_F(ZipKitInterop, AddWithoutFolderNamesStoresBareNames) {
   kit_.SetZipFileName(out_ / "flat.zip");
-  kit_.SetRootDir(src_.path());
+  kit_.SetRootDir(src_.Bare());
   kit_.FSpecArgs.Add("sub/note.txt");
   kit_.FSpecArgs.Add("plain.txt");
   kit_.AddFiles();
@@ -142,8 +142,8 @@ TEST_F(ZipKitInterop, PasswordSetHereIsAcceptedByUnzipAndAskedForOnExtract) {
   ASSERT_EQ(kit_.ProcessedCount(), static_cast<int>(files_.size()));
   for (const ZipDirEntry& e : kit_.DirEntries()) EXPECT_TRUE(e.Encrypted) << e.FileName;
   if (HavePeer("unzip")) {
-    EXPECT_TRUE(RunIn(out_.path(), "unzip -tq -P 's3cret pass' '" + archive + "'"));
-    EXPECT_FALSE(RunIn(out_.path(), "unzip -tq -P wrong '" + archive + "'"));
+    EXPECT_TRUE(RunIn(out_.Bare(), "unzip -tq -P 's3cret pass' '" + archive + "'"));
+    EXPECT_FALSE(RunIn(out_.Bare(), "unzip -tq -P wrong '" + archive + "'"));
   }
   // Extract without the password: the password event is asked and its answer used.
   // (Only right answers here: a wrong one passes the cipher's check byte once in 256
@@ -158,9 +158,9 @@ TEST_F(ZipKitInterop, PasswordSetHereIsAcceptedByUnzipAndAskedForOnExtract) {
   };
   kit_.SetPasswordReqCount(3);
   ScratchFolder target;
-  ExtractAllTo(target.path());
+  ExtractAllTo(target.Bare());
   EXPECT_GE(asked.size(), 1u);
-  EXPECT_EQ(Tree(target.path()), Expected()) << testing::PrintToString(messages_);
+  EXPECT_EQ(Tree(target.Bare()), Expected()) << ::testing::PrintToString(messages_);
 }
 
 TEST_F(ZipKitInterop, FreshenUpdateAndMoveModes) {
@@ -173,7 +173,7 @@ TEST_F(ZipKitInterop, FreshenUpdateAndMoveModes) {
   WriteFile(src_ / "new.txt", "new");
 
   // Freshen: only what is in the archive already.
-  kit_.SetRootDir(src_.path());
+  kit_.SetRootDir(src_.Bare());
   kit_.AddOptions.set(AddDirNames).set(AddFreshen);
   kit_.FSpecArgs.Add("plain.txt");
   kit_.FSpecArgs.Add("new.txt");
@@ -181,7 +181,7 @@ TEST_F(ZipKitInterop, FreshenUpdateAndMoveModes) {
   EXPECT_EQ(kit_.GetCount(), static_cast<int>(files_.size()));
 
   // Update: new files too.
-  kit_.SetRootDir(src_.path());
+  kit_.SetRootDir(src_.Bare());
   kit_.AddOptions.reset().set(AddDirNames).set(AddUpdate);
   kit_.FSpecArgs.Add("new.txt");
   kit_.AddFiles();
@@ -189,7 +189,7 @@ TEST_F(ZipKitInterop, FreshenUpdateAndMoveModes) {
 
   // Move: the source goes once it is stored.
   WriteFile(src_ / "moved.txt", "moved");
-  kit_.SetRootDir(src_.path());
+  kit_.SetRootDir(src_.Bare());
   kit_.AddOptions.reset().set(AddDirNames).set(AddMove);
   kit_.FSpecArgs.Add("moved.txt");
   kit_.AddFiles();
@@ -197,8 +197,8 @@ TEST_F(ZipKitInterop, FreshenUpdateAndMoveModes) {
   EXPECT_FALSE(FileExists(src_ / "moved.txt"));
 
   ScratchFolder target;
-  ExtractAllTo(target.path());
-  auto tree = Tree(target.path());
+  ExtractAllTo(target.Bare());
+  auto tree = Tree(target.Bare());
   EXPECT_EQ(tree["plain.txt"], "changed");
   EXPECT_EQ(tree["new.txt"], "new");
   EXPECT_EQ(tree["moved.txt"], "moved");
@@ -215,10 +215,10 @@ TEST_F(ZipKitInterop, OverwriteIsAskedThroughTheEvent) {
     asked.push_back(file);
     overwrite = file.find("note") != std::string::npos;
   };
-  ExtractAllTo(target.path());
+  ExtractAllTo(target.Bare());
   std::sort(asked.begin(), asked.end());
   EXPECT_EQ(asked.size(), 2u);
-  auto tree = Tree(target.path());
+  auto tree = Tree(target.Bare());
   EXPECT_EQ(tree["plain.txt"], "keep me");
   EXPECT_EQ(tree["sub/note.txt"], "note");
 }
@@ -228,8 +228,8 @@ TEST_F(ZipKitInterop, ExtractWithoutFoldersAndOfChosenEntries) {
   kit_.FSpecArgs.Add("sub\\deeper\\inner.bin");
   kit_.FSpecArgs.Add("plain.txt");
   ScratchFolder target;
-  ExtractAllTo(target.path(), /*folders=*/false);
-  EXPECT_EQ(Tree(target.path()),
+  ExtractAllTo(target.Bare(), /*folders=*/false);
+  EXPECT_EQ(Tree(target.Bare()),
             (std::map<std::string, std::string>{{"inner.bin", files_[4].second},
                                                 {"plain.txt", files_[0].second}}));
 }
@@ -243,7 +243,7 @@ TEST_F(ZipKitInterop, DeleteRemovesEntriesAndTheArchiveStaysValid) {
   EXPECT_EQ(kit_.ProcessedCount(), 2);
   EXPECT_EQ(kit_.GetCount(), static_cast<int>(files_.size()) - 2);
   if (HavePeer("unzip")) {
-    EXPECT_TRUE(RunIn(out_.path(), "unzip -tq '" + archive + "'"));
+    EXPECT_TRUE(RunIn(out_.Bare(), "unzip -tq '" + archive + "'"));
   }
 }
 
@@ -258,7 +258,7 @@ TEST_F(ZipKitInterop, AnAddKeepsTheArchiveCommentBytes) {
   kit_.SetZipFileName(archive);
   ASSERT_EQ(kit_.ZipComment(), "Gr\xC3\xBC\xC3\x9F" "e");
   AddFromSource("plain.txt");
-  ASSERT_EQ(kit_.ProcessedCount(), 1) << testing::PrintToString(messages_);
+  ASSERT_EQ(kit_.ProcessedCount(), 1) << ::testing::PrintToString(messages_);
   const std::string bytes = ReadFile(archive);
   EXPECT_EQ(bytes.substr(bytes.size() - 7), std::string("\x05\0Gr\x81\xE1" "e", 7));
   EXPECT_EQ(kit_.ZipComment(), "Gr\xC3\xBC\xC3\x9F" "e");
@@ -292,13 +292,13 @@ TEST_F(ZipKitInterop, PeerArchivesExtractByteExact) {
     const std::string archive = out_ / ("peer" + std::to_string(n++) + ".zip");
     std::string command = p.command;
     command.replace(command.find("%s"), 2, archive);
-    ASSERT_TRUE(RunIn(src_.path(), command)) << command;
+    ASSERT_TRUE(RunIn(src_.Bare(), command)) << command;
     kit_.SetZipFileName(archive);
     ASSERT_EQ(kit_.GetCount(), static_cast<int>(files_.size())) << command;
     kit_.Password = p.password ? "pw" : "";
     ScratchFolder target;
-    ExtractAllTo(target.path());
-    EXPECT_EQ(Tree(target.path()), Expected()) << command << testing::PrintToString(messages_);
+    ExtractAllTo(target.Bare());
+    EXPECT_EQ(Tree(target.Bare()), Expected()) << command << ::testing::PrintToString(messages_);
     EXPECT_TRUE(fs::is_directory(target / "empty folder")) << command;
   }
 }
@@ -315,10 +315,10 @@ TEST_F(ZipKitInterop, AnOldDosNameListedHereIsWhatTheUnzipLibraryMatches) {
   EXPECT_EQ(listed, "m\xC3\xBCller\\b\xC3\xA4r.txt");
   kit_.FSpecArgs.Add(listed);
   ScratchFolder target;
-  ExtractAllTo(target.path());
-  EXPECT_EQ(Tree(target.path()),
+  ExtractAllTo(target.Bare());
+  EXPECT_EQ(Tree(target.Bare()),
             (std::map<std::string, std::string>{{"m\xC3\xBCller/b\xC3\xA4r.txt", "dos"}}))
-      << testing::PrintToString(messages_);
+      << ::testing::PrintToString(messages_);
 }
 
 TEST_F(ZipKitInterop, NamesThatWouldLeaveTheTargetAreRefusedAndTheRestExtracted) {
@@ -357,11 +357,11 @@ TEST_F(ZipKitInterop, BadInputEndsInANumberedMessageAndNothingWritten) {
     skips.push_back(type);
   };
   ScratchFolder target;
-  ExtractAllTo(target.path());
+  ExtractAllTo(target.Bare());
   EXPECT_EQ(kit_.ProcessedCount(), 0);
   ASSERT_EQ(skips.size(), 1u);
   EXPECT_TRUE(skips[0] == stBadPassword || skips[0] == stDataError) << skips[0];
-  auto tree = Tree(target.path());
+  auto tree = Tree(target.Bare());
   EXPECT_TRUE(tree.empty() || tree["plain.txt"] != files_[0].second);
 
   // A truncated archive and one whose entries overlap are not taken as archives:
@@ -397,15 +397,15 @@ TEST_F(ZipKitInterop, ANewExeArchiveStartsWithTheConfiguredStub) {
   const std::string archive = out_ / "self.exe";
   AddTree(archive);
   EXPECT_EQ(kit_.ProcessedCount(), static_cast<int>(files_.size()))
-      << testing::PrintToString(messages_);
+      << ::testing::PrintToString(messages_);
   const std::string bytes = ReadFile(archive);
   EXPECT_EQ(bytes.substr(0, stub.size()), stub);
   EXPECT_EQ(bytes.substr(stub.size(), 3), "MPV");
   EXPECT_EQ(kit_.SfxOffset(), static_cast<int64_t>(stub.size() + 16));
   EXPECT_EQ(kit_.GetCount(), static_cast<int>(files_.size()));
   ScratchFolder target;
-  ExtractAllTo(target.path());
-  EXPECT_EQ(Tree(target.path()), Expected());
+  ExtractAllTo(target.Bare());
+  EXPECT_EQ(Tree(target.Bare()), Expected());
 }
 
 // A new self-extractor that nothing could be added to is not left behind as a bare
@@ -423,7 +423,7 @@ TEST_F(ZipKitInterop, AFailedAddToANewSelfExtractorLeavesNoFile) {
 
   kit_.SetZipFileName(archive);
   AddFromSource("plain.txt");
-  ASSERT_EQ(kit_.ProcessedCount(), 1) << testing::PrintToString(messages_);
+  ASSERT_EQ(kit_.ProcessedCount(), 1) << ::testing::PrintToString(messages_);
   const std::string made = ReadFile(archive);
   AddFromSource("no such file");
   EXPECT_EQ(kit_.ProcessedCount(), 0);
@@ -440,14 +440,14 @@ TEST_F(ZipKitInterop, AStubInTheCurrentFolderIsNotUsed) {
   WriteFile(here / "ZipSFX.bin", "stub");
   WriteFile(here / "x", "x");
   auto saved = fs::current_path();
-  fs::current_path(here.path());
+  fs::current_path(here.Bare());
   kit_.SetZipFileName(out_ / "self.exe");
   kit_.FSpecArgs.Add("x");
   kit_.AddFiles();
   fs::current_path(saved);
   if (fs::exists(kBin + "/ZIPSFX.BIN")) {
     EXPECT_EQ(kit_.SFXPath, kBin + "/ZIPSFX.BIN");
-    EXPECT_EQ(kit_.ProcessedCount(), 1) << testing::PrintToString(messages_);
+    EXPECT_EQ(kit_.ProcessedCount(), 1) << ::testing::PrintToString(messages_);
     EXPECT_EQ(ReadFile(out_ / "self.exe").substr(0, 4), "\x7F" "ELF");
   } else {
     EXPECT_FALSE(fs::exists(out_ / "self.exe"));

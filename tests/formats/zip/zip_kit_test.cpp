@@ -149,30 +149,30 @@ TEST_F(ZipKitTest, ListShowsAMessageBoxOnlyWhenAttended) {
 // A set spanned onto one drive: numbered files, the directory starting at the end of
 // the first volume and going on in the second, which holds the end record.
 TEST_F(ZipKitTest, ASpannedSetOnOneDriveListsFromItsLastVolume) {
-  using testing_zip::Put16;
-  using testing_zip::Put32;
+  using testing_zip::AppendLe16;
+  using testing_zip::AppendLe32;
   auto local = [](const std::string& name, const std::string& data) {
     std::string h;
-    Put32(h, 0x04034B50);
-    Put16(h, 20); Put16(h, 0); Put16(h, 0); Put16(h, 0); Put16(h, 0);
-    Put32(h, testing_zip::Crc32(data));
-    Put32(h, data.size()); Put32(h, data.size());
-    Put16(h, name.size()); Put16(h, 0);
+    AppendLe32(h, 0x04034B50);
+    AppendLe16(h, 20); AppendLe16(h, 0); AppendLe16(h, 0); AppendLe16(h, 0); AppendLe16(h, 0);
+    AppendLe32(h, testing_zip::Crc32(data));
+    AppendLe32(h, data.size()); AppendLe32(h, data.size());
+    AppendLe16(h, name.size()); AppendLe16(h, 0);
     return h + name + data;
   };
   auto central = [](const std::string& name, const std::string& data, uint32_t offset) {
     std::string h;
-    Put32(h, 0x02014B50);
-    Put16(h, 20); Put16(h, 20); Put16(h, 0); Put16(h, 0); Put16(h, 0); Put16(h, 0);
-    Put32(h, testing_zip::Crc32(data));
-    Put32(h, data.size()); Put32(h, data.size());
-    Put16(h, name.size()); Put16(h, 0); Put16(h, 0);
-    Put16(h, 0); Put16(h, 0); Put32(h, 0);
-    Put32(h, offset);
+    AppendLe32(h, 0x02014B50);
+    AppendLe16(h, 20); AppendLe16(h, 20); AppendLe16(h, 0); AppendLe16(h, 0); AppendLe16(h, 0); AppendLe16(h, 0);
+    AppendLe32(h, testing_zip::Crc32(data));
+    AppendLe32(h, data.size()); AppendLe32(h, data.size());
+    AppendLe16(h, name.size()); AppendLe16(h, 0); AppendLe16(h, 0);
+    AppendLe16(h, 0); AppendLe16(h, 0); AppendLe32(h, 0);
+    AppendLe32(h, offset);
     return h + name;
   };
   std::string first;
-  Put32(first, 0x08074B50);
+  AppendLe32(first, 0x08074B50);
   const uint32_t a_offset = first.size();
   first += local("a.txt", "first");
   const uint32_t b_offset = first.size();
@@ -182,16 +182,16 @@ TEST_F(ZipKitTest, ASpannedSetOnOneDriveListsFromItsLastVolume) {
   const std::string central_b = central("b.txt", "second", b_offset);
   first += central_a;
   std::string last = central_b;
-  Put32(last, 0x06054B50);
-  Put16(last, 1); Put16(last, 0); Put16(last, 1); Put16(last, 2);
-  Put32(last, central_a.size() + central_b.size());
-  Put32(last, directory);
-  Put16(last, 0);
+  AppendLe32(last, 0x06054B50);
+  AppendLe16(last, 1); AppendLe16(last, 0); AppendLe16(last, 1); AppendLe16(last, 2);
+  AppendLe32(last, central_a.size() + central_b.size());
+  AppendLe32(last, directory);
+  AppendLe16(last, 0);
   WriteFile(folder_ / "set001.zip", first);
   WriteFile(folder_ / "set002.zip", last);
 
   kit_.SetZipFileName(folder_ / "set002.zip");
-  EXPECT_TRUE(messages_.empty()) << testing::PrintToString(messages_);
+  EXPECT_TRUE(messages_.empty()) << ::testing::PrintToString(messages_);
   ASSERT_EQ(kit_.GetCount(), 2);
   EXPECT_EQ(kit_.DirEntry(1).FileName, "b.txt");
   EXPECT_TRUE(kit_.IsSpanned());
@@ -289,18 +289,18 @@ TEST_F(ZipKitTest, RefusalsReportTheirNumberAndCallNoLibrary) {
 
 TEST_F(ZipKitTest, LibrariesComeFromTheConfiguredFoldersOnly) {
   ScratchFolder empty;
-  SetLibraryFolder(empty.path());
+  SetLibraryFolder(empty.Bare());
   // DLLDirectory holds them: found there.
   EXPECT_EQ(kit_.GetZipDllVersion(), 160);
   EXPECT_EQ(kit_.GetUnzDllVersion(), 160);
 
   // DLLDirectory without them falls back to the library folder.
-  kit_.SetDLLDirectory(empty.path());
+  kit_.SetDLLDirectory(empty.Bare());
   SetLibraryFolder(kFakeLibs);
   EXPECT_EQ(kit_.GetZipDllVersion(), 160);
 
   // Nowhere configured, but present in the current folder: not loaded from there.
-  SetLibraryFolder(empty.path());
+  SetLibraryFolder(empty.Bare());
   {
     auto saved = std::filesystem::current_path();
     std::filesystem::current_path(kFakeLibs);
@@ -329,13 +329,13 @@ TEST_F(ZipKitTest, AddBuildsTheRecordFromOptionsAndPatternLines) {
   kit_.SetZipFileName(archive_);
   kit_.AddOptions.set(AddEncrypt).set(AddDirNames).set(AddFreshen).set(AddUpdate);
   kit_.Password = "global";
-  kit_.SetRootDir(folder_.path());
+  kit_.SetRootDir(folder_.Bare());
   kit_.FSpecArgs.Add("plain.txt");
   kit_.FSpecArgs.Add(">tree/*<own");
   kit_.FSpecArgs.Add("|flat/*<");
   kit_.FSpecArgsExcl.Add("*.bak");
   kit_.AddFiles();
-  const std::string root = "\"" + folder_.path() + "/\"";
+  const std::string root = "\"" + folder_.Bare() + "/\"";
   EXPECT_EQ(zip.Log(),
             "zip version=160 check=7 password=\"global\" "
             "suffixes=\".gif:.png:.z:.zip:.zoo:.arc:.lzh:.arj:.taz:.tgz:.lha:.rar:.ace:.cab:"
@@ -580,14 +580,14 @@ TEST_F(ZipKitTest, ExtractRunsInTheTargetFolderWithItsFlags) {
   FakeLibrary unz("UNZDLL.DLL");
   ScratchFolder target;
   kit_.SetZipFileName(archive_);
-  kit_.ExtrBaseDir = target.path();
+  kit_.ExtrBaseDir = target.Bare();
   kit_.ExtrOptions.set(ExtrDirNames).set(ExtrOverWrite).set(ExtrFreshen).set(ExtrUpdate);
   kit_.SetPasswordReqCount(3);
   kit_.FSpecArgs.Add("docs\\a.txt");
   auto before = std::filesystem::current_path();
   kit_.ExtractFiles();
   EXPECT_EQ(std::filesystem::current_path(), before);
-  const std::string folder = "\"" + target.path() + "\"";
+  const std::string folder = "\"" + target.Bare() + "\"";
   EXPECT_EQ(unz.Log(), "unz version=160 check=7 password=\"\" test=0 quiet=-1 verbose=0 "
                        "update=-1 freshen=0 dirs=-1 overwrite=-1 argc=1 zip=\"" + archive_ +
                        "\" reqcount=0 currentdir=" + folder + " cwd=" + folder +

@@ -86,16 +86,16 @@ TEST_F(ZipRenameTest, PipedArchiveKeepsItsDataAndPassesUnzip) {
   // Written to a pipe: sizes only in the data descriptors.
   ASSERT_TRUE(RunIn(dir_ / "src", "zip -q -r - . | dd of=../piped.zip status=none"));
   kit_.SetZipFileName(dir_ / "piped.zip");
-  ASSERT_GT(kit_.GetCount(), 0) << testing::PrintToString(messages_);
+  ASSERT_GT(kit_.GetCount(), 0) << ::testing::PrintToString(messages_);
   ASSERT_TRUE(kit_.DirEntry(0).Flags & 8);
 
   ASSERT_EQ(kit_.Rename({{"a.txt", "renamed.txt"}, {"sub\\", "moved\\"}}), 0)
-      << testing::PrintToString(messages_);
+      << ::testing::PrintToString(messages_);
   auto names = Names(kit_);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"data.txt", "moved\\x.bin", "renamed.txt"}));
-  EXPECT_TRUE(RunIn(dir_.path(), "unzip -t piped.zip"));
-  ASSERT_TRUE(RunIn(dir_.path(), "unzip -q piped.zip -d out"));
+  EXPECT_TRUE(RunIn(dir_.Bare(), "unzip -t piped.zip"));
+  ASSERT_TRUE(RunIn(dir_.Bare(), "unzip -q piped.zip -d out"));
   EXPECT_EQ(ReadFile(dir_ / "out/renamed.txt"), std::string(3000, 'a'));
   EXPECT_EQ(ReadFile(dir_ / "out/data.txt"), "data data data data");
   EXPECT_EQ(ReadFile(dir_ / "out/moved/x.bin"), std::string("\0\1\2", 3));
@@ -123,9 +123,9 @@ TEST_F(ZipRenameTest, StubStaysInFrontAndOffsetsFollowTheCopy) {
             (std::vector<std::string>{"a much longer folder name\\one.txt", "two.txt"}));
   for (const ZipDirEntry& e : kit_.DirEntries()) EXPECT_EQ(e.DosDateTime(), 0x5A215000u);
   if (HavePeer("unzip")) {
-    EXPECT_TRUE(RunIn(dir_.path(), "unzip -t s.zip"));
+    EXPECT_TRUE(RunIn(dir_.Bare(), "unzip -t s.zip"));
   }
-  EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"s.zip"}));
+  EXPECT_EQ(FilesIn(dir_.Bare()), (std::vector<std::string>{"s.zip"}));
 }
 
 TEST_F(ZipRenameTest, FailuresLeaveTheArchiveAndNoTempFile) {
@@ -141,13 +141,13 @@ TEST_F(ZipRenameTest, FailuresLeaveTheArchiveAndNoTempFile) {
   EXPECT_EQ(kit_.Rename({{"a.txt", "b.txt"}}), -7);
   EXPECT_EQ(kit_.LastMessage(), "A local header signature is wrong");
   EXPECT_EQ(ReadFile(dir_ / "t.zip"), bytes);
-  EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"t.zip"}));
+  EXPECT_EQ(FilesIn(dir_.Bare()), (std::vector<std::string>{"t.zip"}));
 
   // The last volume of a spanned set.
   std::string end;
-  testing_zip::Put32(end, 0x06054B50);
-  testing_zip::Put16(end, 1);
-  testing_zip::Put16(end, 1);
+  testing_zip::AppendLe32(end, 0x06054B50);
+  testing_zip::AppendLe16(end, 1);
+  testing_zip::AppendLe16(end, 1);
   end += std::string(14, '\0');
   WriteFile(dir_ / "span003.zip", end);
   kit_.SetZipFileName(dir_ / "span003.zip");

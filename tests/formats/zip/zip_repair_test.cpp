@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_zip::HavePeer;
-using testing_zip::Put16;
-using testing_zip::Put32;
+using testing_zip::AppendLe16;
+using testing_zip::AppendLe32;
 using testing_zip::ReadFile;
 using testing_zip::RunIn;
 using testing_zip::ScratchFolder;
@@ -30,24 +30,24 @@ using testing_zip::WriteFile;
 std::string LocalEntry(const std::string& name, const std::string& data,
                        bool descriptor = false, std::string extra = {}) {
   std::string s;
-  Put32(s, 0x04034B50);
-  Put16(s, 20);
-  Put16(s, descriptor ? 8 : 0);
-  Put16(s, 0);
-  Put16(s, 0x6000);
-  Put16(s, 0x5A21);
+  AppendLe32(s, 0x04034B50);
+  AppendLe16(s, 20);
+  AppendLe16(s, descriptor ? 8 : 0);
+  AppendLe16(s, 0);
+  AppendLe16(s, 0x6000);
+  AppendLe16(s, 0x5A21);
   const uint32_t crc = testing_zip::Crc32(data);
-  Put32(s, descriptor ? 0 : crc);
-  Put32(s, descriptor ? 0 : static_cast<uint32_t>(data.size()));
-  Put32(s, descriptor ? 0 : static_cast<uint32_t>(data.size()));
-  Put16(s, static_cast<uint32_t>(name.size()));
-  Put16(s, static_cast<uint32_t>(extra.size()));
+  AppendLe32(s, descriptor ? 0 : crc);
+  AppendLe32(s, descriptor ? 0 : static_cast<uint32_t>(data.size()));
+  AppendLe32(s, descriptor ? 0 : static_cast<uint32_t>(data.size()));
+  AppendLe16(s, static_cast<uint32_t>(name.size()));
+  AppendLe16(s, static_cast<uint32_t>(extra.size()));
   s += name + extra + data;
   if (descriptor) {
-    Put32(s, 0x08074B50);
-    Put32(s, crc);
-    Put32(s, static_cast<uint32_t>(data.size()));
-    Put32(s, static_cast<uint32_t>(data.size()));
+    AppendLe32(s, 0x08074B50);
+    AppendLe32(s, crc);
+    AppendLe32(s, static_cast<uint32_t>(data.size()));
+    AppendLe32(s, static_cast<uint32_t>(data.size()));
   }
   return s;
 }
@@ -92,8 +92,8 @@ TEST(ZipRepair, InfoZipArchivesWithoutTheirDirectoryPassUnzipAgain) {
     fix.OnFileFound = [&](TZipFix*, const std::string&, bool ok) { taken += ok; };
     fix.FixFile(dir / ("cut-" + name), dir / ("fixed-" + name));
     EXPECT_EQ(taken, 4) << name;
-    EXPECT_TRUE(RunIn(dir.path(), "unzip -t -P pw fixed-" + name)) << name;
-    ASSERT_TRUE(RunIn(dir.path(), "unzip -q -P pw fixed-" + name + " -d out-" + name));
+    EXPECT_TRUE(RunIn(dir.Bare(), "unzip -t -P pw fixed-" + name)) << name;
+    ASSERT_TRUE(RunIn(dir.Bare(), "unzip -q -P pw fixed-" + name + " -d out-" + name));
     EXPECT_EQ(ReadFile(dir / ("out-" + name + "/tiny.txt")), "t");
     EXPECT_EQ(ReadFile(dir / ("out-" + name + "/big.txt")), std::string(50000, 'b'));
     EXPECT_EQ(ReadFile(dir / ("out-" + name + "/" + long_name + ".txt")), "long name");
@@ -132,7 +132,7 @@ TEST(ZipRepair, ScannerTakesWhatHangsTogetherAndGoesOnAfterWhatDoesNot) {
   EXPECT_EQ(kit.DirEntry(2).MadeByVersion, 0);
   EXPECT_NE(repaired.find(std::string(81, 'L') + kExtra), std::string::npos);
   if (HavePeer("unzip")) {
-    EXPECT_TRUE(RunIn(dir.path(), "unzip -t r.zip"));
+    EXPECT_TRUE(RunIn(dir.Bare(), "unzip -t r.zip"));
   }
 }
 
@@ -173,7 +173,7 @@ TEST(ZipRepair, OutputNamedLikeTheInputNeverCostsTheInput) {
   kit.Unattended = true;
   kit.SetZipFileName(dir / "d.zip");
   EXPECT_EQ(kit.GetCount(), 1);
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.Bare()), fs::directory_iterator()), 2);
 }
 
 }  // namespace

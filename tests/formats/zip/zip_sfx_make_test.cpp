@@ -20,8 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_zip::HavePeer;
-using testing_zip::Put16;
-using testing_zip::Put32;
+using testing_zip::AppendLe16;
+using testing_zip::AppendLe32;
 using testing_zip::ReadFile;
 using testing_zip::RunIn;
 using testing_zip::ScratchFolder;
@@ -51,33 +51,33 @@ std::string SyntheticProgram(char image_fill = 'i') {
   p[64 + 6] = 1;  // one section, no optional header
   std::string section = ".rsrc";
   section.resize(8, '\0');
-  Put32(section, 0x400);   // virtual size
-  Put32(section, 0x1000);  // virtual address
-  Put32(section, 0x400);   // raw size
-  Put32(section, 0x200);   // raw offset
+  AppendLe32(section, 0x400);   // virtual size
+  AppendLe32(section, 0x1000);  // virtual address
+  AppendLe32(section, 0x400);   // raw size
+  AppendLe32(section, 0x200);   // raw offset
   section.resize(40, '\0');
   p.replace(88, 40, section);
   std::string r;
   auto directory = [&](std::vector<std::pair<uint32_t, uint32_t>> entries, int named) {
-    Put32(r, 0);
-    Put32(r, 0);
-    Put16(r, 0);
-    Put16(r, 0);
-    Put16(r, named);
-    Put16(r, static_cast<uint32_t>(entries.size()) - named);
+    AppendLe32(r, 0);
+    AppendLe32(r, 0);
+    AppendLe16(r, 0);
+    AppendLe16(r, 0);
+    AppendLe16(r, named);
+    AppendLe16(r, static_cast<uint32_t>(entries.size()) - named);
     for (auto [id, to] : entries) {
-      Put32(r, id);
-      Put32(r, to);
+      AppendLe32(r, id);
+      AppendLe32(r, to);
     }
   };
   directory({{0x80000100u, 0x80000030u}, {3, 0x80000030u}}, 1);  // 0x00..0x20
   r.resize(0x30, '\0');
   directory({{1, 0x80000048u}}, 0);  // 0x30..0x48
   directory({{1033, 0x60u}}, 0);     // 0x48..0x60
-  Put32(r, 0x1000 + 0x70);  // data entry at 0x60
-  Put32(r, 744);
-  Put32(r, 0);
-  Put32(r, 0);
+  AppendLe32(r, 0x1000 + 0x70);  // data entry at 0x60
+  AppendLe32(r, 744);
+  AppendLe32(r, 0);
+  AppendLe32(r, 0);
   r += std::string(744, image_fill);  // at 0x70
   r.resize(0x400, '\0');
   return p + r;
@@ -85,14 +85,14 @@ std::string SyntheticProgram(char image_fill = 'i') {
 
 std::string IconFile(char fill, size_t image = 744) {
   std::string icon;
-  Put16(icon, 0);
-  Put16(icon, 1);
-  Put16(icon, 1);
+  AppendLe16(icon, 0);
+  AppendLe16(icon, 1);
+  AppendLe16(icon, 1);
   icon += std::string(1, 32) + std::string(1, 32) + std::string(1, 16) + std::string(1, 0);
-  Put16(icon, 1);
-  Put16(icon, 4);
-  Put32(icon, static_cast<uint32_t>(image));
-  Put32(icon, 22);
+  AppendLe16(icon, 1);
+  AppendLe16(icon, 4);
+  AppendLe32(icon, static_cast<uint32_t>(image));
+  AppendLe32(icon, 22);
   return icon + std::string(image, fill);
 }
 
@@ -113,7 +113,7 @@ class ZipSfxTest : public ::testing::Test {
     if (HavePeer("zip")) {
       ScratchFolder src;
       for (const auto& [n, d] : files_) WriteFile(src / n, d);
-      EXPECT_TRUE(RunIn(src.path(), "zip -r -q '" + zip + "' ."));
+      EXPECT_TRUE(RunIn(src.Bare(), "zip -r -q '" + zip + "' ."));
     } else {
       TestArchive a;
       for (const auto& [n, d] : files_) a.entries.push_back(testing_zip::File(n, d));
@@ -139,7 +139,7 @@ TEST_F(ZipSfxTest, MadeProgramExtractsByteExactPassesUnzipAndUndoesToTheSameZip)
   kit_.SFXCommandLine = "touch ran-here";
   kit_.SFXOptions.set(SFXAutoRun).set(SFXNoSuccessMsg);
   kit_.SFXOverWriteMode = OvrNever;
-  ASSERT_EQ(kit_.MakeSfx(), 0) << testing::PrintToString(messages_);
+  ASSERT_EQ(kit_.MakeSfx(), 0) << ::testing::PrintToString(messages_);
 
   const std::string exe = dir_ / "tree.exe";
   EXPECT_FALSE(fs::exists(zip));
@@ -149,13 +149,13 @@ TEST_F(ZipSfxTest, MadeProgramExtractsByteExactPassesUnzipAndUndoesToTheSameZip)
   EXPECT_EQ(fs::file_size(exe), original.size() + kit_.SfxOffset());
   EXPECT_EQ(kit_.GetCount(), 3);
   if (HavePeer("unzip")) {
-    EXPECT_TRUE(RunIn(dir_.path(), "unzip -t tree.exe"));
+    EXPECT_TRUE(RunIn(dir_.Bare(), "unzip -t tree.exe"));
   }
 
   // Auto-run: no questions, the default folder, the command line in it.
   ScratchFolder run;
   fs::copy_file(exe, run / "tree.exe");
-  ASSERT_TRUE(RunIn(run.path(), "./tree.exe </dev/null"));
+  ASSERT_TRUE(RunIn(run.Bare(), "./tree.exe </dev/null"));
   EXPECT_TRUE(fs::exists(run / "unpacked/ran-here"));
   fs::remove(run / "unpacked/ran-here");
   EXPECT_EQ(Tree(run / "unpacked"), files_);
@@ -188,7 +188,7 @@ TEST_F(ZipSfxTest, StubAsksForTheFolderAndHonoursTheOverwriteMode) {
   ScratchFolder run;
   fs::copy_file(kit_.ZipFileName(), run / "ask.exe");
   WriteFile(run / "chosen/a.txt", "kept");
-  ASSERT_TRUE(RunIn(run.path(), "printf 'chosen\\n' | ./ask.exe"));
+  ASSERT_TRUE(RunIn(run.Bare(), "printf 'chosen\\n' | ./ask.exe"));
   EXPECT_FALSE(fs::exists(run / "default-place"));
   EXPECT_EQ(ReadFile(run / "chosen/a.txt"), "kept");  // never overwritten
   EXPECT_EQ(ReadFile(run / "chosen/sub/deep/c.txt"), "c");
@@ -200,7 +200,7 @@ TEST_F(ZipSfxTest, StubAsksForTheFolderAndHonoursTheOverwriteMode) {
   kit_.SFXOverWriteMode = OvrAlways;
   ASSERT_EQ(kit_.MakeSfx(), 0);
   fs::copy_file(kit_.ZipFileName(), run / "ask2.exe");
-  ASSERT_TRUE(RunIn(run.path(), "printf 'second\\n\\nn\\n\\n\\n' | ./ask2.exe"));
+  ASSERT_TRUE(RunIn(run.Bare(), "printf 'second\\n\\nn\\n\\n\\n' | ./ask2.exe"));
   auto tree = Tree(run / "second");
   EXPECT_EQ(tree.size(), 2u);
 }
@@ -214,9 +214,9 @@ TEST_F(ZipSfxTest, StubAsksForThePasswordOfEncryptedEntries) {
   ASSERT_EQ(kit_.MakeSfx(), 0);
   ScratchFolder run;
   fs::copy_file(kit_.ZipFileName(), run / "locked.exe");
-  ASSERT_TRUE(RunIn(run.path(), "printf 'out\\npw\\n' | ./locked.exe"));
+  ASSERT_TRUE(RunIn(run.Bare(), "printf 'out\\npw\\n' | ./locked.exe"));
   EXPECT_EQ(ReadFile(run / "out/secret.txt"), "secret text");
-  EXPECT_FALSE(RunIn(run.path(), "printf 'wrong\\nbad\\n' | ./locked.exe"));
+  EXPECT_FALSE(RunIn(run.Bare(), "printf 'wrong\\nbad\\n' | ./locked.exe"));
   EXPECT_FALSE(fs::exists(run / "wrong/secret.txt"));
 }
 
@@ -248,7 +248,7 @@ TEST_F(ZipSfxTest, StubRefusesNamesThatLeaveTheTargetAndADamagedProgram) {
   std::string bytes = ReadFile(kit_.ZipFileName());
   WriteFile(run / "cut.exe", bytes.substr(0, bytes.size() - 1));
   fs::permissions(run / "cut.exe", fs::perms::owner_all);
-  EXPECT_FALSE(RunIn(run.path(), "./cut.exe </dev/null"));
+  EXPECT_FALSE(RunIn(run.Bare(), "./cut.exe </dev/null"));
   EXPECT_FALSE(fs::exists(run / "t"));
 }
 

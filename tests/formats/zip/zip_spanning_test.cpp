@@ -8,7 +8,6 @@
 #include <deque>
 #include <filesystem>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,13 @@
 #include "platform/base/paths.hpp"
 #include "tests/formats/zip/zip_test_archive.hpp"
 #include "tests/formats/zip/zip_test_support.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::NoiseBytes;
 using testing_zip::HavePeer;
 using testing_zip::ReadFile;
 using testing_zip::RunIn;
@@ -30,13 +31,6 @@ using testing_zip::TestArchive;
 using testing_zip::WriteFile;
 
 const std::string kBin = QUARNO_BIN_DIR;
-
-std::string Noise(size_t size, unsigned seed) {
-  std::mt19937 random(seed);
-  std::string s(size, '\0');
-  for (char& c : s) c = static_cast<char>(random());
-  return s;
-}
 
 std::vector<std::string> FilesIn(const std::string& folder) {
   std::vector<std::string> names;
@@ -114,10 +108,10 @@ class ZipSpanTest : public ::testing::Test {
   // Entries with data descriptors and with names equal but for case.
   std::string Source() {
     TestArchive a;
-    a.entries.push_back(testing_zip::File("first.bin", Noise(70000, 1)));
+    a.entries.push_back(testing_zip::File("first.bin", NoiseBytes(70000, 1)));
     a.entries.push_back(testing_zip::File("a.txt", "lower"));
     a.entries.push_back(testing_zip::File("A.TXT", "UPPER"));
-    a.entries.push_back(testing_zip::File("third.bin", Noise(150000, 2)));
+    a.entries.push_back(testing_zip::File("third.bin", NoiseBytes(150000, 2)));
     a.comment = "set comment";
     return a.Build();
   }
@@ -134,7 +128,7 @@ TEST_F(ZipSpanTest, FixedDriveSetIsJoinedBackByteExact) {
   kit_.MaxVolumeSize = 65536;
   ScopedScriptedMessageBox boxes;
   ASSERT_EQ(kit_.WriteSpan(dir_ / "src.zip", dir_ / "set/set.zip"), 0)
-      << testing::PrintToString(messages_);
+      << ::testing::PrintToString(messages_);
   EXPECT_TRUE(boxes.Questions().empty());  // numbered files: no prompts, no labels
   const std::vector<std::string> volumes = FilesIn(dir_ / "set");
   ASSERT_EQ(volumes, (std::vector<std::string>{"set001.zip", "set002.zip", "set003.zip",
@@ -157,7 +151,7 @@ TEST_F(ZipSpanTest, FixedDriveSetIsJoinedBackByteExact) {
   }
 
   std::string joined = dir_ / "joined.bin";
-  ASSERT_EQ(kit_.ReadSpan(dir_ / "set/set004.zip", joined), 0) << testing::PrintToString(messages_);
+  ASSERT_EQ(kit_.ReadSpan(dir_ / "set/set004.zip", joined), 0) << ::testing::PrintToString(messages_);
   EXPECT_EQ(joined, dir_ / "joined.zip");
   EXPECT_EQ(ReadFile(joined), source);
   std::string temp;
@@ -170,23 +164,23 @@ TEST_F(ZipSpanTest, FixedDriveSetIsJoinedBackByteExact) {
 // Written to a pipe: the local headers say 0 and the sizes follow the data.
 TEST_F(ZipSpanTest, EntriesWithDataDescriptorsSpanWhole) {
   if (!HavePeer("zip") || !HavePeer("unzip")) GTEST_SKIP() << "Info-ZIP is not installed";
-  WriteFile(dir_ / "src/noise.bin", Noise(100000, 6));
+  WriteFile(dir_ / "src/noise.bin", NoiseBytes(100000, 6));
   WriteFile(dir_ / "src/small.txt", "small");
   ASSERT_TRUE(RunIn(dir_ / "src", "zip -q -r - . | dd of=../piped.zip status=none"));
   const std::string source = ReadFile(dir_ / "piped.zip");
   fs::create_directories(dir_ / "set");
   kit_.MaxVolumeSize = 40000;
   ASSERT_EQ(kit_.WriteSpan(dir_ / "piped.zip", dir_ / "set/p.zip"), 0)
-      << testing::PrintToString(messages_);
+      << ::testing::PrintToString(messages_);
   std::string joined = dir_ / "joined.zip";
-  ASSERT_EQ(kit_.ReadSpan(kit_.LastSpanVolume(), joined), 0) << testing::PrintToString(messages_);
+  ASSERT_EQ(kit_.ReadSpan(kit_.LastSpanVolume(), joined), 0) << ::testing::PrintToString(messages_);
   EXPECT_EQ(ReadFile(joined), source);
-  EXPECT_TRUE(RunIn(dir_.path(), "unzip -t joined.zip"));
+  EXPECT_TRUE(RunIn(dir_.Bare(), "unzip -t joined.zip"));
 }
 
 TEST_F(ZipSpanTest, InfoZipSetsAreReadBack) {
   if (!HavePeer("zip") || !HavePeer("unzip")) GTEST_SKIP() << "Info-ZIP is not installed";
-  WriteFile(dir_ / "src/noise.bin", Noise(200000, 3));
+  WriteFile(dir_ / "src/noise.bin", NoiseBytes(200000, 3));
   WriteFile(dir_ / "src/text.txt", std::string(100000, 't'));
   ASSERT_TRUE(RunIn(dir_ / "src", "zip -q -s 64k ../x.zip noise.bin text.txt"));
   // Info-ZIP names its volumes x.z01, x.z02, ..., x.zip; in numbered form:
@@ -201,10 +195,10 @@ TEST_F(ZipSpanTest, InfoZipSetsAreReadBack) {
   kit_.SetZipFileName(last);
   EXPECT_EQ(kit_.GetCount(), 2);
   std::string joined = dir_ / "joined.zip";
-  ASSERT_EQ(kit_.ReadSpan(last, joined), 0) << testing::PrintToString(messages_);
-  EXPECT_TRUE(RunIn(dir_.path(), "unzip -t joined.zip"));
-  ASSERT_TRUE(RunIn(dir_.path(), "unzip -q joined.zip -d out"));
-  EXPECT_EQ(ReadFile(dir_ / "out/noise.bin"), Noise(200000, 3));
+  ASSERT_EQ(kit_.ReadSpan(last, joined), 0) << ::testing::PrintToString(messages_);
+  EXPECT_TRUE(RunIn(dir_.Bare(), "unzip -t joined.zip"));
+  ASSERT_TRUE(RunIn(dir_.Bare(), "unzip -q joined.zip -d out"));
+  EXPECT_EQ(ReadFile(dir_ / "out/noise.bin"), NoiseBytes(200000, 3));
   EXPECT_EQ(ReadFile(dir_ / "out/text.txt"), std::string(100000, 't'));
 }
 
@@ -223,7 +217,7 @@ TEST_F(ZipSpanTest, InfoZipSplitSetsAreReadUnderTheirOwnNames) {
     many["folder_with_a_long_name/member_" + std::to_string(i) + ".txt"] = std::to_string(i);
   const std::vector<Case> cases = {
       {"directory in the last piece",
-       {{"noise.bin", Noise(200000, 3)}, {"sub/text.txt", std::string(100000, 't')}}},
+       {{"noise.bin", NoiseBytes(200000, 3)}, {"sub/text.txt", std::string(100000, 't')}}},
       {"directory over several pieces", many},
   };
   for (const Case& c : cases) {
@@ -240,8 +234,8 @@ TEST_F(ZipSpanTest, InfoZipSplitSetsAreReadUnderTheirOwnNames) {
     EXPECT_GE(kit.GetCount(), static_cast<int>(c.files.size())) << c.what;
 
     std::string joined = dir / "joined.zip";
-    ASSERT_EQ(kit.ReadSpan(dir / "x.zip", joined), 0) << c.what << testing::PrintToString(messages_);
-    EXPECT_TRUE(RunIn(dir.path(), "unzip -qq -t joined.zip")) << c.what;
+    ASSERT_EQ(kit.ReadSpan(dir / "x.zip", joined), 0) << c.what << ::testing::PrintToString(messages_);
+    EXPECT_TRUE(RunIn(dir.Bare(), "unzip -qq -t joined.zip")) << c.what;
 
     if (libraries) {
       kit.SetDLLDirectory(kBin);
@@ -296,7 +290,7 @@ TEST_F(ZipSpanTest, BrokenSetsEndInTheirNumberAndLeaveNothingBehind) {
   std::string out = dir_ / "out.zip";
   EXPECT_EQ(kit_.ReadSpan(dir_ / "set/set004.zip", out), -7);
   EXPECT_EQ(kit_.LastMessage(), "Input file does not exist");
-  EXPECT_EQ(FilesIn(dir_.path()), (std::vector<std::string>{"set", "set003.zip.away", "src.zip"}));
+  EXPECT_EQ(FilesIn(dir_.Bare()), (std::vector<std::string>{"set", "set003.zip.away", "src.zip"}));
 
   // Writing: a folder that is not there, a volume too small for a local header, and
   // a damaged source.
@@ -318,7 +312,7 @@ TEST_F(ZipSpanTest, BrokenSetsEndInTheirNumberAndLeaveNothingBehind) {
 TEST_F(ZipSpanTest, RemovableDisksArePromptedForThroughTheSeam) {
   // About 3,000,000 bytes on disks of 1,457,664: three disks.
   TestArchive a;
-  a.entries.push_back(testing_zip::File("big.bin", Noise(2999000, 4)));
+  a.entries.push_back(testing_zip::File("big.bin", NoiseBytes(2999000, 4)));
   const std::string source = a.Build();
   WriteFile(dir_ / "src.zip", source);
   FakeRemovableDrive drive;
@@ -334,7 +328,7 @@ TEST_F(ZipSpanTest, RemovableDisksArePromptedForThroughTheSeam) {
     SwappingBoxes boxes(drive);
     ScopedMessageBoxSeam seam(boxes);
     ASSERT_EQ(kit_.WriteSpan(dir_ / "src.zip", dir_ / "a/set.zip"), 0)
-        << testing::PrintToString(messages_);
+        << ::testing::PrintToString(messages_);
     ASSERT_EQ(boxes.Questions().size(), 3u);
     const std::string drive_text = "\nin drive: " + (dir_ / "a");
     EXPECT_EQ(boxes.Questions()[0].text, "Please insert disk volume 1 of 3" + drive_text);
@@ -354,7 +348,7 @@ TEST_F(ZipSpanTest, RemovableDisksArePromptedForThroughTheSeam) {
     SwappingBoxes boxes(drive);
     ScopedMessageBoxSeam seam(boxes);
     std::string joined = dir_ / "joined.zip";
-    ASSERT_EQ(kit_.ReadSpan(dir_ / "a/set.zip", joined), 0) << testing::PrintToString(messages_);
+    ASSERT_EQ(kit_.ReadSpan(dir_ / "a/set.zip", joined), 0) << ::testing::PrintToString(messages_);
     EXPECT_EQ(ReadFile(joined), source);
     ASSERT_GE(boxes.Questions().size(), 3u);
     EXPECT_EQ(boxes.Questions()[0].text, "Please insert last disk\nin drive: " + (dir_ / "a"));
@@ -423,7 +417,7 @@ TEST_F(ZipSpanTest, ASourceThatIsOneOfTheVolumesIsNeverWrittenOver) {
 TEST_F(ZipSpanTest, SpannedAddAndExtractThroughTheLibraries) {
   if (!fs::exists(kBin + "/zipdll.so") || !fs::exists(kBin + "/unzdll.so"))
     GTEST_SKIP() << "the zip libraries are not built";
-  WriteFile(dir_ / "src/one.bin", Noise(150000, 5));
+  WriteFile(dir_ / "src/one.bin", NoiseBytes(150000, 5));
   WriteFile(dir_ / "src/two.txt", "two");
   fs::create_directories(dir_ / "set");
   kit_.SetDLLDirectory(kBin);
@@ -433,7 +427,7 @@ TEST_F(ZipSpanTest, SpannedAddAndExtractThroughTheLibraries) {
   kit_.AddOptions.set(AddDiskSpan).set(AddMove);
   kit_.FSpecArgs.Add("*");
   kit_.AddFiles();
-  ASSERT_EQ(kit_.ProcessedCount(), 2) << testing::PrintToString(messages_);
+  ASSERT_EQ(kit_.ProcessedCount(), 2) << ::testing::PrintToString(messages_);
   // The library only wrote a temporary zip: nothing is moved on its word.
   EXPECT_TRUE(fs::exists(dir_ / "src/one.bin"));
   EXPECT_EQ(kit_.ZipFileName(), dir_ / "set/archive003.zip");
@@ -444,8 +438,8 @@ TEST_F(ZipSpanTest, SpannedAddAndExtractThroughTheLibraries) {
   kit_.ExtrBaseDir = dir_ / "out";
   fs::create_directories(dir_ / "out");
   kit_.ExtractFiles();
-  EXPECT_EQ(kit_.ProcessedCount(), 2) << testing::PrintToString(messages_);
-  EXPECT_EQ(ReadFile(dir_ / "out/one.bin"), Noise(150000, 5));
+  EXPECT_EQ(kit_.ProcessedCount(), 2) << ::testing::PrintToString(messages_);
+  EXPECT_EQ(ReadFile(dir_ / "out/one.bin"), NoiseBytes(150000, 5));
   EXPECT_EQ(ReadFile(dir_ / "out/two.txt"), "two");
   EXPECT_EQ(FilesIn(dir_ / "set"), before);
 }

@@ -6,29 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/archive_bytes.hpp"
+
 namespace quarno::testing_zip {
 
-inline void Put16(std::string& s, uint32_t v) {
-  s += static_cast<char>(v & 0xFF);
-  s += static_cast<char>((v >> 8) & 0xFF);
-}
-inline void Put32(std::string& s, uint32_t v) {
-  Put16(s, v & 0xFFFF);
-  Put16(s, v >> 16);
-}
-inline void Put64(std::string& s, uint64_t v) {
-  Put32(s, static_cast<uint32_t>(v));
-  Put32(s, static_cast<uint32_t>(v >> 32));
-}
-
-inline uint32_t Crc32(const std::string& data) {
-  uint32_t crc = 0xFFFFFFFFu;
-  for (unsigned char c : data) {
-    crc ^= c;
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
+using testing::AppendLe16;
+using testing::AppendLe32;
+using testing::AppendLe64;
+using testing::Crc32;
 
 struct TestEntry {
   std::string name;
@@ -67,17 +52,17 @@ struct TestArchive {
     std::vector<uint64_t> offsets;
     for (const TestEntry& e : entries) {
       offsets.push_back(zip.size());
-      Put32(zip, 0x04034B50);
-      Put16(zip, 20);
-      Put16(zip, e.flags);
-      Put16(zip, 0);           // stored
-      Put16(zip, 0x6000);      // 12:00
-      Put16(zip, 0x5A21);      // 2025-01-01
-      Put32(zip, Crc32(e.data));
-      Put32(zip, static_cast<uint32_t>(e.data.size()));
-      Put32(zip, static_cast<uint32_t>(e.data.size()));
-      Put16(zip, static_cast<uint32_t>(e.name.size()));
-      Put16(zip, 0);
+      AppendLe32(zip, 0x04034B50);
+      AppendLe16(zip, 20);
+      AppendLe16(zip, e.flags);
+      AppendLe16(zip, 0);           // stored
+      AppendLe16(zip, 0x6000);      // 12:00
+      AppendLe16(zip, 0x5A21);      // 2025-01-01
+      AppendLe32(zip, Crc32(e.data));
+      AppendLe32(zip, static_cast<uint32_t>(e.data.size()));
+      AppendLe32(zip, static_cast<uint32_t>(e.data.size()));
+      AppendLe16(zip, static_cast<uint32_t>(e.name.size()));
+      AppendLe16(zip, 0);
       zip += e.name;
       zip += e.data;
     }
@@ -89,30 +74,30 @@ struct TestArchive {
           e.central_compressed >= 0 ? e.central_compressed : e.data.size();
       std::string extra;
       if (zip64) {
-        Put16(extra, 0x0001);
-        Put16(extra, 24);
-        Put64(extra, e.data.size());
-        Put64(extra, compressed);
-        Put64(extra, offset);
+        AppendLe16(extra, 0x0001);
+        AppendLe16(extra, 24);
+        AppendLe64(extra, e.data.size());
+        AppendLe64(extra, compressed);
+        AppendLe64(extra, offset);
       }
-      Put32(zip, 0x02014B50);
+      AppendLe32(zip, 0x02014B50);
       zip += static_cast<char>(e.version);
       zip += static_cast<char>(e.host);
-      Put16(zip, zip64 ? 45 : 20);
-      Put16(zip, e.flags);
-      Put16(zip, 0);
-      Put16(zip, 0x6000);
-      Put16(zip, 0x5A21);
-      Put32(zip, Crc32(e.data));
-      Put32(zip, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(compressed));
-      Put32(zip, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(e.data.size()));
-      Put16(zip, static_cast<uint32_t>(e.name.size()));
-      Put16(zip, static_cast<uint32_t>(extra.size()));
-      Put16(zip, static_cast<uint32_t>(e.comment.size()));
-      Put16(zip, 0);
-      Put16(zip, 0);
-      Put32(zip, 0);
-      Put32(zip, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(offset));
+      AppendLe16(zip, zip64 ? 45 : 20);
+      AppendLe16(zip, e.flags);
+      AppendLe16(zip, 0);
+      AppendLe16(zip, 0x6000);
+      AppendLe16(zip, 0x5A21);
+      AppendLe32(zip, Crc32(e.data));
+      AppendLe32(zip, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(compressed));
+      AppendLe32(zip, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(e.data.size()));
+      AppendLe16(zip, static_cast<uint32_t>(e.name.size()));
+      AppendLe16(zip, static_cast<uint32_t>(extra.size()));
+      AppendLe16(zip, static_cast<uint32_t>(e.comment.size()));
+      AppendLe16(zip, 0);
+      AppendLe16(zip, 0);
+      AppendLe32(zip, 0);
+      AppendLe32(zip, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(offset));
       zip += e.name;
       zip += extra;
       zip += e.comment;
@@ -123,29 +108,29 @@ struct TestArchive {
     const uint64_t count = total_entries >= 0 ? total_entries : entries.size();
     if (zip64) {
       const uint64_t record = zip.size();
-      Put32(zip, 0x06064B50);
-      Put64(zip, 44);
-      Put16(zip, 45);
-      Put16(zip, 45);
-      Put32(zip, 0);
-      Put32(zip, 0);
-      Put64(zip, count);
-      Put64(zip, count);
-      Put64(zip, size);
-      Put64(zip, start);
-      Put32(zip, 0x07064B50);
-      Put32(zip, 0);
-      Put64(zip, record);
-      Put32(zip, 1);
+      AppendLe32(zip, 0x06064B50);
+      AppendLe64(zip, 44);
+      AppendLe16(zip, 45);
+      AppendLe16(zip, 45);
+      AppendLe32(zip, 0);
+      AppendLe32(zip, 0);
+      AppendLe64(zip, count);
+      AppendLe64(zip, count);
+      AppendLe64(zip, size);
+      AppendLe64(zip, start);
+      AppendLe32(zip, 0x07064B50);
+      AppendLe32(zip, 0);
+      AppendLe64(zip, record);
+      AppendLe32(zip, 1);
     }
-    Put32(zip, 0x06054B50);
-    Put16(zip, 0);
-    Put16(zip, 0);
-    Put16(zip, zip64 ? 0xFFFF : static_cast<uint32_t>(count));
-    Put16(zip, zip64 ? 0xFFFF : static_cast<uint32_t>(count));
-    Put32(zip, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(size));
-    Put32(zip, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(start));
-    Put16(zip, static_cast<uint32_t>(comment.size()));
+    AppendLe32(zip, 0x06054B50);
+    AppendLe16(zip, 0);
+    AppendLe16(zip, 0);
+    AppendLe16(zip, zip64 ? 0xFFFF : static_cast<uint32_t>(count));
+    AppendLe16(zip, zip64 ? 0xFFFF : static_cast<uint32_t>(count));
+    AppendLe32(zip, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(size));
+    AppendLe32(zip, zip64 ? 0xFFFFFFFFu : static_cast<uint32_t>(start));
+    AppendLe16(zip, static_cast<uint32_t>(comment.size()));
     zip += comment;
     return stub + zip;
   }

@@ -121,7 +121,7 @@ TEST_F(ZipTrashTest, EraseFallsBackToDeletingWhatTheTrashCannotTake) {
   WriteFile(far, "f");
   struct stat a {}, b {};
   ::stat(pattern.c_str(), &a);
-  ::stat(data_.path().c_str(), &b);
+  ::stat(data_.Bare().c_str(), &b);
   const int erased = kit_.EraseFile(far);
   const bool far_exists = fs::exists(far);
   fs::remove_all(pattern);

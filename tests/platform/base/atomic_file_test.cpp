@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/base/exceptions.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
@@ -18,12 +19,6 @@ namespace fs = std::filesystem;
 
 class AtomicFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quarno-atomic-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   std::string Contents(const std::string& path) const {
     std::string text;
@@ -34,7 +29,8 @@ class AtomicFileTest : public ::testing::Test {
     return static_cast<int>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
-  std::string dir_;
+  testing::ScratchFolder scratch_{"atomic-"};
+  std::string dir_ = scratch_.Bare();
 };
 
 TEST_F(AtomicFileTest, WritesNewFileAndReplacesOldOneLeavingNoTempFile) {

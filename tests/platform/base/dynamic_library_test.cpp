@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/scratch_folder.hpp"
+
 namespace quarno {
 namespace {
 
@@ -22,17 +24,14 @@ class DynamicLibraryTest : public ::testing::Test {
   void SetUp() override {
     ::unsetenv("QUARNO_LIBRARY_DIR");
     SetLibraryFolder("");
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarno-dl-XXXXXX");
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    scratch_ = pattern;
   }
   void TearDown() override {
     ::unsetenv("QUARNO_LIBRARY_DIR");
     SetLibraryFolder("");
-    std::filesystem::remove_all(scratch_);
   }
 
-  std::string scratch_;
+  testing::ScratchFolder folder_{"dl-"};
+  std::string scratch_ = folder_.Bare();
 };
 
 TEST(LibraryFileName, MapsTheDesignNamesToSharedObjects) {

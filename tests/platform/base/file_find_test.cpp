@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/files.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
@@ -20,17 +21,10 @@ namespace fs = std::filesystem;
 class FileFindTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "find-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
     for (const char* name : {"a.txt", "B.TXT", "readme", ".hidden", "c.doc", "[x].txt"})
       std::ofstream(dir_ + name) << name;
     fs::create_directory(dir_ + "sub");
     fs::create_directory(dir_ + ".git");
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all);
-    fs::remove_all(dir_);
   }
 
   std::vector<std::string> Find(const std::string& mask, int attr) {
@@ -46,7 +40,8 @@ class FileFindTest : public ::testing::Test {
     return names;
   }
 
-  std::string dir_;
+  testing::ScratchFolder scratch_{"find-"};
+  std::string dir_ = scratch_.Path();
 };
 
 using Names = std::vector<std::string>;

@@ -9,8 +9,9 @@
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -19,31 +20,15 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "files-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override {
-    std::error_code ec;
-    for (auto& e : fs::recursive_directory_iterator(dir_, ec))
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_);
-  }
-
   std::string Make(const std::string& name, const std::string& contents) {
     std::string path = dir_ + name;
-    std::ofstream(path, std::ios::binary) << contents;
+    testing::WriteFile(path, contents);
     return path;
   }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  static std::string Contents(const std::string& path) { return testing::ReadFile(path); }
 
-  std::string dir_;
+  testing::ScratchFolder scratch_{"files-"};
+  std::string dir_ = scratch_.Path();
 };
 
 TEST_F(FilesTest, ExistenceTellsFilesFromFolders) {

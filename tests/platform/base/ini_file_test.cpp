@@ -9,6 +9,7 @@
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/string_list.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
@@ -19,12 +20,8 @@ using Names = std::vector<std::string>;
 class IniFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quarno-ini-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     file_ = dir_ + "/test.ini";
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void Put(const std::string& text) { WriteFileAtomically(file_, text); }
   std::string Contents() const {
     std::string text;
@@ -37,7 +34,8 @@ class IniFileTest : public ::testing::Test {
     return out;
   }
 
-  std::string dir_;
+  testing::ScratchFolder scratch_{"ini-"};
+  std::string dir_ = scratch_.Bare();
   std::string file_;
 };
 

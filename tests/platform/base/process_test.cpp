@@ -8,11 +8,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/open_document.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -21,31 +22,9 @@ using ::testing::HasSubstr;
 
 const std::string kHelper = std::string(QUARNO_BIN_DIR) + "/platform_base_process_helper";
 
-// A private folder removed at the end of the test.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quarno-process-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() { std::filesystem::remove_all(path_); }
-  const std::string& Path() const { return path_; }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-void WriteFile(const std::string& path, const std::string& content, mode_t mode = 0644) {
-  std::ofstream(path, std::ios::binary) << content;
-  ::chmod(path.c_str(), mode);
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::ReadFile;
+using testing::ScratchFolder;
+using testing::WriteFile;
 
 // True when the process is gone or only a zombie waiting for its parent.
 bool ProcessEnded(pid_t pid) {
@@ -205,7 +184,8 @@ TEST(Process, DoesNotWaitForAHelperThatKeepsTheOutputOpen) {
 
 TEST(Process, MissingProgramsAndFoldersAreClearErrors) {
   ScratchFolder scratch;
-  WriteFile(scratch.File("not-executable"), "#!/bin/sh\nexit 0\n", 0644);
+  WriteFile(scratch / "not-executable", "#!/bin/sh\nexit 0\n");
+  ::chmod((scratch / "not-executable").c_str(), 0644);
 
   struct Case {
     std::string program;
@@ -214,9 +194,9 @@ TEST(Process, MissingProgramsAndFoldersAreClearErrors) {
   };
   const std::vector<Case> cases = {
       {"quarno-no-such-program", "", "quarno-no-such-program"},
-      {scratch.File("absent"), "", scratch.File("absent")},
-      {scratch.File("not-executable"), "", "not-executable"},
-      {kHelper, scratch.File("no-such-folder"), "no-such-folder"},
+      {scratch / "absent", "", scratch / "absent"},
+      {scratch / "not-executable", "", "not-executable"},
+      {kHelper, scratch / "no-such-folder", "no-such-folder"},
       {"", "", "without a name"},
   };
   for (const Case& test : cases) {
@@ -237,7 +217,7 @@ TEST(Process, WorkingFolderAndExtraEnvironment) {
   ProcessOptions options;
   options.working_folder = scratch.Path();
   EXPECT_EQ(RunProcess(kHelper, {"cwd"}, options).standard_output,
-            std::filesystem::canonical(scratch.Path()).string());
+            std::filesystem::canonical(scratch.Bare()).string());
 
   ::setenv("QUARNO_TEST_REPLACED", "old", 1);
   options.extra_environment = {{"QUARNO_TEST_ADDED", "a value with = and blanks"},
@@ -261,15 +241,15 @@ TEST(Process, CommandInterpreterSeesShellSyntax) {
 
 TEST(Process, DetachedStartRunsOnItsOwn) {
   ScratchFolder scratch;
-  StartDetached("/bin/sh", {"-c", "pwd > \"$1\"", "sh", scratch.File("marker")}, scratch.Path());
+  StartDetached("/bin/sh", {"-c", "pwd > \"$1\"", "sh", scratch / "marker"}, scratch.Path());
   bool written = false;
   for (int i = 0; i < 1000 && !written; ++i) {
-    written = ReadFile(scratch.File("marker")).find('\n') != std::string::npos;
+    written = ReadFile(scratch / "marker").find('\n') != std::string::npos;
     if (!written) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_TRUE(written);
-  EXPECT_EQ(ReadFile(scratch.File("marker")),
-            std::filesystem::canonical(scratch.Path()).string() + "\n");
+  EXPECT_EQ(ReadFile(scratch / "marker"),
+            std::filesystem::canonical(scratch.Bare()).string() + "\n");
 }
 
 TEST(Process, FindProgramSearchesThePath) {
@@ -285,11 +265,11 @@ class OpenDocumentTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_path_ = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-    log_ = scratch_.File("opened");
-    WriteFile(scratch_.File("xdg-open"),
-              "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + log_ + "\"\nexit \"${OPEN_RESULT:-0}\"\n",
-              0755);
-    ::setenv("PATH", (scratch_.Path() + ":" + saved_path_).c_str(), 1);
+    log_ = scratch_ / "opened";
+    WriteFile(scratch_ / "xdg-open",
+              "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"" + log_ + "\"\nexit \"${OPEN_RESULT:-0}\"\n");
+    ::chmod((scratch_ / "xdg-open").c_str(), 0755);
+    ::setenv("PATH", (scratch_.Bare() + ":" + saved_path_).c_str(), 1);
   }
   void TearDown() override {
     ::setenv("PATH", saved_path_.c_str(), 1);
@@ -317,7 +297,7 @@ TEST_F(OpenDocumentTest, ReportsFailure) {
   ::setenv("OPEN_RESULT", "2", 1);
   EXPECT_FALSE(OpenDocument("/no/such/file"));
   EXPECT_FALSE(OpenDocument(""));
-  ::setenv("PATH", scratch_.File("empty").c_str(), 1);
+  ::setenv("PATH", (scratch_ / "empty").c_str(), 1);
   EXPECT_FALSE(OpenDocument("/tmp"));  // no opener at all
 }
 

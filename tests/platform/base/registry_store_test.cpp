@@ -12,6 +12,7 @@
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/registry.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
@@ -21,12 +22,8 @@ namespace fs = std::filesystem;
 class RegistryStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/quarno-regstore-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
     config_ = dir_ + "/config";
   }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string UserFile() const { return config_ + "/current_user.reg"; }
   std::string Contents(const std::string& path) const {
     std::string text;
@@ -38,7 +35,8 @@ class RegistryStoreTest : public ::testing::Test {
     WriteFileAtomically(UserFile(), text);
   }
 
-  std::string dir_;
+  testing::ScratchFolder scratch_{"regstore-"};
+  std::string dir_ = scratch_.Bare();
   std::string config_;
 };
 

@@ -11,6 +11,7 @@
 #include "platform/base/exceptions.hpp"
 #include "platform/base/reg_ini_file.hpp"
 #include "platform/base/string_list.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
@@ -20,12 +21,6 @@ using Names = std::vector<std::string>;
 
 class RegistryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/quarno-registry-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
   std::string UserText() const {
     std::string text;
     ReadFileIfExists(dir_ + "/current_user.reg", text);
@@ -40,7 +35,8 @@ class RegistryTest : public ::testing::Test {
     return "<no exception>";
   }
 
-  std::string dir_;
+  testing::ScratchFolder scratch_{"registry-"};
+  std::string dir_ = scratch_.Bare();
 };
 
 TEST_F(RegistryTest, OpenKeyCreatesOnlyWhenAskedAndResolvesRelativeNames) {

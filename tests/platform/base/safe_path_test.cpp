@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "platform/base/exceptions.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
@@ -16,17 +17,15 @@ namespace fs = std::filesystem;
 class SafePathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "safe-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern + "/";
     target_ = root_ + "target";
     outside_ = root_ + "outside";
     fs::create_directory(target_);
     fs::create_directory(outside_);
   }
-  void TearDown() override { fs::remove_all(root_); }
 
-  std::string root_, target_, outside_;
+  testing::ScratchFolder scratch_{"safe-"};
+  std::string root_ = scratch_.Path();
+  std::string target_, outside_;
 };
 
 TEST_F(SafePathTest, HostileNamesStayInsideOrAreRefused) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <map>
 
+#include "tests/support/scratch_folder.hpp"
+
 namespace quarno {
 namespace {
 
@@ -16,9 +18,6 @@ namespace fs = std::filesystem;
 class SpecialFoldersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "special-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    home_ = pattern + "/";
     Set("HOME", home_);
     for (const char* v : {"XDG_DESKTOP_DIR", "XDG_DOCUMENTS_DIR", "XDG_CONFIG_HOME",
                           "XDG_DATA_HOME", "TMPDIR"})
@@ -29,7 +28,6 @@ class SpecialFoldersTest : public ::testing::Test {
       if (value.first) ::setenv(name.c_str(), value.second.c_str(), 1);
       else ::unsetenv(name.c_str());
     }
-    fs::remove_all(home_);
   }
   void Remember(const std::string& name) {
     if (saved_.count(name)) return;
@@ -45,7 +43,8 @@ class SpecialFoldersTest : public ::testing::Test {
     ::unsetenv(name.c_str());
   }
 
-  std::string home_;
+  testing::ScratchFolder scratch_{"special-"};
+  std::string home_ = scratch_.Path();
   std::map<std::string, std::pair<bool, std::string>> saved_;
 };
 

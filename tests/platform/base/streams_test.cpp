@@ -5,29 +5,19 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
 
 class StreamsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "streams-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern + "/";
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string ReadWhole(const std::string& name) { return testing::ReadFile(name); }
 
-  std::string ReadWhole(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  std::string dir_;
+  testing::ScratchFolder scratch_{"streams-"};
+  std::string dir_ = scratch_.Path();
 };
 
 TEST_F(StreamsTest, FileStreamWritesSeeksReadsAndResizes) {

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/strings.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -256,25 +256,18 @@ TEST(StringListFiles, LoadAcceptsCrlfAndLfSaveWritesLineBreak) {
   list.LoadFromStream(in);
   EXPECT_EQ(Items(list), (V{"one", "two", "three"}));
 
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("quarno_string_list_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string path = (dir / "list.txt").string();
+  const testing::ScratchFolder dir("string-list-");
+  const std::string path = dir / "list.txt";
   list.LineBreak = "\r\n";
   list.SaveToFile(path);
-  {
-    std::ifstream f(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(bytes, "one\r\ntwo\r\nthree\r\n");
-  }
+  EXPECT_EQ(testing::ReadFile(path), "one\r\ntwo\r\nthree\r\n");
   TStringList again;
   again.LoadFromFile(path);
   EXPECT_EQ(Items(again), Items(list));
 
-  EXPECT_THROW(again.LoadFromFile((dir / "absent.txt").string()), EFOpenError);
-  EXPECT_THROW(again.SaveToFile((dir / "no" / "such" / "dir.txt").string()), EFCreateError);
+  EXPECT_THROW(again.LoadFromFile(dir / "absent.txt"), EFOpenError);
+  EXPECT_THROW(again.SaveToFile(dir / "no/such/dir.txt"), EFCreateError);
   EXPECT_EQ(Items(again), Items(list));  // a failed load leaves the list as it was
-  std::filesystem::remove_all(dir);
 }
 
 TEST(StringList, AssignAndAddStrings) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/base/files.hpp"
-#include "platform/base/temp_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
 namespace {
@@ -37,9 +37,9 @@ pid_t DeadPid() {
 
 class TempBesideTest : public ::testing::Test {
  protected:
-  void TearDown() override { fs::remove_all(folder_); }
   void Touch(const std::string& name) { std::ofstream(folder_ + name) << "partial"; }
-  const std::string folder_ = CreateUniqueTempFolder("beside");
+  const testing::ScratchFolder scratch_{"beside"};
+  const std::string folder_ = scratch_.Path();
 };
 
 TEST_F(TempBesideTest, TheNameIsVisibleOursAndPrivate) {

@@ -8,28 +8,22 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <sstream>
+
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::ReadFile;
 
 // A trash of its own under a temporary XDG_DATA_HOME, and a folder of files to
 // throw away.
 class TrashTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = ::testing::TempDir() + "trash-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern + "/";
     fs::create_directories(root_ + "work");
     if (const char* old = ::getenv("XDG_DATA_HOME")) saved_ = old, had_ = true;
     ::setenv("XDG_DATA_HOME", (root_ + "data").c_str(), 1);
@@ -39,18 +33,17 @@ class TrashTest : public ::testing::Test {
       ::setenv("XDG_DATA_HOME", saved_.c_str(), 1);
     else
       ::unsetenv("XDG_DATA_HOME");
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   std::string Make(const std::string& name, const std::string& contents) {
     const std::string path = root_ + "work/" + name;
-    std::ofstream(path, std::ios::binary) << contents;
+    testing::WriteFile(path, contents);
     return path;
   }
   std::string Trash() const { return root_ + "data/Trash/"; }
 
-  std::string root_;
+  testing::ScratchFolder scratch_{"trash-"};
+  std::string root_ = scratch_.Path();
   std::string saved_;
   bool had_ = false;
 };
@@ -61,8 +54,8 @@ TEST_F(TrashTest, FileMovesInWithANoteOfWhereItCameFrom) {
   std::string reason;
   ASSERT_TRUE(MoveToTrash(file, &reason)) << reason;
   EXPECT_FALSE(fs::exists(file));
-  EXPECT_EQ(Contents(Trash() + "files/report.zip"), "zip bytes");
-  const std::string note = Contents(Trash() + "info/report.zip.trashinfo");
+  EXPECT_EQ(ReadFile(Trash() + "files/report.zip"), "zip bytes");
+  const std::string note = ReadFile(Trash() + "info/report.zip.trashinfo");
   const std::regex shape(
       "\\[Trash Info\\]\nPath=(.*)\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n");
   std::smatch m;
@@ -79,7 +72,7 @@ TEST_F(TrashTest, NamesWithBlanksAndForeignBytesAreKeptAndEncoded) {
   const std::string file = Make(odd, "x");
   ASSERT_TRUE(MoveToTrash(file));
   EXPECT_TRUE(fs::exists(Trash() + "files/" + odd));
-  const std::string note = Contents(Trash() + "info/" + odd + ".trashinfo");
+  const std::string note = ReadFile(Trash() + "info/" + odd + ".trashinfo");
   EXPECT_NE(note.find("/my%20file%20%E9t%E9%20100%25.txt\n"), std::string::npos) << note;
 
   EXPECT_EQ(TrashInfoPathValue("/a b/c-d_e.f!~*'()/%/\x01\xFF"),
@@ -96,18 +89,18 @@ TEST_F(TrashTest, SecondFileOfOneNameGetsItsOwnName) {
   ASSERT_TRUE(MoveToTrash(second));
   ASSERT_TRUE(MoveToTrash(third));
   ASSERT_TRUE(MoveToTrash(fourth));
-  EXPECT_EQ(Contents(Trash() + "files/same.txt"), "first");
-  EXPECT_EQ(Contents(Trash() + "files/same.2.txt"), "second");
-  EXPECT_EQ(Contents(Trash() + "files/README.2"), "fourth");
-  EXPECT_NE(Contents(Trash() + "info/same.2.txt.trashinfo")
+  EXPECT_EQ(ReadFile(Trash() + "files/same.txt"), "first");
+  EXPECT_EQ(ReadFile(Trash() + "files/same.2.txt"), "second");
+  EXPECT_EQ(ReadFile(Trash() + "files/README.2"), "fourth");
+  EXPECT_NE(ReadFile(Trash() + "info/same.2.txt.trashinfo")
                 .find("Path=" + TrashInfoPathValue(second)),
             std::string::npos);
   // A file left in files/ without its note does not get overwritten either.
   std::ofstream(Trash() + "files/lost.txt") << "orphan";
   const std::string lost = Make("lost.txt", "new");
   ASSERT_TRUE(MoveToTrash(lost));
-  EXPECT_EQ(Contents(Trash() + "files/lost.txt"), "orphan");
-  EXPECT_EQ(Contents(Trash() + "files/lost.2.txt"), "new");
+  EXPECT_EQ(ReadFile(Trash() + "files/lost.txt"), "orphan");
+  EXPECT_EQ(ReadFile(Trash() + "files/lost.2.txt"), "new");
   EXPECT_FALSE(fs::exists(Trash() + "info/lost.txt.trashinfo"));
 }
 
@@ -122,7 +115,7 @@ TEST_F(TrashTest, RelativeNamesAndFoldersAreTakenFromTheCurrentFolder) {
   EXPECT_TRUE(file_moved);
   EXPECT_TRUE(folder_moved);
   EXPECT_TRUE(fs::is_directory(Trash() + "files/folder/inner"));
-  EXPECT_NE(Contents(Trash() + "info/rel.txt.trashinfo")
+  EXPECT_NE(ReadFile(Trash() + "info/rel.txt.trashinfo")
                 .find("Path=" + TrashInfoPathValue(root_ + "work/rel.txt") + "\n"),
             std::string::npos);
 }

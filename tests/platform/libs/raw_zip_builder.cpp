@@ -2,27 +2,19 @@
 
 #include <zlib.h>
 
+#include "tests/support/archive_bytes.hpp"
+
 namespace quarno::ziplib_test {
-namespace {
-
-void Put16(std::string& out, uint32_t value) {
-  out += char(value & 0xFF);
-  out += char((value >> 8) & 0xFF);
-}
-void Put32(std::string& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
-}  // namespace
+using testing::AppendLe16;
+using testing::AppendLe32;
+using testing::Crc32;
 
 std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOptions& options) {
   std::string out = options.prefix;
   std::string central;
   uint32_t previous_offset = 0;
   for (const auto& entry : entries) {
-    const uint32_t crc = uint32_t(
-        crc32(0, reinterpret_cast<const Bytef*>(entry.data.data()), uInt(entry.data.size())));
+    const uint32_t crc = Crc32(entry.data);
     const std::string packed =
         !entry.packed.empty() ? entry.packed : entry.deflate ? RawDeflate(entry.data) : entry.data;
     const uint16_t method = entry.deflate ? 8 : 0;
@@ -33,46 +25,46 @@ std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOpt
     if (entry.share_previous_data) {
       offset = previous_offset;
     } else {
-      Put32(out, 0x04034B50);
-      Put16(out, 20);
-      Put16(out, entry.flags);
-      Put16(out, method);
-      Put16(out, entry.dos_time);
-      Put16(out, entry.dos_date);
-      Put32(out, crc);
-      Put32(out, size);
-      Put32(out, declared);
-      Put16(out, uint32_t(entry.name.size()));
-      Put16(out, uint32_t(entry.local_extra.size()));
+      AppendLe32(out, 0x04034B50);
+      AppendLe16(out, 20);
+      AppendLe16(out, entry.flags);
+      AppendLe16(out, method);
+      AppendLe16(out, entry.dos_time);
+      AppendLe16(out, entry.dos_date);
+      AppendLe32(out, crc);
+      AppendLe32(out, size);
+      AppendLe32(out, declared);
+      AppendLe16(out, uint32_t(entry.name.size()));
+      AppendLe16(out, uint32_t(entry.local_extra.size()));
       out += entry.name;
       out += entry.local_extra;
       out += packed;
     }
     previous_offset = offset;
     const size_t record_start = central.size();
-    Put32(central, 0x02014B50);
-    Put16(central, entry.made_by);
-    Put16(central, 20);
-    Put16(central, entry.flags);
-    Put16(central, method);
-    Put16(central, entry.dos_time);
-    Put16(central, entry.dos_date);
-    Put32(central, crc);
-    Put32(central, size);
-    Put32(central, declared);
-    Put16(central, uint32_t(entry.name.size()));
-    Put16(central, uint32_t((entry.zip64_offset ? 12 : 0) + entry.central_extra.size()));
-    Put16(central, 0);
-    Put16(central, 0);
-    Put16(central, 0);
-    Put32(central, entry.external);
-    Put32(central, entry.zip64_offset ? 0xFFFFFFFF : offset);
+    AppendLe32(central, 0x02014B50);
+    AppendLe16(central, entry.made_by);
+    AppendLe16(central, 20);
+    AppendLe16(central, entry.flags);
+    AppendLe16(central, method);
+    AppendLe16(central, entry.dos_time);
+    AppendLe16(central, entry.dos_date);
+    AppendLe32(central, crc);
+    AppendLe32(central, size);
+    AppendLe32(central, declared);
+    AppendLe16(central, uint32_t(entry.name.size()));
+    AppendLe16(central, uint32_t((entry.zip64_offset ? 12 : 0) + entry.central_extra.size()));
+    AppendLe16(central, 0);
+    AppendLe16(central, 0);
+    AppendLe16(central, 0);
+    AppendLe32(central, entry.external);
+    AppendLe32(central, entry.zip64_offset ? 0xFFFFFFFF : offset);
     central += entry.name;
     if (entry.zip64_offset) {
-      Put16(central, 0x0001);
-      Put16(central, 8);
-      Put32(central, offset);
-      Put32(central, 0);
+      AppendLe16(central, 0x0001);
+      AppendLe16(central, 8);
+      AppendLe32(central, offset);
+      AppendLe32(central, 0);
     }
     central += entry.central_extra;
     if (options.directory_backwards)
@@ -82,14 +74,14 @@ std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOpt
   out += central;
   const uint32_t count =
       options.declared_count < 0 ? uint32_t(entries.size()) : uint32_t(options.declared_count);
-  Put32(out, 0x06054B50);
-  Put16(out, 0);
-  Put16(out, 0);
-  Put16(out, count);
-  Put16(out, count);
-  Put32(out, uint32_t(central.size()));
-  Put32(out, uint32_t(int64_t(directory_offset) + options.directory_offset_shift));
-  Put16(out, 0);
+  AppendLe32(out, 0x06054B50);
+  AppendLe16(out, 0);
+  AppendLe16(out, 0);
+  AppendLe16(out, count);
+  AppendLe16(out, count);
+  AppendLe32(out, uint32_t(central.size()));
+  AppendLe32(out, uint32_t(int64_t(directory_offset) + options.directory_offset_shift));
+  AppendLe16(out, 0);
   return out;
 }
 

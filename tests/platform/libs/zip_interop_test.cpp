@@ -4,6 +4,7 @@
 #include <random>
 
 #include "tests/platform/libs/zip_libs_fixture.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno::ziplib_test {
 namespace {
@@ -20,8 +21,7 @@ class ZipInteropTest : public ZipLibrariesTest {
     std::mt19937 random(42);
     std::string noise(300000, '\0');
     for (char& c : noise) c = char(random() % 7 + 'a');  // compresses, but not trivially
-    std::string binary(70000, '\0');
-    for (char& c : binary) c = char(random());
+    const std::string binary = testing::NoiseBytes(70000, 42);
     WriteFile(src_ + "/plain.txt", "hello, world\n");
     WriteFile(src_ + "/text.txt", noise);
     WriteFile(src_ + "/random.bin", binary);

@@ -9,9 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace quarno::ziplib_test {
 namespace {
@@ -107,9 +105,7 @@ void ZipLibrariesTest::SetUp() {
   zip_version_ = zip_library_.Function<GetZipDllVersionFn>(kGetZipDllVersionName);
   unz_version_ = unz_library_.Function<GetUnzDllVersionFn>(kGetUnzDllVersionName);
   ASSERT_TRUE(zip_exec_ && unz_exec_ && zip_version_ && unz_version_);
-  char pattern[] = "/tmp/quarno-ziplib-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  temp_ = pattern;
+  temp_ = scratch_.Bare();
   char cwd[4096];
   original_folder_ = getcwd(cwd, sizeof(cwd)) ? cwd : "/";
   ASSERT_EQ(chdir(temp_.c_str()), 0);
@@ -118,28 +114,12 @@ void ZipLibrariesTest::SetUp() {
 void ZipLibrariesTest::TearDown() {
   if (!original_folder_.empty() && chdir(original_folder_.c_str()) != 0) {
   }
-  if (!temp_.empty()) Run("chmod -R u+rwx " + Quote(temp_) + "; rm -rf " + Quote(temp_));
 }
 
 std::string ZipLibrariesTest::Folder(const std::string& name) {
   const std::string path = temp_ + "/" + name;
   Run("mkdir -p " + Quote(path));
   return path;
-}
-
-void ZipLibrariesTest::WriteFile(const std::string& path, const std::string& bytes) {
-  const size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0) Run("mkdir -p " + Quote(path.substr(0, slash)));
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), std::streamsize(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-std::string ZipLibrariesTest::ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
 }
 
 bool ZipLibrariesTest::Exists(const std::string& path) {

@@ -13,8 +13,13 @@
 
 #include "platform/libs/zipdll/zip_lib_records.hpp"
 #include "platform/base/dynamic_library.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno::ziplib_test {
+
+using testing::ReadFile;
+using testing::WriteFile;
 
 struct CallbackCall {
   int32_t action = 0;
@@ -51,8 +56,6 @@ class ZipLibrariesTest : public ::testing::Test {
 
   // A fresh folder under the test's temp folder.
   std::string Folder(const std::string& name);
-  static void WriteFile(const std::string& path, const std::string& bytes);
-  static std::string ReadFile(const std::string& path);
   static bool Exists(const std::string& path);
   // Runs a shell command; returns its exit code and puts stdout+stderr into output.
   static int Run(const std::string& command, std::string* output = nullptr);
@@ -107,6 +110,7 @@ class ZipLibrariesTest : public ::testing::Test {
   GetZipDllVersionFn zip_version_ = nullptr;
   GetUnzDllVersionFn unz_version_ = nullptr;
   CallbackScript script_;
+  testing::ScratchFolder scratch_{"ziplib-"};
   std::string temp_;
   std::string original_folder_;
 };

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/temp_folder.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -18,17 +20,9 @@ namespace fs = std::filesystem;
 
 class HexData : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarno-hexdata-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all);
-    fs::remove_all(dir_);
-  }
   std::string Write(const std::string& name, const std::string& bytes) {
     const fs::path path = dir_ / name;
-    std::ofstream(path, std::ios::binary) << bytes;
+    testing::WriteFile(path.string(), bytes);
     return path.string();
   }
   static std::string Contents(THexData& data) {
@@ -36,7 +30,8 @@ class HexData : public ::testing::Test {
     for (std::int64_t i = 0; i < data.Size(); ++i) out.push_back(static_cast<char>(data.ReadByte(i)));
     return out;
   }
-  fs::path dir_;
+  testing::ScratchFolder scratch_{"hexdata-"};
+  fs::path dir_ = scratch_.Bare();
 };
 
 TEST_F(HexData, ShowsACopyAndNeverTouchesTheFile) {

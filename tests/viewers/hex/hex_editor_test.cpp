@@ -3,12 +3,13 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "tests/support/qt_test_app.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -18,15 +19,12 @@ namespace fs = std::filesystem;
 class HexEditor : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarno-hexeditor-" + std::to_string(getpid()));
-    fs::create_directories(dir_);
     editor_.resize(700, 200);
     editor_.Colors().SetBackground(clWhite);
   }
-  void TearDown() override { fs::remove_all(dir_); }
   void Load(const std::string& bytes) {
     const fs::path file = dir_ / "data.bin";
-    std::ofstream(file, std::ios::binary) << bytes;
+    testing::WriteFile(file.string(), bytes);
     ASSERT_TRUE(editor_.LoadFromFile(file.string()));
   }
   // The background of a cell, read inside its bottom-right corner where
@@ -44,7 +42,8 @@ class HexEditor : public ::testing::Test {
     return out;
   }
 
-  fs::path dir_;
+  testing::ScratchFolder scratch_{"hexeditor-"};
+  fs::path dir_ = scratch_.Bare();
   THexEditor editor_;
 };
 

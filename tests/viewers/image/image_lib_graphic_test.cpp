@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/jpeg_binding.hpp"
 #include "viewers/image/sample_helpers.hpp"
@@ -113,16 +115,16 @@ TEST(Bitmap, SavesWhatItLoads) {
 }
 
 TEST(ImageLibGraphic, CanLoadByFileNameClosesTheFile) {
-  const auto file = std::filesystem::temp_directory_path() / ("quarno-canload-" + std::to_string(getpid()));
-  std::ofstream(file) << "BM not ours";
+  const testing::ScratchFolder folder("canload-");
+  const std::filesystem::path file = folder / "picture";
+  testing::WriteFile(file.string(), "BM not ours");
   TTestGraphic graphic;
   const int before = static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
   EXPECT_FALSE(graphic.CanLoad(file.string()));
   const int after = static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
   EXPECT_EQ(before, after);
-  std::ofstream(file) << "QG\x01\x01";
+  testing::WriteFile(file.string(), "QG\x01\x01");
   EXPECT_TRUE(graphic.CanLoad(file.string()));
-  std::filesystem::remove(file);
 }
 
 TEST(BitmapData, RefusesOverflowingSizesAndCustomFormats) {

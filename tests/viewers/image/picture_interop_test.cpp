@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/streams.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "viewers/image/targa_graphic.hpp"
 
 namespace {
@@ -63,12 +64,8 @@ ToolResult RunTool(const fs::path& picture, const fs::path& out) {
 
 class PictureInterop : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("quarno-picture-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  quarno::testing::ScratchFolder scratch_{"picture-"};
+  fs::path dir_ = scratch_.Bare();
 };
 
 TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {

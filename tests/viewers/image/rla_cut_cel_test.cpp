@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scratch_folder.hpp"
 #include "tests/viewers/image/load_helpers.hpp"
 #include "viewers/image/autodesk_graphic.hpp"
 #include "viewers/image/cut_graphic.hpp"
@@ -97,8 +98,8 @@ TEST(RLAGraphic, DamagedFilesRaiseTheMessage) {
 }
 
 TEST(CUTGraphic, PaletteFromTheFileBesideItOrGrey) {
-  const auto dir = std::filesystem::temp_directory_path() / ("quarno-cut-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const testing::ScratchFolder scratch("cut-");
+  const std::filesystem::path dir = scratch.Bare();
   Bytes cut;
   PutLe(cut, 2, 2), PutLe(cut, 1, 2), PutLe(cut, 0, 2);
   PutLe(cut, 5, 2);
@@ -119,7 +120,6 @@ TEST(CUTGraphic, PaletteFromTheFileBesideItOrGrey) {
   coloured.LoadFromFile((dir / "picture.cut").string());
   EXPECT_EQ(coloured.Bitmap().Palette()[15], (TPaletteEntry{150, 1, 2, 0}));
   EXPECT_EQ(coloured.ToQImage().pixel(1, 0), qRgb(150, 1, 2));
-  std::filesystem::remove_all(dir);
 
   TCUTGraphic empty;
   EXPECT_EQ(LoadMessage(empty, Bytes{0, 0, 1, 0, 0, 0}), "Cannot load image. Invalid or unexpected CUT image format.");

@@ -7,6 +7,7 @@
 
 #include "platform/base/registry.hpp"
 #include "platform/base/string_list.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/viewers/text/sample_highlighter.hpp"
 #include "viewers/text/highlighter_list.hpp"
 #include "viewers/text/highlighter_lookup.hpp"
@@ -99,12 +100,8 @@ TEST(Highlighter, AttributesSortByNameCopyByNameAndFireTheChain) {
 
 class HighlighterRegistry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("quarno-hl-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-  std::filesystem::path folder_;
+  testing::ScratchFolder scratch_{"hl-"};
+  std::filesystem::path folder_ = scratch_.Bare();
 };
 
 TEST_F(HighlighterRegistry, AttributesRoundTripThroughTheRegistry) {

@@ -3,13 +3,13 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/atomic_file.hpp"
 #include "platform/base/exceptions.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "viewers/text/text_buffer.hpp"
 
 namespace quarno {
@@ -61,23 +61,14 @@ TEST(TextFile, PicksUtf8OnlyForValidUtf8) {
 
 class TextFileOnDisk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("quarno-text-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all);
-    fs::remove_all(dir_);
-  }
   std::string Path(const char* name) const { return (dir_ / name).string(); }
   static std::string Read(const std::string& path) {
     std::string bytes;
     ReadFileIfExists(path, bytes);
     return bytes;
   }
-  fs::path dir_;
+  testing::ScratchFolder scratch_{"text-"};
+  fs::path dir_ = scratch_.Bare();
 };
 
 TEST_F(TextFileOnDisk, RoundTripsBytesExactly) {

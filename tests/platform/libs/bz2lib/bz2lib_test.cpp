@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -13,6 +11,8 @@
 
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/process.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno {
 namespace {
@@ -29,13 +29,9 @@ class Bz2Library : public ::testing::Test {
     compress_ = library_.Function<CompressFn>("BZ2_bzBuffToBuffCompress");
     decompress_ = library_.Function<DecompressFn>("BZ2_bzBuffToBuffDecompress");
     ASSERT_TRUE(compress_ && decompress_);
-    folder_ = std::filesystem::temp_directory_path() /
-              ("quarno-bz2lib-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder_);
   }
   void TearDown() override {
     SetLibraryFolder("");
-    std::filesystem::remove_all(folder_);
   }
 
   std::string Compress(std::string data) {
@@ -49,8 +45,8 @@ class Bz2Library : public ::testing::Test {
   }
   // Runs bzip2 over bytes written to a file; its standard output.
   std::string Peer(const std::string& bytes, const std::string& flags) {
-    const std::string file = (folder_ / "in").string();
-    std::ofstream(file, std::ios::binary) << bytes;
+    const std::string file = folder_ / "in";
+    testing::WriteFile(file, bytes);
     const ProcessResult result = RunProcess("bzip2", {flags, "-c", file});
     EXPECT_EQ(result.exit_code, 0) << result.standard_error;
     return result.standard_output;
@@ -59,7 +55,7 @@ class Bz2Library : public ::testing::Test {
   DynamicLibrary library_;
   CompressFn compress_ = nullptr;
   DecompressFn decompress_ = nullptr;
-  std::filesystem::path folder_;
+  testing::ScratchFolder folder_{"bz2lib-"};
 };
 
 std::string Sample() {

@@ -3,14 +3,14 @@
 // cut short anywhere, or behind a foreign prefix.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <random>
 #include <sstream>
 
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
-#include "platform/base/temp_folder.hpp"
 #include "platform/libs/unarj32j/arj_header_reader.hpp"
+#include "tests/support/noise_bytes.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 
 namespace quarno::arclib {
 namespace {
@@ -25,21 +25,17 @@ std::string Describe(const Listing& listing) {
 }
 
 TEST(ArjListingTest, FileListingMatchesTheBytesWholeCutAndPrefixed) {
-  const std::string folder = CreateUniqueTempFolder("arjlist");
-  std::mt19937 random(7);
-  std::string noise(300000, '\0');  // far larger than the reader's window
-  for (char& c : noise) c = char(random());
-  std::ofstream(folder + "noise.bin", std::ios::binary) << noise;
-  std::ofstream(folder + "a.txt", std::ios::binary) << "alpha";
-  std::ofstream(folder + "c.txt", std::ios::binary) << std::string(20000, 'c');
+  const testing::ScratchFolder scratch("arjlist");
+  const std::string& folder = scratch.Path();
+  const std::string noise = testing::NoiseBytes(300000, 7);  // far larger than the reader's window
+  testing::WriteFile(folder + "noise.bin", noise);
+  testing::WriteFile(folder + "a.txt", "alpha");
+  testing::WriteFile(folder + "c.txt", std::string(20000, 'c'));
   ProcessOptions options;
   options.working_folder = folder;
   ASSERT_TRUE(RunProcess("arj", {"a", "-y", "p.arj", "a.txt", "noise.bin", "c.txt"}, options)
                   .Succeeded());
-  std::ifstream in(folder + "p.arj", std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  const std::string whole = content.str();
+  const std::string whole = testing::ReadFile(folder + "p.arj");
   ASSERT_GT(whole.size(), noise.size());
 
   const size_t cuts[] = {whole.size(), whole.size() - 1, whole.size() - 4, 300000, 200,
@@ -47,7 +43,7 @@ TEST(ArjListingTest, FileListingMatchesTheBytesWholeCutAndPrefixed) {
   for (const size_t cut : cuts) {
     for (const std::string& prefix : {std::string(), std::string(70000, 'x')}) {
       const std::string bytes = prefix + whole.substr(0, cut);
-      std::ofstream(folder + "cut.arj", std::ios::binary | std::ios::trunc) << bytes;
+      testing::WriteFile(folder + "cut.arj", bytes);
       Listing from_bytes, from_file;
       const bool bytes_ok = ListArjBytes(bytes, from_bytes);
       EXPECT_EQ(ListArjArchive(folder + "cut.arj", from_file), bytes_ok)
@@ -60,7 +56,6 @@ TEST(ArjListingTest, FileListingMatchesTheBytesWholeCutAndPrefixed) {
       }
     }
   }
-  RemoveFolderTree(folder, PrivateTempBase());
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
 // The form-file loader: binary forms read into their text form, text forms
 // loaded as they are, and malformed binary data refused with an error.
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/string_list.hpp"
+#include "tests/support/scratch_folder.hpp"
+#include "tests/support/test_files.hpp"
 #include "viewers/text/highlighters/form_file.hpp"
 
 namespace quarno {
@@ -99,11 +99,10 @@ TEST(FormFile, MalformedDataThrows) {
 }
 
 TEST(FormFile, LoadsEitherStoredForm) {
-  const auto dir = std::filesystem::temp_directory_path() / "quarno-form-file";
-  std::filesystem::create_directories(dir);
+  const testing::ScratchFolder dir("form-file-");
   const auto write = [&](const char* name, const std::string& bytes) {
-    std::ofstream(dir / name, std::ios::binary) << bytes;
-    return (dir / name).string();
+    testing::WriteFile(dir / name, bytes);
+    return dir / name;
   };
   TStringList lines;
   bool was_text = true;
@@ -116,8 +115,7 @@ TEST(FormFile, LoadsEitherStoredForm) {
   ASSERT_EQ(lines.Count(), 2);
   EXPECT_EQ(lines[1], "end");
   EXPECT_THROW(LoadFormFileToStrings(write("bad.dfm", "TPF0\x05"), lines, was_text), EReadError);
-  EXPECT_THROW(LoadFormFileToStrings((dir / "missing.dfm").string(), lines, was_text), EStreamError);
-  std::filesystem::remove_all(dir);
+  EXPECT_THROW(LoadFormFileToStrings(dir / "missing.dfm", lines, was_text), EStreamError);
 }
 
 }  // namespace

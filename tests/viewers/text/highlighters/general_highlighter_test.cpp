@@ -1,8 +1,8 @@
 // The keyword-list highlighter: owner-set keywords (ordinal order, any
 // case), comment styles switched on and off, and the string delimiter.
-#include <filesystem>
 
 #include "platform/base/registry.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "tests/viewers/text/highlighters/scan_table.hpp"
 #include "viewers/text/highlighters/general_highlighter.hpp"
 
@@ -75,9 +75,8 @@ TEST(GeneralHighlighter, KeywordsSortOrdinallySoTheSearchFindsThem) {
 }
 
 TEST(GeneralHighlighter, KeywordsTravelThroughTheRegistry) {
-  const auto folder = std::filesystem::temp_directory_path() / "quarno-general-highlighter";
-  std::filesystem::remove_all(folder);
-  TRegistry registry(folder.string());
+  const testing::ScratchFolder folder("general-highlighter-");
+  TRegistry registry(folder.Bare());
   H saved;
   saved.SetKeyWords({"beta", "alpha"});
   saved.CommentAttri()->SetForeground(clRed);
@@ -87,7 +86,6 @@ TEST(GeneralHighlighter, KeywordsTravelThroughTheRegistry) {
   EXPECT_EQ(loaded.KeyWords(), (std::vector<QString>{"ALPHA", "BETA"}));
   EXPECT_EQ(loaded.CommentAttri()->Foreground(), clRed);
   EXPECT_FALSE(loaded.LoadFromRegistry(registry, HKEY_CURRENT_USER, "Software\\Test\\Missing"));
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

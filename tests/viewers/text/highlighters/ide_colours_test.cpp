@@ -1,10 +1,10 @@
 // Colours taken from a development environment's settings: versions listed
 // from the local machine, every attribute loaded or none changed.
-#include <filesystem>
 
 #include <gtest/gtest.h>
 
 #include "platform/base/registry.hpp"
+#include "tests/support/scratch_folder.hpp"
 #include "viewers/text/highlighters/ide_colours.hpp"
 #include "viewers/text/highlighters/pascal_highlighter.hpp"
 
@@ -13,9 +13,6 @@ namespace {
 
 class IdeColours : public ::testing::Test {
  protected:
-  void SetUp() override { std::filesystem::remove_all(folder_); }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
   // One entry of the new layout: colour indexes and "True"/"False" flags.
   void WriteEntry(const std::string& entry, int foreground, bool bold) {
     registry_.SetRootKey(HKEY_CURRENT_USER);
@@ -29,8 +26,8 @@ class IdeColours : public ::testing::Test {
     registry_.CloseKey();
   }
 
-  std::filesystem::path folder_ = std::filesystem::temp_directory_path() / "quarno-ide-colours";
-  TRegistry registry_{folder_.string()};
+  testing::ScratchFolder folder_{"ide-colours-"};
+  TRegistry registry_{folder_.Bare()};
 };
 
 TEST_F(IdeColours, LoadsAllOrNothing) {
