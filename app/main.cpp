@@ -5,10 +5,8 @@
 // times what a small job takes, so only a window pays for them.
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -59,18 +57,6 @@ void RecordProgramPath() {
 }
 
 #ifdef QUARNO_HAS_WINDOW_PROGRAM
-// The jobs whose choices are made in a dialog.
-bool IsWindowJob(const char* parameter) {
-  if (!quarno::IsCommandLineSwitch(parameter)) return false;
-  const char job = static_cast<char>(std::tolower(static_cast<unsigned char>(parameter[1])));
-  return job == 'd' || job == 'f';
-}
-
-bool HasDisplay() {
-  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
-         std::getenv("QT_QPA_PLATFORM");
-}
-
 // Replaces this process with the window program beside it, same arguments and
 // environment; returns only when that fails.
 int RunWindowProgram(char** argv) {
@@ -98,7 +84,7 @@ int main(int argc, char** argv) {
 #ifdef QUARNO_HAS_WINDOW_PROGRAM
     // The dialog jobs need the window system; without a display they are
     // refused as unavailable, as before.
-    if (IsWindowJob(argv[1]) && HasDisplay()) return RunWindowProgram(argv);
+    if (quarno::IsWindowJob(argv[1]) && quarno::HasDisplay()) return RunWindowProgram(argv);
 #endif
     // Questions of the jobs go to the terminal: answered there when one is
     // attached, else with their default answers.

@@ -4,8 +4,6 @@
 // as in quarno.
 #include <unistd.h>
 
-#include <cctype>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -20,22 +18,6 @@
 #include "platform/base/temp_folder.hpp"
 #include "platform/gui/qt_message_box.hpp"
 
-namespace {
-
-// The jobs whose choices are made in a dialog.
-bool IsWindowJob(const char* parameter) {
-  if (!quarno::IsCommandLineSwitch(parameter)) return false;
-  const char job = static_cast<char>(std::tolower(static_cast<unsigned char>(parameter[1])));
-  return job == 'd' || job == 'f';
-}
-
-bool HasDisplay() {
-  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
-         std::getenv("QT_QPA_PLATFORM");
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   // quarno has recorded its own path (the file to start) before handing over.
   if (argc > 1) {
@@ -48,7 +30,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<QApplication> application;
     std::unique_ptr<quarno::QtMessageBox> windowed_boxes;
     std::unique_ptr<quarno::ScopedMessageBoxSeam> windowed_seam;
-    if (IsWindowJob(argv[1]) && HasDisplay()) {
+    if (quarno::IsWindowJob(argv[1]) && quarno::HasDisplay()) {
       application = std::make_unique<QApplication>(argc, argv);
       windowed_boxes = std::make_unique<quarno::QtMessageBox>();
       windowed_seam = std::make_unique<quarno::ScopedMessageBoxSeam>(*windowed_boxes);

@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -527,6 +529,17 @@ bool IsCommandLineSwitch(const std::string& parameter) {
   if (parameter.find('/', 1) != std::string::npos) return false;
   struct stat st {};
   return ::lstat(parameter.c_str(), &st) != 0;
+}
+
+bool IsWindowJob(const std::string& parameter) {
+  if (!IsCommandLineSwitch(parameter)) return false;
+  const char job = static_cast<char>(std::tolower(static_cast<unsigned char>(parameter[1])));
+  return job == 'd' || job == 'f';
+}
+
+bool HasDisplay() {
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") ||
+         std::getenv("QT_QPA_PLATFORM");
 }
 
 std::string ParamFolder() { return IncludeTrailingPathDelimiter(RegistryStore::DefaultFolder()); }

@@ -71,6 +71,12 @@ std::vector<std::string> SplitCommandLine(std::string_view line);
 // Texts with a second "/" are paths (of archives to open).
 bool IsCommandLineSwitch(const std::string& parameter);
 
+// Whether parameter 1 asks for a job whose choices are made in a dialog (/d, /f).
+bool IsWindowJob(const std::string& parameter);
+
+// Whether a window system can be reached (a display, or a Qt platform named).
+bool HasDisplay();
+
 // The folder of the "Param" file (the registry store's folder), trailing '/'.
 std::string ParamFolder();
 // Takes the "Param" file of the folder: renames it to "Param1", reads its lines
