@@ -351,6 +351,11 @@ int TAceAdapter::StateCallback(AceCallbackRecord* record) {
     Pending().code = 0;
   } else if (record->Kind == kAceCallbackCrc && record->Code == kAceStateCrc && !record->CrcOk) {
     ErrorBox("CRC-check error");
+    // The box says what went wrong; the job's messages say which member it was.
+    if (engine && *FileNameOf(record)) {
+      engine->Message(std::string("CRC error: ") + FileNameOf(record) + " in " +
+                      (record->ArchiveName ? record->ArchiveName : ""));
+    }
   }
   return 0;
 }

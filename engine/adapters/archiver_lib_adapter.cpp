@@ -9,6 +9,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/strings.hpp"
+#include "platform/base/temp_folder.hpp"
 
 namespace quarno {
 
@@ -271,6 +272,37 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
   return ok;
 }
 
+// The libraries' check says only whether the whole archive is sound. When it
+// is not, the members at fault are found the way extraction finds them: the
+// archive is unpacked into a folder of our own that is thrown away, and each
+// member the library could not write whole is told by name. False when no
+// member was named (damage outside the members' data).
+bool TArchiverLibAdapter::NameDamagedMembers(TArkDir& engine, const std::string& archive) {
+  std::string folder;
+  try {
+    folder = CreateUniqueTempFolder("test");
+  } catch (const Exception&) {
+    return false;
+  }
+  TArchiveFile& file = ArchiveFile(engine);
+  file.Options().X = 1;
+  TStringList every;
+  const int code = file.UnpackFiles(0, nullptr, folder, {static_cast<const TStrings*>(&every)});
+  bool named = false;
+  if (code != 0) {
+    TStringList lines;
+    lines.SetText(file.Output());
+    for (int i = 0; i < lines.Count() && !named; ++i) {
+      const size_t blank = lines[i].find(' ');
+      named = blank != std::string::npos && blank > 0 &&
+              lines[i].find_first_not_of("0123456789") == blank;
+    }
+    if (named) ReportExtraction(engine, archive, code);
+  }
+  RemoveFolderTree(folder, PrivateTempBase());
+  return named;
+}
+
 bool TArchiverLibAdapter::Test(TArkDir& engine) {
   bool ok = true;
   for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
@@ -280,9 +312,11 @@ bool TArchiverLibAdapter::Test(TArkDir& engine) {
     if (ArchiveFile(engine).CheckArchive(2, 0) != 0) {
       Report(engine, 0);
     } else {
-      engine.Message("Test failed: " + ExtractFileName(archive) +
-                         " is damaged or not a valid archive.",
-                     kArcErrorHeaderBroken);
+      if (!NameDamagedMembers(engine, archive)) {
+        engine.Message("Test failed: " + ExtractFileName(archive) +
+                           " is damaged or not a valid archive.",
+                       kArcErrorHeaderBroken);
+      }
       ok = false;
     }
   }

@@ -39,6 +39,8 @@ class TArchiverLibAdapter : public TArchiveAdapter {
   // An extraction's result: each member the library names is told with the archive;
   // true only when the code is 0.
   bool ReportExtraction(TArkDir& engine, const std::string& archive, int code);
+  // After a failed check: tells the members at fault by name; false when none is.
+  bool NameDamagedMembers(TArkDir& engine, const std::string& archive);
 
   std::unique_ptr<TArchiveFile> file_;
   std::string last_progress_name_;

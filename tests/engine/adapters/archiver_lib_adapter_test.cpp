@@ -462,7 +462,8 @@ TEST(ArchiverAdapterTest, TestTellsTheTruthBothWays) {
   t.engine.SetArchiveName(folder / "cut.tgz");
   EXPECT_FALSE(t.engine.Test());
   EXPECT_FALSE(t.Said("Operation OK"));
-  EXPECT_TRUE(t.Said("Test failed"));
+  // The member cut short is named (with the archive) where the library can tell it.
+  EXPECT_TRUE(t.Said("cut.tgz")) << ::testing::PrintToString(t.messages);
 }
 
 TEST(ArchiverAdapterTest, AFailedExtractionKeepsTheOldFile) {

@@ -170,15 +170,17 @@ std::vector<Row> Rows() {
     rows.push_back({k, V::kUnsafe, 'e', 1, {"e.txt"}});
     rows.push_back({k, V::kTruncated, 't', 1, {}});
     rows.push_back({k, V::kTruncated, 'e', 1, {}});
-    rows.push_back({k, V::kDamaged, 't', 1, {}});
   }
-  // Extraction of a damaged member names it, or the archive where the back-end
-  // cannot tell the member.
+  // Testing or extracting a damaged member names it, or the archive where the
+  // back-end cannot tell the member.
   const std::vector<std::pair<std::string, std::string>> damaged_words = {
       {"zip", "b.txt"}, {"lha", "b.txt"}, {"arj", "b.txt"}, {"tar", "kinds.tar"},
       {"tgz", "kinds.tgz"}, {"tbz", "kinds.tar.bz2"}, {"cab", "kinds.cab"}, {"rar", "b.txt"},
       {"ace", "b.txt"}};
-  for (const auto& [k, word] : damaged_words) rows.push_back({k, V::kDamaged, 'e', 1, {word}});
+  for (const auto& [k, word] : damaged_words) {
+    rows.push_back({k, V::kDamaged, 't', 1, {word}});
+    rows.push_back({k, V::kDamaged, 'e', 1, {word}});
+  }
   return rows;
 }
 
