@@ -1,6 +1,7 @@
 #include "platform/libs/tar32/libarchive_backend.hpp"
 #include "platform/libs/tar32/gzip_inflating_source.hpp"
 #include "platform/libs/tar32/rar5_check_values.hpp"
+#include "platform/libs/tar32/rar_volume_set_source.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -217,6 +218,20 @@ la_ssize_t ReadInflated(archive* a, void* client, const void** block) {
   return got;
 }
 
+la_ssize_t ReadVolumes(archive* a, void* client, const void** block) {
+  auto* source = static_cast<RarVolumeSetSource*>(client);
+  const std::ptrdiff_t got = source->Read(block);
+  if (got < 0) archive_set_error(a, EIO, "%s", source->FailureText().c_str());
+  return got;
+}
+
+la_int64_t SkipVolumes(archive* a, void* client, la_int64_t request) {
+  auto* source = static_cast<RarVolumeSetSource*>(client);
+  const std::int64_t skipped = source->Skip(request);
+  if (skipped < 0) archive_set_error(a, EIO, "%s", source->FailureText().c_str());
+  return skipped < 0 ? ARCHIVE_FATAL : skipped;
+}
+
 // An open reader positioned before its first header. For the tar library a lone
 // gzip, bzip2 or compress file is read as one member. A gzip file is inflated here
 // rather than by libarchive's filter, which does not check the gzip CRC: one pass
@@ -290,16 +305,19 @@ class ArchiveReader {
   bool OpenWith(bool raw) {
     reader_.reset(archive_read_new());
     source_.reset();
+    volumes_.reset();
     if (!reader_) return false;
     EnableFormats(kind_, reader_.get(), raw);
     if (kind_ == ArchiveKind::kRar) {
       // The whole volume set, so that a member that goes on in the next volume is read
       // through to its end, from whichever volume the set was opened.
-      const std::vector<std::string> volumes = RarVolumes(path_);
-      std::vector<const char*> names;
-      for (const std::string& volume : volumes) names.push_back(volume.c_str());
-      names.push_back(nullptr);
-      return archive_read_open_filenames(reader_.get(), names.data(), kBlockSize) == ARCHIVE_OK;
+      std::vector<std::string> volumes = RarVolumes(path_);
+      if (volumes.size() > 1) {
+        volumes_ = std::make_unique<RarVolumeSetSource>(std::move(volumes));
+        if (!volumes_->Open()) return false;
+        return archive_read_open2(reader_.get(), volumes_.get(), nullptr, ReadVolumes,
+                                  SkipVolumes, nullptr) == ARCHIVE_OK;
+      }
     }
     if (gzip_) {
       source_ = std::make_unique<GzipInflatingSource>(path_);
@@ -315,6 +333,8 @@ class ArchiveReader {
   bool gzip_;
   // Before the reader: the reader reads from it up to its own end.
   std::unique_ptr<GzipInflatingSource> source_;
+  // The same for a RAR volume set.
+  std::unique_ptr<RarVolumeSetSource> volumes_;
   Reader reader_;
   archive_entry* first_ = nullptr;
   int first_result_ = ARCHIVE_FATAL;

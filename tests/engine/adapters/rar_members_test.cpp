@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/base/files.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
@@ -99,25 +100,27 @@ TEST(RarMembers, TestAndExtractAgree) {
   }
 }
 
-// Opened from its second volume, the whole set is read and the split member comes out
-// whole. TODO(RAR volume sets): the reader (libarchive 3.6) loses its place where the
-// first volume ends and reports a header CRC error; registering one more format makes
-// it read on, but only by reading a freed buffer (seen under AddressSanitizer), so the
-// set is left failing, truthfully, until the reader is mended or replaced.
-TEST(RarMembers, DISABLED_AVolumeSetIsReadWholeFromEitherVolume) {
-  ScratchFolder folder;
-  for (const char* name : {"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}) {
-    ASSERT_TRUE(CopyFile(Fixture(name), folder / name, false));
+// Opened from either volume, the whole set is read and the split member comes out
+// whole. Its second volume is smaller than the window in which the reader looks for
+// the next volume, as a set's last volume often is.
+TEST(RarMembers, AVolumeSetIsReadWholeFromEitherVolume) {
+  for (const char* opened : {"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}) {
+    ScratchFolder folder;
+    for (const char* name : {"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}) {
+      ASSERT_TRUE(CopyFile(Fixture(name), folder / name, false));
+    }
+    EngineUnderTest t;
+    t.Open(folder / opened);
+    EXPECT_EQ(t.Names(), std::vector<std::string>{"split.txt"}) << opened;
+    EXPECT_TRUE(t.engine.Test()) << opened;
+    t.engine.SelectAll();
+    t.engine.SetExtractTo(folder / "out");
+    t.engine.SetExtractUsepath(true);
+    EXPECT_TRUE(t.engine.Extract()) << opened;
+    EXPECT_EQ(testing::ReadTree(folder / "out"),
+              (std::map<std::string, std::string>{{"split.txt", Split()}}))
+        << opened;
   }
-  EngineUnderTest t;
-  t.Open(folder / "rar5_volumes.part2.rar");
-  EXPECT_TRUE(t.engine.Test());
-  t.engine.SelectAll();
-  t.engine.SetExtractTo(folder / "out");
-  t.engine.SetExtractUsepath(true);
-  EXPECT_TRUE(t.engine.Extract());
-  EXPECT_EQ(testing::ReadTree(folder / "out"),
-            (std::map<std::string, std::string>{{"split.txt", Split()}}));
 }
 
 // Without its last volume the split member is cut short: test and extract both fail,
