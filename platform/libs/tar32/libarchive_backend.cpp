@@ -461,7 +461,7 @@ class DataCheck {
 class CheckValues {
  public:
   CheckValues(ArchiveKind kind, const std::string& path) {
-    if (kind == ArchiveKind::kRar) crcs_ = Rar5StoredCrcs(path);
+    if (kind == ArchiveKind::kRar) crcs_ = Rar5StoredCrcs(RarVolumes(path));
   }
   DataCheck For(const std::string& name) const {
     auto it = crcs_.find(name);

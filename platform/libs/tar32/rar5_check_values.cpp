@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace quarno::arclib {
@@ -102,16 +104,18 @@ bool PlainData(const unsigned char* area, std::uint64_t size) {
   return true;
 }
 
-}  // namespace
-
-std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::string& path) {
-  std::map<std::string, std::uint32_t> crcs;
+// Adds the CRC-32 values of one volume (or a lone archive) to crcs. split names the
+// members whose data went on past the volume before, and on return those whose data
+// goes on past this one. False when the volume is no RAR 5 file.
+bool AddVolume(const std::string& path, std::map<std::string, std::uint32_t>& crcs,
+               std::set<std::string>& split) {
+  std::set<std::string> goes_on;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return crcs;
+  if (!file) return false;
   unsigned char signature[sizeof kSignature];
   if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
       std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
-    return crcs;  // not RAR 5 (or a self-extractor, which the reader checks itself)
+    return false;  // not RAR 5 (or a self-extractor, which the reader checks itself)
   }
   std::vector<unsigned char> header;
   for (;;) {
@@ -138,9 +142,16 @@ std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::string& path) {
                 f.Vint(length) && f.Text(length, name);
       if (!ok) break;
       const bool stored = ((method >> 7) & 0x07) == 0;
-      const bool whole = !(flags & (kFlagSplitBefore | kFlagSplitAfter));
-      if (stored && whole && (file_flags & kFileCrc) && !(file_flags & kFileFolder) &&
-          extra <= header.size() && PlainData(header.data() + header.size() - extra, extra)) {
+      const bool before = flags & kFlagSplitBefore;
+      const bool after = flags & kFlagSplitAfter;
+      if (after && !(file_flags & kFileFolder)) goes_on.insert(name);
+      // A member split over volumes has in its last part the CRC-32 of all its data
+      // (earlier parts hold their own part's); it counts only when that part follows
+      // on from the volume before, as the reader reads it.
+      const bool last_part = before && !after && split.count(name);
+      if (stored && (!(before || after) || last_part) && (file_flags & kFileCrc) &&
+          !(file_flags & kFileFolder) && extra <= header.size() &&
+          PlainData(header.data() + header.size() - extra, extra)) {
         crcs[name] = crc;
       }
     }
@@ -149,6 +160,18 @@ std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::string& path) {
         (data > 0 && fseeko(file.get(), static_cast<off_t>(data), SEEK_CUR) != 0)) {
       break;
     }
+  }
+  split = std::move(goes_on);
+  return true;
+}
+
+}  // namespace
+
+std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::vector<std::string>& volumes) {
+  std::map<std::string, std::uint32_t> crcs;
+  std::set<std::string> split;
+  for (const std::string& volume : volumes) {
+    if (!AddVolume(volume, crcs, split)) break;
   }
   return crcs;
 }

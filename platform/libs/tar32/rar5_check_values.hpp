@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace quarno::arclib {
 
 // Member name ('/' separated, as stored) -> the CRC-32 of its data, for the members of
-// a RAR 5 file that are stored, whole in this file (not split across volumes), and
-// carry a CRC-32. Empty for anything else, or where the headers cannot be followed.
-std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::string& path);
+// a RAR 5 file or volume set (volumes first to last) that are stored and carry a
+// CRC-32, members split over volumes included. Empty for anything else; members after
+// where the headers cannot be followed are left out.
+std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::vector<std::string>& volumes);
 
 }  // namespace quarno::arclib

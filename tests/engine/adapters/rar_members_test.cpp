@@ -123,6 +123,33 @@ TEST(RarMembers, AVolumeSetIsReadWholeFromEitherVolume) {
   }
 }
 
+// A byte changed in the split member's data, in either volume, fails its CRC-32 (the
+// one the last part gives for all of it): test and extract fail and nothing of it is
+// written.
+TEST(RarMembers, AVolumeSetWithDamagedDataFails) {
+  for (const char* damaged : {"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}) {
+    ScratchFolder folder;
+    for (const char* name : {"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}) {
+      ASSERT_TRUE(CopyFile(Fixture(name), folder / name, false));
+    }
+    std::string bytes = testing::ReadFile(folder / damaged);
+    const size_t at = bytes.find("split over");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x20;
+    testing::WriteFile(folder / damaged, bytes);
+
+    EngineUnderTest t;
+    t.Open(folder / "rar5_volumes.part1.rar");
+    EXPECT_FALSE(t.engine.Test()) << damaged;
+    t.engine.SelectAll();
+    t.engine.SetExtractTo(folder / "out");
+    t.engine.SetExtractUsepath(true);
+    EXPECT_FALSE(t.engine.Extract()) << damaged;
+    EXPECT_TRUE(t.Said("split.txt")) << damaged;
+    EXPECT_TRUE(testing::ReadTree(folder / "out").empty()) << damaged;
+  }
+}
+
 // Without its last volume the split member is cut short: test and extract both fail,
 // and nothing of it is written.
 TEST(RarMembers, AVolumeSetWithoutItsLastVolumeFails) {
