@@ -100,26 +100,44 @@ TEST(RarMembers, TestAndExtractAgree) {
   }
 }
 
-// Opened from either volume, the whole set is read and the split member comes out
-// whole. Its second volume is smaller than the window in which the reader looks for
+std::string Three() {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "split over three volumes. ";
+  return text;
+}
+
+// Opened from any of its volumes, the whole set is read and the split member comes out
+// whole. The later volumes are smaller than the window in which the reader looks for
 // the next volume, as a set's last volume often is.
-TEST(RarMembers, AVolumeSetIsReadWholeFromEitherVolume) {
-  for (const char* opened : {"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}) {
-    ScratchFolder folder;
-    for (const char* name : {"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}) {
-      ASSERT_TRUE(CopyFile(Fixture(name), folder / name, false));
+TEST(RarMembers, AVolumeSetIsReadWholeFromAnyVolume) {
+  struct Set {
+    std::vector<std::string> volumes;
+    std::string member;
+    std::string content;
+  };
+  const Set sets[] = {
+      {{"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}, "split.txt", Split()},
+      {{"rar5_three.part1.rar", "rar5_three.part2.rar", "rar5_three.part3.rar"}, "three.txt",
+       Three()},
+  };
+  for (const Set& set : sets) {
+    for (const std::string& opened : set.volumes) {
+      ScratchFolder folder;
+      for (const std::string& name : set.volumes) {
+        ASSERT_TRUE(CopyFile(Fixture(name), folder / name, false));
+      }
+      EngineUnderTest t;
+      t.Open(folder / opened);
+      EXPECT_EQ(t.Names(), std::vector<std::string>{set.member}) << opened;
+      EXPECT_TRUE(t.engine.Test()) << opened;
+      t.engine.SelectAll();
+      t.engine.SetExtractTo(folder / "out");
+      t.engine.SetExtractUsepath(true);
+      EXPECT_TRUE(t.engine.Extract()) << opened;
+      EXPECT_EQ(testing::ReadTree(folder / "out"),
+                (std::map<std::string, std::string>{{set.member, set.content}}))
+          << opened;
     }
-    EngineUnderTest t;
-    t.Open(folder / opened);
-    EXPECT_EQ(t.Names(), std::vector<std::string>{"split.txt"}) << opened;
-    EXPECT_TRUE(t.engine.Test()) << opened;
-    t.engine.SelectAll();
-    t.engine.SetExtractTo(folder / "out");
-    t.engine.SetExtractUsepath(true);
-    EXPECT_TRUE(t.engine.Extract()) << opened;
-    EXPECT_EQ(testing::ReadTree(folder / "out"),
-              (std::map<std::string, std::string>{{"split.txt", Split()}}))
-        << opened;
   }
 }
 
