@@ -461,15 +461,17 @@ class DataCheck {
 class CheckValues {
  public:
   CheckValues(ArchiveKind kind, const std::string& path) {
-    if (kind == ArchiveKind::kRar) crcs_ = Rar5StoredCrcs(RarVolumes(path));
+    if (kind == ArchiveKind::kRar) rar5_ = Rar5CheckValues(RarVolumes(path));
   }
   DataCheck For(const std::string& name) const {
-    auto it = crcs_.find(name);
-    return it == crcs_.end() ? DataCheck() : DataCheck(it->second);
+    auto it = rar5_.crcs.find(name);
+    return it == rar5_.crcs.end() ? DataCheck() : DataCheck(it->second);
   }
+  // Members of a volume set with a part missing: never whole, whatever the reader says.
+  const std::set<std::string>& CutOff() const { return rar5_.cut_off; }
 
  private:
-  std::map<std::string, std::uint32_t> crcs_;
+  Rar5SetChecks rar5_;
 };
 
 // Reads an entry's data into a file descriptor (or nowhere).
@@ -877,6 +879,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   int index = 0;            // the member's place in the archive, from 1
   std::set<std::string> written_here;  // files this run wrote, by target path
   const CheckValues check_values(kind, path);
+  std::set<std::string> met;  // members the reader gave
   TargetPaths paths(folder);
   for (;;) {
     archive_entry* entry = nullptr;
@@ -888,6 +891,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       break;
     }
     name = reader.Name(entry);
+    met.insert(name);
     ++index;
     if (name.empty()) {
       // Nothing can be written for a member without a name; it is told, by its place.
@@ -988,6 +992,15 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       note(kArcErrorCannotWrite);
     }
   }
+  // A member continued from a volume missing before the one opened is passed over by
+  // the reader: it was asked for (all members, or by name) and never written.
+  if (result != kArcErrorUserCancel) {
+    for (const std::string& cut_off : check_values.CutOff()) {
+      if (met.count(cut_off) || !selected.Selects(cut_off)) continue;
+      name = cut_off;
+      note(kArcErrorEndOfFile);
+    }
+  }
   // The members came out as the stream gave them; only its end tells whether it was whole.
   if (result == 0 && reader.CompressedTarball()) {
     if (const int code = StreamEndError(reader, path); code != 0) {
@@ -1013,6 +1026,8 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return 0;
   const CheckValues check_values(kind, path);
+  // A set with a volume missing is not sound, whatever of it can be read.
+  if (!check_values.CutOff().empty()) return 0;
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = reader.Next(&entry);

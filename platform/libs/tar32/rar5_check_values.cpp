@@ -106,9 +106,10 @@ bool PlainData(const unsigned char* area, std::uint64_t size) {
 
 // Adds the CRC-32 values of one volume (or a lone archive) to crcs. split names the
 // members whose data went on past the volume before, and on return those whose data
-// goes on past this one. False when the volume is no RAR 5 file.
+// goes on past this one; cut_off gets those whose data goes on from a volume that is
+// not the one before. False when the volume is no RAR 5 file.
 bool AddVolume(const std::string& path, std::map<std::string, std::uint32_t>& crcs,
-               std::set<std::string>& split) {
+               std::set<std::string>& split, std::set<std::string>& cut_off) {
   std::set<std::string> goes_on;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
@@ -148,6 +149,7 @@ bool AddVolume(const std::string& path, std::map<std::string, std::uint32_t>& cr
       // A member split over volumes has in its last part the CRC-32 of all its data
       // (earlier parts hold their own part's); it counts only when that part follows
       // on from the volume before, as the reader reads it.
+      if (before && !split.count(name) && !(file_flags & kFileFolder)) cut_off.insert(name);
       const bool last_part = before && !after && split.count(name);
       if (stored && (!(before || after) || last_part) && (file_flags & kFileCrc) &&
           !(file_flags & kFileFolder) && extra <= header.size() &&
@@ -167,13 +169,14 @@ bool AddVolume(const std::string& path, std::map<std::string, std::uint32_t>& cr
 
 }  // namespace
 
-std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::vector<std::string>& volumes) {
-  std::map<std::string, std::uint32_t> crcs;
+Rar5SetChecks Rar5CheckValues(const std::vector<std::string>& volumes) {
+  Rar5SetChecks checks;
   std::set<std::string> split;
   for (const std::string& volume : volumes) {
-    if (!AddVolume(volume, crcs, split)) break;
+    if (!AddVolume(volume, checks.crcs, split, checks.cut_off)) return checks;
   }
-  return crcs;
+  checks.cut_off.insert(split.begin(), split.end());
+  return checks;
 }
 
 }  // namespace quarno::arclib
