@@ -185,5 +185,26 @@ TEST(RarMembers, AVolumeSetWithoutItsLastVolumeFails) {
   EXPECT_TRUE(testing::ReadTree(folder / "out").empty());
 }
 
+// Without its middle volume the set is cut short whichever volume is opened: the
+// split member is never whole, so test and extract fail, name it, and write nothing
+// of it. (Opened from the last volume, the reader passes over the member unlisted.)
+TEST(RarMembers, AVolumeSetWithoutAMiddleVolumeFails) {
+  for (const char* opened : {"rar5_three.part1.rar", "rar5_three.part3.rar"}) {
+    ScratchFolder folder;
+    for (const char* name : {"rar5_three.part1.rar", "rar5_three.part3.rar"}) {
+      ASSERT_TRUE(CopyFile(Fixture(name), folder / name, false));
+    }
+    EngineUnderTest t;
+    t.Open(folder / opened);
+    EXPECT_FALSE(t.engine.Test()) << opened;
+    t.engine.SelectAll();
+    t.engine.SetExtractTo(folder / "out");
+    t.engine.SetExtractUsepath(true);
+    EXPECT_FALSE(t.engine.Extract()) << opened;
+    EXPECT_TRUE(t.Said("three.txt")) << opened;
+    EXPECT_TRUE(testing::ReadTree(folder / "out").empty()) << opened;
+  }
+}
+
 }  // namespace
 }  // namespace quarno
