@@ -107,7 +107,8 @@ bool PlainData(const unsigned char* area, std::uint64_t size) {
 // Adds the CRC-32 values of one volume (or a lone archive) to crcs. split names the
 // members whose data went on past the volume before, and on return those whose data
 // goes on past this one; cut_off gets those whose data goes on from a volume that is
-// not the one before. False when the volume is no RAR 5 file.
+// not the one before. False when the volume is no RAR 5 file or its headers cannot be
+// followed to its end: what comes after cannot be told then.
 bool AddVolume(const std::string& path, std::map<std::string, std::uint32_t>& crcs,
                std::set<std::string>& split, std::set<std::string>& cut_off) {
   std::set<std::string> goes_on;
@@ -119,9 +120,12 @@ bool AddVolume(const std::string& path, std::map<std::string, std::uint32_t>& cr
     return false;  // not RAR 5 (or a self-extractor, which the reader checks itself)
   }
   std::vector<unsigned char> header;
+  bool followed = false;  // to the end header, or the file's end between headers
   for (;;) {
     unsigned char crc_bytes[4];
-    if (std::fread(crc_bytes, 1, 4, file.get()) != 4) break;
+    const size_t got = std::fread(crc_bytes, 1, 4, file.get());
+    followed = got == 0 && std::feof(file.get());
+    if (got != 4) break;
     std::uint64_t size = 0;
     size_t size_length = 0;
     if (!ReadVint(file.get(), size, size_length) || size == 0 || size > kLargestHeader) break;
@@ -132,7 +136,10 @@ bool AddVolume(const std::string& path, std::map<std::string, std::uint32_t>& cr
     if (!f.Vint(type) || !f.Vint(flags)) break;
     if ((flags & kFlagExtra) && !f.Vint(extra)) break;
     if ((flags & kFlagData) && !f.Vint(data)) break;
-    if (type == kHeaderEnd) break;
+    if (type == kHeaderEnd) {
+      followed = true;
+      break;
+    }
     if (type == kHeaderFile) {
       std::uint64_t file_flags = 0, unpacked = 0, attributes = 0, method = 0, host = 0, length = 0;
       std::uint32_t time = 0, crc = 0;
@@ -164,7 +171,7 @@ bool AddVolume(const std::string& path, std::map<std::string, std::uint32_t>& cr
     }
   }
   split = std::move(goes_on);
-  return true;
+  return followed;
 }
 
 }  // namespace
@@ -175,6 +182,7 @@ Rar5SetChecks Rar5CheckValues(const std::vector<std::string>& volumes) {
   for (const std::string& volume : volumes) {
     if (!AddVolume(volume, checks.crcs, split, checks.cut_off)) return checks;
   }
+  // Still going on past the last volume found.
   checks.cut_off.insert(split.begin(), split.end());
   return checks;
 }
