@@ -225,16 +225,22 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
     const std::string archive = engine.Archives[i].Name;
     std::vector<const ContentType*> selected;
     bool whole = true;  // every member of the archive is asked for
+    bool listed = false;  // the archive has members in the list
     for (int k = 0; k < engine.ContentCount; ++k) {
       const ContentType& member = engine.Contents[k];
-      if (member.Archive != archive || member.Name.empty()) continue;
+      if (member.Archive != archive) continue;
+      listed = true;
+      if (member.Name.empty()) continue;
       if (member.Selected) {
         selected.push_back(&member);
       } else {
         whole = false;
       }
     }
-    if (selected.empty()) continue;
+    // An archive that lists nothing is still asked for whole: the library may know of
+    // members its listing passes over (one continued from a missing volume), and an
+    // archive that holds nothing extracts as nothing.
+    if (selected.empty() && listed) continue;
     ResetProgressCounter();
     SelectArchive(engine, archive);
     TArchiveFile& file = ArchiveFile(engine);
@@ -257,7 +263,7 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
       names.insert(names.begin(), member.FullName());
     }
     // An empty list would mean every member to the library.
-    if (names.empty()) continue;
+    if (names.empty() && listed) continue;
     // The whole archive goes as an empty list, so that the folders it stores (the
     // empty ones are not in the member list) are made as well.
     TStringList list;

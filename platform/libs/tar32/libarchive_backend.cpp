@@ -1,6 +1,7 @@
 #include "platform/libs/tar32/libarchive_backend.hpp"
 #include "platform/libs/tar32/gzip_inflating_source.hpp"
 #include "platform/libs/tar32/rar5_check_values.hpp"
+#include "platform/libs/tar32/rar_volume_set_source.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -217,6 +218,20 @@ la_ssize_t ReadInflated(archive* a, void* client, const void** block) {
   return got;
 }
 
+la_ssize_t ReadVolumes(archive* a, void* client, const void** block) {
+  auto* source = static_cast<RarVolumeSetSource*>(client);
+  const std::ptrdiff_t got = source->Read(block);
+  if (got < 0) archive_set_error(a, EIO, "%s", source->FailureText().c_str());
+  return got;
+}
+
+la_int64_t SkipVolumes(archive* a, void* client, la_int64_t request) {
+  auto* source = static_cast<RarVolumeSetSource*>(client);
+  const std::int64_t skipped = source->Skip(request);
+  if (skipped < 0) archive_set_error(a, EIO, "%s", source->FailureText().c_str());
+  return skipped < 0 ? ARCHIVE_FATAL : skipped;
+}
+
 // An open reader positioned before its first header. For the tar library a lone
 // gzip, bzip2 or compress file is read as one member. A gzip file is inflated here
 // rather than by libarchive's filter, which does not check the gzip CRC: one pass
@@ -290,16 +305,19 @@ class ArchiveReader {
   bool OpenWith(bool raw) {
     reader_.reset(archive_read_new());
     source_.reset();
+    volumes_.reset();
     if (!reader_) return false;
     EnableFormats(kind_, reader_.get(), raw);
     if (kind_ == ArchiveKind::kRar) {
       // The whole volume set, so that a member that goes on in the next volume is read
       // through to its end, from whichever volume the set was opened.
-      const std::vector<std::string> volumes = RarVolumes(path_);
-      std::vector<const char*> names;
-      for (const std::string& volume : volumes) names.push_back(volume.c_str());
-      names.push_back(nullptr);
-      return archive_read_open_filenames(reader_.get(), names.data(), kBlockSize) == ARCHIVE_OK;
+      std::vector<std::string> volumes = RarVolumes(path_);
+      if (volumes.size() > 1) {
+        volumes_ = std::make_unique<RarVolumeSetSource>(std::move(volumes));
+        if (!volumes_->Open()) return false;
+        return archive_read_open2(reader_.get(), volumes_.get(), nullptr, ReadVolumes,
+                                  SkipVolumes, nullptr) == ARCHIVE_OK;
+      }
     }
     if (gzip_) {
       source_ = std::make_unique<GzipInflatingSource>(path_);
@@ -315,6 +333,8 @@ class ArchiveReader {
   bool gzip_;
   // Before the reader: the reader reads from it up to its own end.
   std::unique_ptr<GzipInflatingSource> source_;
+  // The same for a RAR volume set.
+  std::unique_ptr<RarVolumeSetSource> volumes_;
   Reader reader_;
   archive_entry* first_ = nullptr;
   int first_result_ = ARCHIVE_FATAL;
@@ -441,15 +461,17 @@ class DataCheck {
 class CheckValues {
  public:
   CheckValues(ArchiveKind kind, const std::string& path) {
-    if (kind == ArchiveKind::kRar) crcs_ = Rar5StoredCrcs(path);
+    if (kind == ArchiveKind::kRar) rar5_ = Rar5CheckValues(RarVolumes(path));
   }
   DataCheck For(const std::string& name) const {
-    auto it = crcs_.find(name);
-    return it == crcs_.end() ? DataCheck() : DataCheck(it->second);
+    auto it = rar5_.crcs.find(name);
+    return it == rar5_.crcs.end() ? DataCheck() : DataCheck(it->second);
   }
+  // Members of a volume set with a part missing: never whole, whatever the reader says.
+  const std::set<std::string>& CutOff() const { return rar5_.cut_off; }
 
  private:
-  std::map<std::string, std::uint32_t> crcs_;
+  Rar5SetChecks rar5_;
 };
 
 // Reads an entry's data into a file descriptor (or nowhere).
@@ -857,6 +879,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   int index = 0;            // the member's place in the archive, from 1
   std::set<std::string> written_here;  // files this run wrote, by target path
   const CheckValues check_values(kind, path);
+  std::set<std::string> met;  // members the reader gave
   TargetPaths paths(folder);
   for (;;) {
     archive_entry* entry = nullptr;
@@ -868,6 +891,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       break;
     }
     name = reader.Name(entry);
+    met.insert(name);
     ++index;
     if (name.empty()) {
       // Nothing can be written for a member without a name; it is told, by its place.
@@ -968,6 +992,15 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       note(kArcErrorCannotWrite);
     }
   }
+  // A member continued from a volume missing before the one opened is passed over by
+  // the reader: it was asked for (all members, or by name) and never written.
+  if (result != kArcErrorUserCancel) {
+    for (const std::string& cut_off : check_values.CutOff()) {
+      if (met.count(cut_off) || !selected.Selects(cut_off)) continue;
+      name = cut_off;
+      note(kArcErrorEndOfFile);
+    }
+  }
   // The members came out as the stream gave them; only its end tells whether it was whole.
   if (result == 0 && reader.CompressedTarball()) {
     if (const int code = StreamEndError(reader, path); code != 0) {
@@ -993,6 +1026,8 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return 0;
   const CheckValues check_values(kind, path);
+  // A set with a volume missing is not sound, whatever of it can be read.
+  if (!check_values.CutOff().empty()) return 0;
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = reader.Next(&entry);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <utility>
 #include <vector>
 
 namespace quarno::arclib {
@@ -102,21 +104,28 @@ bool PlainData(const unsigned char* area, std::uint64_t size) {
   return true;
 }
 
-}  // namespace
-
-std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::string& path) {
-  std::map<std::string, std::uint32_t> crcs;
+// Adds the CRC-32 values of one volume (or a lone archive) to crcs. split names the
+// members whose data went on past the volume before, and on return those whose data
+// goes on past this one; cut_off gets those whose data goes on from a volume that is
+// not the one before. False when the volume is no RAR 5 file or its headers cannot be
+// followed to its end: what comes after cannot be told then.
+bool AddVolume(const std::string& path, std::map<std::string, std::uint32_t>& crcs,
+               std::set<std::string>& split, std::set<std::string>& cut_off) {
+  std::set<std::string> goes_on;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return crcs;
+  if (!file) return false;
   unsigned char signature[sizeof kSignature];
   if (std::fread(signature, 1, sizeof signature, file.get()) != sizeof signature ||
       std::memcmp(signature, kSignature, sizeof kSignature) != 0) {
-    return crcs;  // not RAR 5 (or a self-extractor, which the reader checks itself)
+    return false;  // not RAR 5 (or a self-extractor, which the reader checks itself)
   }
   std::vector<unsigned char> header;
+  bool followed = false;  // to the end header, or the file's end between headers
   for (;;) {
     unsigned char crc_bytes[4];
-    if (std::fread(crc_bytes, 1, 4, file.get()) != 4) break;
+    const size_t got = std::fread(crc_bytes, 1, 4, file.get());
+    followed = got == 0 && std::feof(file.get());
+    if (got != 4) break;
     std::uint64_t size = 0;
     size_t size_length = 0;
     if (!ReadVint(file.get(), size, size_length) || size == 0 || size > kLargestHeader) break;
@@ -127,7 +136,10 @@ std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::string& path) {
     if (!f.Vint(type) || !f.Vint(flags)) break;
     if ((flags & kFlagExtra) && !f.Vint(extra)) break;
     if ((flags & kFlagData) && !f.Vint(data)) break;
-    if (type == kHeaderEnd) break;
+    if (type == kHeaderEnd) {
+      followed = true;
+      break;
+    }
     if (type == kHeaderFile) {
       std::uint64_t file_flags = 0, unpacked = 0, attributes = 0, method = 0, host = 0, length = 0;
       std::uint32_t time = 0, crc = 0;
@@ -138,9 +150,17 @@ std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::string& path) {
                 f.Vint(length) && f.Text(length, name);
       if (!ok) break;
       const bool stored = ((method >> 7) & 0x07) == 0;
-      const bool whole = !(flags & (kFlagSplitBefore | kFlagSplitAfter));
-      if (stored && whole && (file_flags & kFileCrc) && !(file_flags & kFileFolder) &&
-          extra <= header.size() && PlainData(header.data() + header.size() - extra, extra)) {
+      const bool before = flags & kFlagSplitBefore;
+      const bool after = flags & kFlagSplitAfter;
+      if (after && !(file_flags & kFileFolder)) goes_on.insert(name);
+      // A member split over volumes has in its last part the CRC-32 of all its data
+      // (earlier parts hold their own part's); it counts only when that part follows
+      // on from the volume before, as the reader reads it.
+      if (before && !split.count(name) && !(file_flags & kFileFolder)) cut_off.insert(name);
+      const bool last_part = before && !after && split.count(name);
+      if (stored && (!(before || after) || last_part) && (file_flags & kFileCrc) &&
+          !(file_flags & kFileFolder) && extra <= header.size() &&
+          PlainData(header.data() + header.size() - extra, extra)) {
         crcs[name] = crc;
       }
     }
@@ -150,7 +170,21 @@ std::map<std::string, std::uint32_t> Rar5StoredCrcs(const std::string& path) {
       break;
     }
   }
-  return crcs;
+  split = std::move(goes_on);
+  return followed;
+}
+
+}  // namespace
+
+Rar5SetChecks Rar5CheckValues(const std::vector<std::string>& volumes) {
+  Rar5SetChecks checks;
+  std::set<std::string> split;
+  for (const std::string& volume : volumes) {
+    if (!AddVolume(volume, checks.crcs, split, checks.cut_off)) return checks;
+  }
+  // Still going on past the last volume found.
+  checks.cut_off.insert(split.begin(), split.end());
+  return checks;
 }
 
 }  // namespace quarno::arclib

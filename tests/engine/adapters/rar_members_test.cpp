@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/base/files.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
@@ -99,25 +100,72 @@ TEST(RarMembers, TestAndExtractAgree) {
   }
 }
 
-// Opened from its second volume, the whole set is read and the split member comes out
-// whole. TODO(RAR volume sets): the reader (libarchive 3.6) loses its place where the
-// first volume ends and reports a header CRC error; registering one more format makes
-// it read on, but only by reading a freed buffer (seen under AddressSanitizer), so the
-// set is left failing, truthfully, until the reader is mended or replaced.
-TEST(RarMembers, DISABLED_AVolumeSetIsReadWholeFromEitherVolume) {
-  ScratchFolder folder;
-  for (const char* name : {"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}) {
-    ASSERT_TRUE(CopyFile(Fixture(name), folder / name, false));
+std::string Three() {
+  std::string text;
+  for (int i = 0; i < 30; ++i) text += "split over three volumes. ";
+  return text;
+}
+
+// Opened from any of its volumes, the whole set is read and the split member comes out
+// whole. The later volumes are smaller than the window in which the reader looks for
+// the next volume, as a set's last volume often is.
+TEST(RarMembers, AVolumeSetIsReadWholeFromAnyVolume) {
+  struct Set {
+    std::vector<std::string> volumes;
+    std::string member;
+    std::string content;
+  };
+  const Set sets[] = {
+      {{"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}, "split.txt", Split()},
+      {{"rar5_three.part1.rar", "rar5_three.part2.rar", "rar5_three.part3.rar"}, "three.txt",
+       Three()},
+  };
+  for (const Set& set : sets) {
+    for (const std::string& opened : set.volumes) {
+      ScratchFolder folder;
+      for (const std::string& name : set.volumes) {
+        ASSERT_TRUE(CopyFile(Fixture(name), folder / name, false));
+      }
+      EngineUnderTest t;
+      t.Open(folder / opened);
+      EXPECT_EQ(t.Names(), std::vector<std::string>{set.member}) << opened;
+      EXPECT_TRUE(t.engine.Test()) << opened;
+      t.engine.SelectAll();
+      t.engine.SetExtractTo(folder / "out");
+      t.engine.SetExtractUsepath(true);
+      EXPECT_TRUE(t.engine.Extract()) << opened;
+      EXPECT_EQ(testing::ReadTree(folder / "out"),
+                (std::map<std::string, std::string>{{set.member, set.content}}))
+          << opened;
+    }
   }
-  EngineUnderTest t;
-  t.Open(folder / "rar5_volumes.part2.rar");
-  EXPECT_TRUE(t.engine.Test());
-  t.engine.SelectAll();
-  t.engine.SetExtractTo(folder / "out");
-  t.engine.SetExtractUsepath(true);
-  EXPECT_TRUE(t.engine.Extract());
-  EXPECT_EQ(testing::ReadTree(folder / "out"),
-            (std::map<std::string, std::string>{{"split.txt", Split()}}));
+}
+
+// A byte changed in the split member's data, in either volume, fails its CRC-32 (the
+// one the last part gives for all of it): test and extract fail and nothing of it is
+// written.
+TEST(RarMembers, AVolumeSetWithDamagedDataFails) {
+  for (const char* damaged : {"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}) {
+    ScratchFolder folder;
+    for (const char* name : {"rar5_volumes.part1.rar", "rar5_volumes.part2.rar"}) {
+      ASSERT_TRUE(CopyFile(Fixture(name), folder / name, false));
+    }
+    std::string bytes = testing::ReadFile(folder / damaged);
+    const size_t at = bytes.find("split over");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] ^= 0x20;
+    testing::WriteFile(folder / damaged, bytes);
+
+    EngineUnderTest t;
+    t.Open(folder / "rar5_volumes.part1.rar");
+    EXPECT_FALSE(t.engine.Test()) << damaged;
+    t.engine.SelectAll();
+    t.engine.SetExtractTo(folder / "out");
+    t.engine.SetExtractUsepath(true);
+    EXPECT_FALSE(t.engine.Extract()) << damaged;
+    EXPECT_TRUE(t.Said("split.txt")) << damaged;
+    EXPECT_TRUE(testing::ReadTree(folder / "out").empty()) << damaged;
+  }
 }
 
 // Without its last volume the split member is cut short: test and extract both fail,
@@ -135,6 +183,27 @@ TEST(RarMembers, AVolumeSetWithoutItsLastVolumeFails) {
   EXPECT_FALSE(t.engine.Extract());
   EXPECT_TRUE(t.Said("split.txt"));
   EXPECT_TRUE(testing::ReadTree(folder / "out").empty());
+}
+
+// Without its middle volume the set is cut short whichever volume is opened: the
+// split member is never whole, so test and extract fail, name it, and write nothing
+// of it. (Opened from the last volume, the reader passes over the member unlisted.)
+TEST(RarMembers, AVolumeSetWithoutAMiddleVolumeFails) {
+  for (const char* opened : {"rar5_three.part1.rar", "rar5_three.part3.rar"}) {
+    ScratchFolder folder;
+    for (const char* name : {"rar5_three.part1.rar", "rar5_three.part3.rar"}) {
+      ASSERT_TRUE(CopyFile(Fixture(name), folder / name, false));
+    }
+    EngineUnderTest t;
+    t.Open(folder / opened);
+    EXPECT_FALSE(t.engine.Test()) << opened;
+    t.engine.SelectAll();
+    t.engine.SetExtractTo(folder / "out");
+    t.engine.SetExtractUsepath(true);
+    EXPECT_FALSE(t.engine.Extract()) << opened;
+    EXPECT_TRUE(t.Said("three.txt")) << opened;
+    EXPECT_TRUE(testing::ReadTree(folder / "out").empty()) << opened;
+  }
 }
 
 }  // namespace
