@@ -176,7 +176,7 @@ bool TZipAdapter::Extract() {
   for (int a = engine_.RangeStart; a <= engine_.RangeEnd && engine_.ExtractUsepath(); ++a) {
     const std::string archive = engine_.Archives[a].Name;
     if (MemberCount(archive) != 0) continue;
-    kit.SetZipFileName(archive);
+    kit.UseZipFile(archive);
     if (kit.ZipFileName().empty() || kit.DirOnlyCount() == 0) continue;
     kit.FSpecArgs.Clear();
     StartRun();
@@ -202,7 +202,8 @@ bool TZipAdapter::Test() {
   TZipKit& kit = Kit();
   bool ok = true;
   for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
-    kit.SetZipFileName(engine_.Archives[a].Name);
+    // The directory the listing read serves again while the file is unchanged.
+    kit.UseZipFile(engine_.Archives[a].Name);
     if (kit.ZipFileName().empty()) {
       ok = false;
       continue;
@@ -449,7 +450,7 @@ bool TZipAdapter::ForEachWithSelected(
       if (member.Selected && member.Archive == archive) patterns.Add(MemberPattern(member));
     }
     if (patterns.Count() == 0) continue;
-    kit.SetZipFileName(archive);
+    kit.UseZipFile(archive);
     if (kit.ZipFileName().empty()) {
       ok = false;
       continue;
