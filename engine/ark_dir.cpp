@@ -44,7 +44,6 @@ TArkDir::TArkDir() {
   about_.Add("  ArkDir.AddFiles().Add(\"/home/me/b.txt\"); ArkDir.Add();");
   Archives.resize(1);
   Contents.resize(1);
-  FullContents.resize(1);
   SetDefaultTreatAs();
 }
 
@@ -107,7 +106,7 @@ void TArkDir::ClearArchiveList() {
   FullContentCount = 0;
   Archives.assign(1, ArcType{});
   Contents.assign(1, ContentType{});
-  FullContents.assign(1, ContentType{});
+  FullContents.ShareShown();
   FolderList.Clear();
 }
 
