@@ -374,6 +374,42 @@ TEST_F(ZipKitTest, DirectoryIsReadAgainOnlyAfterSomethingWasProcessed) {
   EXPECT_NE(zip.Log().find("pattern \"a.txt\" password=null"), std::string::npos);
 }
 
+TEST_F(ZipKitTest, UseZipFileReadsTheDirectoryAgainOnlyWhenSomethingChanged) {
+  FakeLibrary zip("ZIPDLL.DLL");
+  int updates = 0;
+  kit_.OnDirUpdate = [&](TZipKit*) { ++updates; };
+  kit_.UseZipFile(archive_);
+  EXPECT_EQ(updates, 1);
+  kit_.UseZipFile(archive_);  // the same file, unchanged
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(kit_.GetCount(), 1);
+
+  TestArchive two;
+  two.entries.push_back(testing_zip::File("a.txt", "a"));
+  two.entries.push_back(testing_zip::File("b.txt", "b"));
+  WriteFile(archive_, two.Build());
+  kit_.UseZipFile(archive_);
+  EXPECT_EQ(updates, 2);
+  EXPECT_EQ(kit_.GetCount(), 2);
+
+  kit_.CodePage = cpOEM;  // names would read differently
+  kit_.UseZipFile(archive_);
+  EXPECT_EQ(updates, 3);
+
+  // The component's own write drops what it read, even when it reports nothing done.
+  kit_.FSpecArgs.Add("x");
+  zip.Script("", 0);
+  kit_.AddFiles();
+  EXPECT_EQ(updates, 3);
+  kit_.UseZipFile(archive_);
+  EXPECT_EQ(updates, 4);
+
+  WriteFile(folder_ / "other.zip", two.Build());
+  kit_.UseZipFile(folder_ / "other.zip");
+  EXPECT_EQ(updates, 5);
+  EXPECT_EQ(kit_.ZipFileName(), folder_ / "other.zip");
+}
+
 // ---- callbacks ----------------------------------------------------------------------------------------
 
 TEST_F(ZipKitTest, PasswordAnswersFollowTheProtocol) {
