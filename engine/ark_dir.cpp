@@ -153,11 +153,19 @@ int TArkDir::FindMemberIndex(const std::string& archive_name,
 
 int TArkDir::GetIconIndex(const std::string& file_name) {
   const std::string e = LastComponentExt(file_name);
+  // A listing meets the same extension many times running: the one found last is
+  // tried first (taken only when it is this very extension at that place).
+  if (icon_hint_ >= 0 && icon_hint_ < IconExtensions.Count() && IconExtensions[icon_hint_] == e) {
+    return icon_hint_;
+  }
   int index = IconExtensions.IndexOf(e);
-  if (index >= 0) return index;
-  std::string type_name = IconProvider ? IconProvider->AddIcons(e) : std::string();
-  TypeNames.Add(type_name);
-  return IconExtensions.Add(e);
+  if (index < 0) {
+    std::string type_name = IconProvider ? IconProvider->AddIcons(e) : std::string();
+    TypeNames.Add(type_name);
+    index = IconExtensions.Add(e);
+  }
+  icon_hint_ = index;
+  return index;
 }
 
 void TArkDir::RebuildIconCache() {

@@ -243,6 +243,8 @@ class TArkDir {
   void ExtractNestedArchives();
 
   bool stop_ = false;
+  // Where GetIconIndex found the last extension.
+  int icon_hint_ = -1;
   // Files an add found but could not read, since the operation began.
   mutable int files_left_out_ = 0;
   TStringList about_;
