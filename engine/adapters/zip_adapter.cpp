@@ -138,14 +138,24 @@ bool TZipAdapter::List() {
     }
     archive.HasEncrypted = false;
     engine_.Contents.reserve(engine_.Contents.size() + static_cast<size_t>(kit.GetCount()));
-    for (int i = 0; i < kit.GetCount(); ++i) {
-      const ZipDirEntry& entry = kit.DirEntry(i);
-      MemberFacts facts;
+    // Members of one archive mostly share a few dates: the last one converted is
+    // kept.
+    uint32_t last_dos = 0;
+    TDateTime last_date = 0;
+    bool have_last = false;
+    MemberFacts facts;
+    for (const ZipDirEntry& entry : kit.DirEntries()) {
       facts.StoredName = entry.FileName;
       facts.Size = static_cast<int64_t>(entry.UncompressedSize);
       facts.PackedSize = static_cast<int64_t>(entry.CompressedSize);
-      TDateTime date = 0;
-      if (TryFileDateToDateTime(entry.DosDateTime(), date)) facts.DateTime = date;
+      const uint32_t dos = entry.DosDateTime();
+      if (!have_last || dos != last_dos) {
+        TDateTime date = 0;
+        last_date = TryFileDateToDateTime(dos, date) ? date : 0;
+        last_dos = dos;
+        have_last = true;
+      }
+      facts.DateTime = last_date;
       facts.CRC = CrcText8(entry.CRC32);
       facts.Encrypted = entry.Encrypted;
       ContentType member = FillMember(engine_, facts, archive.Name);
