@@ -163,6 +163,9 @@ bool TZipAdapter::List() {
       if (entry.Encrypted) archive.HasEncrypted = true;
       engine_.Contents.push_back(std::move(member));
     }
+    // The member list holds what the engine needs; the test and extraction hand
+    // the file to the library, which reads its own directory.
+    kit.ReleaseEntries();
   }
   engine_.ContentCount = static_cast<int>(engine_.Contents.size());
   return ok;

@@ -158,7 +158,8 @@ class TZipKit {
   // As SetZipFileName, but the directory in hand is kept when it was read from this
   // very file with the same reading options and the file has not changed since (same
   // file, size and times; never for a spanned set): a job that lists and then tests
-  // or extracts reads the directory once.
+  // or extracts reads the directory once. It is kept as it is: entries given up by
+  // ReleaseEntries are not read back.
   void UseZipFile(const std::string& name);
   const std::string& DLLDirectory() const { return dll_directory_; }
   void SetDLLDirectory(const std::string& folder);  // one trailing '/' removed
@@ -177,6 +178,11 @@ class TZipKit {
   int Count() const { return GetCount(); }
   const ZipDirEntry& DirEntry(int index) const { return entries_.at(index); }
   const std::vector<ZipDirEntry>& DirEntries() const { return entries_; }
+  // Frees the entries once the caller has taken what it needs of them (about 200
+  // bytes an entry); the archive's name and what the directory says of the whole
+  // (comment, spanning, folder entries) stay. GetCount() is then 0 until the
+  // directory is read again.
+  void ReleaseEntries() { std::vector<ZipDirEntry>().swap(entries_); }
   const std::string& ZipComment() const { return zip_comment_; }
   // Bytes in front of the zip data (a self-extractor's stub).
   int64_t SfxOffset() const { return sfx_offset_; }
