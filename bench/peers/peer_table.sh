@@ -125,14 +125,17 @@ printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quarno\\Config]\n%s\n%s\n%s\n'
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 q="HOME=$work/home XDG_CONFIG_HOME=$work/home/config QUARNO_CONFIG_HOME=$work/home/config/quarno"
 q="$q TMPDIR=$work/home/tmp PATH=$work/fakebin:$PATH $bin/quarno"
+ours() {  # arguments of quarno; its output goes to quarno.log, shown when it fails
+  sh -c "$q $*" >quarno.log 2>&1 || { cat quarno.log >&2; echo "quarno $* failed" >&2; exit 1; }
+}
 for set in small many; do
-  sh -c "$q /t $set.zip" >/dev/null || { echo "quarno /t $set.zip failed" >&2; exit 1; }
-  rm -rf out && sh -c "$q /e out $set.zip" >/dev/null && check_same "$set"
+  ours /t $set.zip
+  rm -rf out && ours /e out $set.zip && check_same "$set"
 done
-rm -rf out && sh -c "$q /e out other.arj" >/dev/null && check_same other
-rm -rf out && sh -c "$q /e out other.tar.gz" >/dev/null && check_same other
-rm -rf out && sh -c "$q /e out other.cab" >/dev/null && check_same other
-rm -f a.zip && sh -c "$q /a a.zip small" >/dev/null && unzip -tq a.zip >/dev/null &&
+rm -rf out && ours /e out other.arj && check_same other
+rm -rf out && ours /e out other.tar.gz && check_same other
+rm -rf out && ours /e out other.cab && check_same other
+rm -f a.zip && ours /a a.zip small && unzip -tq a.zip >/dev/null &&
   [[ $(unzip -Z1 a.zip | grep -vc '/$') == "$small_files" ]] &&
   rm -rf out && unzip -q a.zip -d out && check_same small ||
   { echo "quarno /a of the small files is not whole" >&2; exit 1; }
