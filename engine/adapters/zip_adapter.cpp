@@ -1,6 +1,7 @@
 #include "engine/adapters/zip_adapter.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/adapters/member_filling.hpp"
@@ -250,13 +251,17 @@ bool TZipAdapter::Add() {
 
   // The files: every entry expanded (recursing when asked), less the excluded.
   // Names that differ only in case are different files here.
+  // A file named twice is added once; the set finds it without a pass over the
+  // files so far.
   TStringList files;
   files.SetCaseSensitive(true);
+  std::unordered_set<std::string> seen;
   for (int i = 0; i < options.AddFiles.Count(); ++i) {
     auto found = engine_.FindFiles(options.AddFiles[i], options.AddSubDir);
     for (int j = 0; j < found->Count(); ++j) {
-      const std::string file = ExpandFileName((*found)[j]);
-      if (!Excluded(file, options.AddExclude) && files.IndexOf(file) < 0) files.Add(file);
+      std::string file = ExpandFileName((*found)[j]);
+      if (Excluded(file, options.AddExclude) || !seen.insert(file).second) continue;
+      files.Add(file);
     }
   }
   if (files.Count() == 0) {

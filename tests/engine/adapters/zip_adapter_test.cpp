@@ -232,6 +232,22 @@ TEST_F(ZipAdapterTest, ExcludeEntriesAreMatchedAsMasks) {
                                              "text.txt"}));
 }
 
+TEST_F(ZipAdapterTest, AFileNamedTwiceIsAddedOnceAndCaseMakesADifferentFile) {
+  WriteFile(folder_ / "src/Case.txt", "upper");
+  WriteFile(folder_ / "src/case.txt", "lower");
+  const std::string zip = folder_ / "twice.zip";
+  run_.engine.NewArchive(zip);
+  run_.engine.AddFiles().Add(folder_ / "src/*");
+  run_.engine.AddFiles().Add(folder_ / "src/abc.txt");
+  run_.engine.AddFiles().Add(folder_ / "src/../src/case.txt");
+  EXPECT_TRUE(run_.engine.Add()) << ::testing::PrintToString(run_.messages);
+  run_.Open(zip);
+  std::vector<std::string> names = run_.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Case.txt", "abc.txt", "case.txt", "empty.txt",
+                                             "text.txt"}));
+}
+
 TEST_F(ZipAdapterTest, SeveralArchivesListTogetherEachWithItsOwnSource) {
   const std::string first = MakeZip("first.zip");
   const std::string second = folder_ / "second.zip";
