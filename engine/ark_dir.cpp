@@ -142,7 +142,7 @@ int TArkDir::FindMemberIndex(const std::string& archive_name,
   for (int i = ContentCount - 1; i >= 0; --i) {
     const ContentType& member = Contents[i];
     if (SameText(member.Path + member.Name, full_member_name) &&
-        SameText(member.Archive, archive_name)) {
+        SameText(member.Archive.str(), archive_name)) {
       return i;
     }
   }

@@ -76,7 +76,10 @@ ContentType FillMember(TArkDir& engine, const MemberFacts& facts, const std::str
   member.PackedSize = facts.PackedSize;
   member.DateTime = facts.DateTime;
   member.CRC = facts.CRC;
-  member.Archive = archive;
+  // Every member of a listing shares one copy of its archive's name.
+  static thread_local TSharedName last_archive;
+  if (last_archive != archive) last_archive = archive;
+  member.Archive = last_archive;
   member.Encrypted = facts.Encrypted;
   AddToFolderList(engine, member.Path);
   return member;
