@@ -51,6 +51,15 @@ TZipKit& TZipAdapter::Kit() {
   kit_ = std::make_unique<TZipKit>();
   TZipKit& kit = *kit_;
   kit.Unattended = true;
+  // The member list is made as the directory is read; the component would only
+  // keep a second list of the same entries (about 200 bytes each).
+  kit.KeepDirEntries = false;
+  kit.OnDirCount = [this](TZipKit*, size_t count) {
+    if (take_entry_) engine_.Contents.reserve(engine_.Contents.size() + count);
+  };
+  kit.OnNewName = [this](TZipKit*, int, const ZipDirEntry& entry) {
+    if (take_entry_) take_entry_(entry);
+  };
   kit.OnMessage = [this](TZipKit*, int code, const std::string& text) {
     if (code != 0) ++error_messages_;
     if (engine_.OnCMessage) engine_.OnCMessage(nullptr, code, text);
@@ -130,22 +139,15 @@ bool TZipAdapter::List() {
       ok = false;
       continue;
     }
-    kit.SetZipFileName(archive.Name);
-    if (kit.ZipFileName().empty()) {
-      // Not a readable zip: the component has said why.
-      archive.Type = _WIT;
-      ok = false;
-      continue;
-    }
     archive.HasEncrypted = false;
-    engine_.Contents.reserve(engine_.Contents.size() + static_cast<size_t>(kit.GetCount()));
     // Members of one archive mostly share a few dates: the last one converted is
     // kept.
     uint32_t last_dos = 0;
     TDateTime last_date = 0;
     bool have_last = false;
     MemberFacts facts;
-    for (const ZipDirEntry& entry : kit.DirEntries()) {
+    const size_t before = engine_.Contents.size();
+    take_entry_ = [&](const ZipDirEntry& entry) {
       facts.StoredName = entry.FileName;
       facts.Size = static_cast<int64_t>(entry.UncompressedSize);
       facts.PackedSize = static_cast<int64_t>(entry.CompressedSize);
@@ -163,10 +165,20 @@ bool TZipAdapter::List() {
       member.Ratio = ZipRatio(facts.PackedSize, facts.Size);
       if (entry.Encrypted) archive.HasEncrypted = true;
       engine_.Contents.push_back(std::move(member));
+    };
+    kit.SetZipFileName(archive.Name);
+    take_entry_ = nullptr;
+    if (kit.ZipFileName().empty()) {
+      // Not a readable zip: the component has said why; what was read of its
+      // directory before the fault is no list.
+      engine_.Contents.resize(before);
+      engine_.FolderList.Clear();
+      for (const ContentType& member : engine_.Contents) AddToFolderList(engine_, member.Path);
+      archive.HasEncrypted = false;
+      archive.Type = _WIT;
+      ok = false;
+      continue;
     }
-    // The member list holds what the engine needs; the test and extraction hand
-    // the file to the library, which reads its own directory.
-    kit.ReleaseEntries();
   }
   engine_.ContentCount = static_cast<int>(engine_.Contents.size());
   return ok;

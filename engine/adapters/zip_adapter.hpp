@@ -20,6 +20,7 @@
 namespace quarno {
 
 class TZipKit;
+struct ZipDirEntry;
 
 inline constexpr OperationType _Encrypt = 7;
 
@@ -89,6 +90,9 @@ class TZipAdapter : public TArchiveAdapter {
   // user chose to keep), and how many entries the library set out to do.
   std::vector<std::string> lost_members_;
   int64_t files_to_process_ = 0;
+  // While a listing reads a directory: makes a member of each entry (the
+  // component keeps no entries of its own).
+  std::function<void(const ZipDirEntry&)> take_entry_;
   // Messages of the libraries that carry an error code, since the last reset.
   int error_messages_ = 0;
 };

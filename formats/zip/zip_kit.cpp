@@ -181,6 +181,7 @@ std::optional<TZipKit::ListedFile> TZipKit::StampOf(const std::string& name) con
   file.name = name;
   file.code_page = CodePage;
   file.dir_only_entries = UseDirOnlyEntries;
+  file.entries_kept = KeepDirEntries;
   file.device = st.st_dev;
   file.inode = st.st_ino;
   file.size = st.st_size;
@@ -259,6 +260,8 @@ bool TZipKit::List() {
       options.CodePage = CodePage;
       options.UseDirOnlyEntries = UseDirOnlyEntries;
       options.OpenVolume = NumberedVolumes(zip_file_name_);
+      options.KeepEntries = KeepDirEntries;
+      if (OnDirCount) options.OnCount = [this](size_t count) { OnDirCount(this, count); };
       ZipDirectory dir;
       ReadZipDirectory(
           *in, options, dir, [this](int id, const std::string& extra) { ReportMessage(id, extra); },

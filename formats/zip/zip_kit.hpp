@@ -92,6 +92,9 @@ class TZipKit {
   std::function<void(TZipKit* Sender, std::string& OldFileName, bool& IsChanged)>
       OnSetNewName;
   std::function<void(TZipKit* Sender, int SeqNo, const ZipDirEntry& ZipEntry)> OnNewName;
+  // Before OnNewName's calls of a directory read: how many entries the directory
+  // says it holds (bounded by the bytes there; folder entries may be left out).
+  std::function<void(TZipKit* Sender, size_t Count)> OnDirCount;
   std::function<void(TZipKit* Sender, const std::string& ForFile, uint32_t FoundCRC,
                      uint32_t ExpectedCRC, bool& DoExtract)>
       OnCRC32Error;
@@ -151,6 +154,11 @@ class TZipKit {
   TStringList FSpecArgs;
   TStringList FSpecArgsExcl;
 
+  // False: a directory read hands its entries to OnNewName alone and keeps none
+  // (GetCount() is then 0), for a caller that makes its own records of them; what
+  // the directory says of the whole (comment, spanning, folder entries) is kept.
+  bool KeepDirEntries = true;
+
   // ---- properties with rules -----------------------------------------------------
   const std::string& ZipFileName() const { return zip_file_name_; }
   // Stores the name and reads the archive's directory.
@@ -158,8 +166,8 @@ class TZipKit {
   // As SetZipFileName, but the directory in hand is kept when it was read from this
   // very file with the same reading options and the file has not changed since (same
   // file, size and times; never for a spanned set): a job that lists and then tests
-  // or extracts reads the directory once. It is kept as it is: entries given up by
-  // ReleaseEntries are not read back.
+  // or extracts reads the directory once. It is kept as it is: entries a read
+  // without KeepDirEntries did not keep are not read back.
   void UseZipFile(const std::string& name);
   const std::string& DLLDirectory() const { return dll_directory_; }
   void SetDLLDirectory(const std::string& folder);  // one trailing '/' removed
@@ -178,11 +186,6 @@ class TZipKit {
   int Count() const { return GetCount(); }
   const ZipDirEntry& DirEntry(int index) const { return entries_.at(index); }
   const std::vector<ZipDirEntry>& DirEntries() const { return entries_; }
-  // Frees the entries once the caller has taken what it needs of them (about 200
-  // bytes an entry); the archive's name and what the directory says of the whole
-  // (comment, spanning, folder entries) stay. GetCount() is then 0 until the
-  // directory is read again.
-  void ReleaseEntries() { std::vector<ZipDirEntry>().swap(entries_); }
   const std::string& ZipComment() const { return zip_comment_; }
   // Bytes in front of the zip data (a self-extractor's stub).
   int64_t SfxOffset() const { return sfx_offset_; }
@@ -313,6 +316,7 @@ class TZipKit {
     std::string name;
     CodePageOpts code_page = cpAuto;
     bool dir_only_entries = false;
+    bool entries_kept = true;
     uint64_t device = 0, inode = 0;
     int64_t size = 0, modified_ns = 0, changed_ns = 0;
     bool operator==(const ListedFile&) const = default;
