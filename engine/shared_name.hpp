@@ -25,6 +25,9 @@ class TSharedName {
   bool empty() const { return str().empty(); }
   std::size_t size() const { return str().size(); }
 
+  // Whether both hold the very same copy (then their texts are equal too).
+  bool SharesTextWith(const TSharedName& other) const { return text_ && text_ == other.text_; }
+
   friend bool operator==(const TSharedName& a, const TSharedName& b) {
     return a.text_ == b.text_ || a.str() == b.str();
   }

@@ -444,9 +444,16 @@ void TZipAdapter::SetCipherWrapper(const std::string& zip, const std::string& wr
 }
 
 int TZipAdapter::MemberCount(const std::string& archive) const {
+  // Members of one listing share their archive's name: once one is found, the
+  // others are known by the same copy without comparing the text.
   int count = 0;
+  const TSharedName* found = nullptr;
   for (int k = 0; k < engine_.ContentCount; ++k) {
-    if (engine_.Contents[k].Archive == archive) ++count;
+    const TSharedName& name = engine_.Contents[k].Archive;
+    if ((found != nullptr && name.SharesTextWith(*found)) || name == archive) {
+      ++count;
+      found = &name;
+    }
   }
   return count;
 }
