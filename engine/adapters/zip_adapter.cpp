@@ -209,17 +209,17 @@ bool TZipAdapter::Extract() {
     kit.ExtractFiles();
     if (!EndRun(archive, "extracted", true)) folders_ok = false;
   }
-  return ForEachWithSelected([&](const std::string& archive, const TStringList& patterns) {
+  return ForEachWithSelected([&](const std::string& archive, int selected) {
     declined_overwrites_ = 0;
     // The whole archive with its folders: the folder entries, which are not
     // members of the list, are made too, so empty folders come back.
-    if (engine_.ExtractUsepath() && patterns.Count() == MemberCount(archive)) {
+    if (engine_.ExtractUsepath() && selected == MemberCount(archive)) {
       kit.FSpecArgs.Clear();
     }
     StartRun();
     kit.ExtractFiles();
     // Members the user chose not to overwrite are not failures.
-    const bool whole = kit.ProcessedCount() + declined_overwrites_ >= patterns.Count();
+    const bool whole = kit.ProcessedCount() + declined_overwrites_ >= selected;
     return EndRun(archive, "extracted", whole);
   }) && folders_ok;
 }
@@ -373,9 +373,9 @@ bool TZipAdapter::AddVersions(const TStrings& files) {
 
 bool TZipAdapter::Delete() {
   TZipKit& kit = Kit();
-  return ForEachWithSelected([&](const std::string& archive, const TStringList& patterns) {
+  return ForEachWithSelected([&](const std::string& archive, int selected) {
     kit.DeleteFiles();
-    const bool deleted = kit.ProcessedCount() >= patterns.Count();
+    const bool deleted = kit.ProcessedCount() >= selected;
     return WriteBackWrapper(archive) && deleted;
   });
 }
@@ -476,24 +476,28 @@ bool TZipAdapter::EndRun(const std::string& archive, const std::string& done, bo
 }
 
 bool TZipAdapter::ForEachWithSelected(
-    const std::function<bool(const std::string& archive, const TStringList& patterns)>& run) {
+    const std::function<bool(const std::string& archive, int selected)>& run) {
   TZipKit& kit = Kit();
   bool ok = true;
   for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
     const std::string archive = engine_.Archives[a].Name;
-    TStringList patterns;
-    for (int k = 0; k < engine_.ContentCount; ++k) {
-      const ContentType& member = engine_.Contents[k];
-      if (member.Selected && member.Archive == archive) patterns.Add(MemberPattern(member));
-    }
-    if (patterns.Count() == 0) continue;
+    auto chosen = [&](const ContentType& member) {
+      return member.Selected && member.Archive == archive;
+    };
+    int selected = 0;
+    for (int k = 0; k < engine_.ContentCount; ++k) selected += chosen(engine_.Contents[k]) ? 1 : 0;
+    if (selected == 0) continue;
     kit.UseZipFile(archive);
     if (kit.ZipFileName().empty()) {
       ok = false;
       continue;
     }
-    kit.FSpecArgs.Assign(patterns);
-    if (!run(archive, patterns)) ok = false;
+    // The patterns go straight into the kit: no second list of every name.
+    kit.FSpecArgs.Clear();
+    for (int k = 0; k < engine_.ContentCount; ++k) {
+      if (chosen(engine_.Contents[k])) kit.FSpecArgs.Add(MemberPattern(engine_.Contents[k]));
+    }
+    if (!run(archive, selected)) ok = false;
   }
   return ok;
 }

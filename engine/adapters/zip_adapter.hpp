@@ -72,10 +72,10 @@ class TZipAdapter : public TArchiveAdapter {
   bool EndRun(const std::string& archive, const std::string& done, bool whole);
   // Opens the kit on each archive in the engine's range that has selected
   // members, with those members as the kit's file patterns, and hands the archive
-  // and the patterns to `run`. False when the kit could not open an archive or
-  // `run` failed for one.
+  // and the number of selected members to `run`. False when the kit could not
+  // open an archive or `run` failed for one.
   bool ForEachWithSelected(
-      const std::function<bool(const std::string& archive, const TStringList& patterns)>& run);
+      const std::function<bool(const std::string& archive, int selected)>& run);
 
   struct Wrapper {
     std::string file;
