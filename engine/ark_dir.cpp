@@ -23,11 +23,13 @@ namespace {
 // The extension of the last component of a name, dot included; the last
 // component ends at '/', '\' or ':' whichever comes last.
 std::string LastComponentExt(const std::string& name) {
-  size_t start = name.find_last_of("/\\:");
-  start = start == std::string::npos ? 0 : start + 1;
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot < start) return {};
-  return name.substr(dot);
+  // One pass from the end: a dot met before any separator starts the extension.
+  for (size_t i = name.size(); i > 0; --i) {
+    const char c = name[i - 1];
+    if (c == '.') return name.substr(i - 1);
+    if (c == '/' || c == '\\' || c == ':') break;
+  }
+  return {};
 }
 
 }  // namespace
