@@ -663,8 +663,9 @@ void TZipKit::ExtractFiles() {
 // ---- callbacks -------------------------------------------------------------------------------
 
 int32_t TZipKit::HandleCallback(ZipCallbackRecord& record) {
-  std::string text(record.text, strnlen(record.text, kZipCallbackTextSize));
-  text = TrimRight(text);
+  // Made once, trimmed (a callback comes for every entry).
+  std::string text =
+      TrimRight(std::string_view(record.text, strnlen(record.text, kZipCallbackTextSize)));
   // Names of entries are shown with the archive's separator; a message may hold
   // paths on disk, which stay as the user wrote them.
   if (record.actionCode != zcaMessage) std::replace(text.begin(), text.end(), '/', '\\');
