@@ -23,11 +23,13 @@ namespace {
 // The extension of the last component of a name, dot included; the last
 // component ends at '/', '\' or ':' whichever comes last.
 std::string LastComponentExt(const std::string& name) {
-  size_t start = name.find_last_of("/\\:");
-  start = start == std::string::npos ? 0 : start + 1;
-  size_t dot = name.rfind('.');
-  if (dot == std::string::npos || dot < start) return {};
-  return name.substr(dot);
+  // One pass from the end: a dot met before any separator starts the extension.
+  for (size_t i = name.size(); i > 0; --i) {
+    const char c = name[i - 1];
+    if (c == '.') return name.substr(i - 1);
+    if (c == '/' || c == '\\' || c == ':') break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -44,7 +46,6 @@ TArkDir::TArkDir() {
   about_.Add("  ArkDir.AddFiles().Add(\"/home/me/b.txt\"); ArkDir.Add();");
   Archives.resize(1);
   Contents.resize(1);
-  FullContents.resize(1);
   SetDefaultTreatAs();
 }
 
@@ -107,7 +108,7 @@ void TArkDir::ClearArchiveList() {
   FullContentCount = 0;
   Archives.assign(1, ArcType{});
   Contents.assign(1, ContentType{});
-  FullContents.assign(1, ContentType{});
+  FullContents.ShareShown();
   FolderList.Clear();
 }
 
@@ -143,7 +144,7 @@ int TArkDir::FindMemberIndex(const std::string& archive_name,
   for (int i = ContentCount - 1; i >= 0; --i) {
     const ContentType& member = Contents[i];
     if (SameText(member.Path + member.Name, full_member_name) &&
-        SameText(member.Archive, archive_name)) {
+        SameText(member.Archive.str(), archive_name)) {
       return i;
     }
   }
@@ -154,11 +155,19 @@ int TArkDir::FindMemberIndex(const std::string& archive_name,
 
 int TArkDir::GetIconIndex(const std::string& file_name) {
   const std::string e = LastComponentExt(file_name);
+  // A listing meets the same extension many times running: the one found last is
+  // tried first (taken only when it is this very extension at that place).
+  if (icon_hint_ >= 0 && icon_hint_ < IconExtensions.Count() && IconExtensions[icon_hint_] == e) {
+    return icon_hint_;
+  }
   int index = IconExtensions.IndexOf(e);
-  if (index >= 0) return index;
-  std::string type_name = IconProvider ? IconProvider->AddIcons(e) : std::string();
-  TypeNames.Add(type_name);
-  return IconExtensions.Add(e);
+  if (index < 0) {
+    std::string type_name = IconProvider ? IconProvider->AddIcons(e) : std::string();
+    TypeNames.Add(type_name);
+    index = IconExtensions.Add(e);
+  }
+  icon_hint_ = index;
+  return index;
 }
 
 void TArkDir::RebuildIconCache() {

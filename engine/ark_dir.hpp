@@ -18,6 +18,7 @@
 #include "engine/adapter_registry.hpp"
 #include "engine/engine_events.hpp"
 #include "engine/engine_records.hpp"
+#include "engine/full_member_list.hpp"
 #include "engine/icon_provider.hpp"
 #include "engine/support_type.hpp"
 #include "platform/base/string_list.hpp"
@@ -104,7 +105,8 @@ class TArkDir {
   int ArchiveCount = 0;
   std::vector<ContentType> Contents;
   int ContentCount = 0;
-  std::vector<ContentType> FullContents;
+  // The whole list of the last listing, which FilterByMask narrows Contents from.
+  TFullMemberList FullContents{Contents};
   int FullContentCount = 0;
   int RangeStart = -1;
   int RangeEnd = -1;
@@ -241,6 +243,8 @@ class TArkDir {
   void ExtractNestedArchives();
 
   bool stop_ = false;
+  // Where GetIconIndex found the last extension.
+  int icon_hint_ = -1;
   // Files an add found but could not read, since the operation began.
   mutable int files_left_out_ = 0;
   TStringList about_;

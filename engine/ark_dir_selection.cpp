@@ -1,4 +1,6 @@
 // TArkDir: marking members and filtering the member list.
+#include <algorithm>
+
 #include "engine/ark_dir.hpp"
 #include "platform/base/file_masks.hpp"
 #include "platform/base/paths.hpp"
@@ -52,9 +54,13 @@ int TArkDir::SelectedCountIn(const std::string& archive_name) const {
 
 void TArkDir::FilterByMask(const std::string& mask, bool this_folder_only) {
   const std::string folder = UpperCase(MemberExtractPath(mask));
+  // The first filter after a listing takes the whole list over before the
+  // shown list is narrowed.
+  if (FullContents.SharesShown()) FullContents.TakeOver(std::move(Contents));
+  const std::vector<ContentType>& all = FullContents.Members();
   std::vector<ContentType> kept;
-  for (int i = FullContentCount - 1; i >= 0; --i) {
-    const ContentType& member = FullContents[i];
+  for (int i = std::min(FullContentCount, static_cast<int>(all.size())) - 1; i >= 0; --i) {
+    const ContentType& member = all[i];
     if (!MatchesMask(member.Path + member.Name, mask)) continue;
     if (this_folder_only && UpperCase(member.Path) != folder) continue;
     kept.push_back(member);

@@ -334,7 +334,7 @@ bool TArkDir::Process(OperationType operation) {
   if (operation == _List) {
     UpdateArchiveSizes();
     if (Contents.empty()) Contents.resize(1);
-    FullContents = Contents;
+    FullContents.ShareShown();
     FullContentCount = ContentCount;
   }
 

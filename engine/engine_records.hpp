@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/shared_name.hpp"
 #include "engine/support_type.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/string_list.hpp"
@@ -33,7 +34,7 @@ struct ContentType {
   std::string TypeName;         // the shell's type name of the extension
   std::string CRC;              // hexadecimal digits, upper case
   std::string Path;             // folder inside the archive, '\'-separated, trailing '\'
-  std::string Archive;          // full file name of the archive that holds it
+  TSharedName Archive;          // full file name of the archive that holds it
   bool Encrypted = false;
   bool Selected = false;
 

@@ -12,8 +12,9 @@
 # --quick shrinks every data set tenfold. BUILD_DIR (default build/bench) holds the
 # drivers and the libraries; it is configured like the bench preset when new and the
 # targets are brought up to date; with NO_BUILD=1 BUILD_DIR/bin is taken as it stands
-# (to time a copy of an older build against the peers). Kept out of CI: it takes minutes and its figures
-# depend on the machine.
+# (to time a copy of an older build against the peers). ROWS, a regular expression,
+# keeps only the rows whose name it matches (ROWS=quarno: the whole program's rows).
+# Kept out of CI: it takes minutes and its figures depend on the machine.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
@@ -113,6 +114,32 @@ members=$(unzip -Z1 many.zip | wc -l)
 "$bin/zip_bench_driver" test many.zip | grep -q "^$members tested" ||
   { echo "our test of many.zip did not test every member" >&2; exit 1; }
 
+# The whole program: its settings, temp files and home in a folder of the run (nothing
+# leaks into the user's), no display, and an opener that opens nothing (/e shows the
+# folder it extracted to when it is done). Paths are kept on extraction and on add.
+mkdir -p home/config/quarno home/tmp fakebin
+ln -s /bin/true fakebin/xdg-open
+printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quarno\\Config]\n%s\n%s\n%s\n' \
+  '"AddSubDir_Checked"="True"' '"AddUsePath_Checked"="True"' '"ExtractUsePath_Checked"="True"' \
+  > home/config/quarno/current_user.reg
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+q="HOME=$work/home XDG_CONFIG_HOME=$work/home/config QUARNO_CONFIG_HOME=$work/home/config/quarno"
+q="$q TMPDIR=$work/home/tmp PATH=$work/fakebin:$PATH $bin/quarno"
+ours() {  # arguments of quarno; its output goes to quarno.log, shown when it fails
+  sh -c "$q $*" >quarno.log 2>&1 || { cat quarno.log >&2; echo "quarno $* failed" >&2; exit 1; }
+}
+for set in small many; do
+  ours /t $set.zip
+  rm -rf out && ours /e out $set.zip && check_same "$set"
+done
+rm -rf out && ours /e out other.arj && check_same other
+rm -rf out && ours /e out other.tar.gz && check_same other
+rm -rf out && ours /e out other.cab && check_same other
+rm -f a.zip && ours /a a.zip small && unzip -tq a.zip >/dev/null &&
+  [[ $(unzip -Z1 a.zip | grep -vc '/$') == "$small_files" ]] &&
+  rm -rf out && unzip -q a.zip -d out && check_same small ||
+  { echo "quarno /a of the small files is not whole" >&2; exit 1; }
+
 # measure COMMAND -> "cpu_seconds peak_kb" of one run (the command's output dropped),
 # the CPU time to the microsecond (/usr/bin/time counts in hundredths, too coarse for
 # short jobs); the peak memory from /usr/bin/time, a small process of its own (a
@@ -142,9 +169,18 @@ cases=(
   "tar.gz extract, $other_mb MB (bsdtar -xf)|1.2|rm -rf out; mkdir out|$bin/archiver_bench_driver extract other.tar.gz out|bsdtar -xf other.tar.gz -C out"
   "cabinet extract, $other_mb MB (cabextract)|1.1|rm -rf out; mkdir out|$bin/cabinet_extract_driver other.cab out|cabextract -q -d out other.cab"
   "start-up --version (unzip -tq, 1 member)|1.5|true|QT_QPA_PLATFORM=offscreen $bin/quarno --version|unzip -tq one.zip"
+  "quarno /a, $small_files files (zip -q)|1.1|rm -f a.zip|$q /a a.zip small|cd small && zip -q -r -6 ../a.zip ."
+  "quarno /t, $small_files members (unzip -tq)|1.2|true|$q /t small.zip|unzip -tq small.zip"
+  "quarno /e, $small_files members (unzip -qo)|1.2|rm -rf out|$q /e out small.zip|unzip -qo small.zip -d out"
+  "quarno /t, $many_files members (unzip -tq)|1.5|true|$q /t many.zip|unzip -tq many.zip"
+  "quarno /e, $many_files members (unzip -qo)|1.2|rm -rf out|$q /e out many.zip|unzip -qo many.zip -d out"
+  "quarno /e arj, $other_mb MB (arj x)|1.2|rm -rf out; mkdir out|$q /e out other.arj|cd out && arj x -y ../other.arj"
+  "quarno /e tar.gz, $other_mb MB (bsdtar -xf)|1.2|rm -rf out; mkdir out|$q /e out other.tar.gz|bsdtar -xf other.tar.gz -C out"
+  "quarno /e cabinet, $other_mb MB (cabextract)|1.1|rm -rf out; mkdir out|$q /e out other.cab|cabextract -q -d out other.cab"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name goal prepare ours peer <<<"$entry"
+  [[ -z ${ROWS:-} || $name =~ $ROWS ]] || continue
   ratios=() ours_kb=0 peer_kb=0
   for ((r = 0; r < rounds; r++)); do
     sh -c "$prepare"

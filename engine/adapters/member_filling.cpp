@@ -45,13 +45,29 @@ int LibraryRatio(std::int64_t packed, std::int64_t size) {
 std::string CrcText8(std::uint32_t crc) { return IntToHex(crc, 8); }
 
 void AddToFolderList(TArkDir& engine, const std::string& folder) {
-  if (folder.empty() || engine.FolderList.IndexOf(folder) >= 0) return;
-  engine.FolderList.Add(folder);
+  if (folder.empty()) return;
+  // Members of one folder mostly come one after another: the place of the folder
+  // met last is looked at first. It is only taken when the list holds this very
+  // folder there, so a list changed since cannot mislead it.
+  static thread_local int last = -1;
+  TStringList& folders = engine.FolderList;
+  if (last >= 0 && last < folders.Count() && folders[last] == folder) return;
+  last = folders.IndexOf(folder);
+  if (last < 0) last = folders.Add(folder);
 }
 
 ContentType FillMember(TArkDir& engine, const MemberFacts& facts, const std::string& archive) {
   ContentType member;
-  member.Name = MemberFileName(facts.StoredName);
+  // The name cut once at its last separator ('/' or '\'), the folder part with '\'.
+  const std::string& stored = facts.StoredName;
+  const size_t cut = stored.find_last_of("/\\");
+  if (cut == std::string::npos) {
+    member.Name = stored;
+  } else {
+    member.Name.assign(stored, cut + 1);
+    member.Path.assign(stored, 0, cut + 1);
+    std::replace(member.Path.begin(), member.Path.end(), '/', '\\');
+  }
   member.IconIndex = engine.GetIconIndex(member.Name);
   member.TypeName = member.IconIndex >= 0 && member.IconIndex < engine.TypeNames.Count()
                         ? engine.TypeNames[member.IconIndex]
@@ -60,8 +76,10 @@ ContentType FillMember(TArkDir& engine, const MemberFacts& facts, const std::str
   member.PackedSize = facts.PackedSize;
   member.DateTime = facts.DateTime;
   member.CRC = facts.CRC;
-  member.Path = MemberFolder(facts.StoredName);
-  member.Archive = archive;
+  // Every member of a listing shares one copy of its archive's name.
+  static thread_local TSharedName last_archive;
+  if (last_archive != archive) last_archive = archive;
+  member.Archive = last_archive;
   member.Encrypted = facts.Encrypted;
   AddToFolderList(engine, member.Path);
   return member;

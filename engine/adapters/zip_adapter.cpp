@@ -1,6 +1,7 @@
 #include "engine/adapters/zip_adapter.hpp"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 
 #include "engine/adapters/member_filling.hpp"
@@ -50,6 +51,15 @@ TZipKit& TZipAdapter::Kit() {
   kit_ = std::make_unique<TZipKit>();
   TZipKit& kit = *kit_;
   kit.Unattended = true;
+  // The member list is made as the directory is read; the component would only
+  // keep a second list of the same entries (about 200 bytes each).
+  kit.KeepDirEntries = false;
+  kit.OnDirCount = [this](TZipKit*, size_t count) {
+    if (take_entry_) engine_.Contents.reserve(engine_.Contents.size() + count);
+  };
+  kit.OnNewName = [this](TZipKit*, int, const ZipDirEntry& entry) {
+    if (take_entry_) take_entry_(entry);
+  };
   kit.OnMessage = [this](TZipKit*, int code, const std::string& text) {
     if (code != 0) ++error_messages_;
     if (engine_.OnCMessage) engine_.OnCMessage(nullptr, code, text);
@@ -129,29 +139,45 @@ bool TZipAdapter::List() {
       ok = false;
       continue;
     }
-    kit.SetZipFileName(archive.Name);
-    if (kit.ZipFileName().empty()) {
-      // Not a readable zip: the component has said why.
-      archive.Type = _WIT;
-      ok = false;
-      continue;
-    }
     archive.HasEncrypted = false;
-    engine_.Contents.reserve(engine_.Contents.size() + static_cast<size_t>(kit.GetCount()));
-    for (int i = 0; i < kit.GetCount(); ++i) {
-      const ZipDirEntry& entry = kit.DirEntry(i);
-      MemberFacts facts;
+    // Members of one archive mostly share a few dates: the last one converted is
+    // kept.
+    uint32_t last_dos = 0;
+    TDateTime last_date = 0;
+    bool have_last = false;
+    MemberFacts facts;
+    const size_t before = engine_.Contents.size();
+    take_entry_ = [&](const ZipDirEntry& entry) {
       facts.StoredName = entry.FileName;
       facts.Size = static_cast<int64_t>(entry.UncompressedSize);
       facts.PackedSize = static_cast<int64_t>(entry.CompressedSize);
-      TDateTime date = 0;
-      if (TryFileDateToDateTime(entry.DosDateTime(), date)) facts.DateTime = date;
+      const uint32_t dos = entry.DosDateTime();
+      if (!have_last || dos != last_dos) {
+        TDateTime date = 0;
+        last_date = TryFileDateToDateTime(dos, date) ? date : 0;
+        last_dos = dos;
+        have_last = true;
+      }
+      facts.DateTime = last_date;
       facts.CRC = CrcText8(entry.CRC32);
       facts.Encrypted = entry.Encrypted;
       ContentType member = FillMember(engine_, facts, archive.Name);
       member.Ratio = ZipRatio(facts.PackedSize, facts.Size);
       if (entry.Encrypted) archive.HasEncrypted = true;
       engine_.Contents.push_back(std::move(member));
+    };
+    kit.SetZipFileName(archive.Name);
+    take_entry_ = nullptr;
+    if (kit.ZipFileName().empty()) {
+      // Not a readable zip: the component has said why; what was read of its
+      // directory before the fault is no list.
+      engine_.Contents.resize(before);
+      engine_.FolderList.Clear();
+      for (const ContentType& member : engine_.Contents) AddToFolderList(engine_, member.Path);
+      archive.HasEncrypted = false;
+      archive.Type = _WIT;
+      ok = false;
+      continue;
     }
   }
   engine_.ContentCount = static_cast<int>(engine_.Contents.size());
@@ -176,24 +202,24 @@ bool TZipAdapter::Extract() {
   for (int a = engine_.RangeStart; a <= engine_.RangeEnd && engine_.ExtractUsepath(); ++a) {
     const std::string archive = engine_.Archives[a].Name;
     if (MemberCount(archive) != 0) continue;
-    kit.SetZipFileName(archive);
+    kit.UseZipFile(archive);
     if (kit.ZipFileName().empty() || kit.DirOnlyCount() == 0) continue;
     kit.FSpecArgs.Clear();
     StartRun();
     kit.ExtractFiles();
     if (!EndRun(archive, "extracted", true)) folders_ok = false;
   }
-  return ForEachWithSelected([&](const std::string& archive, const TStringList& patterns) {
+  return ForEachWithSelected([&](const std::string& archive, int selected) {
     declined_overwrites_ = 0;
     // The whole archive with its folders: the folder entries, which are not
     // members of the list, are made too, so empty folders come back.
-    if (engine_.ExtractUsepath() && patterns.Count() == MemberCount(archive)) {
+    if (engine_.ExtractUsepath() && selected == MemberCount(archive)) {
       kit.FSpecArgs.Clear();
     }
     StartRun();
     kit.ExtractFiles();
     // Members the user chose not to overwrite are not failures.
-    const bool whole = kit.ProcessedCount() + declined_overwrites_ >= patterns.Count();
+    const bool whole = kit.ProcessedCount() + declined_overwrites_ >= selected;
     return EndRun(archive, "extracted", whole);
   }) && folders_ok;
 }
@@ -202,7 +228,8 @@ bool TZipAdapter::Test() {
   TZipKit& kit = Kit();
   bool ok = true;
   for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
-    kit.SetZipFileName(engine_.Archives[a].Name);
+    // The directory the listing read serves again while the file is unchanged.
+    kit.UseZipFile(engine_.Archives[a].Name);
     if (kit.ZipFileName().empty()) {
       ok = false;
       continue;
@@ -236,13 +263,17 @@ bool TZipAdapter::Add() {
 
   // The files: every entry expanded (recursing when asked), less the excluded.
   // Names that differ only in case are different files here.
+  // A file named twice is added once; the set finds it without a pass over the
+  // files so far.
   TStringList files;
   files.SetCaseSensitive(true);
+  std::unordered_set<std::string> seen;
   for (int i = 0; i < options.AddFiles.Count(); ++i) {
     auto found = engine_.FindFiles(options.AddFiles[i], options.AddSubDir);
     for (int j = 0; j < found->Count(); ++j) {
-      const std::string file = ExpandFileName((*found)[j]);
-      if (!Excluded(file, options.AddExclude) && files.IndexOf(file) < 0) files.Add(file);
+      std::string file = ExpandFileName((*found)[j]);
+      if (Excluded(file, options.AddExclude) || !seen.insert(file).second) continue;
+      files.Add(file);
     }
   }
   if (files.Count() == 0) {
@@ -342,9 +373,9 @@ bool TZipAdapter::AddVersions(const TStrings& files) {
 
 bool TZipAdapter::Delete() {
   TZipKit& kit = Kit();
-  return ForEachWithSelected([&](const std::string& archive, const TStringList& patterns) {
+  return ForEachWithSelected([&](const std::string& archive, int selected) {
     kit.DeleteFiles();
-    const bool deleted = kit.ProcessedCount() >= patterns.Count();
+    const bool deleted = kit.ProcessedCount() >= selected;
     return WriteBackWrapper(archive) && deleted;
   });
 }
@@ -413,9 +444,16 @@ void TZipAdapter::SetCipherWrapper(const std::string& zip, const std::string& wr
 }
 
 int TZipAdapter::MemberCount(const std::string& archive) const {
+  // Members of one listing share their archive's name: once one is found, the
+  // others are known by the same copy without comparing the text.
   int count = 0;
+  const TSharedName* found = nullptr;
   for (int k = 0; k < engine_.ContentCount; ++k) {
-    if (engine_.Contents[k].Archive == archive) ++count;
+    const TSharedName& name = engine_.Contents[k].Archive;
+    if ((found != nullptr && name.SharesTextWith(*found)) || name == archive) {
+      ++count;
+      found = &name;
+    }
   }
   return count;
 }
@@ -438,24 +476,28 @@ bool TZipAdapter::EndRun(const std::string& archive, const std::string& done, bo
 }
 
 bool TZipAdapter::ForEachWithSelected(
-    const std::function<bool(const std::string& archive, const TStringList& patterns)>& run) {
+    const std::function<bool(const std::string& archive, int selected)>& run) {
   TZipKit& kit = Kit();
   bool ok = true;
   for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
     const std::string archive = engine_.Archives[a].Name;
-    TStringList patterns;
-    for (int k = 0; k < engine_.ContentCount; ++k) {
-      const ContentType& member = engine_.Contents[k];
-      if (member.Selected && member.Archive == archive) patterns.Add(MemberPattern(member));
-    }
-    if (patterns.Count() == 0) continue;
-    kit.SetZipFileName(archive);
+    auto chosen = [&](const ContentType& member) {
+      return member.Selected && member.Archive == archive;
+    };
+    int selected = 0;
+    for (int k = 0; k < engine_.ContentCount; ++k) selected += chosen(engine_.Contents[k]) ? 1 : 0;
+    if (selected == 0) continue;
+    kit.UseZipFile(archive);
     if (kit.ZipFileName().empty()) {
       ok = false;
       continue;
     }
-    kit.FSpecArgs.Assign(patterns);
-    if (!run(archive, patterns)) ok = false;
+    // The patterns go straight into the kit: no second list of every name.
+    kit.FSpecArgs.Clear();
+    for (int k = 0; k < engine_.ContentCount; ++k) {
+      if (chosen(engine_.Contents[k])) kit.FSpecArgs.Add(MemberPattern(engine_.Contents[k]));
+    }
+    if (!run(archive, selected)) ok = false;
   }
   return ok;
 }

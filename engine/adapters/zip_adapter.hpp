@@ -20,6 +20,7 @@
 namespace quarno {
 
 class TZipKit;
+struct ZipDirEntry;
 
 inline constexpr OperationType _Encrypt = 7;
 
@@ -71,10 +72,10 @@ class TZipAdapter : public TArchiveAdapter {
   bool EndRun(const std::string& archive, const std::string& done, bool whole);
   // Opens the kit on each archive in the engine's range that has selected
   // members, with those members as the kit's file patterns, and hands the archive
-  // and the patterns to `run`. False when the kit could not open an archive or
-  // `run` failed for one.
+  // and the number of selected members to `run`. False when the kit could not
+  // open an archive or `run` failed for one.
   bool ForEachWithSelected(
-      const std::function<bool(const std::string& archive, const TStringList& patterns)>& run);
+      const std::function<bool(const std::string& archive, int selected)>& run);
 
   struct Wrapper {
     std::string file;
@@ -89,6 +90,9 @@ class TZipAdapter : public TArchiveAdapter {
   // user chose to keep), and how many entries the library set out to do.
   std::vector<std::string> lost_members_;
   int64_t files_to_process_ = 0;
+  // While a listing reads a directory: makes a member of each entry (the
+  // component keeps no entries of its own).
+  std::function<void(const ZipDirEntry&)> take_entry_;
   // Messages of the libraries that carry an error code, since the last reset.
   int error_messages_ = 0;
 };

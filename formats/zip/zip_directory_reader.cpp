@@ -309,8 +309,11 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
   // bounded by the bytes really there.
   const uint64_t bytes_there = static_cast<uint64_t>(std::max<int64_t>(source->Size(), 0));
   const uint64_t room = std::min(r.CentralDirSize, bytes_there) / kCentralHeaderSize + 1;
-  out.Entries.reserve(static_cast<size_t>(std::min<uint64_t>(r.TotalEntries, room)));
-  if (same_disk) spans.reserve(out.Entries.capacity());
+  const size_t expected = static_cast<size_t>(std::min<uint64_t>(r.TotalEntries, room));
+  if (options.KeepEntries) out.Entries.reserve(expected);
+  if (same_disk) spans.reserve(expected);
+  if (options.OnCount) options.OnCount(expected);
+  int kept = 0;
 
   uint8_t host = 0, version = 0;
   ForwardReader reader(*source);
@@ -373,9 +376,13 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
       ++out.DirOnlyCount;
       continue;
     }
+    ++kept;
+    if (!options.KeepEntries) {
+      if (on_new_entry) on_new_entry(kept, e);
+      continue;
+    }
     out.Entries.push_back(std::move(e));
-    if (on_new_entry)
-      on_new_entry(static_cast<int>(out.Entries.size()), out.Entries.back());
+    if (on_new_entry) on_new_entry(kept, out.Entries.back());
   }
 
   out.Comment = ZipStoredTextToString(out.End.Comment, host, version, false,

@@ -47,6 +47,12 @@ struct ZipDirectoryOptions {
   CodePageOpts CodePage = cpAuto;
   bool UseDirOnlyEntries = false;
   ZipVolumeFn OpenVolume;  // may be empty: a spanned set then reads only this volume
+  // False: the entries reach the caller through on_new_entry alone and the
+  // directory keeps none (a caller that makes its own records of them).
+  bool KeepEntries = true;
+  // Told, before the entries, how many the directory says it holds (bounded by the
+  // bytes there), so that a caller can make room for them at once.
+  std::function<void(size_t count)> OnCount;
 };
 
 struct ZipDirectory {

@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "formats/zip/zip_directory_reader.hpp"
 #include "formats/zip/zip_messages.hpp"
 #include "formats/zip/zip_spanning.hpp"
@@ -167,6 +169,27 @@ void TZipKit::SetZipFileName(const std::string& name) {
   List();
 }
 
+void TZipKit::UseZipFile(const std::string& name) {
+  if (listed_ && zip_file_name_ == name && !spanned_ && StampOf(name) == listed_) return;
+  SetZipFileName(name);
+}
+
+std::optional<TZipKit::ListedFile> TZipKit::StampOf(const std::string& name) const {
+  struct stat st {};
+  if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  ListedFile file;
+  file.name = name;
+  file.code_page = CodePage;
+  file.dir_only_entries = UseDirOnlyEntries;
+  file.entries_kept = KeepDirEntries;
+  file.device = st.st_dev;
+  file.inode = st.st_ino;
+  file.size = st.st_size;
+  file.modified_ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  file.changed_ns = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
+  return file;
+}
+
 void TZipKit::SetDLLDirectory(const std::string& folder) {
   dll_directory_ = folder;
   if (dll_directory_.size() > 1 && dll_directory_.back() == PathDelim)
@@ -203,6 +226,7 @@ void TZipKit::ReportException(const EZipKit& e) {
 // ---- the directory ----------------------------------------------------------------------
 
 void TZipKit::ClearDirectory() {
+  listed_.reset();
   // Freed, not just emptied: a list read again would otherwise stand beside the
   // old one's room (17 MB for 100,000 entries).
   std::vector<ZipDirEntry>().swap(entries_);
@@ -222,6 +246,8 @@ bool TZipKit::List() {
   ClearDirectory();
   bool ok = true;
   if (!zip_file_name_.empty() && FileExists(zip_file_name_)) {
+    // Taken before the read: a change while reading shows as a different file.
+    std::optional<ListedFile> stamp = StampOf(zip_file_name_);
     ok = false;
     try {
       std::unique_ptr<TFileStream> in;
@@ -234,6 +260,8 @@ bool TZipKit::List() {
       options.CodePage = CodePage;
       options.UseDirOnlyEntries = UseDirOnlyEntries;
       options.OpenVolume = NumberedVolumes(zip_file_name_);
+      options.KeepEntries = KeepDirEntries;
+      if (OnDirCount) options.OnCount = [this](size_t count) { OnDirCount(this, count); };
       ZipDirectory dir;
       ReadZipDirectory(
           *in, options, dir, [this](int id, const std::string& extra) { ReportMessage(id, extra); },
@@ -247,6 +275,7 @@ bool TZipKit::List() {
       last_disk_ = dir.LastDisk;
       structure_warning_ = dir.StructureWarning;
       dir_only_count_ = dir.DirOnlyCount;
+      listed_ = std::move(stamp);
       ok = true;
     } catch (const EZipKit& e) {
       ReportException(e);
@@ -368,6 +397,7 @@ void TZipKit::RunZipCommand(ZipCommandRecord& rec, bool loaded_here,
 }
 
 void TZipKit::AddFiles() {
+  listed_.reset();  // the archive is about to change
   processed_count_ = 0;
   if (FSpecArgs.Count() == 0) return ReportMessage(ZM_NoFilesToZip);
   if (zip_file_name_.empty()) return ReportMessage(ZM_NoZipSpecified);
@@ -497,6 +527,7 @@ void TZipKit::AddFiles() {
 }
 
 void TZipKit::DeleteFiles() {
+  listed_.reset();  // the archive is about to change
   processed_count_ = 0;
   if (FSpecArgs.Count() == 0) return ReportMessage(ZM_NoFilesToDelete);
   if (zip_file_name_.empty() || !FileExists(zip_file_name_))
@@ -632,8 +663,9 @@ void TZipKit::ExtractFiles() {
 // ---- callbacks -------------------------------------------------------------------------------
 
 int32_t TZipKit::HandleCallback(ZipCallbackRecord& record) {
-  std::string text(record.text, strnlen(record.text, kZipCallbackTextSize));
-  text = TrimRight(text);
+  // Made once, trimmed (a callback comes for every entry).
+  std::string text =
+      TrimRight(std::string_view(record.text, strnlen(record.text, kZipCallbackTextSize)));
   // Names of entries are shown with the archive's separator; a message may hold
   // paths on disk, which stay as the user wrote them.
   if (record.actionCode != zcaMessage) std::replace(text.begin(), text.end(), '/', '\\');

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ class TZipKit {
   std::function<void(TZipKit* Sender, std::string& OldFileName, bool& IsChanged)>
       OnSetNewName;
   std::function<void(TZipKit* Sender, int SeqNo, const ZipDirEntry& ZipEntry)> OnNewName;
+  // Before OnNewName's calls of a directory read: how many entries the directory
+  // says it holds (bounded by the bytes there; folder entries may be left out).
+  std::function<void(TZipKit* Sender, size_t Count)> OnDirCount;
   std::function<void(TZipKit* Sender, const std::string& ForFile, uint32_t FoundCRC,
                      uint32_t ExpectedCRC, bool& DoExtract)>
       OnCRC32Error;
@@ -150,10 +154,21 @@ class TZipKit {
   TStringList FSpecArgs;
   TStringList FSpecArgsExcl;
 
+  // False: a directory read hands its entries to OnNewName alone and keeps none
+  // (GetCount() is then 0), for a caller that makes its own records of them; what
+  // the directory says of the whole (comment, spanning, folder entries) is kept.
+  bool KeepDirEntries = true;
+
   // ---- properties with rules -----------------------------------------------------
   const std::string& ZipFileName() const { return zip_file_name_; }
   // Stores the name and reads the archive's directory.
   void SetZipFileName(const std::string& name);
+  // As SetZipFileName, but the directory in hand is kept when it was read from this
+  // very file with the same reading options and the file has not changed since (same
+  // file, size and times; never for a spanned set): a job that lists and then tests
+  // or extracts reads the directory once. It is kept as it is: entries a read
+  // without KeepDirEntries did not keep are not read back.
+  void UseZipFile(const std::string& name);
   const std::string& DLLDirectory() const { return dll_directory_; }
   void SetDLLDirectory(const std::string& folder);  // one trailing '/' removed
   uint32_t PasswordReqCount() const { return password_req_count_; }
@@ -295,6 +310,19 @@ class TZipKit {
   std::string dll_directory_;
   std::string root_dir_;
   uint32_t password_req_count_ = 1;
+
+  // What the directory in hand was read from; unset when it must be read again.
+  struct ListedFile {
+    std::string name;
+    CodePageOpts code_page = cpAuto;
+    bool dir_only_entries = false;
+    bool entries_kept = true;
+    uint64_t device = 0, inode = 0;
+    int64_t size = 0, modified_ns = 0, changed_ns = 0;
+    bool operator==(const ListedFile&) const = default;
+  };
+  std::optional<ListedFile> StampOf(const std::string& name) const;
+  std::optional<ListedFile> listed_;
 
   std::vector<ZipDirEntry> entries_;
   std::string zip_comment_;

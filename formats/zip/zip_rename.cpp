@@ -60,6 +60,7 @@ bool ApplyZipRenames(const std::vector<ZipRenameRec>& records, std::string& name
 }
 
 int TZipKit::Rename(const std::vector<ZipRenameRec>& list, uint32_t date_time) {
+  listed_.reset();  // the archive is about to change
   std::vector<ZipRenameRec> records = list;
   if (!PrepareZipRenames(records)) return kZipRenameRefused;
   if (zip_busy_) return kZipRenameRefused;

@@ -277,6 +277,7 @@ int TZipKit::SfxFailure() {
 }
 
 int TZipKit::MakeSfx() {
+  listed_.reset();  // the archive is about to change
   if (zip_file_name_.empty() || !FileExists(zip_file_name_)) {
     ReportMessage(ZM_NoZipSpecified);
     return sfxOutputNotCreated;
@@ -353,6 +354,7 @@ void TZipKit::ApplySfxSettings(const SfxSettings& settings, bool is_mpu) {
 }
 
 int TZipKit::SfxToZip() {
+  listed_.reset();  // the archive is about to change
   if (zip_file_name_.empty() || !FileExists(zip_file_name_)) {
     ReportMessage(ZM_SfxNoExe);
     return sfxStubNotOpened;

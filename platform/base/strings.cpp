@@ -133,13 +133,17 @@ bool ParseInteger(std::string_view s, int64_t min, int64_t max, uint64_t hex_mas
 
 std::string ToHex(uint64_t value, int digits, bool upper) {
   const char* alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-  std::string out;
+  // Written from the end of a buffer (16 digits hold any value), then padded.
+  char buffer[16];
+  char* start = buffer + sizeof buffer;
   do {
-    out.insert(out.begin(), alphabet[value & 0xF]);
+    *--start = alphabet[value & 0xF];
     value >>= 4;
   } while (value != 0);
-  if (static_cast<int>(out.size()) < digits)
-    out.insert(0, static_cast<size_t>(digits) - out.size(), '0');
+  const size_t used = static_cast<size_t>(buffer + sizeof buffer - start);
+  const size_t pad = digits > static_cast<int>(used) ? static_cast<size_t>(digits) - used : 0;
+  std::string out(pad, '0');
+  out.append(start, used);
   return out;
 }
 

@@ -288,6 +288,22 @@ TEST(IconCache, OneEntryPerExtensionAndRebuildKeepsIndexes) {
   EXPECT_EQ(without_provider.TypeNames[0], "");
 }
 
+// The icon goes by the extension of the name's last part; the same extension
+// asked for again in another case is the same entry.
+TEST(IconCache, TheExtensionIsThatOfTheLastPart) {
+  auto icons = std::make_shared<RecordingIcons>();
+  SetIconProviderFactory([icons] { return icons; });
+  TArkDir engine;
+  SetIconProviderFactory(nullptr);
+  const char* const names[] = {"a.txt",       "B.TXT",   "dir.x\\file", "dir.x/file",
+                               "c:ab.cd:ef", "arc.tar.gz", ".profile",   "trailing."};
+  for (const char* name : names) engine.GetIconIndex(name);
+  EXPECT_EQ(icons->added,
+            (std::vector<std::string>{".txt", "", ".gz", ".profile", "."}));
+  EXPECT_EQ(engine.GetIconIndex("b.txt"), 0);
+  EXPECT_EQ(engine.GetIconIndex("b.Txt"), 0);
+}
+
 TEST(CheckOut, ExtractsFlatAndMakesShortcutsUpToTheLimit) {
   testing::FakeCalls().clear();
   testing::ScopedFakeAdapter zip("fake-zip", {_Zip});

@@ -48,6 +48,28 @@ TEST_F(SelectionTest, FilterByMaskKeepsMatchesInReverseOrderFromTheFullList) {
   EXPECT_EQ(engine.ContentCount, 0);
 }
 
+// After a listing the whole list is the shown list itself; the first filter must
+// keep the whole list before it narrows the shown one, and marks made on the
+// shown list do not come back with it.
+TEST_F(SelectionTest, FilterAfterAListingKeepsTheWholeListUnmarked) {
+  engine.FullContents.ShareShown();
+  EXPECT_TRUE(engine.FullContents.SharesShown());
+  EXPECT_EQ(engine.FullContents[3].FullName(), "docs\\d.txt");
+  engine.SelectAll();
+  engine.FilterByMask("*.doc", false);
+  EXPECT_EQ(Names(), std::vector<std::string>{"b.doc"});
+  EXPECT_FALSE(engine.FullContents.SharesShown());
+  engine.FilterByMask("*", false);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.txt", "docs\\d.txt", "c.txt", "b.doc", "a.txt"}));
+  EXPECT_EQ(engine.SelectedCount(), 0);
+  ASSERT_EQ(engine.FullContents.size(), 5u);
+  EXPECT_EQ(engine.FullContents[4].Archive, "/x/b.zip");
+  // The next listing makes the shown list the whole list again.
+  engine.ClearArchiveList();
+  EXPECT_TRUE(engine.FullContents.SharesShown());
+  EXPECT_EQ(engine.FullContents.size(), engine.Contents.size());
+}
+
 TEST_F(SelectionTest, SelectByMaskAndByName) {
   engine.SelectByMask("*.TXT", "/x/a.zip");
   EXPECT_EQ(engine.SelectedCount(), 3);

@@ -223,6 +223,22 @@ TEST_F(ZipAdapterTest, ExcludeEntriesAreMatchedAsMasks) {
                                              "text.txt"}));
 }
 
+TEST_F(ZipAdapterTest, AFileNamedTwiceIsAddedOnceAndCaseMakesADifferentFile) {
+  WriteFile(folder_ / "src/Case.txt", "upper");
+  WriteFile(folder_ / "src/case.txt", "lower");
+  const std::string zip = folder_ / "twice.zip";
+  run_.engine.NewArchive(zip);
+  run_.engine.AddFiles().Add(folder_ / "src/*");
+  run_.engine.AddFiles().Add(folder_ / "src/abc.txt");
+  run_.engine.AddFiles().Add(folder_ / "src/../src/case.txt");
+  EXPECT_TRUE(run_.engine.Add()) << ::testing::PrintToString(run_.messages);
+  run_.Open(zip);
+  std::vector<std::string> names = run_.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Case.txt", "abc.txt", "case.txt", "empty.txt",
+                                             "text.txt"}));
+}
+
 TEST_F(ZipAdapterTest, SeveralArchivesListTogetherEachWithItsOwnSource) {
   const std::string first = MakeZip("first.zip");
   const std::string second = folder_ / "second.zip";
@@ -237,6 +253,34 @@ TEST_F(ZipAdapterTest, SeveralArchivesListTogetherEachWithItsOwnSource) {
   for (int i = 0; i < 5; ++i) EXPECT_EQ(run_.engine.Contents[i].Archive, first);
   EXPECT_EQ(run_.engine.Contents[5].Archive, second);
   EXPECT_EQ(run_.engine.Contents[5].FullName(), "abc.txt");
+}
+
+// Members are made while the directory is read: a directory that breaks off
+// after some entries leaves none of them, nor their folders, in the list.
+TEST_F(ZipAdapterTest, ADirectoryThatBreaksOffLeavesNoMembersOfItsArchive) {
+  const std::string good = MakeZip("good.zip");
+  run_.Open(good);
+  ASSERT_EQ(run_.engine.FolderList.Count(), 2);  // sub\ and sub\deeper\
+
+  // The end record claims one entry more than the directory holds.
+  std::string bytes = ReadFile(good);
+  const size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+  ASSERT_NE(end, std::string::npos);
+  for (size_t at : {end + 8, end + 10}) bytes[at] = static_cast<char>(bytes[at] + 1);
+  const std::string broken = folder_ / "broken.zip";
+  WriteFile(broken, bytes);
+  const std::string other = folder_ / "other.zip";
+  run_.engine.NewArchive(other);
+  run_.engine.AddFiles().Add(folder_ / "src/abc.txt");
+  ASSERT_TRUE(run_.engine.Add());
+
+  run_.engine.SetArchiveName(broken);
+  run_.engine.AddArchive(other);
+  EXPECT_FALSE(run_.engine.List(0, 1));
+  EXPECT_EQ(run_.engine.Archives[0].Type, _WIT);
+  ASSERT_EQ(run_.engine.ContentCount, 1);
+  EXPECT_EQ(run_.engine.Contents[0].Archive, other);
+  EXPECT_EQ(run_.engine.FolderList.Count(), 0);
 }
 
 TEST_F(ZipAdapterTest, AFileThatIsNoZipListsAsUnknown) {

@@ -374,6 +374,68 @@ TEST_F(ZipKitTest, DirectoryIsReadAgainOnlyAfterSomethingWasProcessed) {
   EXPECT_NE(zip.Log().find("pattern \"a.txt\" password=null"), std::string::npos);
 }
 
+TEST_F(ZipKitTest, UseZipFileReadsTheDirectoryAgainOnlyWhenSomethingChanged) {
+  FakeLibrary zip("ZIPDLL.DLL");
+  int updates = 0;
+  kit_.OnDirUpdate = [&](TZipKit*) { ++updates; };
+  kit_.UseZipFile(archive_);
+  EXPECT_EQ(updates, 1);
+  kit_.UseZipFile(archive_);  // the same file, unchanged
+  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(kit_.GetCount(), 1);
+
+  TestArchive two;
+  two.entries.push_back(testing_zip::File("a.txt", "a"));
+  two.entries.push_back(testing_zip::File("b.txt", "b"));
+  WriteFile(archive_, two.Build());
+  kit_.UseZipFile(archive_);
+  EXPECT_EQ(updates, 2);
+  EXPECT_EQ(kit_.GetCount(), 2);
+
+  kit_.CodePage = cpOEM;  // names would read differently
+  kit_.UseZipFile(archive_);
+  EXPECT_EQ(updates, 3);
+
+  // The component's own write drops what it read, even when it reports nothing done.
+  kit_.FSpecArgs.Add("x");
+  zip.Script("", 0);
+  kit_.AddFiles();
+  EXPECT_EQ(updates, 3);
+  kit_.UseZipFile(archive_);
+  EXPECT_EQ(updates, 4);
+
+  WriteFile(folder_ / "other.zip", two.Build());
+  kit_.UseZipFile(folder_ / "other.zip");
+  EXPECT_EQ(updates, 5);
+  EXPECT_EQ(kit_.ZipFileName(), folder_ / "other.zip");
+}
+
+TEST_F(ZipKitTest, WithoutKeptEntriesTheDirectoryGoesToTheEventsAlone) {
+  TestArchive two;
+  two.entries.push_back(testing_zip::File("a.txt", "a"));
+  two.entries.push_back(testing_zip::File("dir/", ""));
+  two.entries.push_back(testing_zip::File("dir/b.txt", "b"));
+  WriteFile(archive_, two.Build());
+  std::vector<size_t> counts;
+  std::vector<std::pair<int, std::string>> names;
+  kit_.OnDirCount = [&](TZipKit*, size_t count) { counts.push_back(count); };
+  kit_.OnNewName = [&](TZipKit*, int n, const ZipDirEntry& e) { names.push_back({n, e.FileName}); };
+  kit_.KeepDirEntries = false;
+  kit_.SetZipFileName(archive_);
+  EXPECT_EQ(counts, std::vector<size_t>{3});
+  EXPECT_EQ(names, (std::vector<std::pair<int, std::string>>{{1, "a.txt"}, {2, "dir\\b.txt"}}));
+  EXPECT_EQ(kit_.GetCount(), 0);
+  EXPECT_EQ(kit_.DirOnlyCount(), 1);
+  EXPECT_EQ(kit_.ZipFileName(), archive_);
+
+  kit_.UseZipFile(archive_);  // unchanged, and still no entries wanted
+  EXPECT_EQ(names.size(), 2u);
+  kit_.KeepDirEntries = true;  // entries wanted now: read again
+  kit_.UseZipFile(archive_);
+  EXPECT_EQ(kit_.GetCount(), 2);
+  EXPECT_EQ(names.size(), 4u);
+}
+
 // ---- callbacks ----------------------------------------------------------------------------------------
 
 TEST_F(ZipKitTest, PasswordAnswersFollowTheProtocol) {
