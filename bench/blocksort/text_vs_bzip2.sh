@@ -58,17 +58,7 @@ ours_size=$(stat -c %s ours.rs)
 peer_size=$(stat -c %s text.bz2)
 
 # measure COMMAND -> "cpu_seconds peak_kb" of one run, as bench/peers/peer_table.sh.
-measure() {
-  python3 - "$1" "$work/peak.txt" <<'PY'
-import os, subprocess, sys
-child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", sys.argv[2], "sh", "-c", sys.argv[1]],
-                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-_, status, usage = os.wait4(child.pid, 0)
-if status != 0:
-    sys.exit("failed: " + sys.argv[1])
-print("%.6f %s" % (usage.ru_utime + usage.ru_stime, open(sys.argv[2]).read().split()[-1]))
-PY
-}
+source "$repo/bench/peers/interleaved_rounds.sh"
 
 printf '%-44s %7s %7s %9s %9s\n' "job (vs peer)" "min" "median" "ours MB" "peer MB"
 awk -v o="$ours_size" -v p="$peer_size" -v m="$mb" \
@@ -80,20 +70,7 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name prepare ours peer <<<"$entry"
-  ratios=() ours_kb=0 peer_kb=0
-  for ((r = 0; r < rounds; r++)); do
-    sh -c "$prepare"
-    read -r ours_cpu ours_mem < <(measure "$ours")
-    sh -c "$prepare"
-    read -r peer_cpu peer_mem < <(measure "$peer")
-    ratios+=("$(awk -v a="$ours_cpu" -v b="$peer_cpu" 'BEGIN { printf "%.4f", a / (b > 0.001 ? b : 0.001) }')")
-    ((ours_mem > ours_kb)) && ours_kb=$ours_mem
-    ((peer_mem > peer_kb)) && peer_kb=$peer_mem
-  done
-  printf '%s\n' "${ratios[@]}" | sort -g | awk -v n="$name" -v o="$ours_kb" -v p="$peer_kb" '
-    { r[NR] = $1 }
-    END { m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
-          printf "%-44s %6.2fx %6.2fx %9.1f %9.1f\n", n, r[1], m, o / 1024, p / 1024 }'
+  compare_row "$name" "" "$prepare" "$ours" "$peer"
 done
 echo "ratio = ours / bzip2 (size; CPU time, user + system); MB = peak resident memory; $rounds rounds"
 echo

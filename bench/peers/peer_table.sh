@@ -144,17 +144,7 @@ rm -f a.zip && ours /a a.zip small && unzip -tq a.zip >/dev/null &&
 # the CPU time to the microsecond (/usr/bin/time counts in hundredths, too coarse for
 # short jobs); the peak memory from /usr/bin/time, a small process of its own (a
 # process forked from Python would carry Python's peak memory through exec).
-measure() {
-  python3 - "$1" "$work/peak.txt" <<'PY'
-import os, subprocess, sys
-child = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", sys.argv[2], "sh", "-c", sys.argv[1]],
-                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-_, status, usage = os.wait4(child.pid, 0)
-if status != 0:
-    sys.exit("failed: " + sys.argv[1])
-print("%.6f %s" % (usage.ru_utime + usage.ru_stime, open(sys.argv[2]).read().split()[-1]))
-PY
-}
+source "$here/interleaved_rounds.sh"
 
 printf '%-44s %7s %7s %9s %9s %6s\n' "job (vs peer)" "min" "median" "ours MB" "peer MB" "goal"
 # name | goal | prepare | ours | peer
@@ -181,19 +171,6 @@ cases=(
 for entry in "${cases[@]}"; do
   IFS='|' read -r name goal prepare ours peer <<<"$entry"
   [[ -z ${ROWS:-} || $name =~ $ROWS ]] || continue
-  ratios=() ours_kb=0 peer_kb=0
-  for ((r = 0; r < rounds; r++)); do
-    sh -c "$prepare"
-    read -r ours_cpu ours_mem < <(measure "$ours")
-    sh -c "$prepare"
-    read -r peer_cpu peer_mem < <(measure "$peer")
-    ratios+=("$(awk -v a="$ours_cpu" -v b="$peer_cpu" 'BEGIN { printf "%.4f", a / (b > 0.001 ? b : 0.001) }')")
-    ((ours_mem > ours_kb)) && ours_kb=$ours_mem
-    ((peer_mem > peer_kb)) && peer_kb=$peer_mem
-  done
-  printf '%s\n' "${ratios[@]}" | sort -g | awk -v n="$name" -v g="$goal" -v o="$ours_kb" -v p="$peer_kb" '
-    { r[NR] = $1 }
-    END { m = NR % 2 ? r[(NR + 1) / 2] : (r[NR / 2] + r[NR / 2 + 1]) / 2
-          printf "%-44s %6.2fx %6.2fx %9.1f %9.1f %5sx\n", n, r[1], m, o / 1024, p / 1024, g }'
+  compare_row "$name" "$goal" "$prepare" "$ours" "$peer"
 done
 echo "ratio = our CPU time / the peer's (user + system); MB = peak resident memory; $rounds rounds"
