@@ -18,17 +18,8 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 repo="$(cd "$here/../.." && pwd)"
 mb="${1:-100}"
 rounds="${2:-3}"
-build="${BUILD_DIR:-$repo/build/bench}"
-bin="$build/bin"
-
-if [[ -z ${NO_BUILD:-} ]]; then
-  if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DQUARNO_BENCH=ON -DQUARNO_TESTS=OFF >/dev/null
-  fi
-  cmake --build "$build" -j3 --target blocksort_archive_driver blocksort_size_limits \
-    blocksort_vs_bzip2 >/dev/null
-fi
+source "$repo/bench/bench_build.sh"
+bench_build blocksort_archive_driver blocksort_size_limits blocksort_vs_bzip2
 for tool in bzip2 python3 /usr/bin/time; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 1; }
 done

@@ -21,17 +21,9 @@ repo="$(cd "$here/../.." && pwd)"
 scale=1
 if [[ ${1:-} == --quick ]]; then scale=10; shift; fi
 rounds="${1:-5}"
-build="${BUILD_DIR:-$repo/build/bench}"
-bin="$build/bin"
-
-if [[ -z ${NO_BUILD:-} ]]; then
-  if [[ ! -f "$build/CMakeCache.txt" ]]; then
-    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DQUARNO_BENCH=ON -DQUARNO_TESTS=OFF >/dev/null
-  fi
-  cmake --build "$build" -j3 --target zip_bench_driver zipdll unzdll archiver_bench_driver \
-    tar32 unarj32j cabinet_extract_driver quarno >/dev/null
-fi
+source "$repo/bench/bench_build.sh"
+bench_build zip_bench_driver zipdll unzdll archiver_bench_driver tar32 unarj32j \
+  cabinet_extract_driver quarno
 [[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (package time)" >&2; exit 1; }
 for tool in zip unzip bsdtar arj gcab cabextract python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
