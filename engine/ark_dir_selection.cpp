@@ -8,12 +8,19 @@
 
 namespace quarno {
 
+// Every operation ends by clearing the marks, mostly of a list that has none
+// (a fresh listing): a member is written only when its mark changes, so a big
+// list is only read, not dirtied through.
 void TArkDir::SelectAll() {
-  for (int i = 0; i < ContentCount; ++i) Contents[i].Selected = true;
+  for (int i = 0; i < ContentCount; ++i) {
+    if (!Contents[i].Selected) Contents[i].Selected = true;
+  }
 }
 
 void TArkDir::SelectNone() {
-  for (int i = 0; i < ContentCount; ++i) Contents[i].Selected = false;
+  for (int i = 0; i < ContentCount; ++i) {
+    if (Contents[i].Selected) Contents[i].Selected = false;
+  }
 }
 
 void TArkDir::SelectByName(const std::string& full_name, const std::string& archive_name) {

@@ -31,7 +31,9 @@ struct ContentType {
   std::int64_t PackedSize = 0;
   TDateTime DateTime = 0;
   std::string Name;             // without folder
-  std::string TypeName;         // the shell's type name of the extension
+  // The shell's type name of the extension: one copy per type, shared by the
+  // members of that type (no copy of the text per member).
+  TSharedName TypeName;
   std::string CRC;              // hexadecimal digits, upper case
   std::string Path;             // folder inside the archive, '\'-separated, trailing '\'
   TSharedName Archive;          // full file name of the archive that holds it

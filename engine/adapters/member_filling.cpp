@@ -42,7 +42,13 @@ int LibraryRatio(std::int64_t packed, std::int64_t size) {
   return static_cast<int>(100 - (packed * 100) / size);
 }
 
-std::string CrcText8(std::uint32_t crc) { return IntToHex(crc, 8); }
+std::string CrcText8(std::uint32_t crc) {
+  // Every member of a listing has one: written straight into its short string.
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string text(8, '0');
+  for (int i = 7; i >= 0; --i, crc >>= 4) text[static_cast<size_t>(i)] = kDigits[crc & 0xF];
+  return text;
+}
 
 void AddToFolderList(TArkDir& engine, const std::string& folder) {
   if (folder.empty()) return;
@@ -69,9 +75,14 @@ ContentType FillMember(TArkDir& engine, const MemberFacts& facts, const std::str
     std::replace(member.Path.begin(), member.Path.end(), '/', '\\');
   }
   member.IconIndex = engine.GetIconIndex(member.Name);
-  member.TypeName = member.IconIndex >= 0 && member.IconIndex < engine.TypeNames.Count()
-                        ? engine.TypeNames[member.IconIndex]
-                        : std::string();
+  // Members of one type share one copy of its name; the copy made last serves
+  // while the type list still holds that very text.
+  if (member.IconIndex >= 0 && member.IconIndex < engine.TypeNames.Count()) {
+    static thread_local TSharedName last_type;
+    const std::string& type = engine.TypeNames[member.IconIndex];
+    if (last_type != type) last_type = type;
+    member.TypeName = last_type;
+  }
   member.Size = facts.Size;
   member.PackedSize = facts.PackedSize;
   member.DateTime = facts.DateTime;

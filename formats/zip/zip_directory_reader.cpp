@@ -70,11 +70,12 @@ class ForwardReader {
     }
     return done;
   }
-  std::string Take(size_t count) {
-    if (count == 0) return {};
-    std::string out(count, '\0');
-    out.resize(TakeInto(out.data(), count));
-    return out;
+  // count bytes into out, whose room is used again: false when fewer came.
+  bool TakeTo(std::string& out, size_t count) {
+    out.resize(count);
+    const size_t got = count == 0 ? 0 : TakeInto(out.data(), count);
+    out.resize(got);
+    return got == count;
   }
 
  private:
@@ -317,6 +318,12 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
 
   uint8_t host = 0, version = 0;
   ForwardReader reader(*source);
+  // One entry and one set of byte buffers serve every header in turn (each field
+  // is set anew for each): a directory of 100,000 entries then costs no
+  // allocation per entry for its extra fields and comments.
+  ZipDirEntry e;
+  std::string name;
+  std::string comment;
   for (uint64_t n = 0; n < r.TotalEntries; ++n) {
     char h[kCentralHeaderSize];
     size_t got = reader.TakeInto(h, kCentralHeaderSize);
@@ -332,7 +339,6 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     if (got != kCentralHeaderSize) throw EZipKit(ZM_ReadingCentralHeader);
     if (ReadLe32(h) != kCentralSignature) throw EZipKit(ZM_CentralSignature);
 
-    ZipDirEntry e;
     e.MadeByVersion = static_cast<uint8_t>(h[4]);
     e.HostSystem = static_cast<uint8_t>(h[5]);
     e.VersionNeeded = ReadLe16(h + 6);
@@ -352,17 +358,14 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     e.LocalHeaderOffset = ReadLe32(h + 42);
     e.Encrypted = (e.Flags & 1) != 0;
 
-    std::string name = reader.Take(e.NameLength);
-    if (name.size() != e.NameLength) throw EZipKit(ZM_ReadingCentralName);
+    if (!reader.TakeTo(name, e.NameLength)) throw EZipKit(ZM_ReadingCentralName);
     host = e.HostSystem;
     version = e.MadeByVersion;
     const bool utf8 = (e.Flags & kUtf8NameFlag) != 0;
     e.FileName = ZipStoredTextToString(name, host, version, utf8, options.CodePage);
     std::replace(e.FileName.begin(), e.FileName.end(), '/', '\\');
-    e.ExtraData = reader.Take(e.ExtraLength);
-    if (e.ExtraData.size() != e.ExtraLength) throw EZipKit(ZM_SeekReadingZip);
-    std::string comment = reader.Take(e.CommentLength);
-    if (comment.size() != e.CommentLength) throw EZipKit(ZM_ReadingFileComment);
+    if (!reader.TakeTo(e.ExtraData, e.ExtraLength)) throw EZipKit(ZM_SeekReadingZip);
+    if (!reader.TakeTo(comment, e.CommentLength)) throw EZipKit(ZM_ReadingFileComment);
     e.FileComment = ZipStoredTextToString(comment, host, version, utf8, options.CodePage);
     ApplyZip64Extra(e);
 

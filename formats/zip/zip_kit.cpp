@@ -663,6 +663,25 @@ void TZipKit::ExtractFiles() {
 // ---- callbacks -------------------------------------------------------------------------------
 
 int32_t TZipKit::HandleCallback(ZipCallbackRecord& record) {
+  // Counts carry no text: they are answered before any text is made (they come
+  // for every entry, and the text area may still hold an older name).
+  switch (record.actionCode) {
+    case zcaProgress:
+      if (OnProgress) OnProgress(this, ProgressUpdate, "", record.secondNumber);
+      return cancel_ ? -1 : 0;
+    case zcaEndOfBatch:
+      if (OnProgress) OnProgress(this, EndOfBatch, "", 0);
+      return cancel_ ? -1 : 0;
+    case zcaTotalFiles:
+      if (OnProgress) OnProgress(this, TotalFiles2Process, "", record.secondNumber);
+      return cancel_ ? -1 : 0;
+    case zcaTotalBytes:
+      total_size_ = record.secondNumber;
+      if (OnProgress) OnProgress(this, TotalSize2Process, "", record.secondNumber);
+      return cancel_ ? -1 : 0;
+    default:
+      break;
+  }
   // Made once, trimmed (a callback comes for every entry).
   std::string text =
       TrimRight(std::string_view(record.text, strnlen(record.text, kZipCallbackTextSize)));
@@ -674,12 +693,6 @@ int32_t TZipKit::HandleCallback(ZipCallbackRecord& record) {
     case zcaFileBegins:
       if (OnProgress) OnProgress(this, NewFile, text, record.secondNumber);
       break;
-    case zcaProgress:
-      if (OnProgress) OnProgress(this, ProgressUpdate, "", record.secondNumber);
-      break;
-    case zcaEndOfBatch:
-      if (OnProgress) OnProgress(this, EndOfBatch, "", 0);
-      break;
     case zcaMessage:
       last_message_ = text;
       if (record.number != 0) {
@@ -687,13 +700,6 @@ int32_t TZipKit::HandleCallback(ZipCallbackRecord& record) {
         last_full_error_ = record.number;
       }
       if (OnMessage) OnMessage(this, record.number, text);
-      break;
-    case zcaTotalFiles:
-      if (OnProgress) OnProgress(this, TotalFiles2Process, "", record.secondNumber);
-      break;
-    case zcaTotalBytes:
-      total_size_ = record.secondNumber;
-      if (OnProgress) OnProgress(this, TotalSize2Process, "", record.secondNumber);
       break;
     case zcaNewName:
       if (OnSetNewName) {

@@ -135,6 +135,46 @@ TEST(ZipDirectoryReader, NewEntryEventNumbersEntriesFromOne) {
                       {1, "readme.txt"}, {2, "docs\\guide.txt"}}));
 }
 
+// The reader takes each header into the same buffers in turn: nothing of one
+// entry (a long name, a comment, an extra field) may show in the next, whether
+// the directory keeps the entries or only hands them out.
+TEST(ZipDirectoryReader, EachEntryHasOnlyItsOwnNameCommentAndExtra) {
+  for (const bool zip64 : {false, true}) {
+    for (const bool keep : {true, false}) {
+      SCOPED_TRACE(::testing::Message() << "zip64 " << zip64 << ", keep " << keep);
+      TestArchive a;
+      a.zip64 = zip64;
+      a.entries.push_back(File("a-rather-long-folder/with-a-long-name.txt", "x", "a comment"));
+      a.entries.push_back(File("b", "yy"));
+      a.entries.push_back(File("c-another-name-longer-than-that.txt", "zzz", "c"));
+      TStringStream in(a.Build());
+      ZipDirectoryOptions options;
+      options.KeepEntries = keep;
+      ZipDirectory dir;
+      std::vector<ZipDirEntry> handed;
+      ReadZipDirectory(in, options, dir, {},
+                       [&](int, const ZipDirEntry& e) { handed.push_back(e); });
+      const std::vector<ZipDirEntry>& entries = keep ? dir.Entries : handed;
+      EXPECT_EQ(dir.Entries.size(), keep ? 3u : 0u);
+      ASSERT_EQ(entries.size(), 3u);
+      const struct {
+        const char* name;
+        const char* comment;
+        uint64_t size;
+      } expected[] = {{"a-rather-long-folder\\with-a-long-name.txt", "a comment", 1},
+                      {"b", "", 2},
+                      {"c-another-name-longer-than-that.txt", "c", 3}};
+      for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(entries[i].FileName, expected[i].name);
+        EXPECT_EQ(entries[i].FileComment, expected[i].comment);
+        EXPECT_EQ(entries[i].UncompressedSize, expected[i].size);
+        EXPECT_EQ(entries[i].ExtraData.size(), zip64 ? 28u : 0u);
+        EXPECT_EQ(entries[i].ExtraData.size(), entries[i].ExtraLength);
+      }
+    }
+  }
+}
+
 TEST(ZipDirectoryReader, FirstDiskOfASpannedSetAloneIsNamedSo) {
   std::string bytes;
   testing_zip::AppendLe32(bytes, 0x08074B50);
