@@ -61,7 +61,8 @@ class FileSource {
              EntryDeflater* deflater)
       : path_(std::move(path)),
         name_(std::move(name)),
-        info_(info),
+        listed_size_(info.st_size),
+        mtime_(info.st_mtime),
         channel_(channel),
         deflater_(deflater) {
     zip_error_init(&error_);
@@ -88,7 +89,7 @@ class FileSource {
     if (prepared_) return true;
     const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Fail(ZIP_ER_OPEN, errno), false;
-    std::string plain(size_t(info_.st_size) + 1, '\0');
+    std::string plain(size_t(listed_size_) + 1, '\0');
     size_t used = 0;
     for (;;) {
       if (used == plain.size()) plain.resize(plain.size() * 2);
@@ -125,7 +126,7 @@ class FileSource {
         }
         fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return Fail(ZIP_ER_OPEN, errno);
-        if (!channel_.Send(zcaFileBegins, 0, int64_t(info_.st_size), name_))
+        if (!channel_.Send(zcaFileBegins, 0, int64_t(listed_size_), name_))
           return Fail(ZIP_ER_CANCELLED);
         return 0;
       case ZIP_SOURCE_READ: {
@@ -155,7 +156,7 @@ class FileSource {
       case ZIP_SOURCE_STAT: {
         auto* stat = static_cast<zip_stat_t*>(data);
         zip_stat_init(stat);
-        stat->mtime = info_.st_mtime;
+        stat->mtime = mtime_;
         if (deflater_ != nullptr) {
           if (!measured_ && !Prepare()) return -1;
           stat->size = size_;
@@ -166,7 +167,7 @@ class FileSource {
                         ZIP_STAT_CRC | ZIP_STAT_MTIME;
           return sizeof(zip_stat_t);
         }
-        stat->size = zip_uint64_t(info_.st_size);
+        stat->size = zip_uint64_t(listed_size_);
         stat->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
       }
@@ -204,7 +205,10 @@ class FileSource {
 
   std::string path_;
   std::string name_;
-  struct stat info_;
+  // Of the whole stat only these are needed: one source lives per entry until the
+  // archive is written.
+  off_t listed_size_;
+  time_t mtime_;
   CallbackChannel& channel_;
   EntryDeflater* deflater_;
   int fd_ = -1;
