@@ -119,7 +119,7 @@ bool Collector::Take(const ZipAddPattern& line, const std::string& path, const s
   item.is_folder = folder;
   item.encrypt = line.encrypt && !folder;
   item.password = line.password;
-  item.info = info;
+  item.info = {info.st_mode, info.st_size, info.st_mtime};
   result_.items.push_back(std::move(item));
   return true;
 }

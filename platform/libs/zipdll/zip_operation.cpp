@@ -57,12 +57,12 @@ constexpr off_t kOwnDeflateLimit = off_t(1) << 20;
 // libzip copies the deflated bytes with their CRC as they are.
 class FileSource {
  public:
-  FileSource(std::string path, std::string name, const struct stat& info, CallbackChannel& channel,
+  FileSource(std::string path, std::string name, const ZipFileFacts& info, CallbackChannel& channel,
              EntryDeflater* deflater)
       : path_(std::move(path)),
         name_(std::move(name)),
-        listed_size_(info.st_size),
-        mtime_(info.st_mtime),
+        listed_size_(info.size),
+        mtime_(info.mtime),
         channel_(channel),
         deflater_(deflater) {
     zip_error_init(&error_);
@@ -205,8 +205,6 @@ class FileSource {
 
   std::string path_;
   std::string name_;
-  // Of the whole stat only these are needed: one source lives per entry until the
-  // archive is written.
   off_t listed_size_;
   time_t mtime_;
   CallbackChannel& channel_;
@@ -376,13 +374,13 @@ class ZipRun {
 
   bool ReplaceWithPrefixed(const std::string& zip_path);
   // Unix mode bits, or with DOS names only the DOS attributes.
-  void SetAttributes(zip_t* archive, zip_uint64_t index, const struct stat& info, bool folder) {
-    const uint32_t dos = (folder ? 0x10 : 0x20) | ((info.st_mode & S_IWUSR) ? 0 : 0x01);
+  void SetAttributes(zip_t* archive, zip_uint64_t index, const ZipFileFacts& info, bool folder) {
+    const uint32_t dos = (folder ? 0x10 : 0x20) | ((info.mode & S_IWUSR) ? 0 : 0x01);
     if (command_.forceDos != 0)
       zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_DOS, dos);
     else
       zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX,
-                                       (uint32_t(info.st_mode & 0xFFFF) << 16) | (dos & 0x11));
+                                       (uint32_t(info.mode & 0xFFFF) << 16) | (dos & 0x11));
   }
   bool WriteEmptyArchive();
 
@@ -684,7 +682,7 @@ int32_t ZipRun::Add() {
         channel_.Message(name + ": " + zip_strerror(archive), zleWriteArchive);
         return 0;
       }
-      zip_file_set_mtime(archive, zip_uint64_t(index), item.info.st_mtime, 0);
+      zip_file_set_mtime(archive, zip_uint64_t(index), item.info.mtime, 0);
       SetAttributes(archive, zip_uint64_t(index), item.info, true);
       existing.emplace(name, zip_uint64_t(index));
       taken.push_back(&item);
@@ -694,14 +692,14 @@ int32_t ZipRun::Add() {
       zip_stat_t stat;
       // DOS times have two-second steps: only a clearly newer file replaces its entry.
       if (zip_stat_index(archive, old->second, 0, &stat) == 0 && (stat.valid & ZIP_STAT_MTIME) &&
-          item.info.st_mtime <= stat.mtime + 1)
+          item.info.mtime <= stat.mtime + 1)
         continue;
     } else if (old == existing.end() && freshen) {
       continue;
     }
 
-    const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.st_size == 0;
-    EntryDeflater* own = !store && item.info.st_size <= kOwnDeflateLimit ? deflater_.get() : nullptr;
+    const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.size == 0;
+    EntryDeflater* own = !store && item.info.size <= kOwnDeflateLimit ? deflater_.get() : nullptr;
     auto* state = new FileSource(item.path, name, item.info, channel_, own);
     zip_error_t error;
     zip_error_init(&error);
@@ -728,7 +726,7 @@ int32_t ZipRun::Add() {
     existing[name] = zip_uint64_t(index);
     zip_set_file_compression(archive, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                              store ? 0 : zip_uint32_t(level));
-    zip_file_set_mtime(archive, zip_uint64_t(index), item.info.st_mtime, 0);
+    zip_file_set_mtime(archive, zip_uint64_t(index), item.info.mtime, 0);
     SetAttributes(archive, zip_uint64_t(index), item.info, false);
     if (item.encrypt) {
       const std::string& password = item.password.empty() ? global_password : item.password;
@@ -739,7 +737,7 @@ int32_t ZipRun::Add() {
       }
     }
     taken.push_back(&item);
-    total_bytes += item.info.st_size;
+    total_bytes += item.info.size;
   }
   if (taken.empty()) {
     channel_.Message("nothing to do: no file is newer than its entry");
