@@ -238,6 +238,15 @@ class TArkDir {
   int NestingDepth = 0;
 
  private:
+  // A file as the system knows it, whatever name leads to it.
+  struct FileId {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+  // FindFiles into `result`; `target` is the archive being added to, or null when
+  // it does not exist yet (then no file found can be it).
+  void FindFilesInto(const std::string& mask, bool recurse, const FileId* target,
+                     TStringList& result) const;
   bool RunOneGroup(SupportType type, OperationType operation, bool external);
   void UpdateArchiveSizes();
   void ExtractNestedArchives();

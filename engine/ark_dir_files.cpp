@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "engine/ark_dir.hpp"
 #include "platform/base/exceptions.hpp"
@@ -90,47 +91,75 @@ bool TArkDir::DeleteFolder(const std::string& path) {
 
 std::unique_ptr<TStringList> TArkDir::FindFiles(const std::string& mask, bool recurse) const {
   auto result = std::make_unique<TStringList>();
+  // The archive is looked at once for the whole search, not once a file.
+  int target_index = AddOptions.ArchiveIndex;
+  if (target_index < 0 || target_index >= ArchiveCount) target_index = RangeStart;
+  FileId target;
+  struct stat info;
+  const bool target_exists = target_index >= 0 && target_index < ArchiveCount &&
+                             stat(Archives[target_index].Name.c_str(), &info) == 0;
+  if (target_exists) target = {uint64_t(info.st_dev), uint64_t(info.st_ino)};
+  FindFilesInto(mask, recurse, target_exists ? &target : nullptr, *result);
+  return result;
+}
+
+void TArkDir::FindFilesInto(const std::string& mask, bool recurse, const FileId* target,
+                            TStringList& result) const {
   const std::string folder = ExtractFilePath(mask);
   const std::string pattern = ExtractFileName(mask);
+  // With a mask that takes every name ("*", and "*.*", which also takes names
+  // without a dot) the folders to walk into come from the same reading.
+  const bool folders_here = recurse && (pattern == "*" || pattern == "*.*");
+  std::vector<std::string> subfolders;
 
   TSearchRec rec;
-  int status = FindFirst(mask, faHidden | faArchive | faReadOnly, rec);
+  int status = FindFirst(mask, faHidden | faArchive | faReadOnly | (folders_here ? faDirectory : 0),
+                         rec);
   if (status != 0 && status != ENOENT) {
     Message("Cannot read folder " + (folder.empty() ? std::string(".") : folder));
   }
   while (status == 0) {
-    if ((rec.Attr & faDirectory) == 0 && rec.Name != "." && rec.Name != "..") {
+    if (rec.Name != "." && rec.Name != "..") {
       const std::string path = folder + rec.Name;
-      const std::string problem = UnreadableBecause(path);
-      if (IsAddTarget(path)) {
+      if ((rec.Attr & faDirectory) != 0) {
+        // A linked folder may lead back up the tree: it is not entered.
+        if (folders_here && !IsSymlink(path)) subfolders.push_back(path);
+      } else if (target != nullptr && rec.Device == target->device &&
+                 rec.Inode == target->inode) {
         // An archive never goes into itself.
-      } else if (!problem.empty()) {
-        Message("Cannot read " + path + " (" + problem + "); it is not added.");
-        ++files_left_out_;
       } else {
-        result->Add(path);
+        // The search's own look at the file tells a plain one; only others (and
+        // the permission check) need the system again.
+        std::string problem;
+        if ((rec.Attr & faArchive) == 0)
+          problem = UnreadableBecause(path);
+        else if (access(path.c_str(), R_OK) != 0)
+          problem = std::strerror(errno);
+        if (!problem.empty()) {
+          Message("Cannot read " + path + " (" + problem + "); it is not added.");
+          ++files_left_out_;
+        } else {
+          result.Add(path);
+        }
       }
     }
     status = FindNext(rec);
   }
   FindClose(rec);
 
-  if (recurse && pattern.find('*') != std::string::npos) {
+  if (recurse && !folders_here && pattern.find('*') != std::string::npos) {
     TSearchRec sub;
     status = FindFirst(folder + "*", faDirectory | faHidden, sub);
     while (status == 0) {
       const std::string path = folder + sub.Name;
-      // A linked folder may lead back up the tree: it is not entered.
       if ((sub.Attr & faDirectory) != 0 && sub.Name != "." && sub.Name != ".." &&
-          !IsSymlink(path)) {
-        auto inner = FindFiles(path + "/" + pattern, true);
-        result->AddStrings(*inner);
-      }
+          !IsSymlink(path))
+        subfolders.push_back(path);
       status = FindNext(sub);
     }
     FindClose(sub);
   }
-  return result;
+  for (const std::string& sub : subfolders) FindFilesInto(sub + "/" + pattern, true, target, result);
 }
 
 }  // namespace quarno

@@ -53,14 +53,17 @@ int NextMatch(TSearchRec& rec) {
       if (::lstat(full.c_str(), &st) != 0) continue;
       broken = true;
     }
-    int attr = FileGetAttr(full);
-    if (attr < 0) continue;
+    // One look at the entry serves its attributes too.
+    int attr = FileAttrOf(full, st);
+    if (broken) attr &= ~faArchive;
     if (name == "." || name == "..") attr &= ~faHidden;
     if (attr & s.exclude) continue;
     rec.Name = name;
     rec.Attr = attr;
     rec.Size = S_ISDIR(st.st_mode) || broken ? 0 : static_cast<int64_t>(st.st_size);
     rec.Time = UnixTimeToDosDateTime(static_cast<int64_t>(st.st_mtime));
+    rec.Device = static_cast<uint64_t>(st.st_dev);
+    rec.Inode = static_cast<uint64_t>(st.st_ino);
     return 0;
   }
   return ENOENT;

@@ -15,6 +15,10 @@ struct TSearchRec {
   int64_t Size = 0;
   int Attr = 0;       // faXxx bits (files.hpp)
   std::string Name;   // bytes as the file system holds them
+  // Which file it is (of the link's target, as the other fields): lets a caller
+  // tell a file it must skip without asking the system again.
+  uint64_t Device = 0;
+  uint64_t Inode = 0;
 
   TSearchRec();
   ~TSearchRec();

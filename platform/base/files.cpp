@@ -241,6 +241,10 @@ int64_t FileSize(const std::string& file_name) {
   return static_cast<int64_t>(st.st_size);
 }
 
+int FileAttrOf(std::string_view file_name, const struct stat& st) {
+  return AttrOf(file_name, st);
+}
+
 int FileGetAttr(const std::string& file_name) {
   struct stat st;
   if (!ValidName(file_name)) return -1;

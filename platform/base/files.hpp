@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+struct stat;
 
 namespace quarno {
 
@@ -49,6 +52,8 @@ int64_t FileSize(const std::string& file_name);
 
 // The attribute bits above, or -1 when the name does not exist.
 int FileGetAttr(const std::string& file_name);
+// The faXxx bits of a file from a stat already made (FileGetAttr without its own).
+int FileAttrOf(std::string_view file_name, const struct stat& st);
 // Only faReadOnly is applied (the other bits follow from the name and type).
 // 0 on success, else the OS error number.
 int FileSetAttr(const std::string& file_name, int attr);

@@ -89,6 +89,51 @@ TEST(FindFiles, RecursesWithoutFollowingLinkedFolders) {
   EXPECT_EQ(exact->Count(), 1);
 }
 
+// Masks that take every name read each folder once for its files and subfolders;
+// what they find must be what a narrower mask's two readings find, in the same order.
+TEST(FindFiles, TakeAllMasksFindEveryFileOnceInOrder) {
+  ScratchFolder folder;
+  ForceDirectories(folder / "a/b");
+  ForceDirectories(folder / ".hidden");
+  WriteFile(folder / "1.txt", "");
+  WriteFile(folder / "noext", "");
+  WriteFile(folder / "a/3.txt", "");
+  WriteFile(folder / "a/b/4", "");
+  WriteFile(folder / ".hidden/5.txt", "");
+  ASSERT_EQ(symlink(folder.Path().c_str(), (folder / "a/loop").c_str()), 0);
+  ASSERT_EQ(symlink((folder / "1.txt").c_str(), (folder / "a/link.txt").c_str()), 0);
+
+  const std::vector<std::string> expected{
+      folder / "1.txt", folder / "noext", folder / ".hidden/5.txt",
+      folder / "a/3.txt", folder / "a/link.txt", folder / "a/b/4"};
+  TArkDir engine;
+  for (const char* mask : {"*", "*.*"}) {
+    auto found = engine.FindFiles(folder / mask, true);
+    std::vector<std::string> names;
+    for (int i = 0; i < found->Count(); ++i) names.push_back((*found)[i]);
+    EXPECT_EQ(names, expected) << mask;
+  }
+}
+
+// The archive being added to is left out by what it is, not by its name: reached
+// through a link it is still itself. Before it exists nothing is left out.
+TEST(FindFiles, LeavesOutTheArchiveBeingWritten) {
+  ScratchFolder folder;
+  WriteFile(folder / "1.txt", "");
+  ASSERT_EQ(symlink("out.zip", (folder / "alias.zip").c_str()), 0);
+  TArkDir engine;
+  engine.RangeStart = engine.AddArchive(folder / "out.zip");
+  auto before = engine.FindFiles(folder / "*", true);
+  EXPECT_EQ(before->Count(), 1);  // the dangling link is no plain file
+
+  WriteFile(folder / "out.zip", "PK");
+  ASSERT_EQ(link((folder / "out.zip").c_str(), (folder / "hard.zip").c_str()), 0);
+  auto after = engine.FindFiles(folder / "*", true);
+  std::vector<std::string> names;
+  for (int i = 0; i < after->Count(); ++i) names.push_back((*after)[i]);
+  EXPECT_EQ(names, (std::vector<std::string>{folder / "1.txt"}));
+}
+
 TEST(FindFiles, UnreadableFolderGivesAMessage) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
   ScratchFolder folder;

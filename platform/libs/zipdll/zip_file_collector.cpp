@@ -105,14 +105,13 @@ bool Collector::Take(const ZipAddPattern& line, const std::string& path, const s
   }
   if (Excluded(stored, path)) return true;
   if (!stored_.insert(stored).second) return true;
-  if (!folder) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      result_.unreadable.push_back(path);
-      stored_.erase(stored);
-      return true;
-    }
-    close(fd);
+  // The permission check alone: opening and closing every file here cost a third of
+  // the calls of a small-file add. A file that still cannot be opened when its data
+  // is read fails the whole add, so nothing unread is ever reported as stored.
+  if (!folder && access(path.c_str(), R_OK) != 0) {
+    result_.unreadable.push_back(path);
+    stored_.erase(stored);
+    return true;
   }
   ZipAddItem item;
   item.path = path;
@@ -120,7 +119,7 @@ bool Collector::Take(const ZipAddPattern& line, const std::string& path, const s
   item.is_folder = folder;
   item.encrypt = line.encrypt && !folder;
   item.password = line.password;
-  item.info = info;
+  item.info = {info.st_mode, info.st_size, info.st_mtime};
   result_.items.push_back(std::move(item));
   return true;
 }

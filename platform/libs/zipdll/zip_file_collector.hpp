@@ -27,13 +27,21 @@ struct ZipAddOptions {
   ino_t archive_inode = 0;
 };
 
+// What an add uses of a file's stat; one is kept per file found, and a whole stat
+// is six times the size.
+struct ZipFileFacts {
+  mode_t mode = 0;
+  off_t size = 0;
+  time_t mtime = 0;
+};
+
 struct ZipAddItem {
   std::string path;         // the file on disk
   std::string stored_name;  // the name in the archive; folders end with "/"
   bool is_folder = false;
   bool encrypt = false;
   std::string password;
-  struct stat info {};
+  ZipFileFacts info;
 };
 
 struct ZipCollection {

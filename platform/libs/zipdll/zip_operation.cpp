@@ -19,6 +19,7 @@
 #include "platform/base/file_masks.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
+#include "platform/libs/zipdll/zip_entry_deflater.hpp"
 #include "platform/libs/zipdll/zip_file_collector.hpp"
 #include "platform/libs/zipdll/zip_lib_callback.hpp"
 #include "platform/libs/zipdll/zip_pattern_match.hpp"
@@ -45,12 +46,25 @@ std::string ErrorText(int code) {
   return text;
 }
 
+// Files up to this size are deflated by the run's own stream and handed to libzip
+// already compressed; larger ones are streamed through libzip's compressor, whose
+// set-up is nothing beside their data and which never holds a whole file.
+constexpr off_t kOwnDeflateLimit = off_t(1) << 20;
+
 // A file on disk as libzip reads it while writing the archive: opened only when its
-// turn comes, announcing itself and its progress to the component.
+// turn comes, announcing itself and its progress to the component. Given a deflater,
+// a small file is read whole and deflated when libzip first asks about it, and
+// libzip copies the deflated bytes with their CRC as they are.
 class FileSource {
  public:
-  FileSource(std::string path, std::string name, const struct stat& info, CallbackChannel& channel)
-      : path_(std::move(path)), name_(std::move(name)), info_(info), channel_(channel) {
+  FileSource(std::string path, std::string name, const ZipFileFacts& info, CallbackChannel& channel,
+             EntryDeflater* deflater)
+      : path_(std::move(path)),
+        name_(std::move(name)),
+        listed_size_(info.size),
+        mtime_(info.mtime),
+        channel_(channel),
+        deflater_(deflater) {
     zip_error_init(&error_);
   }
   ~FileSource() {
@@ -69,15 +83,59 @@ class FileSource {
     return -1;
   }
 
+  // Reads the whole file and deflates it; the sizes and the CRC stay known after the
+  // deflated bytes are dropped, as libzip asks for them again once the entry is written.
+  bool Prepare() {
+    if (prepared_) return true;
+    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(ZIP_ER_OPEN, errno), false;
+    std::string plain(size_t(listed_size_) + 1, '\0');
+    size_t used = 0;
+    for (;;) {
+      if (used == plain.size()) plain.resize(plain.size() * 2);
+      const ssize_t n = read(fd, plain.data() + used, plain.size() - used);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        const int error = errno;
+        close(fd);
+        return Fail(ZIP_ER_READ, error), false;
+      }
+      if (n == 0) break;
+      used += size_t(n);
+    }
+    close(fd);
+    plain.resize(used);
+    if (!deflater_->Deflate(plain, packed_)) return Fail(ZIP_ER_MEMORY), false;
+    size_ = used;
+    packed_size_ = packed_.size();
+    crc_ = EntryCrc(plain);
+    prepared_ = measured_ = true;
+    return true;
+  }
+
   zip_int64_t Handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
     switch (command) {
       case ZIP_SOURCE_OPEN:
+        if (deflater_ != nullptr) {
+          if (!Prepare()) return -1;
+          served_ = 0;
+          if (!channel_.Send(zcaFileBegins, 0, int64_t(size_), name_) ||
+              !channel_.Progress(int64_t(size_)))
+            return Fail(ZIP_ER_CANCELLED);
+          return 0;
+        }
         fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return Fail(ZIP_ER_OPEN, errno);
-        if (!channel_.Send(zcaFileBegins, 0, int64_t(info_.st_size), name_))
+        if (!channel_.Send(zcaFileBegins, 0, int64_t(listed_size_), name_))
           return Fail(ZIP_ER_CANCELLED);
         return 0;
       case ZIP_SOURCE_READ: {
+        if (deflater_ != nullptr) {
+          const size_t n = size_t(std::min<zip_uint64_t>(length, packed_.size() - served_));
+          std::memcpy(data, packed_.data() + served_, n);
+          served_ += n;
+          return zip_int64_t(n);
+        }
         ssize_t n;
         do {
           n = read(fd_, data, size_t(std::min<zip_uint64_t>(length, SSIZE_MAX)));
@@ -89,14 +147,43 @@ class FileSource {
       case ZIP_SOURCE_CLOSE:
         if (fd_ >= 0) close(fd_);
         fd_ = -1;
+        if (prepared_) {
+          // The entry is written: its bytes need not wait for the rest of the run.
+          std::string().swap(packed_);
+          prepared_ = false;
+        }
         return 0;
       case ZIP_SOURCE_STAT: {
         auto* stat = static_cast<zip_stat_t*>(data);
         zip_stat_init(stat);
-        stat->size = zip_uint64_t(info_.st_size);
-        stat->mtime = info_.st_mtime;
+        stat->mtime = mtime_;
+        if (deflater_ != nullptr) {
+          if (!measured_ && !Prepare()) return -1;
+          stat->size = size_;
+          stat->comp_size = packed_size_;
+          stat->comp_method = ZIP_CM_DEFLATE;
+          stat->crc = crc_;
+          stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                        ZIP_STAT_CRC | ZIP_STAT_MTIME;
+          return sizeof(zip_stat_t);
+        }
+        stat->size = zip_uint64_t(listed_size_);
         stat->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
+      }
+      case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        if (length < sizeof(zip_file_attributes_t)) return Fail(ZIP_ER_INVAL);
+        // What libzip's own compressor would record: the level's class in bits 1
+        // and 2, and the version deflate needs.
+        auto* attributes = static_cast<zip_file_attributes_t*>(data);
+        const int level = deflater_->level();
+        attributes->version_needed = 20;
+        attributes->general_purpose_bit_flags =
+            zip_uint16_t(level < 3 ? 0x4 : level > 7 ? 0x2 : 0);
+        attributes->general_purpose_bit_mask = 0x6;
+        attributes->valid |=
+            ZIP_FILE_ATTRIBUTES_VERSION_NEEDED | ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        return sizeof(zip_file_attributes_t);
       }
       case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&error_, data, length);
@@ -104,6 +191,10 @@ class FileSource {
         delete this;
         return 0;
       case ZIP_SOURCE_SUPPORTS:
+        if (deflater_ != nullptr)
+          return zip_source_make_command_bitmap(
+              ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+              ZIP_SOURCE_GET_FILE_ATTRIBUTES, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
                                               -1);
@@ -114,10 +205,19 @@ class FileSource {
 
   std::string path_;
   std::string name_;
-  struct stat info_;
+  off_t listed_size_;
+  time_t mtime_;
   CallbackChannel& channel_;
+  EntryDeflater* deflater_;
   int fd_ = -1;
   zip_error_t error_;
+  bool prepared_ = false;  // packed_ holds the file's deflated bytes
+  bool measured_ = false;  // size_, packed_size_ and crc_ are known
+  std::string packed_;
+  uint64_t packed_size_ = 0;
+  size_t served_ = 0;
+  uint64_t size_ = 0;
+  uint32_t crc_ = 0;
 };
 
 // A name as DOS could hold it: each part upper case, at most eight characters and a
@@ -274,13 +374,13 @@ class ZipRun {
 
   bool ReplaceWithPrefixed(const std::string& zip_path);
   // Unix mode bits, or with DOS names only the DOS attributes.
-  void SetAttributes(zip_t* archive, zip_uint64_t index, const struct stat& info, bool folder) {
-    const uint32_t dos = (folder ? 0x10 : 0x20) | ((info.st_mode & S_IWUSR) ? 0 : 0x01);
+  void SetAttributes(zip_t* archive, zip_uint64_t index, const ZipFileFacts& info, bool folder) {
+    const uint32_t dos = (folder ? 0x10 : 0x20) | ((info.mode & S_IWUSR) ? 0 : 0x01);
     if (command_.forceDos != 0)
       zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_DOS, dos);
     else
       zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX,
-                                       (uint32_t(info.st_mode & 0xFFFF) << 16) | (dos & 0x11));
+                                       (uint32_t(info.mode & 0xFFFF) << 16) | (dos & 0x11));
   }
   bool WriteEmptyArchive();
 
@@ -292,6 +392,8 @@ class ZipRun {
   std::string prefix_;
   TempBeside work_copy_;
   std::string link_name_;
+  // Outlives the archive handle, whose file sources deflate through it.
+  std::unique_ptr<EntryDeflater> deflater_;
   ArchivePtr archive_;
   bool asked_password_ = false;
   std::string asked_password_text_;
@@ -555,6 +657,7 @@ int32_t ZipRun::Add() {
   const bool update = command_.update != 0;
   const auto store_suffixes = SplitSuffixes(command_.storeSuffixes);
   const int level = std::clamp(command_.level, 0, 9);
+  deflater_ = std::make_unique<EntryDeflater>(level);
 
   std::vector<const ZipAddItem*> taken;
   int64_t total_bytes = 0;
@@ -579,7 +682,7 @@ int32_t ZipRun::Add() {
         channel_.Message(name + ": " + zip_strerror(archive), zleWriteArchive);
         return 0;
       }
-      zip_file_set_mtime(archive, zip_uint64_t(index), item.info.st_mtime, 0);
+      zip_file_set_mtime(archive, zip_uint64_t(index), item.info.mtime, 0);
       SetAttributes(archive, zip_uint64_t(index), item.info, true);
       existing.emplace(name, zip_uint64_t(index));
       taken.push_back(&item);
@@ -589,13 +692,15 @@ int32_t ZipRun::Add() {
       zip_stat_t stat;
       // DOS times have two-second steps: only a clearly newer file replaces its entry.
       if (zip_stat_index(archive, old->second, 0, &stat) == 0 && (stat.valid & ZIP_STAT_MTIME) &&
-          item.info.st_mtime <= stat.mtime + 1)
+          item.info.mtime <= stat.mtime + 1)
         continue;
     } else if (old == existing.end() && freshen) {
       continue;
     }
 
-    auto* state = new FileSource(item.path, name, item.info, channel_);
+    const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.size == 0;
+    EntryDeflater* own = !store && item.info.size <= kOwnDeflateLimit ? deflater_.get() : nullptr;
+    auto* state = new FileSource(item.path, name, item.info, channel_, own);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&FileSource::Callback, state, &error);
@@ -619,10 +724,9 @@ int32_t ZipRun::Add() {
       return 0;
     }
     existing[name] = zip_uint64_t(index);
-    const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.st_size == 0;
     zip_set_file_compression(archive, zip_uint64_t(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                              store ? 0 : zip_uint32_t(level));
-    zip_file_set_mtime(archive, zip_uint64_t(index), item.info.st_mtime, 0);
+    zip_file_set_mtime(archive, zip_uint64_t(index), item.info.mtime, 0);
     SetAttributes(archive, zip_uint64_t(index), item.info, false);
     if (item.encrypt) {
       const std::string& password = item.password.empty() ? global_password : item.password;
@@ -633,7 +737,7 @@ int32_t ZipRun::Add() {
       }
     }
     taken.push_back(&item);
-    total_bytes += item.info.st_size;
+    total_bytes += item.info.size;
   }
   if (taken.empty()) {
     channel_.Message("nothing to do: no file is newer than its entry");

@@ -1,6 +1,7 @@
 #include "platform/base/file_find.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -74,6 +75,10 @@ TEST_F(FileFindTest, RecordHoldsSizeAttributesAndTime) {
   EXPECT_EQ(rec.Size, int64_t{6} << 30);
   EXPECT_EQ(rec.Attr, faArchive);
   EXPECT_EQ(rec.Time, 0x2A432083);
+  struct stat info {};
+  ASSERT_EQ(::stat(big.c_str(), &info), 0);
+  EXPECT_EQ(rec.Device, uint64_t(info.st_dev));
+  EXPECT_EQ(rec.Inode, uint64_t(info.st_ino));
   EXPECT_EQ(FindNext(rec), ENOENT);
   FindClose(rec);
 

@@ -4,6 +4,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <map>
 
 #include "tests/platform/libs/raw_zip_builder.hpp"
 #include "tests/platform/libs/zip_libs_fixture.hpp"
@@ -186,6 +187,55 @@ TEST_F(ZipAddTest, StoresListedSuffixesAndLevelZeroWithoutCompression) {
   options.level = 0;
   EXPECT_GT(Add(temp_ + "/s.zip", {"*"}, options), 0);
   EXPECT_EQ(Facts(temp_ + "/s.zip", "sub/c.txt").method, ZIP_CM_STORE);
+}
+
+// The general purpose flags of each entry's local header, by name, read in order
+// from the start of the archive (no data descriptors: sizes are in the headers).
+std::map<std::string, uint16_t> LocalFlags(const std::string& bytes) {
+  const auto u16 = [&](size_t at) {
+    return uint16_t(uint8_t(bytes[at]) | uint8_t(bytes[at + 1]) << 8);
+  };
+  const auto u32 = [&](size_t at) { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; };
+  std::map<std::string, uint16_t> flags;
+  size_t at = 0;
+  while (at + 30 <= bytes.size() && u32(at) == 0x04034b50) {
+    const size_t name_length = u16(at + 26);
+    const size_t extra_length = u16(at + 28);
+    flags[bytes.substr(at + 30, name_length)] = u16(at + 6);
+    at += 30 + name_length + extra_length + u32(at + 18);
+  }
+  return flags;
+}
+
+// Small files are deflated by the library's own reused stream and larger ones by
+// libzip's compressor: both kinds read back whole (the CRC checked as they are
+// read), at every level, and record the same compression class in their headers.
+TEST_F(ZipAddTest, SmallAndLargeFilesDeflateAlikeAtEveryLevel) {
+  const std::string src = Folder("sizes");
+  std::string text;
+  for (int i = 0; text.size() < (size_t(1) << 20) + 1; ++i)
+    text += "line " + std::to_string(i % 977) + " of the same few words\n";
+  const std::map<std::string, std::string> files = {
+      {"one.txt", "x"},
+      {"small.txt", text.substr(0, 300)},
+      {"limit.txt", text.substr(0, size_t(1) << 20)},
+      {"over.txt", text.substr(0, (size_t(1) << 20) + 1)}};
+  for (const auto& [name, data] : files) WriteFile(src + "/" + name, data);
+  for (const int level : {1, 6, 9}) {
+    const std::string archive = temp_ + "/level" + std::to_string(level) + ".zip";
+    AddOptions options;
+    options.root = src;
+    options.level = level;
+    ASSERT_GT(Add(archive, {"*"}, options), 0);
+    const auto flags = LocalFlags(ReadFile(archive));
+    ASSERT_EQ(flags.size(), files.size()) << level;
+    for (const auto& [name, data] : files) {
+      EXPECT_EQ(EntryData(archive, name), data) << name << " at " << level;
+      EXPECT_EQ(Facts(archive, name).method, ZIP_CM_DEFLATE) << name;
+      EXPECT_EQ(flags.at(name) & 0x6, flags.at("over.txt") & 0x6) << name << " at " << level;
+    }
+    EXPECT_EQ(flags.at("over.txt") & 0x6, level == 1 ? 0x4 : level == 9 ? 0x2 : 0) << level;
+  }
 }
 
 TEST_F(ZipAddTest, TheComponentMayRenameFilesAsTheyAreAdded) {
