@@ -61,6 +61,19 @@ TImageCompression MapCompression(std::uint32_t v) {
   }
 }
 
+// Adds every byte to the one kSamples before it, left to right.
+template <std::size_t kSamples>
+void AddAlong(std::span<std::uint8_t> row) {
+  if (row.size() <= kSamples) return;
+  std::uint8_t sum[kSamples];
+  for (std::size_t k = 0; k < kSamples; ++k) sum[k] = row[k];
+  std::uint8_t* p = row.data() + kSamples;
+  std::size_t left = row.size() - kSamples;
+  for (; left >= kSamples; left -= kSamples, p += kSamples)
+    for (std::size_t k = 0; k < kSamples; ++k) p[k] = sum[k] = static_cast<std::uint8_t>(sum[k] + p[k]);
+  for (std::size_t k = 0; k < left; ++k) p[k] = static_cast<std::uint8_t>(sum[k] + p[k]);
+}
+
 }  // namespace
 
 std::uint32_t TTIFFGraphic::Number(const std::uint8_t* p, int size) const {
@@ -256,7 +269,16 @@ void TTIFFGraphic::UndoPredictor(std::span<std::uint8_t> row) const {
   // the file's byte order) for 16.
   const std::size_t spp = properties_.SamplesPerPixel;
   if (properties_.BitsPerSample == 8) {
-    for (std::size_t i = spp; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - spp]);
+    // Running sums held in registers: adding the byte just stored would
+    // wait on that store for every sample.
+    switch (spp) {
+      case 1: AddAlong<1>(row); break;
+      case 2: AddAlong<2>(row); break;
+      case 3: AddAlong<3>(row); break;
+      case 4: AddAlong<4>(row); break;
+      default:
+        for (std::size_t i = spp; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - spp]);
+    }
   } else if (properties_.BitsPerSample == 16) {
     const bool big = properties_.Flags & ifBigEndian;
     auto get = [&](std::size_t k) {
