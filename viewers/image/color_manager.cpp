@@ -359,7 +359,15 @@ void TColorManager::ConvertRGB(std::span<const void* const> source, void* target
     const bool planar = source.size() > 1;
     for (std::size_t k = 0; k < source.size() && k < 4; ++k) p[k] = static_cast<const std::uint8_t*>(source[k]);
     if (!p[0] || (planar && (!p[1] || !p[2] || (copy_alpha && !p[3])))) return;
-    if (sb == 8) {
+    if (sb == 8 && !planar && in_step == 3 && out_step == 3) {
+      // The common case, three bytes to three: a loop the compiler can keep
+      // in registers.
+      const std::uint8_t* s = p[0];
+      for (std::uint32_t i = 0; i < count; ++i, s += 3, d += 3) {
+        const std::uint8_t r = s[0], g = s[1], b = s[2];
+        d[first] = r, d[1] = g, d[last] = b;
+      }
+    } else if (sb == 8) {
       auto at = [&](int k, std::uint32_t i) { return planar ? p[k][i] : p[0][std::size_t{i} * in_step + k]; };
       for (std::uint32_t i = 0; i < count; ++i, d += out_step) {
         d[first] = at(0, i), d[1] = at(1, i), d[last] = at(2, i);
