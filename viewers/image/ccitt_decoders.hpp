@@ -27,6 +27,9 @@ class TCCITTDecoder : public TDecoder {
              std::int32_t unpacked);
   bool NextBit(bool& bit);
   void ConsumeBit();
+  // The next bit to read, counted from the input's first bit.
+  std::uint64_t BitPosition() const;
+  void SetBitPosition(std::uint64_t position);
   bool InputLeft() const { return bytes_left_ > 0 || bits_left_ > 0; }
   // A run in the current colour's tree: its length, -1 or -2; 0 for a
   // pattern with no code.
