@@ -1,11 +1,44 @@
 #include "viewers/image/bitmap_data.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "viewers/image/graphic_errors.hpp"
 
 namespace quarno {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Below this the rounding up to whole huge pages would waste too much.
+constexpr std::size_t kHugeFrom = 2 * kHugePage;
+
+}  // namespace
+
+template <class T>
+T* TPixelAllocator<T>::allocate(std::size_t n) {
+  const std::size_t bytes = n * sizeof(T);
+  if (bytes < kHugeFrom) return std::allocator<T>().allocate(n);
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* p = std::aligned_alloc(kHugePage, rounded);
+  if (!p) throw std::bad_alloc();
+  // Only advice: where the system has no huge pages it is ignored.
+  madvise(p, rounded, MADV_HUGEPAGE);
+  return static_cast<T*>(p);
+}
+
+template <class T>
+void TPixelAllocator<T>::deallocate(T* p, std::size_t n) {
+  if (n * sizeof(T) < kHugeFrom) std::allocator<T>().deallocate(p, n);
+  else std::free(p);
+}
+
+template struct TPixelAllocator<std::uint8_t>;
 
 int BitsPerPixel(TPixelFormat format) {
   switch (format) {

@@ -27,6 +27,21 @@ using TPalette = std::vector<TPaletteEntry>;
 // Bits per pixel of a format; 0 for pfDevice and pfCustom.
 int BitsPerPixel(TPixelFormat format);
 
+// Storage for the pixels of large pictures: blocks of many megabytes are
+// asked for in huge pages, so filling a fresh picture takes a few page
+// faults instead of one per 4 KiB. Small blocks come from the heap as usual.
+template <class T>
+struct TPixelAllocator {
+  using value_type = T;
+  TPixelAllocator() = default;
+  template <class U>
+  TPixelAllocator(const TPixelAllocator<U>&) {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t n);
+  template <class U>
+  bool operator==(const TPixelAllocator<U>&) const { return true; }
+};
+
 class TBitmapData {
  public:
   // Pictures above these are refused as damaged rather than allocated.
@@ -67,7 +82,7 @@ class TBitmapData {
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::size_t stride_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  std::vector<std::uint8_t, TPixelAllocator<std::uint8_t>> pixels_;
   TPalette palette_;
 };
 
