@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "viewers/image/ccitt_decoders.hpp"
-#include "viewers/image/deflate_decoder.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
 #include "viewers/image/thunder_decoder.hpp"
 #include "viewers/image/tiff_jpeg_decoder.hpp"
+#include "viewers/image/whole_deflate_decoder.hpp"
 
 namespace quarno {
 
@@ -305,7 +305,7 @@ std::unique_ptr<TDecoder> TTIFFGraphic::MakeDecoder(std::uint32_t bytes_per_row,
       return std::make_unique<TCCITTFax3Decoder>(t4_options, reversed, false, p.Width);
     case cmFaxHuffman: return std::make_unique<TCCITTMHDecoder>(t4_options, reversed, false, p.Width);
     case cmFaxHuffmanWord: return std::make_unique<TCCITTMHDecoder>(t4_options, reversed, true, p.Width);
-    case cmDeflate: return std::make_unique<TLZ77Decoder>(1, true);
+    case cmDeflate: return std::make_unique<TWholeDeflateDecoder>();
     case cmJPEG: {
       auto jpeg = std::make_unique<TTIFFJPEGDecoder>(properties_);
       jpeg->RowSize = bytes_per_row;
