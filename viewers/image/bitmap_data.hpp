@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -27,9 +28,11 @@ using TPalette = std::vector<TPaletteEntry>;
 // Bits per pixel of a format; 0 for pfDevice and pfCustom.
 int BitsPerPixel(TPixelFormat format);
 
-// Storage for the pixels of large pictures: blocks of many megabytes are
-// asked for in huge pages, so filling a fresh picture takes a few page
-// faults instead of one per 4 KiB. Small blocks come from the heap as usual.
+// Storage for pixels, handed out zero-filled. Blocks of many megabytes are
+// mapped from the system, already zero, and asked for in huge pages, so a
+// fresh picture is neither cleared twice nor filled through one page fault
+// per 4 KiB. Small blocks come from the heap and are cleared here. As the
+// memory is zero already, elements made without a value are left alone.
 template <class T>
 struct TPixelAllocator {
   using value_type = T;
@@ -38,6 +41,12 @@ struct TPixelAllocator {
   TPixelAllocator(const TPixelAllocator<U>&) {}
   T* allocate(std::size_t n);
   void deallocate(T* p, std::size_t n);
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
   template <class U>
   bool operator==(const TPixelAllocator<U>&) const { return true; }
 };
