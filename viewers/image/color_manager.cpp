@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "viewers/image/graphic_errors.hpp"
+#include "viewers/image/pixel_order.hpp"
 
 namespace quarno {
 
@@ -360,13 +361,9 @@ void TColorManager::ConvertRGB(std::span<const void* const> source, void* target
     for (std::size_t k = 0; k < source.size() && k < 4; ++k) p[k] = static_cast<const std::uint8_t*>(source[k]);
     if (!p[0] || (planar && (!p[1] || !p[2] || (copy_alpha && !p[3])))) return;
     if (sb == 8 && !planar && in_step == 3 && out_step == 3) {
-      // The common case, three bytes to three: a loop the compiler can keep
-      // in registers.
-      const std::uint8_t* s = p[0];
-      for (std::uint32_t i = 0; i < count; ++i, s += 3, d += 3) {
-        const std::uint8_t r = s[0], g = s[1], b = s[2];
-        d[first] = r, d[1] = g, d[last] = b;
-      }
+      // The common case, three bytes to three: whole rows at once.
+      if (reverse_channels_) SwapRedBlue24(p[0], d, count);
+      else std::memmove(d, p[0], std::size_t{count} * 3);
     } else if (sb == 8) {
       auto at = [&](int k, std::uint32_t i) { return planar ? p[k][i] : p[0][std::size_t{i} * in_step + k]; };
       for (std::uint32_t i = 0; i < count; ++i, d += out_step) {
