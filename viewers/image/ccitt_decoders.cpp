@@ -135,18 +135,6 @@ TCCITTDecoder::TCCITTDecoder(std::uint32_t Options, bool SwapBits, bool WordAlig
   BlackSteps();
 }
 
-std::uint64_t TCCITTDecoder::BitPosition() const { return std::uint64_t{in_pos_} * 8 - bits_left_; }
-
-void TCCITTDecoder::SetBitPosition(std::uint64_t position) {
-  in_pos_ = static_cast<std::size_t>((position + 7) / 8);
-  bits_left_ = static_cast<std::uint8_t>(std::uint64_t{in_pos_} * 8 - position);
-  bytes_left_ = static_cast<std::int64_t>(in_.size() - in_pos_);
-  if (bits_left_ > 0) {
-    current_ = in_[in_pos_ - 1];
-    mask_ = static_cast<std::uint8_t>(0x80u >> (8 - bits_left_));
-  }
-}
-
 void TCCITTDecoder::Start(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
                           std::int32_t packed, std::int32_t unpacked) {
   // Sizes from the caller never reach past its buffers.
@@ -193,17 +181,24 @@ std::int32_t TCCITTDecoder::FindRun() {
   std::int32_t total = 0;
   // Whole codes by table while the input holds a full window; the last
   // bits go one at a time, where running out ends the walk.
-  const std::uint64_t end = std::uint64_t{in_.size()} * 8;
-  for (std::uint64_t at = BitPosition(); end - at >= kPeekBits; at = BitPosition()) {
+  const std::uint8_t* data = in_.data();
+  const std::size_t size = in_.size();
+  const std::uint64_t end = std::uint64_t{size} * 8, from = BitPosition();
+  std::uint64_t at = from;
+  while (end - at >= kPeekBits) {
     const std::size_t byte = static_cast<std::size_t>(at >> 3);
-    std::uint32_t window = (std::uint32_t{in_[byte]} << 16) | (std::uint32_t{in_[byte + 1]} << 8);
-    if (byte + 2 < in_.size()) window |= in_[byte + 2];
+    std::uint32_t window = (std::uint32_t{data[byte]} << 16) | (std::uint32_t{data[byte + 1]} << 8);
+    if (byte + 2 < size) window |= data[byte + 2];
     const Step step = steps[(window >> (24 - kPeekBits - (at & 7))) & ((1u << kPeekBits) - 1)];
     if (step.length == kNoStop) break;
-    SetBitPosition(at + step.length);
-    if (step.value < 64) return total + step.value;
+    at += step.length;
+    if (step.value < 64) {
+      SetBitPosition(at);
+      return total + step.value;
+    }
     total += step.value;
   }
+  if (at != from) SetBitPosition(at);
   std::size_t node = 0;
   bool bit = false;
   while (NextBit(bit)) {
