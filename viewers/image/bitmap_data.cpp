@@ -1,6 +1,7 @@
 #include "viewers/image/bitmap_data.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -23,9 +24,10 @@ template <class T>
 T* TPixelAllocator<T>::allocate(std::size_t n) {
   const std::size_t bytes = n * sizeof(T);
   if (bytes < kHugeFrom) {
-    T* p = std::allocator<T>().allocate(n);
-    std::memset(static_cast<void*>(p), 0, bytes);
-    return p;
+    // calloc skips the clearing where its memory is fresh from the system.
+    void* p = std::calloc(n, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
   }
   // Fresh pages from the system are zero already. Mapped a huge page
   // larger, then trimmed to start on a huge page boundary.
@@ -45,7 +47,7 @@ T* TPixelAllocator<T>::allocate(std::size_t n) {
 template <class T>
 void TPixelAllocator<T>::deallocate(T* p, std::size_t n) {
   const std::size_t bytes = n * sizeof(T);
-  if (bytes < kHugeFrom) std::allocator<T>().deallocate(p, n);
+  if (bytes < kHugeFrom) std::free(p);
   else munmap(p, (bytes + kHugePage - 1) / kHugePage * kHugePage);
 }
 

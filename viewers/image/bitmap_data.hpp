@@ -31,7 +31,7 @@ int BitsPerPixel(TPixelFormat format);
 // Storage for pixels, handed out zero-filled. Blocks of many megabytes are
 // mapped from the system, already zero, and asked for in huge pages, so a
 // fresh picture is neither cleared twice nor filled through one page fault
-// per 4 KiB. Small blocks come from the heap and are cleared here. As the
+// per 4 KiB. Small blocks come cleared from the heap. As the
 // memory is zero already, elements made without a value are left alone.
 template <class T>
 struct TPixelAllocator {
