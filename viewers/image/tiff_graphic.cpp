@@ -7,6 +7,7 @@
 #include "viewers/image/ccitt_decoders.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
+#include "viewers/image/sample_helpers.hpp"
 #include "viewers/image/thunder_decoder.hpp"
 #include "viewers/image/tiff_jpeg_decoder.hpp"
 #include "viewers/image/whole_deflate_decoder.hpp"
@@ -272,10 +273,8 @@ void TTIFFGraphic::UndoPredictor(std::span<std::uint8_t> row) const {
     // Running sums held in registers: adding the byte just stored would
     // wait on that store for every sample.
     switch (spp) {
-      case 1: AddAlong<1>(row); break;
+      case 1: case 3: case 4: UndoHorizontalDifferencing(row, static_cast<int>(spp)); break;
       case 2: AddAlong<2>(row); break;
-      case 3: AddAlong<3>(row); break;
-      case 4: AddAlong<4>(row); break;
       default:
         for (std::size_t i = spp; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - spp]);
     }
