@@ -1,7 +1,16 @@
-// picture_decode_bench [SIDE]: makes SIDE x SIDE pictures in memory (a G3 fax
-// page is 1728 wide), decodes each with our reader and with a peer library,
-// and prints the megabytes of pixels a second of both and their ratio
-// (ours / peer: below 1 we are slower). Nothing is written to disk.
+// picture_decode_bench [SIDE [ROW]]: makes SIDE x SIDE pictures in memory (a
+// G3 fax page is 1728 wide), decodes each with our reader and with a peer
+// library, and prints the megabytes of pixels a second of both and their ratio
+// (ours / peer: below 1 we are slower). Both sides count the same figure: the
+// decoded samples of the picture (bytes of RGB, bits of a fax page), whatever
+// each writes them into. ROW, when given, runs only the rows whose name holds
+// it (for a profiler). Nothing is written to disk.
+//
+// TIFF rows come twice, as the peer can stop at two depths. "bare strips":
+// the peer only inflates strips into one reused buffer, in the file's own
+// sample order, and makes no picture. "to a picture": the peer builds a whole
+// displayable raster, as our loader always does (ours is the same full load
+// in both rows).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -147,7 +156,20 @@ void DecodeTIFFPeer(const Bytes& file) {
   MemoryTiff m{file, 0};
   TIFF* t = OpenMemory(m, "r");
   std::vector<std::uint8_t> strip(TIFFStripSize(t));
-  for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s) TIFFReadEncodedStrip(t, s, strip.data(), -1);
+  for (tstrip_t s = 0; s < TIFFNumberOfStrips(t); ++s)
+    if (TIFFReadEncodedStrip(t, s, strip.data(), -1) < 0) std::fprintf(stderr, "peer: strip %u fails\n", s);
+  TIFFClose(t);
+}
+
+// The peer's whole picture: a fresh raster of every pixel, ready to show.
+void DecodeTIFFPeerPicture(const Bytes& file) {
+  MemoryTiff m{file, 0};
+  TIFF* t = OpenMemory(m, "r");
+  std::uint32_t w = 0, h = 0;
+  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+  std::vector<std::uint32_t> raster(static_cast<std::size_t>(w) * h);
+  if (!TIFFReadRGBAImageOriented(t, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) std::fprintf(stderr, "peer: no picture\n");
   TIFFClose(t);
 }
 
@@ -219,12 +241,18 @@ Bytes MakePSD(int w, int h) {  // raw RGB planes
   return b;
 }
 
-void Report(const char* name, double megabytes, double ours, double peer) {
+const char* only_rows = nullptr;
+
+// Whether a row runs: all do unless the command line names some.
+bool Wanted(const std::string& name) { return !only_rows || name.find(only_rows) != std::string::npos; }
+
+void Report(const std::string& name_text, double megabytes, double ours, double peer) {
+  const char* name = name_text.c_str();
   if (peer > 0)
-    std::printf("%-28s ours %8.1f MB/s   peer %8.1f MB/s   ratio %.2f\n", name, megabytes / ours, megabytes / peer,
+    std::printf("%-42s ours %8.1f MB/s   peer %8.1f MB/s   ratio %.2f\n", name, megabytes / ours, megabytes / peer,
                 peer / ours);
   else
-    std::printf("%-28s ours %8.1f MB/s   (no peer reader here)\n", name, megabytes / ours);
+    std::printf("%-42s ours %8.1f MB/s   (no peer reader here)\n", name, megabytes / ours);
 }
 
 }  // namespace
@@ -232,14 +260,24 @@ void Report(const char* name, double megabytes, double ours, double peer) {
 int main(int argc, char** argv) {
   QGuiApplication app(argc, argv);
   const int side = argc > 1 ? std::atoi(argv[1]) : 4096;
+  if (argc > 2) only_rows = argv[2];
   const double rgb_mb = static_cast<double>(side) * side * 3 / 1e6;
 
-  const Bytes png_plain = EncodePNG(side, side, 8, false), png_adam7 = EncodePNG(side, side, 8, true),
-              png16 = EncodePNG(side, side, 16, false);
-  Report("PNG plain", rgb_mb, Time([&] { DecodeOurs<quarno::TPNGGraphic>(png_plain); }), Time([&] { DecodePNGPeer(png_plain); }));
-  Report("PNG Adam7", rgb_mb, Time([&] { DecodeOurs<quarno::TPNGGraphic>(png_adam7); }), Time([&] { DecodePNGPeer(png_adam7); }));
-  Report("PNG 16-bit", rgb_mb * 2, Time([&] { DecodeOurs<quarno::TPNGGraphic>(png16); }), Time([&] { DecodePNGPeer(png16); }));
+  // Each row makes its data only when it runs.
+  auto png_row = [&](const char* name, double megabytes, int depth, bool interlaced) {
+    if (!Wanted(name)) return;
+    const Bytes file = EncodePNG(side, side, depth, interlaced);
+    Report(name, megabytes, Time([&] { DecodeOurs<quarno::TPNGGraphic>(file); }), Time([&] { DecodePNGPeer(file); }));
+  };
+  png_row("PNG plain", rgb_mb, 8, false);
+  png_row("PNG Adam7", rgb_mb, 8, true);
+  png_row("PNG 16-bit", rgb_mb * 2, 16, false);
 
+  auto tiff_rows = [&](const std::string& name, double megabytes, const Bytes& file) {
+    const double ours = Time([&] { DecodeOurs<quarno::TTIFFGraphic>(file); });
+    Report(name + ", bare strips", megabytes, ours, Time([&] { DecodeTIFFPeer(file); }));
+    Report(name + ", to a picture", megabytes, ours, Time([&] { DecodeTIFFPeerPicture(file); }));
+  };
   const struct {
     const char* name;
     int compression, predictor;
@@ -247,32 +285,42 @@ int main(int argc, char** argv) {
                {"TIFF PackBits", COMPRESSION_PACKBITS, 0},
                {"TIFF deflate + predictor", COMPRESSION_ADOBE_DEFLATE, 2},
                {"TIFF JPEG", COMPRESSION_JPEG, 0}};
-  for (const auto& t : tiffs) {
-    const Bytes file = EncodeTIFF(side, side, t.compression, t.predictor, false);
-    Report(t.name, rgb_mb, Time([&] { DecodeOurs<quarno::TTIFFGraphic>(file); }), Time([&] { DecodeTIFFPeer(file); }));
+  for (const auto& t : tiffs)
+    if (Wanted(t.name)) tiff_rows(t.name, rgb_mb, EncodeTIFF(side, side, t.compression, t.predictor, false));
+  if (Wanted("TIFF G3 (1728 wide)"))
+    tiff_rows("TIFF G3 (1728 wide)", 1728.0 * side / 8 / 1e6, EncodeTIFF(1728, side, COMPRESSION_CCITTFAX3, 0, true));
+
+  if (Wanted("TGA run-length")) {
+    const Bytes tga = SaveTarga(side, side);
+    // Qt reads Targa only with its extra image formats installed.
+    const bool qt_tga = QImageReader::supportedImageFormats().contains("tga");
+    Report("TGA run-length", rgb_mb, Time([&] { DecodeOurs<quarno::TTargaGraphic>(tga); }),
+           qt_tga ? Time([&] { DecodeQt(tga, "tga"); }) : 0);
   }
-  const Bytes fax = EncodeTIFF(1728, side, COMPRESSION_CCITTFAX3, 0, true);
-  Report("TIFF G3 (1728 wide)", 1728.0 * side / 8 / 1e6, Time([&] { DecodeOurs<quarno::TTIFFGraphic>(fax); }),
-         Time([&] { DecodeTIFFPeer(fax); }));
+  if (Wanted("PPM binary")) {
+    QImage ppm_image(side, side, QImage::Format_RGB888);
+    const auto pixels = Pixels(side, side, 3);
+    for (int y = 0; y < side; ++y)
+      std::memcpy(ppm_image.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * side * 3, side * 3);
+    QByteArray ppm_bytes;
+    QBuffer ppm_buffer(&ppm_bytes);
+    ppm_buffer.open(QIODevice::WriteOnly);
+    ppm_image.save(&ppm_buffer, "PPM");
+    const Bytes ppm(ppm_bytes.constData(), static_cast<std::size_t>(ppm_bytes.size()));
+    Report("PPM binary", rgb_mb, Time([&] { DecodeOurs<quarno::TPPMGraphic>(ppm); }), Time([&] { DecodeQt(ppm, "ppm"); }));
+  }
 
-  const Bytes tga = SaveTarga(side, side);
-  // Qt reads Targa only with its extra image formats installed.
-  const bool qt_tga = QImageReader::supportedImageFormats().contains("tga");
-  Report("TGA run-length", rgb_mb, Time([&] { DecodeOurs<quarno::TTargaGraphic>(tga); }),
-         qt_tga ? Time([&] { DecodeQt(tga, "tga"); }) : 0);
-  QImage ppm_image(side, side, QImage::Format_RGB888);
-  const auto pixels = Pixels(side, side, 3);
-  for (int y = 0; y < side; ++y) std::memcpy(ppm_image.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * side * 3, side * 3);
-  QByteArray ppm_bytes;
-  QBuffer ppm_buffer(&ppm_bytes);
-  ppm_buffer.open(QIODevice::WriteOnly);
-  ppm_image.save(&ppm_buffer, "PPM");
-  const Bytes ppm(ppm_bytes.constData(), static_cast<std::size_t>(ppm_bytes.size()));
-  Report("PPM binary", rgb_mb, Time([&] { DecodeOurs<quarno::TPPMGraphic>(ppm); }), Time([&] { DecodeQt(ppm, "ppm"); }));
-
-  const Bytes pcx = MakePCX(side, side), sgi = MakeSGI(side, side), psd = MakePSD(side, side);
-  Report("PCX 8-bit run-length", rgb_mb / 3, Time([&] { DecodeOurs<quarno::TPCXGraphic>(pcx); }), 0);
-  Report("SGI plain RGB", rgb_mb, Time([&] { DecodeOurs<quarno::TSGIGraphic>(sgi); }), 0);
-  Report("PSD raw RGB", rgb_mb, Time([&] { DecodeOurs<quarno::TPSDGraphic>(psd); }), 0);
+  if (Wanted("PCX 8-bit run-length")) {
+    const Bytes pcx = MakePCX(side, side);
+    Report("PCX 8-bit run-length", rgb_mb / 3, Time([&] { DecodeOurs<quarno::TPCXGraphic>(pcx); }), 0);
+  }
+  if (Wanted("SGI plain RGB")) {
+    const Bytes sgi = MakeSGI(side, side);
+    Report("SGI plain RGB", rgb_mb, Time([&] { DecodeOurs<quarno::TSGIGraphic>(sgi); }), 0);
+  }
+  if (Wanted("PSD raw RGB")) {
+    const Bytes psd = MakePSD(side, side);
+    Report("PSD raw RGB", rgb_mb, Time([&] { DecodeOurs<quarno::TPSDGraphic>(psd); }), 0);
+  }
   return 0;
 }

@@ -1,11 +1,57 @@
 #include "viewers/image/bitmap_data.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+
+#include <sys/mman.h>
 
 #include "viewers/image/graphic_errors.hpp"
 
 namespace quarno {
+
+namespace {
+
+constexpr std::size_t kHugePage = std::size_t{2} << 20;
+// Below this the rounding up to whole huge pages would waste too much.
+constexpr std::size_t kHugeFrom = 2 * kHugePage;
+
+}  // namespace
+
+template <class T>
+T* TPixelAllocator<T>::allocate(std::size_t n) {
+  const std::size_t bytes = n * sizeof(T);
+  if (bytes < kHugeFrom) {
+    // calloc skips the clearing where its memory is fresh from the system.
+    void* p = std::calloc(n, sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  // Fresh pages from the system are zero already. Mapped a huge page
+  // larger, then trimmed to start on a huge page boundary.
+  const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+  void* mapped = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) throw std::bad_alloc();
+  const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+  const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
+  if (aligned > start) munmap(mapped, aligned - start);
+  if (const std::size_t tail = start + rounded + kHugePage - (aligned + rounded); tail > 0)
+    munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+  // Only advice: where the system has no huge pages it is ignored.
+  madvise(reinterpret_cast<void*>(aligned), rounded, MADV_HUGEPAGE);
+  return reinterpret_cast<T*>(aligned);
+}
+
+template <class T>
+void TPixelAllocator<T>::deallocate(T* p, std::size_t n) {
+  const std::size_t bytes = n * sizeof(T);
+  if (bytes < kHugeFrom) std::free(p);
+  else munmap(p, (bytes + kHugePage - 1) / kHugePage * kHugePage);
+}
+
+template struct TPixelAllocator<std::uint8_t>;
 
 int BitsPerPixel(TPixelFormat format) {
   switch (format) {
@@ -40,7 +86,10 @@ void TBitmapData::SetSize(std::uint64_t width, std::uint64_t height, std::string
   width_ = static_cast<std::uint32_t>(width);
   height_ = static_cast<std::uint32_t>(height);
   stride_ = static_cast<std::size_t>(stride);
-  pixels_.assign(stride_ * height_, 0);
+  // A new block, which comes zero-filled: nothing is written twice.
+  decltype(pixels_) fresh;
+  fresh.resize(stride_ * height_);
+  pixels_.swap(fresh);
 }
 
 void TBitmapData::SetPalette(const TPalette& palette) {

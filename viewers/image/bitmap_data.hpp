@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -26,6 +27,29 @@ using TPalette = std::vector<TPaletteEntry>;
 
 // Bits per pixel of a format; 0 for pfDevice and pfCustom.
 int BitsPerPixel(TPixelFormat format);
+
+// Storage for pixels, handed out zero-filled. Blocks of many megabytes are
+// mapped from the system, already zero, and asked for in huge pages, so a
+// fresh picture is neither cleared twice nor filled through one page fault
+// per 4 KiB. Small blocks come cleared from the heap. As the
+// memory is zero already, elements made without a value are left alone.
+template <class T>
+struct TPixelAllocator {
+  using value_type = T;
+  TPixelAllocator() = default;
+  template <class U>
+  TPixelAllocator(const TPixelAllocator<U>&) {}
+  T* allocate(std::size_t n);
+  void deallocate(T* p, std::size_t n);
+  template <class U>
+  void construct(U*) noexcept {}
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+  template <class U>
+  bool operator==(const TPixelAllocator<U>&) const { return true; }
+};
 
 class TBitmapData {
  public:
@@ -67,7 +91,7 @@ class TBitmapData {
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::size_t stride_ = 0;
-  std::vector<std::uint8_t> pixels_;
+  std::vector<std::uint8_t, TPixelAllocator<std::uint8_t>> pixels_;
   TPalette palette_;
 };
 

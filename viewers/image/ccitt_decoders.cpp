@@ -82,6 +82,45 @@ const Tree& BlackTree() {
   return tree;
 }
 
+// A code walk from the root over the next kPeekBits bits, found in one look:
+// how many bits the walk takes and the value of the node it stops at. The
+// walk reads one bit past its code (the bit with no child), so a table walk
+// needs that many bits left; kNoStop marks a window the walk does not end in.
+constexpr int kPeekBits = 14;
+constexpr std::uint8_t kNoStop = 0xFF;
+struct Step {
+  std::int16_t value;
+  std::uint8_t length;
+};
+using StepTable = std::vector<Step>;
+
+StepTable BuildSteps(const Tree& tree) {
+  StepTable steps(std::size_t{1} << kPeekBits, Step{0, kNoStop});
+  for (std::uint32_t window = 0; window < steps.size(); ++window) {
+    std::size_t node = 0;
+    for (int taken = 0; taken < kPeekBits; ++taken) {
+      const int bit = (window >> (kPeekBits - 1 - taken)) & 1;
+      const std::int32_t child = tree[node].Child[bit];
+      if (child == 0) {
+        steps[window] = {static_cast<std::int16_t>(tree[node].Value), static_cast<std::uint8_t>(taken)};
+        break;
+      }
+      node = static_cast<std::size_t>(child);
+    }
+  }
+  return steps;
+}
+
+const StepTable& WhiteSteps() {
+  static const StepTable steps = BuildSteps(WhiteTree());
+  return steps;
+}
+
+const StepTable& BlackSteps() {
+  static const StepTable steps = BuildSteps(BlackTree());
+  return steps;
+}
+
 std::uint8_t ReverseBits(std::uint8_t b) {
   b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
   b = static_cast<std::uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
@@ -92,8 +131,8 @@ std::uint8_t ReverseBits(std::uint8_t b) {
 
 TCCITTDecoder::TCCITTDecoder(std::uint32_t Options, bool SwapBits, bool WordAligned, std::uint32_t Width)
     : Options(Options), SwapBits(SwapBits), WordAligned(WordAligned), Width(Width) {
-  WhiteTree();
-  BlackTree();
+  WhiteSteps();
+  BlackSteps();
 }
 
 void TCCITTDecoder::Start(std::span<const std::uint8_t> source, std::span<std::uint8_t> target,
@@ -138,8 +177,29 @@ void TCCITTDecoder::ConsumeBit() {
 
 std::int32_t TCCITTDecoder::FindRun() {
   const Tree& tree = IsWhite ? WhiteTree() : BlackTree();
-  std::size_t node = 0;
+  const StepTable& steps = IsWhite ? WhiteSteps() : BlackSteps();
   std::int32_t total = 0;
+  // Whole codes by table while the input holds a full window; the last
+  // bits go one at a time, where running out ends the walk.
+  const std::uint8_t* data = in_.data();
+  const std::size_t size = in_.size();
+  const std::uint64_t end = std::uint64_t{size} * 8, from = BitPosition();
+  std::uint64_t at = from;
+  while (end - at >= kPeekBits) {
+    const std::size_t byte = static_cast<std::size_t>(at >> 3);
+    std::uint32_t window = (std::uint32_t{data[byte]} << 16) | (std::uint32_t{data[byte + 1]} << 8);
+    if (byte + 2 < size) window |= data[byte + 2];
+    const Step step = steps[(window >> (24 - kPeekBits - (at & 7))) & ((1u << kPeekBits) - 1)];
+    if (step.length == kNoStop) break;
+    at += step.length;
+    if (step.value < 64) {
+      SetBitPosition(at);
+      return total + step.value;
+    }
+    total += step.value;
+  }
+  if (at != from) SetBitPosition(at);
+  std::size_t node = 0;
   bool bit = false;
   while (NextBit(bit)) {
     const std::int32_t child = tree[node].Child[bit];

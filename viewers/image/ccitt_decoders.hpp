@@ -27,6 +27,17 @@ class TCCITTDecoder : public TDecoder {
              std::int32_t unpacked);
   bool NextBit(bool& bit);
   void ConsumeBit();
+  // The next bit to read, counted from the input's first bit.
+  std::uint64_t BitPosition() const { return std::uint64_t{in_pos_} * 8 - bits_left_; }
+  void SetBitPosition(std::uint64_t position) {
+    in_pos_ = static_cast<std::size_t>((position + 7) / 8);
+    bits_left_ = static_cast<std::uint8_t>(std::uint64_t{in_pos_} * 8 - position);
+    bytes_left_ = static_cast<std::int64_t>(in_.size() - in_pos_);
+    if (bits_left_ > 0) {
+      current_ = in_[in_pos_ - 1];
+      mask_ = static_cast<std::uint8_t>(0x80u >> (8 - bits_left_));
+    }
+  }
   bool InputLeft() const { return bytes_left_ > 0 || bits_left_ > 0; }
   // A run in the current colour's tree: its length, -1 or -2; 0 for a
   // pattern with no code.

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "viewers/image/graphic_errors.hpp"
+#include "viewers/image/pixel_order.hpp"
 
 namespace quarno {
 
@@ -359,7 +360,11 @@ void TColorManager::ConvertRGB(std::span<const void* const> source, void* target
     const bool planar = source.size() > 1;
     for (std::size_t k = 0; k < source.size() && k < 4; ++k) p[k] = static_cast<const std::uint8_t*>(source[k]);
     if (!p[0] || (planar && (!p[1] || !p[2] || (copy_alpha && !p[3])))) return;
-    if (sb == 8) {
+    if (sb == 8 && !planar && in_step == 3 && out_step == 3) {
+      // The common case, three bytes to three: whole rows at once.
+      if (reverse_channels_) SwapRedBlue24(p[0], d, count);
+      else std::memmove(d, p[0], std::size_t{count} * 3);
+    } else if (sb == 8) {
       auto at = [&](int k, std::uint32_t i) { return planar ? p[k][i] : p[0][std::size_t{i} * in_step + k]; };
       for (std::uint32_t i = 0; i < count; ++i, d += out_step) {
         d[first] = at(0, i), d[1] = at(1, i), d[last] = at(2, i);

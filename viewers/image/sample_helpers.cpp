@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace quarno {
 
 void SwapShort(std::span<std::uint16_t> words) {
@@ -16,10 +20,84 @@ void SwapLong(std::span<std::uint32_t> words) {
   for (auto& w : words) w = SwapLong(w);
 }
 
+namespace {
+
+// Adds every byte from `from` on to the one kStep before it, with the
+// running sums kept in registers rather than read back from memory.
+template <std::size_t kStep>
+void AddAlongPlain(std::uint8_t* p, std::size_t from, std::size_t size) {
+  if (size <= from || from < kStep) return;
+  std::uint8_t sum[kStep];
+  for (std::size_t k = 0; k < kStep; ++k) sum[k] = p[from - kStep + k];
+  std::size_t i = from;
+  for (; i + kStep <= size; i += kStep)
+    for (std::size_t k = 0; k < kStep; ++k) p[i + k] = sum[k] = static_cast<std::uint8_t>(sum[k] + p[i + k]);
+  for (std::size_t k = 0; i + k < size; ++k) p[i + k] = static_cast<std::uint8_t>(sum[k] + p[i + k]);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+template <int kShift>
+__attribute__((target("ssse3"))) __m128i AddShifted(__m128i x) {
+  if constexpr (kShift >= 16) {
+    return x;
+  } else {
+    return AddShifted<kShift * 2>(_mm_add_epi8(x, _mm_slli_si128(x, kShift)));
+  }
+}
+
+// Whole pixels a register at a time: 16 bytes (15 for three-byte pixels),
+// summed within the register by shifted adds, then the last finished pixel
+// added to all. Each next block is loaded before the store, which for
+// three-byte pixels also writes the next block's first byte.
+template <int kStep>
+__attribute__((target("ssse3"))) void AddAlongShuffle(std::uint8_t* p, std::size_t size) {
+  constexpr std::size_t kBlock = kStep == 3 ? 15 : 16;
+  alignas(16) std::int8_t first[16], last[16];
+  for (int j = 0; j < 16; ++j) {
+    first[j] = static_cast<std::int8_t>(j % kStep);
+    last[j] = static_cast<std::int8_t>(kBlock - kStep + j % kStep);
+  }
+  const __m128i spread_first = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
+  const __m128i spread_last = _mm_load_si128(reinterpret_cast<const __m128i*>(last));
+  std::size_t i = kStep, done = kStep;
+  if (size >= kStep + kBlock + 16) {
+    __m128i carry = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), spread_first);
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    for (; i + kBlock + 16 <= size; i += kBlock) {
+      const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + kBlock));
+      x = _mm_add_epi8(AddShifted<kStep>(x), carry);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
+      carry = _mm_shuffle_epi8(x, spread_last);
+      x = next;
+      done = i + 16;
+    }
+  }
+  AddAlongPlain<kStep>(p, std::max(i, done), size);
+}
+
+bool HasShuffle() {
+  static const bool has = __builtin_cpu_supports("ssse3");
+  return has;
+}
+#endif
+
+template <int kStep>
+void AddAlong(std::span<std::uint8_t> row) {
+#if defined(__x86_64__) || defined(__i386__)
+  if (HasShuffle()) return AddAlongShuffle<kStep>(row.data(), row.size());
+#endif
+  AddAlongPlain<kStep>(row.data(), kStep, row.size());
+}
+
+}  // namespace
+
 void UndoHorizontalDifferencing(std::span<std::uint8_t> row, int bytes_per_pixel) {
-  if (bytes_per_pixel != 1 && bytes_per_pixel != 3 && bytes_per_pixel != 4) return;
-  const auto step = static_cast<std::size_t>(bytes_per_pixel);
-  for (std::size_t i = step; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - step]);
+  switch (bytes_per_pixel) {
+    case 1: AddAlong<1>(row); break;
+    case 3: AddAlong<3>(row); break;
+    case 4: AddAlong<4>(row); break;
+    default: break;
+  }
 }
 
 std::vector<std::uint8_t> DoublePlane(std::span<const std::uint8_t> plane, std::size_t width,

@@ -5,11 +5,12 @@
 #include <cstring>
 
 #include "viewers/image/ccitt_decoders.hpp"
-#include "viewers/image/deflate_decoder.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
+#include "viewers/image/sample_helpers.hpp"
 #include "viewers/image/thunder_decoder.hpp"
 #include "viewers/image/tiff_jpeg_decoder.hpp"
+#include "viewers/image/whole_deflate_decoder.hpp"
 
 namespace quarno {
 
@@ -59,6 +60,19 @@ TImageCompression MapCompression(std::uint32_t v) {
     case 34661: return cmJBIG;
     default: return cmUnknown;
   }
+}
+
+// Adds every byte to the one kSamples before it, left to right.
+template <std::size_t kSamples>
+void AddAlong(std::span<std::uint8_t> row) {
+  if (row.size() <= kSamples) return;
+  std::uint8_t sum[kSamples];
+  for (std::size_t k = 0; k < kSamples; ++k) sum[k] = row[k];
+  std::uint8_t* p = row.data() + kSamples;
+  std::size_t left = row.size() - kSamples;
+  for (; left >= kSamples; left -= kSamples, p += kSamples)
+    for (std::size_t k = 0; k < kSamples; ++k) p[k] = sum[k] = static_cast<std::uint8_t>(sum[k] + p[k]);
+  for (std::size_t k = 0; k < left; ++k) p[k] = static_cast<std::uint8_t>(sum[k] + p[k]);
 }
 
 }  // namespace
@@ -256,7 +270,14 @@ void TTIFFGraphic::UndoPredictor(std::span<std::uint8_t> row) const {
   // the file's byte order) for 16.
   const std::size_t spp = properties_.SamplesPerPixel;
   if (properties_.BitsPerSample == 8) {
-    for (std::size_t i = spp; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - spp]);
+    // Running sums held in registers: adding the byte just stored would
+    // wait on that store for every sample.
+    switch (spp) {
+      case 1: case 3: case 4: UndoHorizontalDifferencing(row, static_cast<int>(spp)); break;
+      case 2: AddAlong<2>(row); break;
+      default:
+        for (std::size_t i = spp; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>(row[i] + row[i - spp]);
+    }
   } else if (properties_.BitsPerSample == 16) {
     const bool big = properties_.Flags & ifBigEndian;
     auto get = [&](std::size_t k) {
@@ -283,7 +304,7 @@ std::unique_ptr<TDecoder> TTIFFGraphic::MakeDecoder(std::uint32_t bytes_per_row,
       return std::make_unique<TCCITTFax3Decoder>(t4_options, reversed, false, p.Width);
     case cmFaxHuffman: return std::make_unique<TCCITTMHDecoder>(t4_options, reversed, false, p.Width);
     case cmFaxHuffmanWord: return std::make_unique<TCCITTMHDecoder>(t4_options, reversed, true, p.Width);
-    case cmDeflate: return std::make_unique<TLZ77Decoder>(1, true);
+    case cmDeflate: return std::make_unique<TWholeDeflateDecoder>();
     case cmJPEG: {
       auto jpeg = std::make_unique<TTIFFJPEGDecoder>(properties_);
       jpeg->RowSize = bytes_per_row;

@@ -1,5 +1,6 @@
 #include "viewers/image/ccitt_decoders.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,44 @@ TEST(CCITTDecoders, Group3RowsBetweenEndOfLineCodes) {
     SCOPED_TRACE(c.name);
     TCCITTFax3Decoder decoder(0, false, false, 8);
     EXPECT_EQ(Decode(decoder, Bits(c.bits), c.expected.size()), c.expected);
+  }
+}
+
+// Long inputs, where codes are found many bits at a time, must give the rows
+// the short cases above give, with codes at every bit offset and the last
+// rows near the input's end. Runs include make-up codes (1728 + 0).
+TEST(CCITTDecoders, LongPagesDecodeEveryRow) {
+  const std::string eol = "000000000001";
+  const struct {
+    std::string codes;
+    Bytes pixels;  // one row of 1736 pixels, as bytes
+  } kinds[] = {
+      // white 5, black 3, white 1728 + 0
+      {"1100 10 010011011 00110101", [] { Bytes b(217, 0); b[0] = 0x07; return b; }()},
+      // white 2, black 11, white 1723 (1664 + 59)
+      {"0111 0000101 011000 01001010", [] { Bytes b(217, 0); b[0] = 0x3F, b[1] = 0xF8; return b; }()},
+      // white 1728 + 0, black 3, white 5
+      {"010011011 00110101 10 1100", [] { Bytes b(217, 0); b[216] = 0xE0; return b; }()},
+  };
+  for (const bool group3 : {false, true}) {
+    SCOPED_TRACE(group3 ? "Group 3" : "Modified Huffman");
+    Bytes input, expected;
+    std::string bits;
+    for (int row = 0; row < 61; ++row) {
+      const auto& kind = kinds[row % 3];
+      if (group3) {
+        bits += eol + kind.codes;  // rows at every bit offset
+      } else {
+        const Bytes b = Bits(kind.codes);  // rows start on a byte
+        input.insert(input.end(), b.begin(), b.end());
+      }
+      expected.insert(expected.end(), kind.pixels.begin(), kind.pixels.end());
+    }
+    if (group3) input = Bits(bits);
+    std::unique_ptr<TDecoder> decoder;
+    if (group3) decoder = std::make_unique<TCCITTFax3Decoder>(0, false, false, 1736);
+    else decoder = std::make_unique<TCCITTMHDecoder>(0, false, false, 1736);
+    EXPECT_EQ(Decode(*decoder, input, expected.size()), expected);
   }
 }
 

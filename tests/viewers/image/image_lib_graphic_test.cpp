@@ -187,6 +187,23 @@ TEST(BitmapData, PixelLayoutsShowTheirColours) {
   }
 }
 
+// Rows of every length around the sizes summed a register at a time, for
+// each pixel size: the same sums as adding byte by byte.
+TEST(SampleHelpers, DifferencingOfLongRowsMatchesByteByByte) {
+  for (int step : {1, 3, 4}) {
+    for (std::size_t size = 0; size < 120; ++size) {
+      SCOPED_TRACE(::testing::Message() << step << "-byte pixels, " << size << " bytes");
+      std::vector<std::uint8_t> row(size);
+      for (std::size_t i = 0; i < size; ++i) row[i] = static_cast<std::uint8_t>(i * 151 + 7 + (i >> 3));
+      std::vector<std::uint8_t> expected = row;
+      for (std::size_t i = static_cast<std::size_t>(step); i < size; ++i)
+        expected[i] = static_cast<std::uint8_t>(expected[i] + expected[i - step]);
+      UndoHorizontalDifferencing(row, step);
+      EXPECT_EQ(row, expected);
+    }
+  }
+}
+
 TEST(SampleHelpers, SwapsDifferencingAndDoubling) {
   std::uint16_t words[] = {0x1234};
   SwapShort(words);
