@@ -235,7 +235,7 @@ void TShellExplorerTreeView::PopulateNode(TShellTreeNode* node) {
   FinishChildren(node);
 }
 
-void TShellExplorerTreeView::SortChildren(TShellTreeNode* node) { node->sortChildren(0); }
+void TShellExplorerTreeView::SortChildren(TShellTreeNode* node) { node->SortChildNodes(); }
 
 void TShellExplorerTreeView::FinishChildren(TShellTreeNode* node) {
   if (node->rowCount() == 0) node->HasChildren = false;

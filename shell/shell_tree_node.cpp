@@ -6,6 +6,17 @@
 
 namespace quarno {
 
+namespace {
+
+// The node whose children SortChildNodes is ordering. QStandardItem sorts a
+// whole subtree; the levels below it were ordered when they were read and
+// re-sorting them would look at every item on disk again, where a folder
+// that has gone since (its node not yet removed) sorts as no folder, at the
+// end, and takes the selection's "node above" with it.
+const QStandardItem* sorting_parent = nullptr;
+
+}  // namespace
+
 const ShellFolderPtr& TShellTreeNode::GetFolder() {
   if (!Folder) {
     if (IsDesktopPIDL(AbsolutePIDL.get())) Folder = ShellFolder::Desktop();
@@ -39,12 +50,20 @@ TShellTreeNode* TShellTreeNode::ChildNode(int row) const {
 }
 
 bool TShellTreeNode::operator<(const QStandardItem& other) const {
+  if (sorting_parent && parent() != sorting_parent) return row() < other.row();  // keeps the order it has
   if (other.type() != type()) return QStandardItem::operator<(other);
   return CompareTreeNodes(this, static_cast<const TShellTreeNode*>(&other)) < 0;
 }
 
 void TShellTreeNode::DeleteChildren() {
   if (rowCount() > 0) removeRows(0, rowCount());
+}
+
+void TShellTreeNode::SortChildNodes() {
+  const QStandardItem* outer = sorting_parent;
+  sorting_parent = this;
+  sortChildren(0);
+  sorting_parent = outer;
 }
 
 int CompareTreeNodes(const TShellTreeNode* a, const TShellTreeNode* b) {

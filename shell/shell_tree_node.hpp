@@ -41,6 +41,9 @@ class TShellTreeNode : public QStandardItem {
   int ChildCount() const { return rowCount(); }
   // Removes every child node.
   void DeleteChildren();
+  // Puts this node's own children in sibling order; the levels below keep
+  // theirs.
+  void SortChildNodes();
 };
 
 // Sibling order: the holding folder's own comparison, the texts breaking ties
