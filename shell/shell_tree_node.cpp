@@ -71,7 +71,9 @@ int CompareTreeNodes(const TShellTreeNode* a, const TShellTreeNode* b) {
   int by_text = std::strcmp(a->text().toUtf8().constData(), b->text().toUtf8().constData());
   by_text = by_text < 0 ? -1 : by_text > 0 ? 1 : 0;
   if (a->RelativePIDL && b->RelativePIDL && a->ParentFolder) {
-    int order = a->ParentFolder->CompareIDs(0, a->RelativePIDL.get(), b->RelativePIDL.get());
+    if (a->IsFolder != b->IsFolder) return a->IsFolder ? -1 : 1;
+    int order = CompareItemNames(a->RelativePIDL.get(), b->RelativePIDL.get());
+    order = order < 0 ? -1 : order > 0 ? 1 : 0;
     return order != 0 ? order : by_text;
   }
   return by_text;

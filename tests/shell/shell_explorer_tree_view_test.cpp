@@ -177,6 +177,18 @@ TEST_F(TreeViewTest, RefreshAboveLeavesTheOrderBelowAsItWas) {
   tree_->RefreshNode(parent);
   EXPECT_EQ(ChildTexts(parent), (std::vector<std::string>{"alpha", "gamma"}));
   EXPECT_EQ(tree_->GetSelectedPath(), Tree("/alpha"));
+
+  // The same with a sibling that arrives (and sorts its parent's children)
+  // between the folder going and the parent's refresh.
+  ASSERT_EQ(::rmdir(Tree("/alpha/inner").c_str()), 0);
+  ASSERT_EQ(::rmdir(Tree("/alpha").c_str()), 0);
+  box_.MakeDir("/vol/tree/delta");
+  PidlPtr delta(IDListFromPath(Tree("/delta")));
+  ASSERT_NE(tree_->AddNewNode(parent, delta.get()), nullptr);
+  EXPECT_EQ(ChildTexts(parent), (std::vector<std::string>{"alpha", "delta", "gamma"}));
+  tree_->RefreshNode(parent);
+  EXPECT_EQ(ChildTexts(parent), (std::vector<std::string>{"delta", "gamma"}));
+  EXPECT_EQ(tree_->GetSelectedPath(), Tree());
 }
 
 TEST_F(TreeViewTest, LinkedListShowsTheSelectedFolderAndOpensFoldersThroughTheTree) {
