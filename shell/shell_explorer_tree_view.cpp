@@ -38,6 +38,14 @@ std::vector<std::string> SplitNames(const std::string& relative) {
   return names;
 }
 
+// Whether the holding folder orders the item among its folders: a path that
+// is a directory on disk, as its own comparison sees it.
+bool SortsAsFolder(const ShellFolderPtr& folder, PCItemIDList relative) {
+  std::optional<std::string> path = folder->ItemPath(relative);
+  FindData data;
+  return path && FindFileData(*path, data) && data.found && (data.attributes & kFileAttributeDirectory);
+}
+
 }  // namespace
 
 // Drops onto a node go to that node's folder through the folder's own drop
@@ -215,6 +223,7 @@ TShellTreeNode* TShellExplorerTreeView::NewChild(TShellTreeNode* parent, PCItemI
   if (mask & SFGAO_LINK) child->OverlayIndex = 1;
   else if (mask & SFGAO_SHARE) child->OverlayIndex = 0;
   child->Compressed = mask & SFGAO_COMPRESSED;
+  child->IsFolder = SortsAsFolder(folder, relative);
   // Only folders get a button: with files listed, any folder may hold some.
   bool with_files = folder_types_ & (1u << ftNonFolders);
   child->HasChildren = (mask & SFGAO_HASSUBFOLDER) || (with_files && (mask & SFGAO_FOLDER));
@@ -235,7 +244,7 @@ void TShellExplorerTreeView::PopulateNode(TShellTreeNode* node) {
   FinishChildren(node);
 }
 
-void TShellExplorerTreeView::SortChildren(TShellTreeNode* node) { node->sortChildren(0); }
+void TShellExplorerTreeView::SortChildren(TShellTreeNode* node) { node->SortChildNodes(); }
 
 void TShellExplorerTreeView::FinishChildren(TShellTreeNode* node) {
   if (node->rowCount() == 0) node->HasChildren = false;
@@ -395,6 +404,7 @@ TShellTreeNode* TShellExplorerTreeView::AddNewNode(TShellTreeNode* parent, PCIte
     if (mask & SFGAO_LINK) node->OverlayIndex = 1;
     else if (mask & SFGAO_SHARE) node->OverlayIndex = 0;
     node->Compressed = mask & SFGAO_COMPRESSED;
+    node->IsFolder = SortsAsFolder(node->ParentFolder, node->RelativePIDL.get());
   }
   node->HasChildren = node->Folder != nullptr;  // read when first expanded
   parent->HasChildren = true;

@@ -27,6 +27,10 @@ class TShellTreeNode : public QStandardItem {
   int OverlayIndex = -1;  // -1 none, 0 shared, 1 link
   // The node shows an expand button before its children are read.
   bool HasChildren = false;
+  // The item was a folder when the node was made. Sibling order goes by
+  // this: asked again, a folder that has just gone would be no folder and
+  // move to the end before its node is removed.
+  bool IsFolder = false;
 
   // The item's own folder, bound on first use; raises "Invalid Folder" when
   // the item is no folder.
@@ -41,10 +45,14 @@ class TShellTreeNode : public QStandardItem {
   int ChildCount() const { return rowCount(); }
   // Removes every child node.
   void DeleteChildren();
+  // Puts this node's own children in sibling order; the levels below keep
+  // theirs.
+  void SortChildNodes();
 };
 
-// Sibling order: the holding folder's own comparison, the texts breaking ties
-// (and deciding alone when the identifiers are missing). Null equals null.
+// Sibling order: folders first (as the nodes were made), then the item
+// names as the holding folder orders them, the texts breaking ties (and
+// deciding alone when the identifiers are missing). Null equals null.
 int CompareTreeNodes(const TShellTreeNode* a, const TShellTreeNode* b);
 
 }  // namespace quarno

@@ -158,6 +158,39 @@ TEST_F(TreeViewTest, RefreshKeepsWhatIsThereAndFollowsChanges) {
   EXPECT_EQ(list.Directory(), Tree("/alpha"));
 }
 
+// A folder that went away sorts as no folder, after its siblings, until its
+// own parent's refresh removes it. A refresh higher up (a change next to an
+// ancestor) must leave the order below alone, or the node above the shown
+// folder is the wrong one by the time it goes.
+TEST_F(TreeViewTest, RefreshAboveLeavesTheOrderBelowAsItWas) {
+  tree_->SetAutoRefresh(false);  // the refreshes come in the order under test
+  tree_->SelectPath(Tree("/beta"));
+  TShellTreeNode* parent = Node(Tree());
+  TShellTreeNode* vol = Node(box_.Root() + "/vol");
+  ASSERT_NE(parent, nullptr);
+  ASSERT_NE(vol, nullptr);
+  ASSERT_EQ(::rmdir(Tree("/beta").c_str()), 0);
+  box_.MakeDir("/vol/other");
+  tree_->RefreshNode(vol);
+  EXPECT_EQ(ChildTexts(vol), (std::vector<std::string>{"other", "tree"}));
+  EXPECT_EQ(ChildTexts(parent), (std::vector<std::string>{"alpha", "beta", "gamma"}));
+  tree_->RefreshNode(parent);
+  EXPECT_EQ(ChildTexts(parent), (std::vector<std::string>{"alpha", "gamma"}));
+  EXPECT_EQ(tree_->GetSelectedPath(), Tree("/alpha"));
+
+  // The same with a sibling that arrives (and sorts its parent's children)
+  // between the folder going and the parent's refresh.
+  ASSERT_EQ(::rmdir(Tree("/alpha/inner").c_str()), 0);
+  ASSERT_EQ(::rmdir(Tree("/alpha").c_str()), 0);
+  box_.MakeDir("/vol/tree/delta");
+  PidlPtr delta(IDListFromPath(Tree("/delta")));
+  ASSERT_NE(tree_->AddNewNode(parent, delta.get()), nullptr);
+  EXPECT_EQ(ChildTexts(parent), (std::vector<std::string>{"alpha", "delta", "gamma"}));
+  tree_->RefreshNode(parent);
+  EXPECT_EQ(ChildTexts(parent), (std::vector<std::string>{"delta", "gamma"}));
+  EXPECT_EQ(tree_->GetSelectedPath(), Tree());
+}
+
 TEST_F(TreeViewTest, LinkedListShowsTheSelectedFolderAndOpensFoldersThroughTheTree) {
   TShellExplorerListView list;
   tree_->SelectPath(Tree());
