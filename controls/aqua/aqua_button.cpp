@@ -34,7 +34,7 @@ void TQyAqua::SetImages(TImageList* images) {
 
 void TQyAqua::SetFont(const QFont& font) {
   TFont copy = FromQFont(font, font_.Color);
-  Store(font_, copy);
+  StoreAndRepaint(*this, font_, copy);
 }
 
 bool TQyAqua::InRegion(QPoint p) const {

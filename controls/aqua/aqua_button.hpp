@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/gui/repaint_on_change.hpp"
 #include "controls/aqua/aqua_colors.hpp"
 #include "controls/dialog/control_events.hpp"
 #include "platform/gui/fonts.hpp"
@@ -47,29 +48,29 @@ class TQyAqua : public QWidget {
   TImageList* Images() const { return images_; }
   void SetImages(TImageList* images);
   int ImageIndex() const { return image_index_; }
-  void SetImageIndex(int index) { Store(image_index_, index); }
+  void SetImageIndex(int index) { StoreAndRepaint(*this, image_index_, index); }
   bool CaptionMouseOver() const { return caption_mouse_over_; }
   void SetCaptionMouseOver(bool value) { caption_mouse_over_ = value; }
   bool ButtonActive() const { return button_active_; }
-  void SetButtonActive(bool value) { Store(button_active_, value); }
+  void SetButtonActive(bool value) { StoreAndRepaint(*this, button_active_, value); }
   TColor BackgroundError() const { return background_error_; }
   void SetBackgroundError(TColor color) { background_error_ = color; }
   TColor ButtonColor() const { return button_color_; }
-  void SetButtonColor(TColor color) { Store(button_color_, color); }
+  void SetButtonColor(TColor color) { StoreAndRepaint(*this, button_color_, color); }
   TQyAquaType ButtonShape() const { return shape_; }
-  void SetButtonShape(TQyAquaType shape) { Store(shape_, shape); }
+  void SetButtonShape(TQyAquaType shape) { StoreAndRepaint(*this, shape_, shape); }
   QString Caption() const { return caption_; }
-  void SetCaption(const QString& caption) { Store(caption_, caption); }
+  void SetCaption(const QString& caption) { StoreAndRepaint(*this, caption_, caption); }
   bool Enabled() const { return enabled_; }
-  void SetEnabled(bool value) { Store(enabled_, value); }
+  void SetEnabled(bool value) { StoreAndRepaint(*this, enabled_, value); }
   QFont Font() const { return ToQFont(font_); }
   void SetFont(const QFont& font);
   TColor FontColor() const { return font_color_; }
-  void SetFontColor(TColor color) { Store(font_color_, color); }
+  void SetFontColor(TColor color) { StoreAndRepaint(*this, font_color_, color); }
   TQyCustomColor CustomColor() const { return custom_color_; }
-  void SetCustomColor(TQyCustomColor scheme) { Store(custom_color_, scheme); }
+  void SetCustomColor(TQyCustomColor scheme) { StoreAndRepaint(*this, custom_color_, scheme); }
   bool SmallCorners() const { return small_corners_; }
-  void SetSmallCorners(bool value) { Store(small_corners_, value); }
+  void SetSmallCorners(bool value) { StoreAndRepaint(*this, small_corners_, value); }
   bool ShowHint() const { return show_hint_; }
   void SetShowHint(bool value) { show_hint_ = value; }
 
@@ -88,12 +89,6 @@ class TQyAqua : public QWidget {
   void leaveEvent(QEvent* event) override;
 
  private:
-  template <typename T>
-  void Store(T& field, T value) {
-    if (field == value) return;
-    field = value;
-    update();
-  }
   void SetState(int state);
   void PaintBody(TCanvas& canvas, TColor bg, TColor b) const;
   void PaintCaption(TCanvas& canvas, TColor bg, TColor b) const;

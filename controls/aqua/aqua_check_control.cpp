@@ -22,14 +22,14 @@ TQyAquaCheckControl::TQyAquaCheckControl(QWidget* parent, const char* caption)
 
 void TQyAquaCheckControl::SetFont(const QFont& font) {
   TFont copy = FromQFont(font, font_.Color);
-  Store(font_, copy);
+  StoreAndRepaint(*this, font_, copy);
 }
 
 bool TQyAquaCheckControl::InRegion(QPoint p) const {
   return InRoundRectRegion(p, 2, 2, width() - 1, height() - 2, 8);
 }
 
-void TQyAquaCheckControl::SetState(int state) { Store(state_, state); }
+void TQyAquaCheckControl::SetState(int state) { StoreAndRepaint(*this, state_, state); }
 
 void TQyAquaCheckControl::TakeFocus() {
   setFocus(Qt::MouseFocusReason);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "platform/gui/repaint_on_change.hpp"
 #include "controls/aqua/aqua_colors.hpp"
 #include "controls/dialog/control_events.hpp"
 #include "platform/gui/fonts.hpp"
@@ -38,19 +39,19 @@ class TQyAquaCheckControl : public QWidget {
   TColor BackgroundError() const { return background_error_; }
   void SetBackgroundError(TColor color) { background_error_ = color; }
   TColor ButtonColor() const { return button_color_; }
-  void SetButtonColor(TColor color) { Store(button_color_, color); }
+  void SetButtonColor(TColor color) { StoreAndRepaint(*this, button_color_, color); }
   QString Caption() const { return caption_; }
-  void SetCaption(const QString& caption) { Store(caption_, caption); }
+  void SetCaption(const QString& caption) { StoreAndRepaint(*this, caption_, caption); }
   bool Checked() const { return checked_; }
-  virtual void SetChecked(bool value) { Store(checked_, value); }
+  virtual void SetChecked(bool value) { StoreAndRepaint(*this, checked_, value); }
   TQyCustomColor CustomColor() const { return custom_color_; }
-  void SetCustomColor(TQyCustomColor scheme) { Store(custom_color_, scheme); }
+  void SetCustomColor(TQyCustomColor scheme) { StoreAndRepaint(*this, custom_color_, scheme); }
   bool Enabled() const { return enabled_; }
-  void SetEnabled(bool value) { Store(enabled_, value); }
+  void SetEnabled(bool value) { StoreAndRepaint(*this, enabled_, value); }
   QFont Font() const { return ToQFont(font_); }
   void SetFont(const QFont& font);
   TColor FontColor() const { return font_color_; }
-  void SetFontColor(TColor color) { Store(font_color_, color); }
+  void SetFontColor(TColor color) { StoreAndRepaint(*this, font_color_, color); }
   bool TabStop() const { return focusPolicy() != Qt::NoFocus; }
   void SetTabStop(bool value) { setFocusPolicy(value ? Qt::StrongFocus : Qt::NoFocus); }
 
@@ -71,12 +72,6 @@ class TQyAquaCheckControl : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
-  template <typename T>
-  void Store(T& field, T value) {
-    if (field == value) return;
-    field = value;
-    update();
-  }
   void SetState(int state);
   // Takes the keyboard focus and marks the control focused.
   void TakeFocus();

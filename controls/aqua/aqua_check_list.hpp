@@ -19,7 +19,7 @@ class TQyAquaCheckList : public TQyAquaDropDown {
   explicit TQyAquaCheckList(QWidget* parent = nullptr);
 
   QString Caption() const { return caption_; }
-  void SetCaption(const QString& caption) { Store(caption_, caption); }
+  void SetCaption(const QString& caption) { StoreAndRepaint(*this, caption_, caption); }
   bool ShowHint() const { return show_hint_; }
   void SetShowHint(bool value) { show_hint_ = value; }
   // The tick of pop-up item `index`; false past the end.

@@ -42,7 +42,7 @@ void TQyAquaDropDown::SetItems(const QStringList& items) {
 
 void TQyAquaDropDown::SetFont(const QFont& font) {
   TFont copy = FromQFont(font, font_.Color);
-  Store(font_, copy);
+  StoreAndRepaint(*this, font_, copy);
 }
 
 void TQyAquaDropDown::SetListFont(const QFont& font) {

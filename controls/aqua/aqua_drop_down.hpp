@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "platform/gui/repaint_on_change.hpp"
 #include "controls/aqua/aqua_colors.hpp"
 #include "controls/aqua/aqua_popup.hpp"
 #include "controls/dialog/control_events.hpp"
@@ -42,13 +43,13 @@ class TQyAquaDropDown : public QWidget {
   TColor BackgroundError() const { return background_error_; }
   void SetBackgroundError(TColor color) { background_error_ = color; }
   TColor ButtonColor() const { return button_color_; }
-  void SetButtonColor(TColor color) { Store(button_color_, color); }
+  void SetButtonColor(TColor color) { StoreAndRepaint(*this, button_color_, color); }
   bool Enabled() const { return enabled_; }
-  void SetEnabled(bool value) { Store(enabled_, value); }
+  void SetEnabled(bool value) { StoreAndRepaint(*this, enabled_, value); }
   TColor FontColor() const { return font_color_; }
-  void SetFontColor(TColor color) { Store(font_color_, color); }
+  void SetFontColor(TColor color) { StoreAndRepaint(*this, font_color_, color); }
   TQyCustomColor CustomColor() const { return custom_color_; }
-  void SetCustomColor(TQyCustomColor scheme) { Store(custom_color_, scheme); }
+  void SetCustomColor(TQyCustomColor scheme) { StoreAndRepaint(*this, custom_color_, scheme); }
 
   int State() const { return state_; }
   bool Captured() const { return captured_; }
@@ -77,13 +78,7 @@ class TQyAquaDropDown : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
-  template <typename T>
-  void Store(T& field, T value) {
-    if (field == value) return;
-    field = value;
-    update();
-  }
-  void SetState(int state) { Store(state_, state); }
+  void SetState(int state) { StoreAndRepaint(*this, state_, state); }
   // The pop-up's top-left corner: below the field, `dy` pixels moved.
   QPoint PopupOrigin(int dy) const;
 

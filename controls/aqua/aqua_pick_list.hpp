@@ -15,7 +15,7 @@ class TQyAquaPickList : public TQyAquaDropDown {
 
  public:
   QString Text() const { return text_; }
-  void SetText(const QString& text) { Store(text_, text); }
+  void SetText(const QString& text) { StoreAndRepaint(*this, text_, text); }
   int ItemIndex() const { return item_index_; }
   // An index outside the items leaves Text as it is.
   void SetItemIndex(int index);

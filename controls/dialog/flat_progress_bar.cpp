@@ -38,7 +38,7 @@ void TFlatProgressBar::SetParentColor(bool value) {
 
 void TFlatProgressBar::SetColors(int index, TColor color) {
   TColor& field = index == 0 ? color_element_ : color_border_;
-  Store(field, color);
+  StoreAndRepaint(*this, field, color);
 }
 
 void TFlatProgressBar::SetUseAdvColors(bool value) {

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include "platform/gui/repaint_on_change.hpp"
 #include "platform/gui/colors.hpp"
 
 namespace quarno {
@@ -47,13 +48,13 @@ class TFlatProgressBar : public QWidget {
   TProgressBarOrientation Orientation() const { return orientation_; }
   void SetOrientation(TProgressBarOrientation value);
   int Min() const { return min_; }
-  void SetMin(int value) { Store(min_, value); }
+  void SetMin(int value) { StoreAndRepaint(*this, min_, value); }
   int Max() const { return max_; }
-  void SetMax(int value) { Store(max_, value); }
+  void SetMax(int value) { StoreAndRepaint(*this, max_, value); }
   int Position() const { return position_; }
-  void SetPosition(int value) { Store(position_, value); }
+  void SetPosition(int value) { StoreAndRepaint(*this, position_, value); }
   int Step() const { return step_; }
-  void SetStep(int value) { Store(step_, value); }
+  void SetStep(int value) { StoreAndRepaint(*this, step_, value); }
   bool Smooth() const { return smooth_; }
   void SetSmooth(bool value);
 
@@ -72,12 +73,6 @@ class TFlatProgressBar : public QWidget {
  private:
   // The one writer of the element (0) and border (1) colours.
   void SetColors(int index, TColor color);
-  template <typename T>
-  void Store(T& field, T value) {
-    if (field == value) return;
-    field = value;
-    update();
-  }
   void DeriveBorder();
   void SnapSize();
 

@@ -135,19 +135,19 @@ void TOutlookBtn::mouseMoveEvent(QMouseEvent* event) {
             FromQColor(bitmap_.pixelColor(p.x() - g.Left, p.y() - g.Top)) !=
                 TransparentColorOf(bitmap_);
   }
-  Store(hovering_, hover);
+  StoreAndRepaint(*this, hovering_, hover);
 }
 
 void TOutlookBtn::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  if (!down_) Store(pressed_, true);
+  if (!down_) StoreAndRepaint(*this, pressed_, true);
 }
 
 void TOutlookBtn::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const bool inside = rect().contains(event->position().toPoint());
   hovering_ = inside;
-  if (!down_) Store(pressed_, down_button_);
+  if (!down_) StoreAndRepaint(*this, pressed_, down_button_);
   update();
   if (!inside) return;
   if (dropdown_menu_) {

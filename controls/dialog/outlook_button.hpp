@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "platform/gui/repaint_on_change.hpp"
 #include "controls/dialog/control_events.hpp"
 #include "platform/gui/canvas.hpp"
 
@@ -44,30 +45,30 @@ class TOutlookBtn : public QWidget {
   QImage Bitmap() const { return bitmap_; }
   void SetBitmap(const QImage& bitmap);
   bool Checked() const { return checked_; }
-  void SetChecked(bool value) { Store(checked_, value); }
+  void SetChecked(bool value) { StoreAndRepaint(*this, checked_, value); }
   BStyle Style() const { return style_; }
-  void SetStyle(BStyle style) { Store(style_, style); }
+  void SetStyle(BStyle style) { StoreAndRepaint(*this, style_, style); }
   FStyle FormatStyle() const { return format_style_; }
   // Applies the style's preset size, colours and font.
   void SetFormatStyle(FStyle style);
   QString Caption() const { return caption_; }
-  void SetCaption(const QString& caption) { Store(caption_, caption); }
+  void SetCaption(const QString& caption) { StoreAndRepaint(*this, caption_, caption); }
   bool StyleBorder2000() const { return style_border_2000_; }
-  void SetStyleBorder2000(bool value) { Store(style_border_2000_, value); }
+  void SetStyleBorder2000(bool value) { StoreAndRepaint(*this, style_border_2000_, value); }
   TColor Color() const { return color_; }
-  void SetColor(TColor color) { Store(color_, color); }
+  void SetColor(TColor color) { StoreAndRepaint(*this, color_, color); }
   TColor ColorChecked() const { return color_checked_; }
-  void SetColorChecked(TColor color) { Store(color_checked_, color); }
+  void SetColorChecked(TColor color) { StoreAndRepaint(*this, color_checked_, color); }
   TColor FontActiveColor() const { return font_active_color_; }
-  void SetFontActiveColor(TColor color) { Store(font_active_color_, color); }
+  void SetFontActiveColor(TColor color) { StoreAndRepaint(*this, font_active_color_, color); }
   bool DownArrow() const { return down_arrow_; }
-  void SetDownArrow(bool value) { Store(down_arrow_, value); }
+  void SetDownArrow(bool value) { StoreAndRepaint(*this, down_arrow_, value); }
   QMenu* DropdownMenu() const { return dropdown_menu_; }
   void SetDropdownMenu(QMenu* menu);
   bool DownButton() const { return down_button_; }
   void SetDownButton(bool value);
   bool Down() const { return down_; }
-  void SetDown(bool value) { Store(down_, value); }
+  void SetDown(bool value) { StoreAndRepaint(*this, down_, value); }
   TColor FontColor() const;
   void SetFontColor(TColor color);
 
@@ -90,12 +91,6 @@ class TOutlookBtn : public QWidget {
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
-  template <typename T>
-  void Store(T& field, T value) {
-    if (field == value) return;
-    field = value;
-    update();
-  }
   int TextHeight() const;
   void PaintBorder(TCanvas& canvas, TRect r, bool pressed) const;
   void Raised(TCanvas& canvas, TRect r, bool sunken) const;
