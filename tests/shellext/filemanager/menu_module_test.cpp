@@ -1,0 +1,268 @@
+// The file manager's menu module as the file manager meets it: loaded, its types
+// listed, its menu provider asked for the items of real files, an item picked.
+// Behind it the registered quarnocm starts a recording fake of the program (or
+// the real one).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/base/process.hpp"
+#include "platform/base/registry_store.hpp"
+#include "tests/shellext/extension_fixture.hpp"
+#include "tests/shellext/filemanager/file_manager_host.hpp"
+
+namespace quarno::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Texts = std::vector<std::string>;
+
+constexpr const char* kClassId = "{5E1B7C42-9A3D-4F60-8C21-D7E4A0B39F15}";
+
+Texts Lines(const std::string& text) {
+  Texts lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string Inspect(const std::string& tool, const Texts& arguments) {
+  std::vector<std::string> all = arguments;
+  all.push_back(QUARNO_FILEMANAGER_MODULE);
+  ProcessOptions options;
+  options.output = OutputMode::kCapture;
+  const ProcessResult result = RunProcess(FindProgram(tool), all, options);
+  EXPECT_TRUE(result.Succeeded()) << tool << ": " << result.standard_error;
+  return result.standard_output;
+}
+
+TEST(MenuModuleTest, ListsOneMenuProviderAndShowsOnlyTheModuleEntryPoints) {
+  const std::vector<GType> types = ModuleTypes();
+  ASSERT_EQ(types.size(), 1u);
+  EXPECT_TRUE(g_type_is_a(types[0], NAUTILUS_TYPE_MENU_PROVIDER));
+  EXPECT_TRUE(NAUTILUS_IS_MENU_PROVIDER(MenuProvider()));
+
+  if (FindProgram("nm").empty() || FindProgram("readelf").empty()) {
+    GTEST_SKIP() << "binutils are not installed";
+  }
+  Texts exported;
+  for (const std::string& line : Lines(Inspect("nm", {"-D", "--defined-only"}))) {
+    std::istringstream fields(line);
+    std::string address, kind, name;
+    if (fields >> address >> kind >> name) exported.push_back(name);
+  }
+  std::sort(exported.begin(), exported.end());
+  EXPECT_EQ(exported, (Texts{"nautilus_module_initialize", "nautilus_module_list_types",
+                             "nautilus_module_shutdown"}));
+  // The handlers are loaded at run time, never linked; no window toolkit of ours.
+  for (const std::string& line : Lines(Inspect("readelf", {"-d", "-W"}))) {
+    if (line.find("(NEEDED)") == std::string::npos) continue;
+    EXPECT_EQ(line.find("quarno"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Qt"), std::string::npos) << line;
+  }
+}
+
+class FileManagerMenuTest : public ExtensionTest {
+ protected:
+  void SetUp() override {
+    ExtensionTest::SetUp();
+    ASSERT_EQ(Library().register_server(), S_OK);
+  }
+
+  // Changes the classes root of the store.
+  void EditClasses(const std::function<void(RegistryKeyNode&)>& edit) {
+    RegistryStore store(ConfigFolder());
+    store.Update(HKEY_CLASSES_ROOT, [&](RegistryKeyNode& root) {
+      edit(root);
+      return true;
+    });
+  }
+};
+
+Texts AddItems(const std::string& base) {
+  return {"Add to...", "Add to \"" + base + ".lha\"", "Add to \"" + base + ".cab\"",
+          "Add to \"" + base + ".zip\""};
+}
+
+TEST_F(FileManagerMenuTest, OffersTheHandlersItemsInItsOrder) {
+  const std::string text = MakeFile("report.txt", "words");
+  const std::string zip = MakeFile("pack.zip", "PK");
+  const std::string docs = MakeFolder("docs");
+  struct Case {
+    Texts selection;
+    Texts labels;
+  };
+  const std::vector<Case> cases = {
+      {{text}, AddItems("report")},
+      {{zip},
+       {"Open with Quarno", "E-mail archive", "Extract to...", "Extract to pack/",
+        "Extract here"}},
+      {{docs}, AddItems("docs")},
+      // Named by the first path; a mixed selection is no archive selection.
+      {{zip, text}, AddItems("pack")},
+      {{docs, zip}, AddItems("docs")},
+  };
+  for (const Case& c : cases) {
+    const MenuItems items(c.selection);
+    EXPECT_EQ(items.Labels(), c.labels) << c.selection.front();
+  }
+}
+
+TEST_F(FileManagerMenuTest, PickingAnItemStartsTheProgramWithTheWholeSelection) {
+  const std::string first = MakeFile("in folder/b.zip", "PK");
+  const std::string second = MakeFile("in folder/a.zip", "PK");
+  const std::string docs = MakeFolder("docs");
+  const std::string notes = MakeFile("notes.txt", "n");
+  {
+    const MenuItems items({first, second});
+    ASSERT_TRUE(items.Activate("Extract here"));
+  }
+  std::vector<ProgramRun> runs = TakeRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].argv, (Texts{FakeProgram(), "/e", Root() + "/in/in folder/"}));
+  EXPECT_EQ(runs[0].param, first + "\r\n" + second + "\r\n");
+
+  {
+    const MenuItems items({docs, notes});
+    ASSERT_TRUE(items.Activate("Add to \"docs.zip\""));
+  }
+  runs = TakeRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].argv, (Texts{FakeProgram(), "/a", Root() + "/in/docs.zip"}));
+  EXPECT_EQ(runs[0].param, docs + "/*.*\r\n" + notes + "\r\n");
+}
+
+TEST_F(FileManagerMenuTest, EachMenuPicksFromItsOwnSelection) {
+  const std::string one = MakeFile("one.zip", "PK");
+  const std::string two = MakeFile("two.txt", "t");
+  // The file manager may ask again (a new selection) before the first menu goes.
+  MenuItems first({one});
+  MenuItems second({two});
+  ASSERT_TRUE(first.Activate("Open with Quarno"));
+  first.Free();
+  second.Free();
+  const std::vector<ProgramRun> runs = TakeRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].argv, (Texts{FakeProgram(), one}));
+  EXPECT_EQ(runs[0].param, one + "\r\n");
+}
+
+TEST_F(FileManagerMenuTest, RegistrationDecidesWhichSelectionsGetItems) {
+  const std::string text = MakeFile("report.txt", "words");
+  const std::string docs = MakeFolder("docs");
+  const std::string handlers = "shellex\\ContextMenuHandlers";
+  const auto remove = [](const std::string& path) {
+    return [path](RegistryKeyNode& root) {
+      std::vector<std::string> parts = SplitRegistryPath(path);
+      const std::string last = parts.back();
+      parts.pop_back();
+      if (RegistryKeyNode* parent = root.Find(parts)) parent->RemoveSubkey(last);
+    };
+  };
+  const auto set_default = [](const std::string& path, const std::string& data) {
+    return [path, data](RegistryKeyNode& root) {
+      root.FindOrCreate(SplitRegistryPath(path)).SetValue("", REG_SZ, data);
+    };
+  };
+  const std::string server = std::string("CLSID\\") + kClassId + "\\InprocServer32";
+  const std::string other_class = "{0A1B2C3D-0000-4000-8000-00000000C0DE}";
+  struct Case {
+    const char* what;
+    std::function<void(RegistryKeyNode&)> edit;
+    bool file_items;
+    bool folder_items;
+    std::string said;  // part of the message on standard error
+  };
+  const std::vector<Case> cases = {
+      {"as registered", [](RegistryKeyNode&) {}, true, true, ""},
+      {"for folders only", remove("*\\" + handlers + "\\Quarno"), false, true, ""},
+      {"for files only", remove("Folder\\" + handlers + "\\Quarno"), true, false, ""},
+      {"class without a server", remove(server), false, false, ""},
+      {"server that is no library", set_default(server, Root() + "/in/report.txt"), false,
+       false, "\"Quarno\" (" + Root() + "/in/report.txt): cannot load the library"},
+      {"server that is missing", set_default(server, Root() + "/gone.so"), false, false,
+       Root() + "/gone.so): cannot load the library"},
+      {"library without the entry point", set_default(server, QUARNO_FILEMANAGER_MODULE),
+       false, false, "the library has no DllGetClassObject"},
+      {"class id that does not parse",
+       set_default("*\\" + handlers + "\\Quarno", "{5E1B7C42}"), false, true, ""},
+      {"class the library does not serve",
+       [&](RegistryKeyNode& root) {
+         set_default("*\\" + handlers + "\\Quarno", other_class)(root);
+         set_default("CLSID\\" + other_class + "\\InprocServer32", QUARNOCM_LIBRARY)(root);
+       },
+       false, true, "no class object (0x80040111)"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Library().unregister_server(), S_OK);
+    ASSERT_EQ(Library().register_server(), S_OK);
+    EditClasses(c.edit);
+    StderrCapture messages;
+    EXPECT_EQ(MenuItems({text}).Labels().size(), c.file_items ? 4u : 0u) << c.what;
+    EXPECT_EQ(MenuItems({docs}).Labels().size(), c.folder_items ? 4u : 0u) << c.what;
+    const std::string said = messages.Text();
+    if (c.said.empty()) {
+      EXPECT_EQ(said, "") << c.what;
+    } else {
+      EXPECT_NE(said.find(c.said), std::string::npos) << c.what << ": " << said;
+    }
+  }
+  // A damaged store gives no items, and the next menu finds the fresh one.
+  WriteFile(ConfigFolder() + "/classes_root.reg", "not a registry file\n");
+  EXPECT_TRUE(MenuItems({text}).Labels().empty());
+  ASSERT_EQ(Library().register_server(), S_OK);
+  EXPECT_EQ(MenuItems({text}).Labels(), AddItems("report"));
+}
+
+TEST_F(FileManagerMenuTest, SelectionsOutsideTheLocalFilesGetNoItems) {
+  const std::string text = MakeFile("report.txt", "words");
+  GFile* local = g_file_new_for_path(text.c_str());
+  char* local_uri = g_file_get_uri(local);
+  const std::string uri = local_uri;
+  g_free(local_uri);
+  g_object_unref(local);
+
+  EXPECT_EQ(MenuItems::ForUris({uri}).Labels(), AddItems("report"));
+  EXPECT_TRUE(MenuItems::ForUris({"http://example.invalid/a.zip"}).Labels().empty());
+  EXPECT_TRUE(MenuItems::ForUris({uri, "http://example.invalid/a.zip"}).Labels().empty());
+  EXPECT_TRUE(MenuItems::ForUris({}).Labels().empty());
+}
+
+TEST_F(FileManagerMenuTest, NoItemsWhenTheProgramIsNotKnown) {
+  const std::string text = MakeFile("report.txt", "words");
+  WriteCommon(std::nullopt, ".ZIP");
+  EXPECT_TRUE(MenuItems({text}).Labels().empty());
+}
+
+// The whole road with the real program: a pick of Add to "notes.zip" makes the
+// archive beside the file.
+TEST_F(FileManagerMenuTest, RealProgramAddsTheSelectionToAnArchive) {
+  const std::string program = std::string(QUARNO_BIN_DIR) + "/quarno";
+  if (!PathExists(program)) GTEST_SKIP() << "quarno is not built in " << QUARNO_BIN_DIR;
+  if (FindProgram("unzip").empty()) GTEST_SKIP() << "unzip is not installed";
+  WriteCommon(program, ".ZIP .CAB");
+  const std::string notes = MakeFile("Some Place/notes.txt", "the notes\n");
+  const std::string more = MakeFile("Some Place/more.txt", "more notes\n");
+  {
+    const MenuItems items({notes, more});
+    ASSERT_TRUE(items.Activate("Add to \"notes.zip\""));
+  }
+  EXPECT_TRUE(TakeRuns().empty());  // the real program ran, not the fake
+  const std::string archive = Root() + "/in/Some Place/notes.zip";
+  ASSERT_TRUE(PathExists(archive));
+  ProcessOptions options;
+  options.output = OutputMode::kCapture;
+  const ProcessResult listed = RunProcess(FindProgram("unzip"), {"-Z1", archive}, options);
+  ASSERT_TRUE(listed.Succeeded()) << listed.standard_error;
+  Texts names = Lines(listed.standard_output);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Texts{"more.txt", "notes.txt"}));
+  EXPECT_FALSE(PathExists(ConfigFolder() + "/Param"));
+}
+
+}  // namespace
+}  // namespace quarno::test
