@@ -39,12 +39,60 @@ TCodeEdit::~TCodeEdit() {
   model_.SetView(nullptr);
 }
 
-std::uint16_t TCodeEdit::VirtualKey(int qt_key) {
+std::uint16_t TCodeEdit::VirtualKey(int qt_key, Qt::KeyboardModifiers modifiers) {
   if ((qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) || (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9)) {
     return std::uint16_t(qt_key);
   }
   if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F24) return std::uint16_t(0x70 + (qt_key - Qt::Key_F1));
+  if (modifiers & Qt::KeypadModifier) {
+    // The keypad's operators are keys of their own, not the main row's.
+    switch (qt_key) {
+      case Qt::Key_Asterisk: return 0x6A;
+      case Qt::Key_Plus: return 0x6B;
+      case Qt::Key_Minus: return 0x6D;
+      case Qt::Key_Period:
+      case Qt::Key_Comma: return 0x6E;
+      case Qt::Key_Slash: return 0x6F;
+      default: break;
+    }
+  }
+  // Qt names the character a key typed: with Shift held, the key "1" arrives
+  // as "!". Key commands bind the key as pressed, so a shifted character is
+  // taken back to its key (as laid out on a US keyboard), and each
+  // punctuation key has one code whichever of its two characters it typed.
   switch (qt_key) {
+    case Qt::Key_ParenRight: return '0';
+    case Qt::Key_Exclam: return '1';
+    case Qt::Key_At: return '2';
+    case Qt::Key_NumberSign: return '3';
+    case Qt::Key_Dollar: return '4';
+    case Qt::Key_Percent: return '5';
+    case Qt::Key_AsciiCircum: return '6';
+    case Qt::Key_Ampersand: return '7';
+    case Qt::Key_Asterisk: return '8';
+    case Qt::Key_ParenLeft: return '9';
+    case Qt::Key_Semicolon:
+    case Qt::Key_Colon: return 0xBA;
+    case Qt::Key_Equal:
+    case Qt::Key_Plus: return 0xBB;
+    case Qt::Key_Comma:
+    case Qt::Key_Less: return 0xBC;
+    case Qt::Key_Minus:
+    case Qt::Key_Underscore: return 0xBD;
+    case Qt::Key_Period:
+    case Qt::Key_Greater: return 0xBE;
+    case Qt::Key_Slash:
+    case Qt::Key_Question: return 0xBF;
+    case Qt::Key_QuoteLeft:
+    case Qt::Key_AsciiTilde: return 0xC0;
+    case Qt::Key_BracketLeft:
+    case Qt::Key_BraceLeft: return 0xDB;
+    case Qt::Key_Backslash:
+    case Qt::Key_Bar: return 0xDC;
+    case Qt::Key_BracketRight:
+    case Qt::Key_BraceRight: return 0xDD;
+    case Qt::Key_Apostrophe:
+    case Qt::Key_QuoteDbl: return 0xDE;
     case Qt::Key_Backspace: return 8;
     case Qt::Key_Tab:
     case Qt::Key_Backtab: return 9;

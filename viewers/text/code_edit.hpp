@@ -52,8 +52,8 @@ class TCodeEdit : public QAbstractScrollArea, public TCodeEditView {
   QString Text() const { return model_.Lines().Text(); }
   void SetText(const QString& text) { model_.SetText(text); }
 
-  // The platform's virtual key code of a Qt key (0 when it has none).
-  static std::uint16_t VirtualKey(int qt_key);
+  // The platform's virtual key code of the key pressed (0 when it has none).
+  static std::uint16_t VirtualKey(int qt_key, Qt::KeyboardModifiers modifiers = {});
 
   // The command of a key, after the one before it when the two make a
   // sequence; a key that is no command may start one.

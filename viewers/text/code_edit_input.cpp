@@ -42,10 +42,11 @@ TCodeEditorCommand TCodeEdit::KeyToCommand(std::uint16_t key, TShiftState shift)
 
 void TCodeEdit::keyPressEvent(QKeyEvent* event) {
   const TShiftState shift = ShiftOf(event->modifiers());
-  std::uint16_t key = VirtualKey(event->key());
+  const std::uint16_t pressed = VirtualKey(event->key(), event->modifiers());
+  std::uint16_t key = pressed;
   if (OnKeyDown) {
     Guarded([&] { OnKeyDown(key, shift); });
-    if (key == 0 && VirtualKey(event->key()) != 0) {
+    if (key == 0 && pressed != 0) {
       event->accept();
       return;
     }

@@ -1,5 +1,7 @@
 #include "app/windows/script_editor.hpp"
 
+#include <QTest>
+
 #include "app/windows/script_lines.hpp"
 #include "engine/ark_dir.hpp"
 #include "tests/app/dialogs/dialog_fixture.hpp"
@@ -34,6 +36,22 @@ TEST_F(ScriptEditorTest, EveryActionItemAppendsItsLineAndEnablesRun) {
   EXPECT_EQ(form.ScriptLines()[0], R"(NEW "C:\xyz.zip" //Creates new archive)");
   EXPECT_TRUE(form.ScriptLines().contains(
       R"(CONVERT "C:\abc.zip" "C:\abc.cab" "secret"//Convert souce to target format)"));
+}
+
+TEST_F(ScriptEditorTest, BookmarkKeysAsAKeyboardSendsThemMarkAndReturnToALine) {
+  TScriptForm form;
+  for (const char* line : {"OPEN \"a.zip\"", "EXTR \"*.*\" \"out\"", "CLOSE"}) form.ScriptMemo.Append(line);
+  QWidget* edit = form.ScriptMemo.Widget();
+  // Ctrl+Shift+2 on the second line: a US keyboard sends the key as "@".
+  QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_Down);
+  QTest::keyClick(edit, Qt::Key_At, Qt::ControlModifier | Qt::ShiftModifier);
+  // Elsewhere, Ctrl+2 goes back there; what is typed lands on that line.
+  QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClick(edit, Qt::Key_2, Qt::ControlModifier);
+  QTest::keyClicks(edit, "X");
+  EXPECT_EQ(form.ScriptMemo.Lines(),
+            QStringList({"OPEN \"a.zip\"", "XEXTR \"*.*\" \"out\"", "CLOSE"}));
 }
 
 TEST_F(ScriptEditorTest, ScriptLanguageIsHighlightedAsKeywords) {

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
+#include <set>
 #include <gtest/gtest.h>
 
 #include "platform/gui/gui_environment.hpp"
@@ -77,6 +78,80 @@ TEST_F(CodeEditInputTest, CharactersTypeThroughTheKeyPressHandler) {
   QTest::keyClick(edit_->viewport(), Qt::Key_Backspace, Qt::AltModifier);
   EXPECT_FALSE(edit_->Text().contains(QChar(8)));
   EXPECT_EQ(Lines(), QStringList({"Abb"}));  // the backspace undone
+}
+
+// What a US keyboard sends with Shift held: Qt names the character typed,
+// not the key pressed.
+struct ShiftedDigit {
+  Qt::Key key;
+  const char* text;
+  int digit;
+};
+constexpr ShiftedDigit kShiftedDigits[] = {
+    {Qt::Key_ParenRight, ")", 0}, {Qt::Key_Exclam, "!", 1},     {Qt::Key_At, "@", 2},
+    {Qt::Key_NumberSign, "#", 3}, {Qt::Key_Dollar, "$", 4},     {Qt::Key_Percent, "%", 5},
+    {Qt::Key_AsciiCircum, "^", 6}, {Qt::Key_Ampersand, "&", 7}, {Qt::Key_Asterisk, "*", 8},
+    {Qt::Key_ParenLeft, "(", 9}};
+
+TEST_F(CodeEditInputTest, BookmarkKeysWorkAsARealKeyboardSendsThem) {
+  edit_->SetText("one\ntwo\nthree\nfour");
+  const Qt::KeyboardModifiers set = Qt::ShiftModifier | Qt::ControlModifier;
+  for (const ShiftedDigit& shifted : kShiftedDigits) {
+    SCOPED_TRACE(shifted.text);
+    edit_->Model().SetCaretPos({2, 3});
+    QTest::keyClick(edit_->viewport(), shifted.key, set);
+    ASSERT_NE(edit_->Model().Bookmark(shifted.digit), nullptr);
+    EXPECT_EQ(edit_->Model().Bookmark(shifted.digit)->Line(), 3);
+    EXPECT_EQ(Lines(), QStringList({"one", "two", "three", "four"}));  // nothing typed
+    // Ctrl and the digit itself jump back to it.
+    edit_->Model().SetCaretPos({1, 1});
+    QTest::keyClick(edit_->viewport(), Qt::Key(Qt::Key_0 + shifted.digit), Qt::ControlModifier);
+    EXPECT_EQ(edit_->Model().CaretPos(), (TTextPos{2, 3}));
+    // The same keys again take the bookmark off the line.
+    QTest::keyClick(edit_->viewport(), shifted.key, set);
+    EXPECT_EQ(edit_->Model().Bookmark(shifted.digit), nullptr);
+  }
+  // Without Ctrl the shifted key still types its character.
+  edit_->Model().SetCaretPos({1, 4});
+  QTest::keyClick(edit_->viewport(), Qt::Key_Exclam, Qt::ShiftModifier);
+  EXPECT_EQ(Lines().last(), "!four");
+}
+
+TEST_F(CodeEditInputTest, PunctuationKeysCanBeBoundWhicheverCharacterTheyType) {
+  // Ctrl with the slash key selects everything; with Shift the same key
+  // sends "?", and that chord is free for a command of its own.
+  TCodeEditKeyStroke& slash = edit_->Model().Keystrokes().Add();
+  slash.Command = ecSelectAll;
+  slash.Key = TCodeEdit::VirtualKey(Qt::Key_Slash);
+  slash.Shift = ssCtrl;
+  TCodeEditKeyStroke& question = edit_->Model().Keystrokes().Add();
+  question.Command = ecEditorBottom;
+  question.Key = TCodeEdit::VirtualKey(Qt::Key_Slash);
+  question.Shift = ssCtrl | ssShift;
+  edit_->SetText("ab\ncd");
+  QTest::keyClick(edit_->viewport(), Qt::Key_Slash, Qt::ControlModifier);
+  EXPECT_EQ(edit_->Model().SelectedText(), "ab\r\ncd");
+  QTest::keyClick(edit_->viewport(), Qt::Key_Question, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(edit_->Model().CaretPos(), (TTextPos{3, 2}));
+  EXPECT_EQ(Lines(), QStringList({"ab", "cd"}));
+  // The keypad's slash is another key: it types.
+  QTest::keyClick(edit_->viewport(), Qt::Key_Slash, Qt::KeypadModifier);
+  EXPECT_EQ(Lines(), QStringList({"ab", "cd/"}));
+  // Each pair of characters on one key has one code.
+  const std::pair<Qt::Key, Qt::Key> pairs[] = {
+      {Qt::Key_Semicolon, Qt::Key_Colon},     {Qt::Key_Equal, Qt::Key_Plus},
+      {Qt::Key_Comma, Qt::Key_Less},          {Qt::Key_Minus, Qt::Key_Underscore},
+      {Qt::Key_Period, Qt::Key_Greater},      {Qt::Key_Slash, Qt::Key_Question},
+      {Qt::Key_QuoteLeft, Qt::Key_AsciiTilde}, {Qt::Key_BracketLeft, Qt::Key_BraceLeft},
+      {Qt::Key_Backslash, Qt::Key_Bar},       {Qt::Key_BracketRight, Qt::Key_BraceRight},
+      {Qt::Key_Apostrophe, Qt::Key_QuoteDbl}};
+  std::set<std::uint16_t> codes;
+  for (auto [plain, shifted] : pairs) {
+    EXPECT_NE(TCodeEdit::VirtualKey(plain), 0) << plain;
+    EXPECT_EQ(TCodeEdit::VirtualKey(plain), TCodeEdit::VirtualKey(shifted)) << plain;
+    codes.insert(TCodeEdit::VirtualKey(plain));
+  }
+  EXPECT_EQ(codes.size(), std::size(pairs));
 }
 
 TEST_F(CodeEditInputTest, TabMovesTheFocusUnlessTheEditorWantsIt) {
