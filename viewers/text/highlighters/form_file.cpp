@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include "platform/base/code_pages.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/string_list.hpp"
 
@@ -152,8 +153,8 @@ class FormReader {
       case vaDouble:
       case vaDate: Emit(Number(Little<double>())); break;
       case vaCurrency: Emit(Number(double(Little<std::int64_t>()) / 10000.0)); break;
-      case vaString: Emit(Quoted(Latin1(Take(Byte())))); break;
-      case vaLString: Emit(Quoted(Latin1(Take(Length())))); break;
+      case vaString: Emit(Quoted(Ansi(Take(Byte())))); break;
+      case vaLString: Emit(Quoted(Ansi(Take(Length())))); break;
       case vaUTF8String: Emit(Quoted(QString::fromUtf8(Take(Length())))); break;
       case vaWString: {
         const std::uint32_t count = Little<std::uint32_t>();
@@ -233,14 +234,17 @@ class FormReader {
     const auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
   }
-  static QString Latin1(std::string_view s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
+  // Byte strings of a form are in the writer's code page, windows-1252.
+  static QString Ansi(std::string_view s) { return QString::fromStdString(Cp1252ToUtf8(s)); }
 
   // Printable runs in quotes (a quote doubled), other characters as #code.
   static std::string Quoted(const QString& s) {
     std::string out;
     bool open = false;
     for (QChar c : s) {
-      if (c.unicode() >= 32 && c.unicode() != 127) {
+      // Control characters, the C1 ones included, are written as codes.
+      const char16_t u = c.unicode();
+      if (u >= 32 && u != 127 && !(u >= 0x80 && u <= 0x9F)) {
         if (!open) out += '\'';
         open = true;
         if (c == u'\'') out += '\'';
@@ -282,8 +286,9 @@ void LoadFormFileToStrings(const std::string& path, TStrings& lines, bool& was_t
   if (IsBinaryForm(data)) {
     lines.SetText(BinaryFormToText(data));
   } else {
+    // Lines are UTF-8; a text form in the writer's code page is read as such.
     was_text = true;
-    lines.SetText(data);
+    lines.SetText(IsValidUtf8(data) ? data : Cp1252ToUtf8(data));
   }
 }
 

@@ -21,8 +21,9 @@ bool IsBinaryForm(std::string_view data);
 // The text form of a binary form, lines ending in "\n".
 std::string BinaryFormToText(std::string_view data);
 
-// Fills `lines` with the file's text form; `was_text` tells whether the file
-// was stored as text. Errors pass to the caller (the lines may be empty).
+// Fills `lines` with the file's text form in UTF-8 (a text form that is not
+// UTF-8 is read as windows-1252); `was_text` tells whether the file was
+// stored as text. Errors pass to the caller (the lines may be empty).
 void LoadFormFileToStrings(const std::string& path, TStrings& lines, bool& was_text);
 
 }  // namespace quarno

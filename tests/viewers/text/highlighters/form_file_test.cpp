@@ -98,6 +98,40 @@ TEST(FormFile, MalformedDataThrows) {
   for (const std::string& c : cases) EXPECT_THROW(BinaryFormToText(c), EReadError);
 }
 
+TEST(FormFile, ByteStringsAndTextFormsReadAsTheWritersCodePage) {
+  const testing::ScratchFolder dir("form-cp-");
+  struct Case {
+    const char* name;
+    std::string stored;
+    const char* line;  // the second line, in UTF-8
+  };
+  const std::string binary = "TPF0" + S("TForm1") + S("Form1");
+  const Case cases[] = {
+      // Byte strings: 0x80..0x9F are the code page's letters and signs.
+      {"short.dfm", binary + S("Caption") + "\x06" + S("\x80 \x93q\x94 \xE9") + '\0' + '\0',
+       "  Caption = '\xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xC3\xA9'"},
+      {"long.dfm", binary + S("Hint") + "\x0C" + I32(2) + "\x85\x99" + '\0' + '\0',
+       "  Hint = '\xE2\x80\xA6\xE2\x84\xA2'"},
+      // A byte the code page leaves unassigned is a control character: a code.
+      {"unassigned.dfm", binary + S("Caption") + "\x06" + S("a\x81") + '\0' + '\0',
+       "  Caption = 'a'#129"},
+      // Text forms: windows-1252 unless the bytes are UTF-8.
+      {"ansi.dfm", "object Form1: TForm1\r\n  Caption = 'Gr\xFC\xDF" "e \x80'\r\nend\r\n",
+       "  Caption = 'Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC'"},
+      {"utf8.dfm", "object Form1: TForm1\n  Caption = 'Gr\xC3\xBC\xC3\x9F" "e'\nend\n",
+       "  Caption = 'Gr\xC3\xBC\xC3\x9F" "e'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::WriteFile(dir / c.name, c.stored);
+    TStringList lines;
+    bool was_text = false;
+    LoadFormFileToStrings(dir / c.name, lines, was_text);
+    ASSERT_GE(lines.Count(), 2);
+    EXPECT_EQ(lines[1], c.line);
+  }
+}
+
 TEST(FormFile, LoadsEitherStoredForm) {
   const testing::ScratchFolder dir("form-file-");
   const auto write = [&](const char* name, const std::string& bytes) {
