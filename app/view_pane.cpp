@@ -1,11 +1,15 @@
 #include "app/view_pane.hpp"
 
+#include <optional>
+
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
 
 #include "app/web_view.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/strings.hpp"
 #include "viewers/hex/hex_editor.hpp"
 #include "viewers/image/file_format_list.hpp"
 #include "viewers/image/graphic_errors.hpp"
@@ -73,34 +77,50 @@ std::string TViewPane::ActivePage() const {
 void TViewPane::SetActivePage(TViewPage page) { setCurrentIndex(static_cast<int>(page)); }
 
 void TViewPane::ViewFile(const std::string& file_name) {
-  const TViewChoice choice = ChooseViewPage(file_name);
-  switch (choice.page) {
-    case TViewPage::kWebBrowser:
-      web_->Navigate(file_name);
-      break;
-    case TViewPage::kPicture:
-      ShowPicture(file_name);
-      break;
-    case TViewPage::kText:
-      ShowText(file_name, choice.highlight);
-      break;
-    case TViewPage::kHexa:
-      hex_editor_->LoadFromFile(file_name);
-      break;
+  std::optional<TViewPage> page;
+  try {
+    const TViewChoice choice = ChooseViewPage(file_name);
+    page = choice.page;
+    switch (choice.page) {
+      case TViewPage::kWebBrowser:
+        web_->Navigate(file_name);
+        break;
+      case TViewPage::kPicture:
+        ShowPicture(file_name);
+        break;
+      case TViewPage::kText:
+        ShowText(file_name, choice.highlight);
+        break;
+      case TViewPage::kHexa:
+        if (!hex_editor_->LoadFromFile(file_name)) throw EInOutError(hex_editor_->LastError());
+        break;
+    }
+  } catch (...) {
+    // The file before must not pass for the one that failed.
+    Clear();
+    if (page) SetActivePage(*page);
+    throw;
   }
-  SetActivePage(choice.page);
+  SetActivePage(*page);
+}
+
+void TViewPane::Clear() {
+  web_->Clear();
+  image_->clear();
+  code_edit_->SetHighlighter(nullptr);
+  code_edit_->SetText(QString());
+  hex_editor_->Clear();
 }
 
 void TViewPane::ShowPicture(const std::string& file_name) {
-  QImage picture;
-  try {
-    TPicture loaded;
-    loaded.LoadFromFile(file_name);
-    if (loaded.Graphic()) picture = loaded.Graphic()->ToQImage();
-  } catch (const EInvalidGraphic&) {
-    // A registered kind whose own reader is not in this build: the toolkit's
-    // reader stands in, so the picture is still shown when it can read it.
-    if (!picture.load(QString::fromStdString(file_name))) throw;
+  // Every registered kind has its own reader: a file it refuses is not
+  // handed to another reader that might guess it into some picture.
+  TPicture loaded;
+  loaded.LoadFromFile(file_name);
+  const QImage picture = loaded.Graphic() ? loaded.Graphic()->ToQImage() : QImage();
+  if (picture.isNull()) {
+    // Some readers give up on a header they do not know without a word.
+    GraphicErrorEx(gesInvalidImage, {UpperCase(ViewExtension(file_name).substr(1))});
   }
   image_->setPixmap(QPixmap::fromImage(picture));
 }
@@ -117,10 +137,10 @@ void TViewPane::ShowText(const std::string& file_name, bool highlight) {
     for (int i = 0; i < lines.Count(); ++i) text << QString::fromStdString(lines[i]);
     code_edit_->SetHighlighter(highlighter);
     code_edit_->SetText(text.join('\n'));
-    return;
+  } else {
+    code_edit_->SetHighlighter(highlighter);
+    code_edit_->Lines().LoadFromFile(file_name);
   }
-  code_edit_->SetHighlighter(highlighter);
-  code_edit_->Lines().LoadFromFile(file_name);
 }
 
 }  // namespace quarno

@@ -29,8 +29,11 @@ class TViewPane : public QStackedWidget {
   ~TViewPane() override;
 
   // Shows the file. Raises (EInOutError, the loaders' own errors) when it
-  // cannot be read; the page shown before stays as it was then.
+  // cannot be read; every page is emptied then, and the file's own page is
+  // the one on show.
   void ViewFile(const std::string& file_name);
+  // Empties every page: nothing shown stands for a file that failed.
+  void Clear();
 
   // The caption of the active page.
   std::string ActivePage() const;

@@ -24,6 +24,13 @@ class TTextBrowserView : public TWebView {
   std::string Location() const override { return location_; }
   bool ShowsFallback() const override { return fallback_; }
 
+  void Clear() override {
+    location_.clear();
+    fallback_ = false;
+    browser_->setSource(QUrl());
+    browser_->clear();
+  }
+
   void Navigate(const std::string& file_name) override {
     location_ = file_name;
     fallback_ = false;

@@ -18,6 +18,8 @@ class TWebView {
   virtual QWidget* Widget() = 0;
   // Shows the file; never raises for a kind it cannot show.
   virtual void Navigate(const std::string& file_name) = 0;
+  // An empty page, at no location.
+  virtual void Clear() = 0;
   virtual std::string Location() const = 0;
   // True when the last file could not be shown and the "cannot display" page is up.
   virtual bool ShowsFallback() const = 0;

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QLabel>
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "app/web_view.hpp"
@@ -87,12 +88,45 @@ TEST_F(ViewPaneTest, AFormFileIsShownAsText) {
   EXPECT_TRUE(pane.CodeEdit()->Text().startsWith("object Form1: TForm1"));
 }
 
-TEST_F(ViewPaneTest, AFileThatCannotBeReadRaisesAndLeavesThePageAsItWas) {
-  pane.ViewFile(Write("a.txt", "x"));
-  EXPECT_THROW(pane.ViewFile("/nonexistent/quarno/blob"), EInOutError);
-  EXPECT_EQ(pane.ActivePage(), "Text");
-  EXPECT_THROW(pane.ViewFile(Write("broken.png", "not a picture")), Exception);
-  EXPECT_EQ(pane.ActivePage(), "Text");
+TEST_F(ViewPaneTest, BookmarkKeysWorkInTheReadOnlyViewer) {
+  pane.ViewFile(Write("notes.txt", "one\ntwo\nthree\n"));
+  TCodeEdit& edit = *pane.CodeEdit();
+  QTest::keyClick(edit.viewport(), Qt::Key_Down);
+  QTest::keyClick(edit.viewport(), Qt::Key_Down);
+  QTest::keyClick(edit.viewport(), Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
+  QTest::keyClick(edit.viewport(), Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(edit.viewport(), Qt::Key_1, Qt::ControlModifier);
+  EXPECT_EQ(edit.Model().CaretPos().Line, 3);
+}
+
+TEST_F(ViewPaneTest, AFileThatFailsEmptiesEveryPageAndShowsItsOwn) {
+  std::string png_bytes;
+  {
+    const std::string png = WritePng("real.png");
+    png_bytes = testing::ReadFile(png);
+  }
+  struct Case {
+    std::string file;
+    const char* page;
+  };
+  const Case cases[] = {
+      {"/nonexistent/quarno/blob", "Text"},  // no page of its own: the one on show is emptied
+      {Write("broken.png", "not a picture"), "Picture"},
+      // A picture of another kind under a Targa name is no Targa picture, even
+      // though some reader could make a picture of it.
+      {Write("disguised.tga", png_bytes), "Picture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    pane.ViewFile(WritePng("before.png"));
+    pane.ViewFile(Write("before.bin", std::string("\0\1\2\3", 4)));
+    pane.ViewFile(Write("before.txt", "the file before"));
+    EXPECT_THROW(pane.ViewFile(c.file), Exception);
+    EXPECT_EQ(pane.ActivePage(), c.page);
+    EXPECT_TRUE(pane.Image()->pixmap().isNull());
+    EXPECT_EQ(pane.CodeEdit()->Text(), "");
+    EXPECT_EQ(pane.HexEditor()->DataSize(), 0);
+  }
 }
 
 }  // namespace

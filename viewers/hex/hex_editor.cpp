@@ -84,6 +84,16 @@ bool THexEditor::event(QEvent* e) {
 
 bool THexEditor::LoadFromFile(const std::string& FileName) {
   const bool loaded = data_.LoadFromFile(FileName);
+  ShowFromStart();
+  return loaded;
+}
+
+void THexEditor::Clear() {
+  data_.NewData();
+  ShowFromStart();
+}
+
+void THexEditor::ShowFromStart() {
   LayOut();
   ClearSelection();
   insert_mode_ = false;
@@ -92,7 +102,6 @@ bool THexEditor::LoadFromFile(const std::string& FileName) {
   top_row_ = 0;
   UpdateScrollBars();
   Repaint();
-  return loaded;
 }
 
 void THexEditor::SetEditorFont(const TFont& font) {

@@ -52,6 +52,8 @@ class THexEditor : public QAbstractScrollArea {
   // Shows a copy of the file. A file that cannot be shown leaves the control
   // empty and answers false, with the reason in LastError().
   bool LoadFromFile(const std::string& FileName);
+  // Shows no data at all.
+  void Clear();
   const std::string& LastError() const { return data_.LastError(); }
   const std::string& FileName() const { return data_.FileName(); }
   THexData& Data() { return data_; }
@@ -143,6 +145,8 @@ class THexEditor : public QAbstractScrollArea {
   bool focusNextPrevChild(bool next) override;
 
  private:
+  // Lays the grid out anew with the caret on the first byte, nothing selected.
+  void ShowFromStart();
   void LayOut();
   void UpdateScrollBars();
   void PostStateChange();
