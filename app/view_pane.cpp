@@ -1,5 +1,6 @@
 #include "app/view_pane.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include <QImage>
@@ -22,6 +23,13 @@
 #include "viewers/text/highlighter_lookup.hpp"
 
 namespace quarno {
+
+namespace {
+
+// The editor's own width, for files whose lines all fit in it.
+constexpr int kViewWidth = 1024;
+
+}  // namespace
 
 const char* ViewPageCaption(TViewPage page) {
   switch (page) {
@@ -141,6 +149,10 @@ void TViewPane::ShowText(const std::string& file_name, bool highlight) {
     code_edit_->SetHighlighter(highlighter);
     code_edit_->Lines().LoadFromFile(file_name);
   }
+  // The editor keeps the caret and selection within its width: as wide as the
+  // longest line, so Select All takes every character and the end is seen.
+  code_edit_->Model().SetMaxLeftChar(
+      std::max(kViewWidth, code_edit_->Lines().LengthOfLongestLine() + 1));
 }
 
 }  // namespace quarno

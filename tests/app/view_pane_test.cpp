@@ -1,5 +1,7 @@
 #include "app/view_pane.hpp"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include <QLabel>
 
@@ -97,6 +99,31 @@ TEST_F(ViewPaneTest, BookmarkKeysWorkInTheReadOnlyViewer) {
   QTest::keyClick(edit.viewport(), Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClick(edit.viewport(), Qt::Key_1, Qt::ControlModifier);
   EXPECT_EQ(edit.Model().CaretPos().Line, 3);
+}
+
+TEST_F(ViewPaneTest, SelectAllAndCopyTakeEveryCharacterOfLongLines) {
+  // Lines of 6,000 and 2,000 characters, then one as long as the editor allows.
+  const std::string long_line(6000, 'x'), middle(2000, 'y'), longest(32766, 'z');
+  for (const std::string& text : {long_line + "\nshort\n" + middle, "a\n" + longest}) {
+    pane.ViewFile(Write("long.txt", text));
+    TCodeEdit& edit = *pane.CodeEdit();
+    QApplication::clipboard()->clear();
+    QTest::keyClick(edit.viewport(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit.viewport(), Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QApplication::clipboard()->text();
+    const QString expected = QString::fromStdString(text).replace("\n", "\r\n");
+    EXPECT_EQ(copied.size(), expected.size());
+    EXPECT_TRUE(copied == expected);  // not printed: tens of thousands of characters
+    // The end of the longest line can be reached and scrolled to.
+    QTest::keyClick(edit.viewport(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(edit.viewport(), Qt::Key_End);
+    const int length = int(text.find('\n'));
+    EXPECT_EQ(edit.Model().CaretPos().Column, length + 1);
+    EXPECT_GE(edit.Model().LeftCol() + edit.Model().VisibleCols(), length);
+  }
+  // A file of short lines keeps the editor's own width.
+  pane.ViewFile(Write("short.txt", "abc\n"));
+  EXPECT_EQ(pane.CodeEdit()->Model().MaxLeftChar(), 1024);
 }
 
 TEST_F(ViewPaneTest, AFileThatFailsEmptiesEveryPageAndShowsItsOwn) {
