@@ -1,6 +1,7 @@
 #include "tests/shellext/filemanager/file_manager_host.hpp"
 
 #include <dlfcn.h>
+#include <stdlib.h>
 
 #include <filesystem>
 #include <stdexcept>
@@ -8,6 +9,15 @@
 
 namespace quarno::test {
 namespace {
+
+// The local file system only: no desktop file-system modules (and their bus
+// connections) in a test; a remote place then has no local path, as when it
+// is not mounted.
+const bool local_files_only = [] {
+  setenv("GIO_USE_VFS", "local", 1);
+  setenv("GIO_MODULE_DIR", "/nonexistent", 1);
+  return true;
+}();
 
 // ---- the module, loaded as the file manager loads it --------------------------
 
@@ -211,6 +221,18 @@ std::vector<std::string> MenuItems::Labels() const {
     char* label = nullptr;
     g_object_get(at->data, "label", &label, nullptr);
     labels.emplace_back(label == nullptr ? "" : label);
+    g_free(label);
+  }
+  return labels;
+}
+
+std::vector<std::string> MenuItems::InsensitiveLabels() const {
+  std::vector<std::string> labels;
+  for (GList* at = items_; at != nullptr; at = at->next) {
+    char* label = nullptr;
+    gboolean sensitive = TRUE;
+    g_object_get(at->data, "label", &label, "sensitive", &sensitive, nullptr);
+    if (!sensitive) labels.emplace_back(label == nullptr ? "" : label);
     g_free(label);
   }
   return labels;

@@ -218,6 +218,41 @@ TEST_F(FileManagerMenuTest, RegistrationDecidesWhichSelectionsGetItems) {
   EXPECT_EQ(MenuItems({text}).Labels(), AddItems("report"));
 }
 
+// The module is a host for any registered handler, not for quarnocm alone.
+TEST_F(FileManagerMenuTest, EveryRegisteredHandlerGetsItsOwnItemsAndPicks) {
+  const std::string text = MakeFile("report.txt", "words");
+  const std::string zip = MakeFile("pack.zip", "PK");
+  const std::string log = Root() + "/fake-picks.log";
+  setenv("QUARNO_FAKE_HANDLER_LOG", log.c_str(), 1);
+  const std::string fake_class = "{0F4C3A2B-6D5E-4F70-9A81-B2C3D4E5F607}";
+  EditClasses([&](RegistryKeyNode& root) {
+    root.FindOrCreate(SplitRegistryPath("*\\shellex\\ContextMenuHandlers\\Fake"))
+        .SetValue("", REG_SZ, fake_class);
+    root.FindOrCreate(SplitRegistryPath("CLSID\\" + fake_class + "\\InprocServer32"))
+        .SetValue("", REG_SZ, FAKE_HANDLER_LIBRARY);
+  });
+
+  {
+    const MenuItems items({text, zip});
+    Texts expected = AddItems("report");
+    // Separators and items beyond the identifiers a handler claims are left out.
+    expected.insert(expected.end(), {"Fake first", "Fake greyed", "Fake second"});
+    EXPECT_EQ(items.Labels(), expected);
+    EXPECT_EQ(items.InsensitiveLabels(), Texts{"Fake greyed"});
+    ASSERT_TRUE(items.Activate("Fake second"));
+    ASSERT_TRUE(items.Activate("Fake first"));
+    ASSERT_TRUE(items.Activate("Add to \"report.cab\""));
+  }
+  unsetenv("QUARNO_FAKE_HANDLER_LOG");
+  EXPECT_EQ(ReadFile(log), "2 " + text + " " + zip + "\n0 " + text + " " + zip + "\n");
+  const std::vector<ProgramRun> runs = TakeRuns();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].argv, (Texts{FakeProgram(), "/a", Root() + "/in/report.cab"}));
+
+  // Folders are not for a handler registered under "*" alone.
+  EXPECT_EQ(MenuItems({MakeFolder("docs")}).Labels(), AddItems("docs"));
+}
+
 TEST_F(FileManagerMenuTest, SelectionsOutsideTheLocalFilesGetNoItems) {
   const std::string text = MakeFile("report.txt", "words");
   GFile* local = g_file_new_for_path(text.c_str());
