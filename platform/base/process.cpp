@@ -3,7 +3,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <dirent.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -13,6 +14,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "platform/base/exceptions.hpp"
@@ -108,30 +113,73 @@ std::vector<char*> PointerArray(std::vector<std::string>& strings) {
   return pointers;
 }
 
-// RAII holders for the spawn attribute objects.
-struct FileActions {
-  posix_spawn_file_actions_t actions;
-  FileActions() { posix_spawn_file_actions_init(&actions); }
-  ~FileActions() { posix_spawn_file_actions_destroy(&actions); }
-};
-
-struct SpawnAttributes {
-  posix_spawnattr_t attributes;
-  SpawnAttributes() { posix_spawnattr_init(&attributes); }
-  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
-};
-
 struct SpawnRequest {
   const std::string* program;
   const std::vector<std::string>* arguments;
   const std::string* working_folder;
   const std::vector<std::pair<std::string, std::string>>* extra_environment;
   bool new_session = false;
+  // The child is killed when this process ends (for children we wait for).
+  bool die_with_parent = false;
   // Descriptors for the child's standard output and error; -1 means /dev/null
   // and -2 means inherit ours.
   int standard_output = -2;
   int standard_error = -2;
 };
+
+// In the child between fork and exec: only calls that are safe there. Tells
+// the parent why it failed through `report` and ends.
+[[noreturn]] void ChildFail(int report, int error) {
+  const ssize_t ignored = ::write(report, &error, sizeof error);
+  (void)ignored;
+  ::_exit(127);
+}
+
+bool RouteStream(int target, int source) {
+  if (source == -2) return true;
+  if (source == -1) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (null < 0) return false;
+    const bool ok = ::dup2(null, target) == target;
+    ::close(null);
+    return ok;
+  }
+  return ::dup2(source, target) == target;
+}
+
+[[noreturn]] void RunChild(const SpawnRequest& request, const char* path, char* const* argv,
+                           char* const* envp, int report, pid_t parent) {
+  if (request.new_session) {
+    ::setsid();
+  } else {
+    ::setpgid(0, 0);
+  }
+  if (request.die_with_parent) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have ended before the request was made.
+    if (::getppid() != parent) ::_exit(127);
+  }
+  // Signals we may ignore or block ourselves reach the child with their defaults.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int number = 1; number < NSIG; ++number) {
+    if (number != SIGKILL && number != SIGSTOP) ::sigaction(number, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (input < 0 || ::dup2(input, STDIN_FILENO) != STDIN_FILENO) ChildFail(report, errno);
+  if (!RouteStream(STDOUT_FILENO, request.standard_output) ||
+      !RouteStream(STDERR_FILENO, request.standard_error)) {
+    ChildFail(report, errno);
+  }
+  if (!request.working_folder->empty() && ::chdir(request.working_folder->c_str()) != 0) {
+    ChildFail(report, errno);
+  }
+  ::execve(path, argv, envp);
+  ChildFail(report, errno);
+}
 
 pid_t Spawn(const SpawnRequest& request) {
   const std::string& program = *request.program;
@@ -140,40 +188,12 @@ pid_t Spawn(const SpawnRequest& request) {
     throw EOSError("Cannot run \"" + program + "\": the working folder \"" +
                    *request.working_folder + "\" does not exist.");
   }
-
-  FileActions files;
-  posix_spawn_file_actions_addopen(&files.actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  const auto route = [&](int target, int source) {
-    if (source == -1) {
-      posix_spawn_file_actions_addopen(&files.actions, target, "/dev/null", O_WRONLY, 0);
-    } else if (source >= 0) {
-      posix_spawn_file_actions_adddup2(&files.actions, source, target);
-    }
-  };
-  route(STDOUT_FILENO, request.standard_output);
-  route(STDERR_FILENO, request.standard_error);
-  if (!request.working_folder->empty()) {
-    posix_spawn_file_actions_addchdir_np(&files.actions, request.working_folder->c_str());
+  const bool search_path = program.find('/') == std::string::npos;
+  // The search is made here: between fork and exec nothing may allocate.
+  const std::string path = search_path ? FindProgram(program) : program;
+  if (path.empty()) {
+    throw EOSError("Cannot run \"" + program + "\": no such program on the search path.");
   }
-
-  SpawnAttributes attributes;
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes.attributes, &signals);
-  // Signals we may ignore ourselves must reach the child with their defaults.
-  for (int number : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGCHLD, SIGUSR1, SIGUSR2,
-                     SIGALRM}) {
-    sigaddset(&signals, number);
-  }
-  posix_spawnattr_setsigdefault(&attributes.attributes, &signals);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  if (request.new_session) {
-    flags |= POSIX_SPAWN_SETSID;
-  } else {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attributes.attributes, 0);
-  }
-  posix_spawnattr_setflags(&attributes.attributes, flags);
 
   std::vector<std::string> argument_texts;
   argument_texts.reserve(request.arguments->size() + 1);
@@ -184,15 +204,37 @@ pid_t Spawn(const SpawnRequest& request) {
   std::vector<std::string> environment = BuildEnvironment(*request.extra_environment);
   std::vector<char*> envp = PointerArray(environment);
 
-  pid_t pid = 0;
-  const bool search_path = program.find('/') == std::string::npos;
-  const int error =
-      search_path
-          ? posix_spawnp(&pid, program.c_str(), &files.actions, &attributes.attributes,
-                         argv.data(), envp.data())
-          : posix_spawn(&pid, program.c_str(), &files.actions, &attributes.attributes,
-                        argv.data(), envp.data());
-  if (error != 0) {
+  // The child writes errno here when it cannot start the program; a successful
+  // exec closes it empty.
+  int report[2];
+  if (::pipe2(report, O_CLOEXEC) != 0) {
+    throw EOSError("Cannot run \"" + program + "\": " + ErrnoText(errno));
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(report[0]);
+    RunChild(request, path.c_str(), argv.data(), envp.data(), report[1], parent);
+  }
+  const int fork_error = errno;
+  ::close(report[1]);
+  if (pid < 0) {
+    ::close(report[0]);
+    throw EOSError("Cannot run \"" + program + "\": " + ErrnoText(fork_error));
+  }
+  // Both sides set the group, so a kill of the group right after we return
+  // cannot miss the child.
+  if (!request.new_session) ::setpgid(pid, pid);
+  int error = 0;
+  ssize_t got;
+  do {
+    got = ::read(report[0], &error, sizeof error);
+  } while (got < 0 && errno == EINTR);
+  ::close(report[0]);
+  if (got == static_cast<ssize_t>(sizeof error)) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     if (error == ENOENT) {
       throw EOSError("Cannot run \"" + program + "\": no such program" +
                      (search_path ? " on the search path." : "."));
@@ -200,6 +242,80 @@ pid_t Spawn(const SpawnRequest& request) {
     throw EOSError("Cannot run \"" + program + "\": " + ErrnoText(error));
   }
   return pid;
+}
+
+// The groups of the children we wait for, killed when we exit so that helpers
+// they started do not outlive us.
+class LiveGroups {
+ public:
+  static LiveGroups& Get() {
+    // Never destroyed: the exit handler may run after static objects are gone.
+    static LiveGroups* groups = [] {
+      auto* made = new LiveGroups;
+      std::atexit([] { LiveGroups::Get().KillAll(); });
+      return made;
+    }();
+    return *groups;
+  }
+  void Add(pid_t group) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    groups_.insert(group);
+  }
+  void Remove(pid_t group) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    groups_.erase(group);
+  }
+
+ private:
+  void KillAll() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const pid_t group : groups_) ::kill(-group, SIGKILL);
+  }
+  std::mutex mutex_;
+  std::set<pid_t> groups_;
+};
+
+// Registers a child's group for the length of a wait.
+class GroupWatch {
+ public:
+  explicit GroupWatch(pid_t group) : group_(group) { LiveGroups::Get().Add(group_); }
+  ~GroupWatch() { LiveGroups::Get().Remove(group_); }
+  GroupWatch(const GroupWatch&) = delete;
+  GroupWatch& operator=(const GroupWatch&) = delete;
+
+ private:
+  pid_t group_;
+};
+
+// The bytes read and written so far by every process of a group (from /proc;
+// processes that went between listing and reading are left out).
+std::uint64_t GroupTraffic(pid_t group) {
+  std::uint64_t total = 0;
+  DIR* proc = ::opendir("/proc");
+  if (proc == nullptr) return 0;
+  while (const dirent* entry = ::readdir(proc)) {
+    const char* name = entry->d_name;
+    if (name[0] < '1' || name[0] > '9') continue;
+    const std::string base = std::string("/proc/") + name;
+    std::ifstream stat(base + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // The group is the third field after the name in parentheses.
+    const size_t paren = line.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream fields(line.substr(paren + 1));
+    std::string state;
+    long parent = 0, process_group = 0;
+    if (!(fields >> state >> parent >> process_group) || process_group != group) continue;
+    std::ifstream io(base + "/io");
+    std::string key;
+    std::uint64_t value = 0;
+    while (io >> key >> value) {
+      if (key == "rchar:" || key == "wchar:") total += value;
+    }
+  }
+  ::closedir(proc);
+  return total;
 }
 
 // Waits for the child in the background so it never lingers as a zombie.
@@ -290,11 +406,15 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     request.standard_error = -1;
   }
 
+  const bool kill_at_end = options.on_timeout == TimeoutAction::kKill;
+  request.die_with_parent = kill_at_end;
   const pid_t pid = Spawn(request);
   // Only the child writes now: end of file arrives when it (and whatever it
   // handed the pipe to) is done.
   output_pipe.write_end.Close();
   error_pipe.write_end.Close();
+  std::optional<GroupWatch> watch;
+  if (kill_at_end) watch.emplace(pid);
 
   ProcessResult result;
   Descriptor pid_descriptor(OpenPidDescriptor(pid));
@@ -302,6 +422,11 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
       options.timeout ? std::optional(Clock::now() + *options.timeout) : std::nullopt;
   const auto* on_output = &options.on_standard_output;
   bool reaped = false;
+  // Progress, for the stall limit: output, or bytes the group read or wrote.
+  Clock::time_point last_progress = Clock::now();
+  Clock::time_point last_sample = last_progress;
+  std::uint64_t traffic = options.stall_limit ? GroupTraffic(pid) : 0;
+  constexpr auto kSampleEvery = std::chrono::milliseconds(250);
 
   const auto try_reap = [&] {
     int status = 0;
@@ -327,6 +452,23 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
         break;
       }
       wait_ms = static_cast<int>(std::min<long long>(left.count(), 1 << 30));
+    }
+    if (options.stall_limit) {
+      const Clock::time_point now = Clock::now();
+      if (now - last_sample >= kSampleEvery) {
+        last_sample = now;
+        const std::uint64_t sampled = GroupTraffic(pid);
+        if (sampled != traffic) {
+          traffic = sampled;
+          last_progress = now;
+        }
+      }
+      if (now - last_progress >= *options.stall_limit) {
+        result.timed_out = true;
+        result.stalled = true;
+        break;
+      }
+      if (wait_ms < 0 || wait_ms > kSampleEvery.count()) wait_ms = static_cast<int>(kSampleEvery.count());
     }
     // Without a process descriptor the end of the child is noticed by polling.
     if (!pid_descriptor.IsOpen() && (wait_ms < 0 || wait_ms > 20)) wait_ms = 20;
@@ -354,18 +496,22 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
       throw EOSError("Waiting for \"" + program + "\" failed: " + ErrnoText(error));
     }
     if (ready > 0) {
+      const size_t before = result.standard_output.size() + result.standard_error.size();
       if (output_slot >= 0 && watched[output_slot].revents != 0) {
         ReadAvailable(output_pipe.read_end, result.standard_output, on_output);
       }
       if (error_slot >= 0 && watched[error_slot].revents != 0) {
         ReadAvailable(error_pipe.read_end, result.standard_error, nullptr);
       }
+      if (result.standard_output.size() + result.standard_error.size() != before) {
+        last_progress = Clock::now();
+      }
     }
     if (pid_slot < 0 || (ready > 0 && watched[pid_slot].revents != 0)) try_reap();
   }
 
   if (result.timed_out) {
-    if (options.on_timeout == TimeoutAction::kKill) {
+    if (options.on_timeout == TimeoutAction::kKill || result.stalled) {
       ::kill(-pid, SIGKILL);
       ::kill(pid, SIGKILL);  // in case it left our group
       int status = 0;
@@ -387,6 +533,15 @@ ProcessResult RunProcess(const std::string& program, const std::vector<std::stri
     ReadAvailable(error_pipe.read_end, result.standard_error, nullptr);
   }
   return result;
+}
+
+std::chrono::milliseconds ToolStallLimit() {
+  if (const char* text = std::getenv("QUARNO_STALL_SECONDS")) {
+    char* end = nullptr;
+    const long seconds = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && seconds > 0) return std::chrono::seconds(seconds);
+  }
+  return std::chrono::minutes(1);
 }
 
 ProcessResult RunCommandInterpreter(const std::string& command_line,

@@ -6,7 +6,9 @@
 // The child's standard input is /dev/null, so a program that would wait for
 // the keyboard ends instead of hanging. Every child runs in a process group of
 // its own; a time-out kills the whole group, so helpers a script started die
-// with it.
+// with it. A child we wait for (all but kLeaveRunning and StartDetached) dies
+// with us: it is killed when our process ends, however it ends, and its group
+// is killed when we exit.
 #pragma once
 
 #include <chrono>
@@ -42,6 +44,11 @@ struct ProcessOptions {
   // No value: wait until the program ends.
   std::optional<std::chrono::milliseconds> timeout;
   TimeoutAction on_timeout = TimeoutAction::kKill;
+  // No value: no limit. Otherwise the child's group is killed (as after a
+  // time-out, ProcessResult::stalled set) once it has gone this long without
+  // writing output and without reading or writing anything at all: a tool
+  // caught in a loop is ended, a slow one that works is not.
+  std::optional<std::chrono::milliseconds> stall_limit;
   // Called with each block of standard output as it arrives (only when the
   // output is captured); the block is also kept in the result.
   std::function<void(std::string_view block)> on_standard_output;
@@ -55,6 +62,8 @@ struct ProcessResult {
   // 0 when it exited or still runs.
   int signal = 0;
   bool timed_out = false;
+  // The child was killed for making no progress (timed_out is set too).
+  bool stalled = false;
   std::string standard_output;
   std::string standard_error;
 
@@ -68,6 +77,10 @@ struct ProcessResult {
 ProcessResult RunProcess(const std::string& program,
                          const std::vector<std::string>& arguments,
                          const ProcessOptions& options = {});
+
+// The stall limit for the archiving tools we run: QUARNO_STALL_SECONDS when
+// it holds a positive number of seconds, else one minute.
+std::chrono::milliseconds ToolStallLimit();
 
 // Runs a command line through the command interpreter, /bin/sh -c. Only for
 // callers that want the shell's syntax; quoting is the caller's business.

@@ -169,6 +169,40 @@ TEST(Process, TimeOutCanLeaveTheChildRunning) {
   EXPECT_TRUE(WaitUntilEnded(child));
 }
 
+// A child that neither writes output nor reads or writes anything is ended once
+// the stall limit passes; one that keeps working is not, however long it runs.
+TEST(Process, AStalledChildIsKilledAndABusyOneIsNot) {
+  ProcessOptions options;
+  options.stall_limit = std::chrono::milliseconds(300);
+  options.timeout = std::chrono::seconds(60);
+  ProcessResult result = RunCommandInterpreter("while :; do :; done", options);
+  EXPECT_TRUE(result.stalled);
+  EXPECT_TRUE(result.timed_out);
+  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_FALSE(result.Succeeded());
+
+  ScratchFolder scratch("stall");
+  options.stall_limit = std::chrono::seconds(2);
+  options.output = OutputMode::kDiscard;
+  options.working_folder = scratch.Path();
+  // Writes a file, not the output, for longer than the limit.
+  result = RunCommandInterpreter(
+      "i=0; while [ $i -lt 60 ]; do echo x >> f; sleep 0.05; i=$((i+1)); done", options);
+  EXPECT_FALSE(result.stalled);
+  EXPECT_EQ(result.exit_code, 0);
+}
+
+TEST(Process, ToolStallLimitComesFromTheEnvironment) {
+  ::setenv("QUARNO_STALL_SECONDS", "7", 1);
+  EXPECT_EQ(ToolStallLimit(), std::chrono::seconds(7));
+  for (const char* wrong : {"0", "-3", "x", ""}) {
+    ::setenv("QUARNO_STALL_SECONDS", wrong, 1);
+    EXPECT_EQ(ToolStallLimit(), std::chrono::minutes(1)) << wrong;
+  }
+  ::unsetenv("QUARNO_STALL_SECONDS");
+  EXPECT_EQ(ToolStallLimit(), std::chrono::minutes(1));
+}
+
 TEST(Process, DoesNotWaitForAHelperThatKeepsTheOutputOpen) {
   ProcessOptions options;
   options.timeout = std::chrono::seconds(60);
