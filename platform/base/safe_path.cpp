@@ -3,6 +3,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 #include <vector>
@@ -79,7 +80,90 @@ void CheckLinks(const std::string& target, const std::string& relative,
   }
 }
 
+// A place below the target folder, followed through links on disk: the names of
+// the folders from the target down.
+class LinkWalk {
+ public:
+  explicit LinkWalk(std::string root) : root_(std::move(root)) {}
+
+  // Follows text from the current place; false when it leaves the target, loops,
+  // or climbs through a name not there yet (when `settled_only`).
+  bool Follow(std::string_view text, bool settled_only) {
+    if (text.empty() || text.find('\0') != std::string_view::npos) return false;
+    if (text.front() == '/') return false;
+    size_t start = 0;
+    bool unsettled = false;  // a name passed over that is not on disk
+    while (start <= text.size()) {
+      size_t slash = text.find('/', start);
+      if (slash == std::string_view::npos) slash = text.size();
+      const std::string_view part = text.substr(start, slash - start);
+      start = slash + 1;
+      if (part.empty() || part == ".") continue;
+      if (part == "..") {
+        if (settled_only && unsettled) return false;
+        if (parts_.empty()) return false;
+        parts_.pop_back();
+        continue;
+      }
+      parts_.emplace_back(part);
+      const std::string path = Path();
+      struct stat st;
+      if (::lstat(path.c_str(), &st) != 0) {
+        unsettled = true;
+        continue;
+      }
+      if (!S_ISLNK(st.st_mode)) continue;
+      if (++hops_ > kMaxHops) return false;
+      std::string inner(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+      const ssize_t got = ::readlink(path.c_str(), inner.data(), inner.size());
+      if (got <= 0) return false;
+      inner.resize(static_cast<size_t>(got));
+      parts_.pop_back();  // a link's text counts from the folder that holds it
+      if (!Follow(inner, true)) return false;
+      if (::lstat(Path().c_str(), &st) != 0) unsettled = true;
+    }
+    return true;
+  }
+
+  std::string Path() const {
+    std::string path = root_;
+    for (const std::string& part : parts_) path = JoinPath(path, part);
+    return path;
+  }
+
+ private:
+  static constexpr int kMaxHops = 40;
+  std::string root_;
+  std::vector<std::string> parts_;
+  int hops_ = 0;
+};
+
 }  // namespace
+
+bool LinkResolvesInside(const std::string& target_folder, const std::string& link_path,
+                        std::string_view link_text) {
+  const std::string target = ExcludeTrailingPathDelimiter(target_folder);
+  const std::string link = ExcludeTrailingPathDelimiter(link_path);
+  if (link.size() <= target.size() + 1 || link.compare(0, target.size(), target) != 0 ||
+      link[target.size()] != '/') {
+    return false;
+  }
+  // The folder that holds the link: followed through the links on it, the folders
+  // still missing are made as plain folders before the link is.
+  // A link replaced by one of another text would change where the links made
+  // through it lead: only the same text is made again.
+  struct stat st;
+  if (::lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::string old(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
+    const ssize_t got = ::readlink(link.c_str(), old.data(), old.size());
+    if (got < 0 || std::string_view(old.data(), static_cast<size_t>(got)) != link_text) return false;
+  }
+  const std::string relative = link.substr(target.size() + 1);
+  const size_t slash = relative.rfind('/');
+  LinkWalk walk(target);
+  if (slash != std::string::npos && !walk.Follow(relative.substr(0, slash), false)) return false;
+  return walk.Follow(link_text, true);
+}
 
 std::string SanitizeMemberPath(std::string_view member_path) {
   RefuseNul(member_path);

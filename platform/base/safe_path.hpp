@@ -23,6 +23,15 @@ std::string SafeExtractPath(const std::string& target_folder,
 std::string SafeExtractName(const std::string& target_folder,
                             std::string_view member_path);
 
+// Whether a symbolic link made at link_path (a path under target_folder, as
+// SafeExtractPath gives it) with the text link_text would lead to a place inside
+// the target folder or to the folder itself. The text is followed through the
+// links already on disk, as the system will follow it. Refused (false): an absolute
+// text, a NUL byte, a way out, a loop of links, and a ".." after a name that does
+// not exist yet (a link made there later could turn it into a way out).
+bool LinkResolvesInside(const std::string& target_folder, const std::string& link_path,
+                        std::string_view link_text);
+
 // The textual part of SafeExtractPath: the relative native path, "" for no
 // name; raises EUnsafePath as above. No file-system access.
 std::string SanitizeMemberPath(std::string_view member_path);

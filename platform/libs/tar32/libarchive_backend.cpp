@@ -535,18 +535,6 @@ bool CopyData(archive* a, archive_entry* entry, int fd, std::uint64_t& written,
   return true;
 }
 
-// A link's target must stay inside the folder the link is extracted under.
-bool LinkStaysInside(const std::string& member_name, const std::string& target) {
-  if (target.empty() || target[0] == '/') return false;
-  try {
-    const std::string folder = MemberExtractPath(member_name);
-    SanitizeMemberPath(folder + target);
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
 bool ProgressSays(int state, const std::string& source, const std::string& dest,
                   std::uint64_t size, std::uint64_t written) {
   if (LibraryOwner().Window() == 0) return false;  // nobody listens
@@ -920,7 +908,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       if (type == AE_IFLNK) {
         const char* link = archive_entry_symlink(entry);
         // Links that point out of the target are not made; nothing else is written.
-        if (!use_paths || !link || !LinkStaysInside(name, link)) {
+        if (!use_paths || !link || !LinkResolvesInside(folder, target, link)) {
           note(kArcErrorFileName);
           continue;
         }

@@ -604,19 +604,7 @@ UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const std::string& na
     close(fd);
     unlink(temp.c_str());
     if (!read_ok) return Skip(name, usrWriteError, zleWriteFile, name + ": " + ErrnoText(errno));
-    std::string link_folder = folder.substr(target_folder_.size());
-    while (!link_folder.empty() && link_folder.front() == '/') link_folder.erase(0, 1);
-    if (!link_folder.empty()) link_folder += '/';
-    bool inside = !link_target.empty() && link_target[0] != '/' &&
-                  link_target.find('\0') == std::string::npos;
-    if (inside) {
-      try {
-        inside = !SanitizeMemberPath(link_folder + link_target).empty();
-      } catch (const EUnsafePath&) {
-        inside = false;
-      }
-    }
-    if (!inside)
+    if (!LinkResolvesInside(target_folder_, target, link_target))
       return Skip(name, usrUnsafeName, zleUnsafeName,
                   "refused: link " + name + " points outside the target folder");
     unlink(target.c_str());

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/base/exceptions.hpp"
 #include "tests/support/scratch_folder.hpp"
@@ -101,6 +102,45 @@ TEST_F(SafePathTest, LinksThatLeadOutAreRefused) {
   fs::create_directory_symlink(target_, root_ + "target-link");
   EXPECT_EQ(SafeExtractPath(root_ + "target-link", "in\\x"), root_ + "target-link/in/x");
   EXPECT_THROW(SafeExtractPath(root_ + "target-link", "out\\x"), EUnsafePath);
+}
+
+// A link's text is followed through the links already on disk. Each row makes its
+// links in order in a fresh folder and expects the last one judged as given.
+TEST_F(SafePathTest, LinksAreJudgedWhereTheyLeadThroughLinksOnDisk) {
+  struct Row {
+    std::vector<std::pair<std::string, std::string>> made;  // links on disk first
+    std::string link;
+    std::string text;
+    bool inside;
+  };
+  const std::vector<Row> rows = {
+      {{}, "s", ".", true},                            // the target itself
+      {{}, "d/up", "..", true},                        // from d back to the target
+      {{}, "up", "..", false},
+      {{}, "a", "/etc/passwd", false},
+      {{}, "a", "", false},
+      {{{"d/up", ".."}}, "e", "d/up/..", false},       // d/up is the target: .. leaves
+      {{{"s", "."}}, "t", "s/s/s/..", false},
+      {{{"s", "."}}, "t", "s/s/s/x", true},
+      {{{"d/sub", "."}}, "f", "d/sub/..", true},       // d/sub is d: .. is the target
+      {{{"d/loop", "loop"}}, "g", "d/loop/x", false},  // a loop never ends inside
+      {{}, "h", "later/../x", false},                  // ".." after a name not there yet
+      {{}, "d/i", "../d/x", true},                     // d is there
+      {{{"d/j", "x"}}, "d/j", "../..", false},         // another text over a link
+      {{{"d/j", "x"}}, "d/j", "x", true},              // the same text again
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    const std::string target = root_ + "links" + std::to_string(i);
+    fs::create_directories(target + "/d");
+    for (const auto& [name, text] : row.made) fs::create_symlink(text, target + "/" + name);
+    EXPECT_EQ(LinkResolvesInside(target, target + "/" + row.link, row.text), row.inside)
+        << i << ": " << row.link << " -> " << row.text;
+  }
+  // A link under a folder reached through a link that points out is refused.
+  fs::create_directory_symlink(outside_, target_ + "/out");
+  EXPECT_FALSE(LinkResolvesInside(target_, target_ + "/out/x", "."));
+  EXPECT_FALSE(LinkResolvesInside(target_, outside_ + "/x", "."));
 }
 
 TEST_F(SafePathTest, NameOnlyExtraction) {
