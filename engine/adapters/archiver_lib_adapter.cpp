@@ -58,6 +58,7 @@ const std::map<int, const char*>& ReturnCodeTexts() {
       {0x802B, "Not valid filename"},
       {0x802C, "Unable to copy to temp"},
       {0x802D, "End of file"},
+      {0x8030, "Stopped: the program made no progress"},
   };
   return texts;
 }

@@ -127,10 +127,13 @@ inline constexpr int kArcErrorUserCancel = 0x8020;
 inline constexpr int kArcErrorHarcNotOpened = 0x8021;
 inline constexpr int kArcErrorNotSearchMode = 0x8022;
 inline constexpr int kArcErrorTempOpen = 0x8025;
+inline constexpr int kArcErrorSameName = 0x8028;
 inline constexpr int kArcErrorArchiveNotFound = 0x8029;
 inline constexpr int kArcErrorResponseRead = 0x802A;
 inline constexpr int kArcErrorFileName = 0x802B;
 inline constexpr int kArcErrorEndOfFile = 0x802D;
+// Ours: a program the library ran made no progress for a while and was ended.
+inline constexpr int kArcErrorStalled = 0x8030;
 
 // ---- progress messages --------------------------------------------------------------
 // The registered message the libraries send to the owner window while they work:

@@ -6,10 +6,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "platform/libs/tar32/archiver_abi.hpp"
+#include "platform/base/atomic_file.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
@@ -26,6 +28,7 @@ namespace {
 
 // The arj program's exit codes as the library's return codes.
 int ArjExitCode(const ProcessResult& result) {
+  if (result.stalled) return kArcErrorStalled;
   if (result.Succeeded()) return 0;
   switch (result.exit_code) {
     case 1: return 0;  // warnings only
@@ -38,19 +41,40 @@ int ArjExitCode(const ProcessResult& result) {
   }
 }
 
+// arj is ended when it stops making progress (it spins on some hostile names).
 ProcessResult RunArj(const std::vector<std::string>& arguments) {
   ProcessOptions options;
   options.output = OutputMode::kCaptureMerged;
+  options.stall_limit = ToolStallLimit();
   return RunProcess("arj", arguments, options);
 }
 
-// Unpacks the whole archive into a new folder inside `parent`; 0 or a code.
-int UnpackAll(const std::string& archive, const std::string& folder) {
+// Unpacks the archive into `folder`: every member, or with `only` given, the members
+// named in that list file (matched with their paths); 0 or a code.
+int Unpack(const std::string& archive, const std::string& folder, const std::string& only = {}) {
   try {
-    return ArjExitCode(RunArj({"x", "-y", "-i", archive, IncludeTrailingPathDelimiter(folder)}));
+    std::vector<std::string> arguments = {"x", "-y", "-i"};
+    if (!only.empty()) arguments.push_back("-p1");
+    arguments.push_back(archive);
+    arguments.push_back(IncludeTrailingPathDelimiter(folder));
+    if (!only.empty()) arguments.push_back("!" + only);
+    return ArjExitCode(RunArj(arguments));
   } catch (const Exception&) {
     return kArcErrorMethod;  // no arj program here
   }
+}
+
+// Why a member's name must not reach arj, or 0: arj loops on some names that climb
+// out ("..\x"), and writes a drive or root name somewhere of its own choosing.
+int NameRefusal(const std::string& name) {
+  if (name.empty()) return kArcErrorFileName;
+  if (name[0] == '/' || (name.size() >= 2 && name[1] == ':')) return kArcErrorFileName;
+  try {
+    if (SanitizeMemberPath(name).empty()) return kArcErrorFileName;
+  } catch (const EUnsafePath&) {
+    return kArcErrorFileName;
+  }
+  return 0;
 }
 
 bool IsPlainFile(const std::string& path) {
@@ -80,31 +104,75 @@ int Extract(const ParsedCommand& command, std::vector<MemberFailure>& failures) 
     if (result == 0) result = code;
     if (current) failures.push_back({current->name, code});
   };
+  const MemberSelection selected(command.files, [&] {
+    std::vector<std::string> names;
+    for (const MemberInfo& member : listing.members) names.push_back(member.name);
+    return names;
+  });
+  // The members asked for, and those of them refused before arj runs.
+  std::vector<const MemberInfo*> wanted;
+  std::map<const MemberInfo*, int> refused;
+  // By the file each lands in: arj keeps only the last member of a name.
+  std::map<std::string, const MemberInfo*> last_of_name;
+  for (const MemberInfo& member : listing.members) {
+    if (member.name.back() == '/' || !selected.Selects(member.name)) continue;
+    wanted.push_back(&member);
+    if (const int code = NameRefusal(member.name)) {
+      refused[&member] = code;
+      continue;
+    }
+    const std::string landing = use_paths ? SanitizeMemberPath(member.name)
+                                          : ExtractFileName(SanitizeMemberPath(member.name));
+    last_of_name[landing] = &member;
+  }
+  for (const MemberInfo* member : wanted) {
+    if (refused.count(member)) continue;
+    const std::string landing = use_paths ? SanitizeMemberPath(member->name)
+                                          : ExtractFileName(SanitizeMemberPath(member->name));
+    if (last_of_name[landing] != member) refused[member] = kArcErrorSameName;
+  }
   std::string work;
   try {
     work = CreateUniqueTempFolder(".quarno-arj-", target);
   } catch (const Exception&) {
     return kArcErrorTempOpen;
   }
-  const MemberSelection selected(command.files, [&] {
-    std::vector<std::string> names;
-    for (const MemberInfo& member : listing.members) names.push_back(member.name);
-    return names;
-  });
   // What arj says of the whole run is told only when no member has a closer reason.
-  const int unpacked = UnpackAll(ExpandFileName(archive), work);
-  for (const MemberInfo& member : listing.members) {
-    if (member.name.back() == '/') continue;
-    if (!selected.Selects(member.name)) continue;
+  // With a name it must not see, arj is handed the others by name; with none left,
+  // it is not run.
+  int unpacked = 0;
+  if (refused.empty()) {
+    unpacked = Unpack(ExpandFileName(archive), JoinPath(work, "files"));
+  } else if (refused.size() < wanted.size()) {
+    std::string names;
+    for (const MemberInfo* member : wanted) {
+      if (!refused.count(member)) names += member->name + "\n";
+    }
+    const std::string list = JoinPath(work, "names");
+    try {
+      WriteFileAtomically(list, names, 0600);
+      unpacked = Unpack(ExpandFileName(archive), JoinPath(work, "files"), list);
+    } catch (const Exception&) {
+      unpacked = kArcErrorTempOpen;
+    }
+  }
+  const std::string files = JoinPath(work, "files");
+  for (const MemberInfo* member_in_hand : wanted) {
+    const MemberInfo& member = *member_in_hand;
     current = &member;
+    if (const auto it = refused.find(&member); it != refused.end()) {
+      note(it->second);
+      continue;
+    }
     try {
       const std::string dest = use_paths ? SafeExtractPath(target, member.name)
                                          : SafeExtractName(target, member.name);
-      const std::string source = SafeExtractPath(work, member.name);
+      const std::string source = SafeExtractPath(files, member.name);
       if (!IsPlainFile(source)) {
-        note(member.encrypted      ? kArcErrorPassword
-             : !member.known_method ? kArcErrorMethod
-                                    : kArcErrorCrc);
+        note(unpacked == kArcErrorStalled ? kArcErrorStalled
+             : member.encrypted           ? kArcErrorPassword
+             : !member.known_method       ? kArcErrorMethod
+                                          : kArcErrorCrc);
         continue;
       }
       if (SendProgress(kArcStateBegin, member.name, dest, member.size)) {
@@ -151,7 +219,7 @@ int ExtractToMemory(const ParsedCommand& command, unsigned char* buffer, std::ui
   } catch (const Exception&) {
     return kArcErrorTempOpen;
   }
-  int result = UnpackAll(ExpandFileName(command.archive), work);
+  int result = Unpack(ExpandFileName(command.archive), work);
   try {
     const std::string source = SafeExtractPath(work, command.files[0]);
     std::ifstream in(source, std::ios::binary);
