@@ -59,6 +59,7 @@ const std::map<int, const char*>& ReturnCodeTexts() {
       {0x802C, "Unable to copy to temp"},
       {0x802D, "End of file"},
       {0x8030, "Stopped: the program made no progress"},
+      {0x8031, "Refused: a device, fifo or socket is not extracted"},
   };
   return texts;
 }

@@ -134,6 +134,8 @@ inline constexpr int kArcErrorFileName = 0x802B;
 inline constexpr int kArcErrorEndOfFile = 0x802D;
 // Ours: a program the library ran made no progress for a while and was ended.
 inline constexpr int kArcErrorStalled = 0x8030;
+// Ours: a device, fifo or socket, which extraction never makes.
+inline constexpr int kArcErrorSpecialFile = 0x8031;
 
 // ---- progress messages --------------------------------------------------------------
 // The registered message the libraries send to the owner window while they work:

@@ -939,7 +939,11 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         }
         continue;
       }
-      if (type != AE_IFREG && type != 0) continue;
+      // Devices, fifos and sockets are never made; each is named as refused.
+      if (type != AE_IFREG && type != 0) {
+        note(kArcErrorSpecialFile);
+        continue;
+      }
       if (archive_entry_is_encrypted(entry)) {
         note(kArcErrorPassword);
         continue;
