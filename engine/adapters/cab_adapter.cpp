@@ -11,6 +11,7 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
+#include "platform/base/strings.hpp"
 #include "platform/base/temp_folder.hpp"
 
 namespace quarno {
@@ -239,11 +240,34 @@ bool TCabAdapter::Test() {
 
 // ---- add ------------------------------------------------------------------------
 
-bool TCabAdapter::Add() {
-  if (engine_.ContentCount > 0 &&
-      MessageDlg(kReplaceQuestion, mtWarning, TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
-    return true;
+bool TCabAdapter::UnpackEarlierMembers(const std::string& archive, const std::string& temp) {
+  mode_ = kKeeping;
+  current_archive_ = archive;
+  temp_folder_ = temp;
+  earlier_.clear();
+  earlier_written_.clear();
+  earlier_dates_.clear();
+  earlier_refused_ = false;
+  bool ok = true;
+  try {
+    reader_->ExtractCabinet(archive, temp, 0);
+  } catch (const Exception& e) {
+    engine_.Message(FailureText(archive, e.Message()));
+    ok = false;
   }
+  FreeObjects();
+  MakeObjects();
+  mode_ = kListing;
+  if (earlier_refused_) ok = false;
+  for (const std::string& name : earlier_) {
+    if (earlier_written_.count(name)) continue;
+    engine_.Message(FailureText(archive, name + " could not be read, so the cabinet is not changed"));
+    ok = false;
+  }
+  return ok;
+}
+
+bool TCabAdapter::Add() {
   ResetProgressCounter();
   AddOptionsType& options = engine_.AddOptions;
   TStringList files;
@@ -260,15 +284,29 @@ bool TCabAdapter::Add() {
   const std::string archive = engine_.Archives[target].Name;
   // The new cabinet is made beside the old one and replaces it only when it is
   // complete: a failure leaves the original as it was.
+  // The members already in the cabinet go into the new one too, unless a file
+  // added under the same name replaces them; one that cannot be read keeps the
+  // cabinet as it is.
+  std::string earlier_folder;
+  if (FileExists(archive)) {
+    earlier_folder = engine_.NewTempFolder();
+    if (!UnpackEarlierMembers(archive, earlier_folder)) {
+      engine_.DeleteFolder(earlier_folder);
+      return false;
+    }
+  }
   std::string staging;
   try {
     staging = CreateTempFileName(".cab", ExtractFilePath(ExpandFileName(archive)));
   } catch (const Exception& e) {
     engine_.Message(FailureText(archive, e.Message()));
+    if (!earlier_folder.empty()) engine_.DeleteFolder(earlier_folder);
     return false;
   }
   try {
     writer_->Open(staging, "Disk", 0, 900000, 60);
+    // Each file to add with the name it is stored under.
+    std::vector<std::pair<std::string, std::string>> added;
     for (int i = 0; i < options.AddFiles.Count(); ++i) {
       const std::string file = options.AddFiles[i];
       std::string name = ExtractFileName(file);
@@ -289,6 +327,18 @@ bool TCabAdapter::Add() {
         engine_.Message(name + " is not added: names in a cabinet have at most 255 characters");
         continue;
       }
+      added.emplace_back(file, name);
+    }
+    // Names in a cabinet do not tell case apart.
+    std::set<std::string> replaced;
+    for (const auto& [file, name] : added) replaced.insert(UpperCase(BackslashesToSlashes(name)));
+    for (const std::string& name : earlier_) {
+      if (replaced.count(UpperCase(BackslashesToSlashes(name)))) continue;
+      writer_->AddFile(SafeExtractPath(earlier_folder, name), name, MakeLzxCompression(21),
+                       false);
+      if (engine_.Stop()) throw EAbort("Stopped");
+    }
+    for (const auto& [file, name] : added) {
       writer_->AddFile(file, name, MakeLzxCompression(21), false);
       if (engine_.Stop()) throw EAbort("Stopped");
     }
@@ -298,8 +348,10 @@ bool TCabAdapter::Add() {
     if (!dynamic_cast<const EAbort*>(&e)) engine_.Message(FailureText(archive, e.Message()));
     FreeObjects();
     DeleteFile(staging);
+    if (!earlier_folder.empty()) engine_.DeleteFolder(earlier_folder);
     return false;
   }
+  if (!earlier_folder.empty()) engine_.DeleteFolder(earlier_folder);
   // The new cabinet keeps the old one's permissions (a new one gets the usual).
   struct stat info;
   if (::stat(archive.c_str(), &info) == 0) {
@@ -336,6 +388,20 @@ void TCabAdapter::CopyFile(const std::string& name, std::int64_t size, std::uint
   }
   action = kCopySkip;
   if (engine_.Stop()) return;
+  if (mode_ == kKeeping) {
+    // Every member is written, with its own date, to be stored again.
+    try {
+      const std::string target = SafeExtractPath(temp_folder_, name);
+      ForceDirectories(ExtractFileDir(target));
+      earlier_.push_back(name);
+      earlier_dates_[name] = (static_cast<std::int32_t>(date) << 16) | time;
+      action = kCopyDefault;
+    } catch (const EUnsafePath& e) {
+      engine_.Message(FailureText(current_archive_, e.Message()));
+      earlier_refused_ = true;
+    }
+    return;
+  }
   const int index = MemberIndex(name);
   if (index < 0 || !wanted_.count(index)) return;
   const std::int64_t total = AddToProgressCounter(size);
@@ -360,6 +426,10 @@ void TCabAdapter::CloseCopiedFile(const std::string& name, CabHandle handle, boo
   // does not hold a descriptor for each of them.
   int error = 0;
   if (handler_) handler_->Close(handle, error);
+  if (mode_ == kKeeping) {
+    earlier_written_.insert(name);
+    FileSetDate(SafeExtractPath(temp_folder_, name), earlier_dates_[name]);
+  }
   if (mode_ == kExtracting) {
     const int index = MemberIndex(name);
     if (index >= 0 && wanted_.count(index)) written_.insert(index);

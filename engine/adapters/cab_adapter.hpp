@@ -1,12 +1,15 @@
 // The engine's back-end for cabinet files: lists a cabinet by letting the
 // reader announce every member and skip it, extracts and tests by letting the
 // reader write the selected members into a fresh temp folder and moving or
-// checking the results, and builds a new cabinet from the files to add.
+// checking the results, and builds a new cabinet from the members already in
+// it and the files to add.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/adapter_registry.hpp"
 #include "engine/ark_dir.hpp"
@@ -21,12 +24,8 @@ class TCabAdapter : public TArchiveAdapter {
   explicit TCabAdapter(TArkDir& engine) : engine_(engine) {}
   bool Run(TArkDir& engine, OperationType operation) override;
 
-  // The text asked before a cabinet that has members is replaced.
-  static constexpr const char* kReplaceQuestion =
-      "Are you sure? Origional Cab content will be removed!";
-
  private:
-  enum Mode { kListing = 0, kExtracting = 1 };
+  enum Mode { kListing = 0, kExtracting = 1, kKeeping = 2 };
 
   void MakeObjects();
   void FreeObjects();
@@ -34,6 +33,9 @@ class TCabAdapter : public TArchiveAdapter {
   bool Extract();
   bool Test();
   bool Add();
+  // Unpacks every member of an existing cabinet into temp, in the order stored, so
+  // that an update writes them again; false (with a message) when one cannot be.
+  bool UnpackEarlierMembers(const std::string& archive, const std::string& temp);
   // Lets the reader write the wanted members of one archive into temp;
   // false (with a message) when the cabinet could not be read whole.
   bool UnpackInto(const std::string& archive, const std::string& temp);
@@ -64,6 +66,12 @@ class TCabAdapter : public TArchiveAdapter {
   // Those of them the library wrote whole (their close notification came); a
   // member cut short by damage leaves a part behind that must not count.
   std::set<int> written_;
+  // While an update unpacks the cabinet it rewrites: the members announced, and
+  // those written whole.
+  std::vector<std::string> earlier_;
+  std::set<std::string> earlier_written_;
+  std::map<std::string, std::int32_t> earlier_dates_;  // DOS date-time by name
+  bool earlier_refused_ = false;
 };
 
 }  // namespace quarno

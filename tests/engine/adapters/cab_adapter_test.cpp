@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <map>
+
 #include "platform/base/file_find.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
@@ -210,26 +213,44 @@ TEST_F(CabAdapter, AddingWithPathsStoresTheFolders) {
   EXPECT_EQ(ReadFile(scratch / ("theirs/" + stored + "/b.txt")), "bee");
 }
 
-TEST_F(CabAdapter, ReplacingAListedCabinetAsksOnceAndNoKeepsIt) {
+// Adding to a cabinet that has members asks nothing and keeps them, with their
+// dates; a file of a member's name (case aside) replaces that member only.
+TEST_F(CabAdapter, AddingToAListedCabinetKeepsItsMembers) {
   const std::string cabinet = MakeGcabCabinet(scratch);
-  const std::string before = ReadFile(cabinet);
+  t.Open(cabinet);
+  const std::vector<std::string> before = t.Names();
+  ASSERT_GE(before.size(), 2u);
+  std::map<std::string, TDateTime> dates;
+  for (int i = 0; i < t.engine.ContentCount; ++i)
+    dates[t.engine.Contents[i].FullName()] = t.engine.Contents[i].DateTime;
   WriteFile(scratch / "new.txt", "new");
-  t.Open(cabinet);
+  // A member again, under another case.
+  const std::string replaced = "README.TXT";
+  ASSERT_NE(std::find(before.begin(), before.end(), "readme.txt"), before.end());
+  WriteFile(scratch / replaced, "replaced");
 
-  boxes.Answer(mrNo);
   t.engine.AddFiles().Add(scratch / "new.txt");
-  t.engine.Add();
-  ASSERT_EQ(boxes.Questions().size(), 1u);
-  EXPECT_EQ(boxes.Questions()[0].text, TCabAdapter::kReplaceQuestion);
-  EXPECT_EQ(ReadFile(cabinet), before);
-
-  t.Open(cabinet);
-  boxes.Answer(mrYes);
-  t.engine.AddFiles().Add(scratch / "new.txt");
+  t.engine.AddFiles().Add(scratch / replaced);
   EXPECT_TRUE(t.engine.Add());
-  EXPECT_EQ(boxes.Questions().size(), 2u);
+  EXPECT_TRUE(boxes.Questions().empty());
+
   t.Open(cabinet);
-  EXPECT_EQ(t.Names(), std::vector<std::string>{"new.txt"});
+  const std::vector<std::string> after = t.Names();
+  EXPECT_EQ(after.size(), before.size() + 1);
+  for (const std::string& name : before) {
+    if (name == "readme.txt") continue;
+    EXPECT_NE(std::find(after.begin(), after.end(), name), after.end()) << name;
+  }
+  for (int i = 0; i < t.engine.ContentCount; ++i) {
+    const ContentType& member = t.engine.Contents[i];
+    if (dates.count(member.FullName())) {
+      EXPECT_EQ(member.DateTime, dates[member.FullName()]) << member.FullName();
+    }
+  }
+  ForceDirectories(scratch / "theirs");
+  EXPECT_TRUE(RunPeer(scratch.Path(), "cabextract", {"-q", "-d", scratch / "theirs", cabinet}));
+  EXPECT_EQ(ReadFile(scratch / "theirs/new.txt"), "new");
+  EXPECT_EQ(ReadFile(scratch / ("theirs/" + replaced)), "replaced");
 }
 
 TEST_F(CabAdapter, NamesTooLongForACabinetAreRefusedWithAMessage) {
