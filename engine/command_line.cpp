@@ -62,6 +62,50 @@ std::string NotFound(const std::string& name, const std::string& what) {
   return what + name + " cannot be reached: " + std::strerror(errno) + ".";
 }
 
+// True when two names lead to one existing file.
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first, second;
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+         first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+// Takes out of the selection every member whose file would replace one of the
+// job's own archives (a.zip holding "b.zip" beside b.zip): that archive would be
+// read as the member made it, or lost. Each is named; false when any was.
+bool HoldBackJobArchives(TArkDir& engine, const TStrings& archives) {
+  bool all = true;
+  for (ContentType& member : engine.Contents) {
+    if (!member.Selected) continue;
+    std::string target;
+    try {
+      target = TArkDir::MemberTargetPath(engine.ExtractTo(), member, engine.ExtractUsepath());
+    } catch (const Exception&) {
+      continue;  // the back-end refuses it by name
+    }
+    for (int i = 0; i < archives.Count(); ++i) {
+      if (!SameFile(target, archives[i])) continue;
+      member.Selected = false;
+      engine.Message(member.FullName() + " in " + member.Archive +
+                     " is not extracted: it would replace " + archives[i] +
+                     ", an archive of the same job");
+      all = false;
+      break;
+    }
+  }
+  return all;
+}
+
+// Lists the archive in hand, selects every member and extracts those that do not
+// replace an archive of the job.
+bool ExtractAllBut(TArkDir& engine, const TStrings& archives) {
+  if (!engine.List(0, 0)) return false;
+  engine.SelectAll();
+  const bool all = HoldBackJobArchives(engine, archives);
+  if (engine.SelectedCount() == 0 && engine.ContentCount > 0) return false;
+  ForceDirectories(engine.ExtractTo());
+  return engine.Extract() && all;
+}
+
 bool IsFolderMask(const std::string& entry) {
   const std::string name = ExtractFileName(entry);
   return name.find_first_of("*?") != std::string::npos;
@@ -304,11 +348,7 @@ CommandLineResult Job::ExtractHereJob() {
     engine_.ClearArchiveList();
     engine_.SetExtractTo(folder);
     engine_.AddArchive(files_[i]);
-    bool one = engine_.List(0, 0);
-    if (one) {
-      engine_.SelectAll();
-      one = engine_.Extract();
-    }
+    const bool one = ExtractAllBut(engine_, files_);
     if (!one) errors_ << "quarno: " << AsTyped("Extracting " + files_[i]) << " failed.\n";
     ok = ok && one;
   }
@@ -338,12 +378,7 @@ CommandLineResult Job::ExtractToFolderJob() {
   for (int i = 1; i < files_.Count(); ++i) {
     engine_.ClearArchiveList();
     engine_.SetArchiveName(files_[i]);
-    bool one = engine_.List(0, 0);
-    if (one) {
-      engine_.SelectAll();
-      ForceDirectories(engine_.ExtractTo());
-      one = engine_.Extract();
-    }
+    const bool one = ExtractAllBut(engine_, files_);
     if (!one) errors_ << "quarno: " << AsTyped("Extracting " + files_[i]) << " failed.\n";
     ok = ok && one;
   }
@@ -637,16 +672,10 @@ bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
   for (int i = 0; i < archives.Count(); ++i) {
     engine.ClearArchiveList();
     engine.SetArchiveName(archives[i]);
-    bool one = engine.List(0, 0);
-    if (one) {
-      engine.SelectAll();
-      if (choices.AppendArchiveName) {
-        engine.SetExtractTo(folder + ExtractFileName(TArkDir::RemoveExtension(archives[i])));
-      }
-      ForceDirectories(engine.ExtractTo());
-      one = engine.Extract();
+    if (choices.AppendArchiveName) {
+      engine.SetExtractTo(folder + ExtractFileName(TArkDir::RemoveExtension(archives[i])));
     }
-    ok = ok && one;
+    ok = ExtractAllBut(engine, archives) && ok;
   }
   engine.OpenFolder(folder);
   return ok;
