@@ -1,0 +1,336 @@
+// Hostile and damaged archives through the program's jobs: nothing hangs, nothing
+// of the user's is replaced, and every member not extracted whole is named with
+// exit status 1.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "tests/engine/command_line/program_fixture.hpp"
+#include "tests/support/archive_bytes.hpp"
+
+namespace quarno {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ReadFile;
+using testing::WriteFile;
+
+// True when the process is gone or only a zombie.
+bool ProcessEnded(pid_t pid) {
+  std::string stat;
+  try {
+    stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  } catch (const std::exception&) {
+    return true;
+  }
+  if (stat.empty()) return true;
+  const size_t paren = stat.rfind(')');
+  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
+}
+
+// Waits without a time assertion; false after twenty seconds.
+bool WaitUntil(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000; ++i) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The names in a folder that start with prefix.
+std::vector<std::string> Leftovers(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> found;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      if (std::string(entry->d_name).rfind(prefix, 0) == 0) found.push_back(entry->d_name);
+    }
+    ::closedir(dir);
+  }
+  return found;
+}
+
+bool IsLink(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+// Renames the members of an ARJ archive as a DOS program would have stored them
+// (host 0, no path flag): the n-th member's name, of the same length, becomes
+// names[n] (empty: kept). Each header's CRC is made right again.
+std::string RenameArjMembers(std::string bytes, const std::vector<std::string>& names) {
+  auto header_end = [&](size_t at) {
+    size_t pos = at + 4 + ReadLe16(bytes.data() + at + 2) + 4;
+    while (size_t extended = ReadLe16(bytes.data() + pos)) pos += 2 + extended + 4;
+    return pos + 2;
+  };
+  size_t at = header_end(0);  // past the main header
+  for (const std::string& name : names) {
+    const size_t size = ReadLe16(bytes.data() + at + 2);
+    char* basic = bytes.data() + at + 4;
+    const size_t first = static_cast<unsigned char>(basic[0]);
+    const std::uint32_t packed = ReadLe32(basic + 12);
+    if (!name.empty()) {
+      EXPECT_EQ(std::string(basic + first).size(), name.size()) << name;
+      std::copy(name.begin(), name.end(), basic + first);
+      basic[3] = 0;                                 // DOS
+      basic[4] = static_cast<char>(basic[4] & ~0x10);  // names not converted to '/'
+      testing::PutLe32(bytes, at + 4 + size, testing::Crc32(std::string_view(basic, size)));
+    }
+    at = header_end(at) + packed;
+  }
+  return bytes;
+}
+
+class HostileArchives : public testing::ProgramTest {
+ protected:
+  // Runs a peer in the work folder; false when it failed.
+  bool Peer(const std::string& program, const std::vector<std::string>& arguments,
+            const std::string& folder = {}) {
+    ProcessOptions options;
+    options.working_folder = folder.empty() ? sandbox_.Work() : folder;
+    options.extra_environment = {{"LC_ALL", "C"}};
+    return RunProcess(program, arguments, options).Succeeded();
+  }
+  bool Have(std::initializer_list<const char*> programs) {
+    for (const char* program : programs) {
+      if (FindProgram(program).empty()) return false;
+    }
+    return true;
+  }
+};
+
+// Names arj cannot be trusted with are refused by name before it runs (one of them
+// made it spin for ever); a later member of the same name is said to replace the
+// earlier. The other members are extracted, and no work folder stays behind.
+TEST_F(HostileArchives, ArjNamesThatClimbOutOrRepeatAreNamedAndTheRestExtracted) {
+  if (!Built("unarj32j.so") || !Have({"arj"})) GTEST_SKIP() << "no arj here";
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "abcx", "first");
+  WriteFile(work + "abcy", "second");
+  WriteFile(work + "good.txt", "good");
+  ASSERT_TRUE(Peer("arj", {"a", "-y", "made.arj", "abcx", "abcy", "good.txt"}));
+  const std::string made = ReadFile(work + "made.arj");
+  struct Row {
+    std::vector<std::string> names;
+    std::string said;
+    std::string kept;        // a file expected on disk and its content
+    std::string content;
+  };
+  const std::vector<Row> rows = {
+      {{"..\\x"}, "Not valid filename: ../x in ", "abcy", "second"},
+      {{"c:ab"}, "Not valid filename: c:ab in ", "abcy", "second"},
+      {{"\\abx"}, "Not valid filename: /abx in ", "abcy", "second"},
+      {{"same", "same"}, "File with same name: same in ", "same", "second"},
+  };
+  KeepFoldersOnAddAndExtract();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    const std::string archive = work + "h" + std::to_string(i) + ".arj";
+    WriteFile(archive, RenameArjMembers(made, row.names));
+    const std::string out = work + "out" + std::to_string(i) + "/";
+    const ProcessResult result = Run({"/e", out, archive});
+    EXPECT_EQ(result.exit_code, 1) << row.said << result.standard_error;
+    EXPECT_THAT(result.standard_error, HasSubstr(row.said + archive)) << row.said;
+    EXPECT_EQ(ReadFile(out + "good.txt"), "good") << row.said;
+    EXPECT_EQ(ReadFile(out + row.kept), row.content) << row.said;
+    EXPECT_FALSE(Exists(work + "x")) << row.said;
+    EXPECT_THAT(Leftovers(out, ".quarno-arj-"), ::testing::IsEmpty()) << row.said;
+  }
+}
+
+// A tool that stops making progress is ended (the limit kept short here), the job
+// fails naming the members it did not give, and nothing of its work stays.
+TEST_F(HostileArchives, AToolThatNeverEndsIsStoppedAndTheMembersNamed) {
+  if (!Built("unarj32j.so") || !Have({"arj"})) GTEST_SKIP() << "no arj here";
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "good.txt", "good");
+  ASSERT_TRUE(Peer("arj", {"a", "-y", "a.arj", "good.txt"}));
+  // An arj that spins without reading or writing, after telling who it is.
+  ForceDirectories(work + "bin");
+  WriteFile(work + "bin/arj", "#!/bin/sh\necho $$ > \"" + work + "spinner.pid\"\n"
+                              "echo $PPID > \"" + work + "parent.pid\"\n"
+                              "while :; do :; done\n");
+  ::chmod((work + "bin/arj").c_str(), 0755);
+  const std::string path = work + "bin:" + std::getenv("PATH");
+
+  ProcessOptions options;
+  options.extra_environment = {{"PATH", path}, {"QUARNO_STALL_SECONDS", "1"}};
+  const ProcessResult result = Run({"/e", work + "out/", work + "a.arj"}, options);
+  EXPECT_EQ(result.exit_code, 1) << result.standard_error;
+  EXPECT_THAT(result.standard_error,
+              HasSubstr("Stopped: the program made no progress: good.txt in " + work + "a.arj"));
+  const pid_t spinner = std::atoi(ReadFile(work + "spinner.pid").c_str());
+  ASSERT_GT(spinner, 0);
+  EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(spinner); }));
+  EXPECT_THAT(Leftovers(work + "out", ".quarno-arj-"), ::testing::IsEmpty());
+  EXPECT_FALSE(Exists(work + "out/good.txt"));
+
+  // Killed while the tool runs (the limit long now): the tool dies with it.
+  DeleteFile(work + "spinner.pid");
+  options.extra_environment = {{"PATH", path}, {"QUARNO_STALL_SECONDS", "600"}};
+  std::thread job([&] { Run({"/e", work + "out2/", work + "a.arj"}, options); });
+  ASSERT_TRUE(WaitUntil([&] { return ReadFile(work + "spinner.pid").size() > 1; }));
+  const pid_t second = std::atoi(ReadFile(work + "spinner.pid").c_str());
+  const pid_t quarno = std::atoi(ReadFile(work + "parent.pid").c_str());
+  ASSERT_GT(second, 0);
+  ASSERT_GT(quarno, 0);
+  ::kill(quarno, SIGKILL);
+  job.join();
+  EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(second); }));
+  if (!ProcessEnded(second)) ::kill(second, SIGKILL);
+}
+
+// Adding to a cabinet keeps what it held: a file of a member's name replaces that
+// member only. Nothing asks, nothing is lost.
+TEST_F(HostileArchives, AddingToACabinetKeepsItsMembers) {
+  if (!Built("cabinet_writer.so") || !Have({"gcab", "cabextract"})) GTEST_SKIP() << "no peers";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src");
+  WriteFile(work + "src/one.txt", "one");
+  WriteFile(work + "src/two.txt", "two, old");
+  ASSERT_TRUE(Peer("gcab", {"-c", "-z", work + "a.cab", "one.txt", "two.txt"}, work + "src"));
+  ForceDirectories(work + "new");
+  WriteFile(work + "new/two.txt", "two, new");
+  WriteFile(work + "new/three.txt", "three");
+
+  const ProcessResult result =
+      Run({"/a", work + "a.cab", work + "new/two.txt", work + "new/three.txt"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_THAT(result.standard_error, Not(HasSubstr("removed")));
+  ASSERT_TRUE(Peer("cabextract", {"-q", "-d", work + "theirs", work + "a.cab"}));
+  EXPECT_EQ(ReadFile(work + "theirs/one.txt"), "one");
+  EXPECT_EQ(ReadFile(work + "theirs/two.txt"), "two, new");
+  EXPECT_EQ(ReadFile(work + "theirs/three.txt"), "three");
+}
+
+// A member named like another archive of the same job is not written over it: that
+// archive is extracted as the user had it.
+TEST_F(HostileArchives, AMemberNeverReplacesAnArchiveOfTheSameJob) {
+  if (!ZipLibrariesBuilt() || !Have({"zip"})) GTEST_SKIP() << "no zip here";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "real");
+  ForceDirectories(work + "fake");
+  WriteFile(work + "real/real.txt", "real");
+  WriteFile(work + "fake/evil.txt", "evil");
+  ASSERT_TRUE(Peer("zip", {"-q", work + "b.zip", "real.txt"}, work + "real"));
+  // a.zip holds a "b.zip" of its own, which holds evil.txt.
+  ASSERT_TRUE(Peer("zip", {"-q", work + "fake/b.zip", "evil.txt"}, work + "fake"));
+  ASSERT_TRUE(Peer("zip", {"-q", work + "a.zip", "b.zip"}, work + "fake"));
+  const std::string user_b = ReadFile(work + "b.zip");
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string out;
+  };
+  const std::vector<Row> rows = {
+      {{"/c", work + "a.zip", work + "b.zip"}, work},
+      {{"/c", work + "b.zip", work + "a.zip"}, work},
+      {{"/e", work, work + "a.zip", work + "b.zip"}, work},
+  };
+  for (const Row& row : rows) {
+    DeleteFile(work + "real.txt");
+    const ProcessResult result = Run(row.arguments);
+    EXPECT_EQ(result.exit_code, 1) << row.arguments[1];
+    EXPECT_THAT(result.standard_error, HasSubstr("b.zip in " + work + "a.zip")) << row.arguments[1];
+    EXPECT_EQ(ReadFile(work + "b.zip"), user_b) << row.arguments[1];
+    EXPECT_EQ(ReadFile(row.out + "real.txt"), "real") << row.arguments[1];
+    EXPECT_FALSE(Exists(row.out + "evil.txt")) << row.arguments[1];
+  }
+}
+
+// Devices and fifos are never made, and each is named as refused.
+TEST_F(HostileArchives, DevicesAndFifosAreRefusedByName) {
+  if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar here";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src");
+  WriteFile(work + "src/plain.txt", "plain");
+  ASSERT_EQ(::mkfifo((work + "src/pipe").c_str(), 0644), 0);
+  std::vector<std::string> members = {"plain.txt", "pipe"};
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::mknod((work + "src/null").c_str(), S_IFCHR | 0644, makedev(1, 3)), 0);
+    members.push_back("null");
+  }
+  for (const std::string& kind : {"tar", "tgz", "tar.bz2"}) {
+    const std::string archive = work + "special." + kind;
+    std::vector<std::string> arguments = {"-c", "-a", "-f", archive};
+    arguments.insert(arguments.end(), members.begin(), members.end());
+    ASSERT_TRUE(Peer("bsdtar", arguments, work + "src")) << kind;
+    const std::string out = work + "out-" + kind + "/";
+    const ProcessResult result = Run({"/e", out, archive});
+    EXPECT_EQ(result.exit_code, 1) << kind;
+    for (size_t i = 1; i < members.size(); ++i) {
+      EXPECT_THAT(result.standard_error,
+                  HasSubstr("Refused: a device, fifo or socket is not extracted: " + members[i] +
+                            " in " + archive))
+          << kind;
+      EXPECT_FALSE(Exists(out + members[i])) << kind;
+    }
+    EXPECT_EQ(ReadFile(out + "plain.txt"), "plain") << kind;
+  }
+}
+
+// A link is judged by where it leads through the links already made: one that ends
+// inside (the target itself included) is made, one that climbs out through them is
+// refused by name and not left behind.
+TEST_F(HostileArchives, LinksAreJudgedThroughTheLinksAlreadyMade) {
+  if (!Have({"bsdtar", "zip"})) GTEST_SKIP() << "no peers";
+  const std::string work = sandbox_.Work();
+  struct Row {
+    std::vector<std::pair<std::string, std::string>> links;  // in archive order
+    std::vector<std::string> made;
+    std::string refused;
+  };
+  const std::vector<Row> rows = {
+      {{{"d/up", ".."}, {"e", "d/up/.."}}, {"d/up"}, "e"},
+      {{{"s", "."}, {"t", "s/s/s/.."}}, {"s"}, "t"},
+      {{{"s", "."}, {"u", "s/s/inside.txt"}}, {"s", "u"}, ""},
+  };
+  KeepFoldersOnAddAndExtract();
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& row = rows[i];
+    const std::string src = work + "src" + std::to_string(i) + "/";
+    ForceDirectories(src + "d");
+    WriteFile(src + "inside.txt", "inside");
+    std::vector<std::string> names = {"inside.txt"};
+    for (const auto& [name, text] : row.links) {
+      ASSERT_EQ(::symlink(text.c_str(), (src + name).c_str()), 0) << name;
+      names.push_back(name);
+    }
+    for (const std::string& kind : {"tar", "zip"}) {
+      if (kind == std::string("tar") && !Built("tar32.so")) continue;
+      if (kind == std::string("zip") && !ZipLibrariesBuilt()) continue;
+      const std::string archive = work + "links" + std::to_string(i) + "." + kind;
+      std::vector<std::string> arguments =
+          kind == std::string("tar") ? std::vector<std::string>{"-cf", archive}
+                                     : std::vector<std::string>{"-qy", archive};
+      arguments.insert(arguments.end(), names.begin(), names.end());
+      ASSERT_TRUE(Peer(kind == std::string("tar") ? "bsdtar" : "zip", arguments, src)) << kind;
+      const std::string out = work + "out" + std::to_string(i) + "-" + kind + "/";
+      const ProcessResult result = Run({"/e", out, archive});
+      const std::string what = kind + " " + std::to_string(i);
+      EXPECT_EQ(result.exit_code, row.refused.empty() ? 0 : 1) << what << result.standard_error;
+      for (const std::string& made : row.made) EXPECT_TRUE(IsLink(out + made)) << what << made;
+      if (!row.refused.empty()) {
+        EXPECT_FALSE(Exists(out + row.refused)) << what;
+        EXPECT_THAT(result.standard_error, HasSubstr(row.refused + " in " + archive)) << what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quarno
