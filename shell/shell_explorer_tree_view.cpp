@@ -153,7 +153,10 @@ TShellExplorerTreeView::TShellExplorerTreeView(QWidget* parent)
   connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
     WatchNode(static_cast<TShellTreeNode*>(model_->itemFromIndex(index)), false);
   });
-  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { SelectionChanged(); });
+  // A mouse press makes the node current before it selects it, a key does it
+  // the other way round: follow whichever comes last, once per node.
+  connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] { FollowSelection(); });
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { FollowSelection(); });
   ole::RegisterDragDrop(viewport(), std::make_shared<TreeDropTarget>(this));
   SetOptions(0);
   InitialLoad();
@@ -730,8 +733,21 @@ void TShellExplorerTreeView::WatchNode(TShellTreeNode* node, bool on) {
   else if (!on) watcher_->RemoveFolder(path);
 }
 
+void TShellExplorerTreeView::FollowSelection() {
+  QModelIndex current = currentIndex();
+  // Current but not yet selected: the selection is on its way.
+  if (current.isValid() && !selectionModel()->isSelected(current)) return;
+  TShellTreeNode* node = Selected();
+  // A followed node that was deleted leaves an invalid index behind, which
+  // is not the same as having followed no node.
+  bool same = node ? followed_any_ && QModelIndex(followed_) == model_->indexFromItem(node) : !followed_any_;
+  if (!same) SelectionChanged();
+}
+
 void TShellExplorerTreeView::SelectionChanged() {
   TShellTreeNode* node = Selected();
+  followed_any_ = node != nullptr;
+  followed_ = node ? QPersistentModelIndex(model_->indexFromItem(node)) : QPersistentModelIndex();
   if (list_view_) {
     if (!node) {
       list_view_->CloseFolder(true);

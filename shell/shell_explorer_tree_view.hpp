@@ -13,6 +13,7 @@
 #include <string>
 
 #include <QColor>
+#include <QPersistentModelIndex>
 #include <QStandardItemModel>
 
 #include "shell/shell_custom_tree_view.hpp"
@@ -167,6 +168,8 @@ class TShellExplorerTreeView : public TShellCustomTreeView {
   TShellTreeNode* FindNode(PCItemIDList pidl) const;
   void DeleteNodeAndKeepSelection(TShellTreeNode* node);
   void SelectionChanged();
+  // SelectionChanged when the selected node is not the one last followed.
+  void FollowSelection();
   void WatchNode(TShellTreeNode* node, bool on);
 
   ShellTreeModel* model_;
@@ -189,6 +192,9 @@ class TShellExplorerTreeView : public TShellCustomTreeView {
   bool loading_ = false;
   const TShellTreeNode* cut_node_ = nullptr;
   TShellTreeNode* drop_highlight_ = nullptr;
+  // The node the list and OnChange were last told of.
+  QPersistentModelIndex followed_;
+  bool followed_any_ = false;
 };
 
 }  // namespace quarno

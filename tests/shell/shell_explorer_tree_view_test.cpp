@@ -13,6 +13,7 @@
 #include "platform/ole/mime_mapping.hpp"
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/shell_namespace.hpp"
+#include "tests/support/mouse_events.hpp"
 #include "tests/support/qt_test_app.hpp"
 #include "tests/support/scripted_drag.hpp"
 #include "tests/support/shell_sandbox.hpp"
@@ -206,6 +207,41 @@ TEST_F(TreeViewTest, LinkedListShowsTheSelectedFolderAndOpensFoldersThroughTheTr
   EXPECT_EQ(list.Directory(), "");
   tree_->SetListView(nullptr);
   EXPECT_EQ(list.TreeView, nullptr);
+}
+
+// The mouse makes a node current before it selects it; the list and the
+// change handler must see the node the user clicked, once per move.
+TEST_F(TreeViewTest, AClickOrAKeyOnANodeShowsItsFolderInTheLinkedList) {
+  TShellExplorerListView list;
+  tree_->SelectPath(Tree());
+  tree_->SetListView(&list);
+  std::vector<std::string> changes;
+  tree_->OnChange = [&](TShellTreeNode* node) {
+    changes.push_back(node ? PIDLToString(node->AbsolutePIDL.get()) : "<none>");
+  };
+  tree_->show();
+  tree_->Expand(Node(Tree()));
+
+  auto click = [&](const std::string& path) {
+    const QModelIndex index = tree_->Model()->indexFromItem(Node(path));
+    tree_->scrollTo(index);
+    QRect rect = tree_->visualRect(index);
+    ASSERT_TRUE(tree_->viewport()->rect().contains(rect.center())) << path;
+    testing::Click(*tree_->viewport(), rect.center());
+  };
+  click(Tree("/gamma"));
+  EXPECT_EQ(tree_->GetSelectedPath(), Tree("/gamma"));
+  EXPECT_EQ(list.Directory(), Tree("/gamma"));
+  EXPECT_EQ(changes, (std::vector<std::string>{Tree("/gamma")}));
+
+  // Up as the keyboard sends it; then a click back on the same node.
+  testing::TypeKey(*tree_, Qt::Key_Up);
+  EXPECT_EQ(list.Directory(), Tree("/beta"));
+  click(Tree("/gamma"));
+  click(Tree("/gamma"));
+  EXPECT_EQ(list.Directory(), Tree("/gamma"));
+  EXPECT_EQ(changes, (std::vector<std::string>{Tree("/gamma"), Tree("/beta"), Tree("/gamma")}));
+  tree_->SetListView(nullptr);
 }
 
 TEST_F(TreeViewTest, RenamesByLabelEditAndKeepsTheLabelWhenRefused) {

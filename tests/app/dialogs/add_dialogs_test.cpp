@@ -4,7 +4,9 @@
 #include "app/dialogs/add_password_span_dialogs.hpp"
 #include "app/dialogs/archive_types.hpp"
 #include "engine/ark_dir.hpp"
+#include "platform/shellns/shell_namespace.hpp"
 #include "tests/app/dialogs/dialog_fixture.hpp"
+#include "tests/support/mouse_events.hpp"
 
 namespace quarno {
 namespace {
@@ -166,6 +168,24 @@ TEST_F(AddDialogTest, TheFileListsFolderIsKeptForTheNextAdd) {
   TAddForm again(nullptr);
   again.show();
   EXPECT_EQ(again.AddShellExplorerTreeView->GetSelectedPath(), Scratch("last used"));
+}
+
+TEST_F(AddDialogTest, AClickOnATreeFolderListsItsFiles) {
+  std::filesystem::create_directories(Scratch("pick"));
+  MakeFile(Scratch("pick/one.txt"));
+  TAddForm form(nullptr);
+  form.show();
+  TShellExplorerTreeView* tree = form.AddShellExplorerTreeView;
+  tree->SelectPath(Scratch());
+  tree->Expand(tree->Selected());
+  PidlPtr pidl(IDListFromPath(Scratch("pick")));
+  TShellTreeNode* pick = tree->GetNodeFromPIDL(pidl.get(), false);
+  ASSERT_NE(pick, nullptr);
+  const QModelIndex index = tree->Model()->indexFromItem(pick);
+  tree->scrollTo(index);
+  testing::Click(*tree->viewport(), tree->visualRect(index).center());
+  EXPECT_EQ(form.AddShellExplorerListView->Directory(), Scratch("pick"));
+  EXPECT_TRUE(form.AddFolderAquaButton->Enabled());
 }
 
 }  // namespace
