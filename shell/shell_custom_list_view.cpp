@@ -13,10 +13,7 @@ namespace {
 class SortArrowHeader : public QHeaderView {
  public:
   explicit SortArrowHeader(TShellCustomListView* list)
-      : QHeaderView(Qt::Horizontal, list), list_(list) {
-    setSectionsClickable(true);
-    setSectionsMovable(true);
-  }
+      : QHeaderView(Qt::Horizontal, list), list_(list) {}
 
  protected:
   void paintSection(QPainter* painter, const QRect& rect, int logical) const override {
@@ -37,6 +34,10 @@ class SortArrowHeader : public QHeaderView {
 
 TShellCustomListView::TShellCustomListView(QWidget* parent) : QTreeView(parent) {
   setHeader(new SortArrowHeader(this));
+  // Taking a header turns its sections unclickable (the view's own sorting is
+  // off); the list sorts itself on a click.
+  header()->setSectionsClickable(true);
+  header()->setSectionsMovable(true);
   setRootIsDecorated(false);
   setItemsExpandable(false);
   setUniformRowHeights(true);

@@ -61,9 +61,18 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
 
   AddFilesListView = new TfxEnhListView(this);
   AddFilesListView->setObjectName("AddFilesListView");
-  AddFilesListView->AddColumn("Name", 120);
-  AddFilesListView->AddColumn("Folder", 150);
+  AddFilesListView->AddColumn("Name", 100);
+  AddFilesListView->AddColumn("Path", 200);
   AddFilesListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  // A header click sorts (a new column descending first, the same one turns
+  // round); rows stay where they were added until then. Widths and the sort
+  // are kept for the next time.
+  AddFilesListView->SetAutoColumnSort(TfxEnhListView::acsSortToggle);
+  AddFilesListView->SetAutoResort(false);
+  AddFilesListView->SetAutoSortAscending(false);
+  AddFilesListView->SaveSettings()->AutoSave = true;
+  AddFilesListView->SaveSettings()->RegistryKey = "\\Software\\Quarno\\Add";
+  AddFilesListView->Loaded();
   AddFilesListView->setGeometry(440, 120, 272, 280);
   RemoveAquaButton = AddButton(this, "RemoveAquaButton", "Remove", 440, 404, 70);
   ClearAquaButton = AddButton(this, "ClearAquaButton", "Clear",

@@ -77,6 +77,9 @@ TfxEnhListView::TfxEnhListView(QWidget* parent)
       header_(new TEnhListHeader(*this)),
       save_settings_(new TfxEnhLVSaveSettings(this)) {
   setHeader(header_);
+  // Taking a header turns its sections unclickable (the view's own sorting
+  // is off); the list sorts itself on a click.
+  header_->setSectionsClickable(column_click_);
   setModel(items_);
   setItemDelegate(new RowHeightDelegate(*this));
   setRootIsDecorated(false);

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
+#include <QHeaderView>
+
 #include "shell/shell_explorer_list_view.hpp"
+#include "tests/support/mouse_events.hpp"
 #include "tests/support/qt_test_app.hpp"
 #include "tests/support/shell_sandbox.hpp"
 
@@ -63,6 +66,23 @@ TEST_F(ListSortingTest, ColumnsAndDirections) {
     if (list_.SortDirection() != c.direction) list_.SetSortDirection(c.direction);  // a click on the same column flips
     EXPECT_EQ(Names(), c.expected);
   }
+}
+
+TEST_F(ListSortingTest, HeaderClicksSortAndTurnTheOrderRound) {
+  list_.show();
+  QHeaderView* header = list_.header();
+  auto click = [&](int column) {
+    QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    testing::Click(*header->viewport(), at);
+  };
+  click(1);  // a new column: ascending
+  EXPECT_EQ(list_.SortColumn(), 1);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"folder", "c.dat", "a.log", "b.txt"}));
+  click(0);
+  click(0);  // the sorted column again: the other way round
+  EXPECT_EQ(list_.SortColumn(), 0);
+  EXPECT_EQ(list_.SortDirection(), sdDesc);
+  EXPECT_EQ(Names(), (std::vector<std::string>{"c.dat", "b.txt", "a.log", "folder"}));
 }
 
 TEST_F(ListSortingTest, TheSelectionStaysOnItsItems) {

@@ -1,5 +1,7 @@
 #include <filesystem>
 
+#include <QHeaderView>
+
 #include "app/dialogs/add_dialog.hpp"
 #include "app/dialogs/add_password_span_dialogs.hpp"
 #include "app/dialogs/archive_types.hpp"
@@ -186,6 +188,45 @@ TEST_F(AddDialogTest, AClickOnATreeFolderListsItsFiles) {
   testing::Click(*tree->viewport(), tree->visualRect(index).center());
   EXPECT_EQ(form.AddShellExplorerListView->Directory(), Scratch("pick"));
   EXPECT_TRUE(form.AddFolderAquaButton->Enabled());
+}
+
+TEST_F(AddDialogTest, HeaderClicksSortTheFileListAndItsWidthsAreKept) {
+  for (const char* name : {"b.txt", "c.txt", "a.txt"}) MakeFile(Scratch(name));
+  const int widened = 170;
+  {
+    TAddForm form(nullptr);
+    form.show();
+    form.DropPaths({Scratch("b.txt"), Scratch("c.txt"), Scratch("a.txt")});
+    ASSERT_EQ(form.AddFilesListView->ColumnText(0, 0), "b.txt") << "rows stay as added";
+    QHeaderView* header = form.AddFilesListView->header();
+    QWidget& bar = *header->viewport();
+    const int y = header->height() / 2;
+    auto click = [&](int column) {
+      testing::Click(bar, QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, y));
+    };
+    auto names = [&] {
+      std::vector<std::string> out;
+      for (int i = 0; i < form.AddFilesListView->Items().Count(); ++i) {
+        out.push_back(form.AddFilesListView->ColumnText(i, 0));
+      }
+      return out;
+    };
+    // "Name" starts as the sorted column, ascending: a click turns it round.
+    click(0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"c.txt", "b.txt", "a.txt"}));
+    click(0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+
+    // The divider after "Name", dragged to the right.
+    const int edge = header->sectionViewportPosition(0) + header->sectionSize(0) - 1;
+    testing::Press(bar, QPoint(edge, y));
+    testing::Drag(bar, QPoint(edge + (widened - header->sectionSize(0)), y));
+    testing::Release(bar, QPoint(edge + (widened - header->sectionSize(0)), y));
+    ASSERT_EQ(form.AddFilesListView->ColumnWidth(0), widened);
+  }
+  TAddForm again(nullptr);
+  again.show();
+  EXPECT_EQ(again.AddFilesListView->ColumnWidth(0), widened);
 }
 
 }  // namespace

@@ -8,10 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+
 #include "controls/furniture/ext_list_view.hpp"
 #include "platform/base/reg_ini_file.hpp"
 #include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
+#include "tests/support/mouse_events.hpp"
 #include "tests/support/widget_pixels.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
 
@@ -58,8 +61,13 @@ TEST_F(ListViewTest, ColumnClicksSortAndToggle) {
       {1, true, {"a", "b", "c"}},   // the same column again flips
       {0, false, {"c", "b", "a"}},
   };
+  list.show();
+  QHeaderView* header = list.header();
   for (const Step& s : steps) {
-    list.ColumnClicked(s.column);
+    // A real click on the header section, as the mouse sends it.
+    const QPoint at(header->sectionViewportPosition(s.column) + header->sectionSize(s.column) / 2,
+                    header->height() / 2);
+    testing::Click(*header->viewport(), at);
     EXPECT_EQ(list.SortColumn(), s.column);
     EXPECT_EQ(list.SortAscending(), s.ascending);
     EXPECT_EQ(Names(list), s.names);
