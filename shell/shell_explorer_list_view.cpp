@@ -150,6 +150,8 @@ Qt::ItemFlags ShellListModel::flags(const QModelIndex& index) const {
   // Asking the disk here would cost a look-up per row on every layout: the
   // item's own rights are checked when an edit begins.
   if (index.column() == 0 && view_->HasOption(tvoAllowRename)) flags |= Qt::ItemIsEditable;
+  // Without it a press-and-move on selected rows selects instead of dragging.
+  if (index.isValid() && view_->HasOption(tvoDragDrop)) flags |= Qt::ItemIsDragEnabled;
   return flags;
 }
 

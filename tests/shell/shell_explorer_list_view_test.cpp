@@ -15,6 +15,7 @@
 #include "platform/base/message_box.hpp"
 #include "platform/shellns/change_bus.hpp"
 #include "platform/shellns/file_operation.hpp"
+#include "tests/support/mouse_events.hpp"
 #include "tests/support/qt_test_app.hpp"
 #include "tests/support/scripted_drag.hpp"
 #include "tests/support/shell_sandbox.hpp"
@@ -296,6 +297,35 @@ TEST_F(ListViewTest, DragsItsItemsOutAndTakesDropsIntoTheShownFolder) {
   EXPECT_EQ(ShellSandbox::Read(box_.Root() + "/vol/incoming.txt"), "in");
   EXPECT_EQ(ShellSandbox::Read(outside), "in");
   EXPECT_GE(Row("incoming.txt"), 0);
+}
+
+TEST_F(ListViewTest, PressAndMoveOnSelectedRowsDragsThemAndKeepsTheSelection) {
+  for (const char* name : {"/vol/a.txt", "/vol/b.txt", "/vol/c.txt"}) box_.Write(name, "x");
+  list_.SetDirectory(box_.Root() + "/vol");
+  list_.Options |= 1u << tvoDragDrop;
+  list_.show();
+  QWidget& rows = *list_.viewport();
+  auto centre = [&](int row) { return list_.visualRect(list_.Model()->index(row, 0)).center(); };
+  // Rows 0 and 1 chosen as the mouse chooses them: a click, a Ctrl-click.
+  testing::Click(rows, centre(0));
+  QMouseEvent ctrl_press(QEvent::MouseButtonPress, QPointF(centre(1)), rows.mapToGlobal(QPointF(centre(1))),
+                         Qt::LeftButton, Qt::LeftButton, Qt::ControlModifier);
+  QCoreApplication::sendEvent(&rows, &ctrl_press);
+  QMouseEvent ctrl_release(QEvent::MouseButtonRelease, QPointF(centre(1)), rows.mapToGlobal(QPointF(centre(1))),
+                           Qt::LeftButton, Qt::NoButton, Qt::ControlModifier);
+  QCoreApplication::sendEvent(&rows, &ctrl_release);
+  ASSERT_EQ(list_.SelectedRows(), (std::vector<int>{0, 1}));
+
+  testing::ScriptedDrag drag;
+  const QPoint from = centre(0);
+  const QPoint to = centre(2) + QPoint(0, QApplication::startDragDistance());
+  // The release ends the drag inside it and never reaches the list.
+  testing::Press(rows, from);
+  testing::Drag(rows, from + QPoint(0, QApplication::startDragDistance() + 1));
+  testing::Drag(rows, to);
+  EXPECT_EQ(drag.drags, 1);
+  EXPECT_EQ(drag.list, "file://" + box_.Root() + "/vol/a.txt\r\nfile://" + box_.Root() + "/vol/b.txt\r\n");
+  EXPECT_EQ(list_.SelectedRows(), (std::vector<int>{0, 1}));
 }
 
 TEST_F(ListViewTest, DropsOnARowGoToThatItemAndAFileRowTakesNone) {
