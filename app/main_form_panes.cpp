@@ -20,6 +20,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/strings.hpp"
 #include "shell/shell_explorer_list_view.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
 #include "shell/shell_item_data.hpp"
 
 namespace quarno {
@@ -27,11 +28,19 @@ namespace quarno {
 namespace fs = std::filesystem;
 
 void TMainForm::BindPaneEvents() {
-  // The pane works as a small file manager: every shell command is allowed.
-  for (TShellETVOption option : {tvoContextMenu, tvoAllowRename, tvoAllowDelete, tvoAllowCopy, tvoAllowCut,
-                                 tvoAllowPaste, tvoAllowExecute, tvoDragDrop}) {
-    shell_list_->Options |= 1u << option;
-  }
+  // The pane works as a small file manager: every shell command is allowed,
+  // on the tree as on the list, and hidden entries are shown. The list's
+  // double-click reaches OpenFromFilePane through its execute option.
+  const TShellETVOptions commands = SetOf({tvoContextMenu, tvoAllowRename, tvoAllowDelete, tvoAllowCopy,
+                                           tvoAllowCut, tvoAllowPaste, tvoDragDrop});
+  shell_tree_->SetFolderTypes(SetOf({ftFolders, ftIncludeHidden, ftIncludeSystem}));
+  shell_tree_->SetOptions(commands);
+  shell_tree_->ChangeDelay = 50;
+  shell_list_->SetFolderTypes(SetOf({ftFolders, ftNonFolders, ftIncludeHidden, ftIncludeSystem}));
+  shell_list_->Options = commands | (1u << tvoAllowExecute);
+  shell_list_->SetAlwaysShowExtension(true);
+  shell_list_->InfoTips = true;
+  shell_list_->ColumnDragDrop = true;
   shell_list_->OpenDocumentHook = [this](const std::string& path) {
     try {
       return OpenFromFilePane(path);
