@@ -67,6 +67,16 @@ std::string Code(HRESULT result) {
   return text;
 }
 
+// What the shell shows in its status bar for an item; "" when the handler has
+// none. The handler may fill the buffer without ending it: the end is ours.
+std::string HelpText(IContextMenu& menu, std::uint16_t verb) {
+  char text[260] = {};
+  if (FAILED(menu.GetCommandString(verb, GCS_HELPTEXTA, nullptr, text, sizeof text - 1))) {
+    return {};
+  }
+  return text;
+}
+
 }  // namespace
 
 std::shared_ptr<HandlerMenu> HandlerMenu::Build(const RegisteredHandler& handler,
@@ -113,8 +123,9 @@ std::shared_ptr<HandlerMenu> HandlerMenu::Build(const RegisteredHandler& handler
     if ((item.flags & MF_SEPARATOR) != 0 || item.id < kFirstId || item.id - kFirstId >= used) {
       continue;
     }
-    built->items_.push_back(Item{item.text, static_cast<std::uint16_t>(item.id - kFirstId),
-                                 (item.flags & (MF_GRAYED | MF_DISABLED)) == 0});
+    const auto verb = static_cast<std::uint16_t>(item.id - kFirstId);
+    built->items_.push_back(Item{item.text, verb, (item.flags & (MF_GRAYED | MF_DISABLED)) == 0,
+                                 HelpText(*built->menu_, verb)});
   }
   if (built->items_.empty()) return nullptr;
   return built;

@@ -21,6 +21,7 @@ class HandlerMenu {
     std::string text;
     std::uint16_t verb = 0;  // the item's number for InvokeCommand
     bool enabled = true;
+    std::string help;  // the handler's help text for the item ("" for none)
   };
 
   // The handler's menu for `paths`; null when the library cannot be loaded, the

@@ -85,7 +85,8 @@ GList* FileItems(GList* files) {
     if (!menu) continue;
     for (const HandlerMenu::Item& item : menu->Items()) {
       NautilusMenuItem* entry =
-          nautilus_menu_item_new(ItemName(*menu, item).c_str(), item.text.c_str(), "", nullptr);
+          nautilus_menu_item_new(ItemName(*menu, item).c_str(), item.text.c_str(),
+                                 item.help.c_str(), nullptr);
       g_object_set(entry, "sensitive", item.enabled ? TRUE : FALSE, nullptr);
       g_signal_connect_data(entry, "activate", G_CALLBACK(OnActivate), new Pick{menu, item.verb},
                             DeletePick, GConnectFlags(0));

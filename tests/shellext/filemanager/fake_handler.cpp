@@ -74,9 +74,13 @@ class FakeHandler final : public IShellExtInit, public IContextMenu {
     return S_OK;
   }
 
-  HRESULT GetCommandString(std::uintptr_t, std::uint32_t, std::uint32_t*, char*,
-                           std::uint32_t) override {
-    return E_INVALIDARG;
+  // Help for the second item only; it fills the whole buffer, as the shell
+  // allows, with no room left for an end.
+  HRESULT GetCommandString(std::uintptr_t command, std::uint32_t kind, std::uint32_t*,
+                           char* buffer, std::uint32_t size) override {
+    if (command != 2 || kind != GCS_HELPTEXTA) return E_INVALIDARG;
+    for (std::uint32_t i = 0; i < size; ++i) buffer[i] = "Packs it"[i % 8];
+    return S_OK;
   }
 
  private:

@@ -226,6 +226,19 @@ std::vector<std::string> MenuItems::Labels() const {
   return labels;
 }
 
+std::string MenuItems::Tip(const std::string& label) const {
+  std::string tip = "<no item>";
+  for (GList* at = items_; at != nullptr; at = at->next) {
+    char* text = nullptr;
+    char* tip_text = nullptr;
+    g_object_get(at->data, "label", &text, "tip", &tip_text, nullptr);
+    if (text != nullptr && label == text) tip = tip_text == nullptr ? "" : tip_text;
+    g_free(text);
+    g_free(tip_text);
+  }
+  return tip;
+}
+
 std::vector<std::string> MenuItems::InsensitiveLabels() const {
   std::vector<std::string> labels;
   for (GList* at = items_; at != nullptr; at = at->next) {

@@ -32,6 +32,8 @@ class MenuItems {
   ~MenuItems();
 
   std::vector<std::string> Labels() const;
+  // The tooltip of the item with this label.
+  std::string Tip(const std::string& label) const;
   // The labels of the items the file manager shows greyed.
   std::vector<std::string> InsensitiveLabels() const;
   // Activates the item with this label, as the file manager does on a click;

@@ -239,6 +239,14 @@ TEST_F(FileManagerMenuTest, EveryRegisteredHandlerGetsItsOwnItemsAndPicks) {
     expected.insert(expected.end(), {"Fake first", "Fake greyed", "Fake second"});
     EXPECT_EQ(items.Labels(), expected);
     EXPECT_EQ(items.InsensitiveLabels(), Texts{"Fake greyed"});
+    // The handler's help text is the item's tooltip.
+    // (The handler filled all the room it was given, without an end.)
+    std::string help;
+    while (help.size() < 259) help += "Packs it";
+    help.resize(259);
+    EXPECT_EQ(items.Tip("Fake second"), help);
+    EXPECT_EQ(items.Tip("Fake first"), "");
+    EXPECT_EQ(items.Tip("Add to \"report.zip\""), "");
     ASSERT_TRUE(items.Activate("Fake second"));
     ASSERT_TRUE(items.Activate("Fake first"));
     ASSERT_TRUE(items.Activate("Add to \"report.cab\""));
