@@ -167,25 +167,26 @@ void ApplyZip64Extra(ZipDirEntry& entry) {
 
 // Entries whose data would reach into the directory, start in front of the
 // archive, or overlap another entry's data make the directory a lie (the usual
-// shape of a zip bomb).
-void CheckEntryPlacement(const std::vector<std::pair<uint64_t, uint64_t>>& spans,
-                         int64_t delta, int64_t directory_position) {
-  std::vector<std::pair<int64_t, int64_t>> placed;
-  placed.reserve(spans.size());
-  for (const auto& [offset, compressed] : spans) {
+// shape of a zip bomb). The spans (stored offset, packed size) are turned into
+// (start, end) in place: a second list of 100,000 entries would cost 1.6 MB.
+void CheckEntryPlacement(std::vector<std::pair<uint64_t, uint64_t>>& spans, int64_t delta,
+                         int64_t directory_position) {
+  for (auto& [offset, compressed] : spans) {
     // Offsets and sizes come from the archive: compare without overflowing.
     if (offset > static_cast<uint64_t>(INT64_MAX / 2) ||
         compressed > static_cast<uint64_t>(INT64_MAX / 2))
       throw EZipKit(ZM_NotValidZip);
-    int64_t start = static_cast<int64_t>(offset) + delta;
-    int64_t end = start + kLocalHeaderSize + static_cast<int64_t>(compressed);
+    const int64_t start = static_cast<int64_t>(offset) + delta;
+    const int64_t end = start + kLocalHeaderSize + static_cast<int64_t>(compressed);
     if (start < 0 || end > directory_position) throw EZipKit(ZM_NotValidZip);
-    placed.emplace_back(start, end);
+    // Both are within [0, directory_position] now.
+    offset = static_cast<uint64_t>(start);
+    compressed = static_cast<uint64_t>(end);
   }
   // Writers store the entries in the order of their data: then there is nothing to sort.
-  if (!std::is_sorted(placed.begin(), placed.end())) std::sort(placed.begin(), placed.end());
-  for (size_t i = 1; i < placed.size(); ++i)
-    if (placed[i].first < placed[i - 1].second) throw EZipKit(ZM_NotValidZip);
+  if (!std::is_sorted(spans.begin(), spans.end())) std::sort(spans.begin(), spans.end());
+  for (size_t i = 1; i < spans.size(); ++i)
+    if (spans[i].first < spans[i - 1].second) throw EZipKit(ZM_NotValidZip);
 }
 
 }  // namespace
