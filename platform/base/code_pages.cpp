@@ -187,8 +187,14 @@ std::string Utf8ToCp437(std::string_view utf8) { return Utf8ToCodePage(CodePage:
 bool IsValidUtf8(std::string_view bytes) {
   size_t i = 0;
   char32_t cp;
-  while (i < bytes.size())
+  while (i < bytes.size()) {
+    // Names are mostly plain ASCII: its bytes are passed over without decoding.
+    if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     if (!DecodeUtf8(bytes, i, cp)) return false;
+  }
   return true;
 }
 
