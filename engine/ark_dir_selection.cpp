@@ -69,7 +69,7 @@ void TArkDir::FilterByMask(const std::string& mask, bool this_folder_only) {
   for (int i = std::min(FullContentCount, static_cast<int>(all.size())) - 1; i >= 0; --i) {
     const ContentType& member = all[i];
     if (!MatchesMask(member.Path + member.Name, mask)) continue;
-    if (this_folder_only && UpperCase(member.Path) != folder) continue;
+    if (this_folder_only && UpperCase(member.Path.str()) != folder) continue;
     kept.push_back(member);
   }
   ContentCount = static_cast<int>(kept.size());

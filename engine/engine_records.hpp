@@ -35,7 +35,9 @@ struct ContentType {
   // members of that type (no copy of the text per member).
   TSharedName TypeName;
   std::string CRC;              // hexadecimal digits, upper case
-  std::string Path;             // folder inside the archive, '\'-separated, trailing '\'
+  // Folder inside the archive, '\'-separated, trailing '\': one copy per folder,
+  // shared by the members listed one after another in it.
+  TSharedName Path;
   TSharedName Archive;          // full file name of the archive that holds it
   bool Encrypted = false;
   bool Selected = false;

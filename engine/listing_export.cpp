@@ -71,7 +71,7 @@ void WriteTextArchive(TArkDir& engine, std::string& out) {
   for (int i = 0; i < engine.ContentCount; ++i) {
     const ContentType& m = engine.Contents[i];
     out += Format("|%-25s|%-25s|%10d|%20s|%10d|%5d%%|%10s|%-50s|",
-                  {m.Name, m.TypeName.str(), m.Size, DateText(m), m.PackedSize, m.Ratio, m.CRC, m.Path}) +
+                  {m.Name, m.TypeName.str(), m.Size, DateText(m), m.PackedSize, m.Ratio, m.CRC, m.Path.str()}) +
            kCrLf;
     out += Separator() + kCrLf;
   }

@@ -340,7 +340,7 @@ class ScriptRun {
         std::vector<std::pair<std::string, std::string>> renames;
         for (int i = 0; i < e.ContentCount; ++i) {
           const ContentType& member = e.Contents[i];
-          if (member.Archive == e.Archives[0].Name && UpperCase(member.Path) == from) {
+          if (member.Archive == e.Archives[0].Name && UpperCase(member.Path.str()) == from) {
             renames.emplace_back(member.FullName(), to + member.Name);
           }
         }

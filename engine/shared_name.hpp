@@ -24,6 +24,7 @@ class TSharedName {
   const char* c_str() const { return str().c_str(); }
   bool empty() const { return str().empty(); }
   std::size_t size() const { return str().size(); }
+  char back() const { return str().back(); }
 
   // Whether both hold the very same copy (then their texts are equal too).
   bool SharesTextWith(const TSharedName& other) const { return text_ && text_ == other.text_; }
@@ -33,6 +34,7 @@ class TSharedName {
   }
   friend bool operator==(const TSharedName& a, const std::string& b) { return a.str() == b; }
   friend bool operator==(const TSharedName& a, const char* b) { return a.str() == b; }
+  friend bool operator==(const TSharedName& a, std::string_view b) { return a.str() == b; }
   friend std::string operator+(const TSharedName& a, std::string_view b) {
     return a.str() + std::string(b);
   }

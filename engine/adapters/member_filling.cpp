@@ -62,17 +62,28 @@ void AddToFolderList(TArkDir& engine, const std::string& folder) {
   if (last < 0) last = folders.Add(folder);
 }
 
-ContentType FillMember(TArkDir& engine, const MemberFacts& facts, const std::string& archive) {
-  ContentType member;
+void FillMemberInto(TArkDir& engine, std::string_view stored, const MemberFacts& facts,
+                    const std::string& archive, ContentType& member) {
   // The name cut once at its last separator ('/' or '\'), the folder part with '\'.
-  const std::string& stored = facts.StoredName;
   const size_t cut = stored.find_last_of("/\\");
-  if (cut == std::string::npos) {
-    member.Name = stored;
+  if (cut == std::string_view::npos) {
+    member.Name.assign(stored);
+    member.Path = TSharedName();
   } else {
-    member.Name.assign(stored, cut + 1);
-    member.Path.assign(stored, 0, cut + 1);
-    std::replace(member.Path.begin(), member.Path.end(), '/', '\\');
+    member.Name.assign(stored.substr(cut + 1));
+    // Members of one folder mostly come one after another: they share the copy
+    // of its name made last.
+    static thread_local TSharedName last_path;
+    const std::string_view folder = stored.substr(0, cut + 1);
+    const bool same = folder.size() == last_path.size() &&
+                      std::equal(folder.begin(), folder.end(), last_path.str().begin(),
+                                 [](char a, char b) { return (a == '/' ? '\\' : a) == b; });
+    if (!same) {
+      std::string path(folder);
+      std::replace(path.begin(), path.end(), '/', '\\');
+      last_path = std::move(path);
+    }
+    member.Path = last_path;
   }
   member.IconIndex = engine.GetIconIndex(member.Name);
   // Members of one type share one copy of its name; the copy made last serves
@@ -93,6 +104,11 @@ ContentType FillMember(TArkDir& engine, const MemberFacts& facts, const std::str
   member.Archive = last_archive;
   member.Encrypted = facts.Encrypted;
   AddToFolderList(engine, member.Path);
+}
+
+ContentType FillMember(TArkDir& engine, const MemberFacts& facts, const std::string& archive) {
+  ContentType member;
+  FillMemberInto(engine, facts.StoredName, facts, archive, member);
   return member;
 }
 

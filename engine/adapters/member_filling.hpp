@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "engine/ark_dir.hpp"
 #include "platform/base/date_time.hpp"
@@ -42,6 +43,10 @@ std::string CrcText8(std::uint32_t crc);
 // The member record by the shared rules (ratio left 0 for the caller's rule); the
 // member's folder joins the engine's folder list.
 ContentType FillMember(TArkDir& engine, const MemberFacts& facts, const std::string& archive);
+// The same into a record in place, with the stored name given apart (facts.StoredName
+// is not read): a listing of many members then copies no name twice.
+void FillMemberInto(TArkDir& engine, std::string_view stored, const MemberFacts& facts,
+                    const std::string& archive, ContentType& member);
 // Adds a folder to the engine's folder list when it is not empty and not there yet.
 void AddToFolderList(TArkDir& engine, const std::string& folder);
 

@@ -148,7 +148,6 @@ bool TZipAdapter::List() {
     MemberFacts facts;
     const size_t before = engine_.Contents.size();
     take_entry_ = [&](const ZipDirEntry& entry) {
-      facts.StoredName = entry.FileName;
       facts.Size = static_cast<int64_t>(entry.UncompressedSize);
       facts.PackedSize = static_cast<int64_t>(entry.CompressedSize);
       const uint32_t dos = entry.DosDateTime();
@@ -159,12 +158,13 @@ bool TZipAdapter::List() {
         have_last = true;
       }
       facts.DateTime = last_date;
-      facts.CRC = CrcText8(entry.CRC32);
       facts.Encrypted = entry.Encrypted;
-      ContentType member = FillMember(engine_, facts, archive.Name);
+      // Made in its place in the list: the entry's name is copied once, into it.
+      ContentType& member = engine_.Contents.emplace_back();
+      FillMemberInto(engine_, entry.FileName, facts, archive.Name, member);
+      member.CRC = CrcText8(entry.CRC32);
       member.Ratio = ZipRatio(facts.PackedSize, facts.Size);
       if (entry.Encrypted) archive.HasEncrypted = true;
-      engine_.Contents.push_back(std::move(member));
     };
     kit.SetZipFileName(archive.Name);
     take_entry_ = nullptr;
