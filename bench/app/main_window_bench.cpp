@@ -1,6 +1,11 @@
 // The member list of the main window with many members (as the engine leaves
 // them after listing) against a QStandardItemModel in a QTreeView on the same
 // texts, and the window's start to first paint.
+//
+// With --open ARCHIVE it only starts the window, opens the archive through the
+// window's own open command (the long-list question answered Yes) and ends once
+// its first rows are painted: bench/peers/peer_table.sh times the whole process
+// (CPU and peak memory) against the peer's listing.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -73,16 +78,37 @@ void FillEngine(quarno::TArkDir& engine, int count) {
   engine.ContentCount = count;
 }
 
+// Opens `archive` in a new window and returns when its first rows are painted;
+// 1 when the list stays empty.
+int OpenToFirstRows(const std::string& archive, quarno::ScriptedMessageBox& answers) {
+  quarno::DialogCommands().Associations = nullptr;
+  quarno::TMainForm window;
+  window.resize(900, 640);
+  window.show();
+  answers.Answer(quarno::mrYes);
+  window.OpenArchive(archive);
+  quarno::TArkListView& list = *window.ArkListView1();
+  FirstPaint painted;
+  list.viewport()->installEventFilter(&painted);
+  list.viewport()->update();
+  while (!painted.painted) QApplication::processEvents();
+  std::printf("%d rows\n", list.RowCount());
+  return list.RowCount() > 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int rows = 100000;
+  std::string open;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--rows") == 0) rows = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--open") == 0) open = argv[i + 1];
   }
   QApplication app(argc, argv);
   quarno::ScriptedMessageBox answers;  // the long-list question is answered Yes
   quarno::ScopedMessageBoxSeam seam(answers);
+  if (!open.empty()) return OpenToFirstRows(open, answers);
 
   quarno::DialogCommands().Associations = nullptr;  // no offer in the way of the timing
   FirstPaint first_paint;

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Every per-member job of the program against the peer that does the same job, on the
 # same data, in one run: zip add (small files, a source tree, one large file), zip test
-# and extract (small members, 100,000 members), arj, tar.gz and cabinet extraction and
-# start-up. Each round runs our side and the peer's side one after the other
+# and extract (small members, 100,000 members), arj, tar.gz and cabinet extraction,
+# start-up, and the window opening a zip of 100,000 members to its first rows. Each round runs our side and the peer's side one after the other
 # (interleaved, so a busy machine weighs on both alike); the table gives the least and
 # the median of the per-round ratio of CPU time (user + system, whole process; below 1:
 # ours is cheaper) and the peak memory of each side.
@@ -23,7 +23,7 @@ if [[ ${1:-} == --quick ]]; then scale=10; shift; fi
 rounds="${1:-5}"
 source "$repo/bench/bench_build.sh"
 bench_build zip_bench_driver zipdll unzdll archiver_bench_driver tar32 unarj32j \
-  cabinet_extract_driver quarno
+  cabinet_extract_driver quarno main_window_bench
 [[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (package time)" >&2; exit 1; }
 for tool in zip unzip bsdtar arj gcab cabextract python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
@@ -117,6 +117,9 @@ printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Quarno\\Config]\n%s\n%s\n%s\n'
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 q="HOME=$work/home XDG_CONFIG_HOME=$work/home/config QUARNO_CONFIG_HOME=$work/home/config/quarno"
 q="$q TMPDIR=$work/home/tmp PATH=$work/fakebin:$PATH $bin/quarno"
+# The window, drawn off screen, with the same settings and home.
+w="QT_QPA_PLATFORM=offscreen HOME=$work/home XDG_CONFIG_HOME=$work/home/config"
+w="$w QUARNO_CONFIG_HOME=$work/home/config/quarno TMPDIR=$work/home/tmp $bin/main_window_bench"
 ours() {  # arguments of quarno; its output goes to quarno.log, shown when it fails
   sh -c "$q $*" >quarno.log 2>&1 || { cat quarno.log >&2; echo "quarno $* failed" >&2; exit 1; }
 }
@@ -159,6 +162,7 @@ cases=(
   "quarno /e arj, $other_mb MB (arj x)|1.2|rm -rf out; mkdir out|$q /e out other.arj|cd out && arj x -y ../other.arj"
   "quarno /e tar.gz, $other_mb MB (bsdtar -xf)|1.2|rm -rf out; mkdir out|$q /e out other.tar.gz|bsdtar -xf other.tar.gz -C out"
   "quarno /e cabinet, $other_mb MB (cabextract)|1.1|rm -rf out; mkdir out|$q /e out other.cab|cabextract -q -d out other.cab"
+  "window: open $many_files members to rows (unzip -l)||true|$w --open many.zip|unzip -l many.zip"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r name goal prepare ours peer <<<"$entry"
