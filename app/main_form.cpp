@@ -744,6 +744,12 @@ void TMainForm::FormResize() {
     panel_view_->resize(panel_view_->width(),
                         KeepPaneRatio(back_panel_->height(), view_height_, back_height_));
   }
+  // The panes' neighbours move with them now, not at the next layout: a
+  // splitter left behind would jump on the next click, and a view pane left
+  // taller than its column would hide its last rows under the status bar.
+  for (QWidget* panel : {back_panel_, panel_right_}) {
+    if (auto* layout = qobject_cast<TAlignLayout*>(panel->layout())) layout->Realign();
+  }
   tree_width_ = panel_tree_->width();
   view_height_ = panel_view_->height();
   back_width_ = back_panel_->width();

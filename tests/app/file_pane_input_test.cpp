@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include <QApplication>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -14,6 +15,8 @@
 #include "shell/shell_explorer_tree_view.hpp"
 #include "shell/shell_item_data.hpp"
 #include "shell/shell_utils.hpp"
+#include "app/view_pane.hpp"
+#include "controls/furniture/splitter.hpp"
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/support/mouse_events.hpp"
 #include "tests/support/scripted_drag.hpp"
@@ -127,6 +130,60 @@ TEST_F(FilePaneInputTest, SelectedEntriesOfTheTreeAndTheListDragOut) {
   EXPECT_EQ(drag.drags, 2);
   EXPECT_NE(drag.list.find("/projects/plan.txt"), std::string::npos) << drag.list;
   EXPECT_EQ(list_->SelectedRows(), std::vector<int>{1});
+}
+
+// Where the panes sit: each splitter right after the pane it sizes, the view
+// pane down to the bottom of its column.
+struct PaneLayout {
+  int tree_width, splitter_x, right_x, view_top, view_bottom, column_height;
+  bool operator==(const PaneLayout&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const PaneLayout& p) {
+  return out << "tree " << p.tree_width << " splitter " << p.splitter_x << " right " << p.right_x << " view "
+             << p.view_top << ".." << p.view_bottom << " of " << p.column_height;
+}
+PaneLayout LayoutOf(TMainForm& window) {
+  QWidget* view = window.PanelView();
+  return {window.PanelTree()->width(), window.Splitter1()->x(), view->parentWidget()->x(),
+          view->y(), view->geometry().bottom() + 1, view->parentWidget()->height()};
+}
+
+// Panes keep their share of the window through a resize, laid out at once:
+// no splitter is left where the old sizes put it, the view pane's last rows
+// are not under the status bar, and showing a file moves nothing.
+TEST_F(FilePaneInputTest, PanesAreLaidOutAtOnceAndStayPutWhenAFileIsShown) {
+  QImage picture(1200, 900, QImage::Format_RGB32);
+  picture.fill(Qt::darkGreen);
+  ASSERT_TRUE(picture.save(QString::fromStdString(home_ + "/projects/photo.png"), "PNG"));
+  std::ofstream(home_ + "/projects/long.txt") << std::string(400, 'w') << "\n";
+  testing::Click(*tree_->viewport(), NodeCentre(home_ + "/projects"));
+  ListNames();
+  const double tree_share = double(window_->PanelTree()->width()) / window_->PanelTree()->parentWidget()->width();
+
+  for (QSize size : {QSize(1000, 750), QSize(700, 500)}) {
+    window_->resize(size);
+    QApplication::processEvents();
+    const PaneLayout laid = LayoutOf(*window_);
+    SCOPED_TRACE(::testing::PrintToString(laid));
+    EXPECT_EQ(laid.splitter_x, laid.tree_width);
+    EXPECT_EQ(laid.right_x, laid.splitter_x + window_->Splitter1()->width());
+    EXPECT_EQ(laid.view_bottom, laid.column_height);
+    EXPECT_NEAR(double(laid.tree_width) / window_->PanelTree()->parentWidget()->width(), tree_share, 0.01);
+
+    for (const char* name : {"photo.png", "long.txt", "plan.txt"}) {
+      SCOPED_TRACE(name);
+      int row = -1;
+      for (int i = 0; i < list_->ItemList.Count(); ++i) {
+        if (fs::path(list_->ItemList.GetItem(i)->GetPath()).filename() == name) row = i;
+      }
+      ASSERT_GE(row, 0);
+      const QModelIndex index = list_->Model()->index(row, 0);
+      list_->scrollTo(index);
+      testing::Click(*list_->viewport(), list_->visualRect(index).center());
+      QApplication::processEvents();
+      EXPECT_EQ(LayoutOf(*window_), laid);
+    }
+  }
 }
 
 }  // namespace
