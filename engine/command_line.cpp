@@ -96,14 +96,16 @@ bool HoldBackJobArchives(TArkDir& engine, const TStrings& archives) {
 }
 
 // Lists the archive in hand, selects every member and extracts those that do not
-// replace an archive of the job.
+// replace an archive of the job. A listing cut short by damage still gives the
+// members before the damage; the job fails all the same.
 bool ExtractAllBut(TArkDir& engine, const TStrings& archives) {
-  if (!engine.List(0, 0)) return false;
+  const bool listed = engine.List(0, 0);
+  if (!listed && engine.ContentCount == 0) return false;
   engine.SelectAll();
   const bool all = HoldBackJobArchives(engine, archives);
   if (engine.SelectedCount() == 0 && engine.ContentCount > 0) return false;
   ForceDirectories(engine.ExtractTo());
-  return engine.Extract() && all;
+  return engine.Extract() && all && listed;
 }
 
 bool IsFolderMask(const std::string& entry) {

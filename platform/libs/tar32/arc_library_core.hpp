@@ -30,6 +30,9 @@ struct MemberInfo {
 struct Listing {
   std::vector<MemberInfo> members;
   int error_after = -1;
+  // The member reading stopped in, when its header could still be read (its data
+  // is cut short); empty otherwise.
+  std::string damaged;
   size_t next = 0;
   std::string wildcard = "*";
 };

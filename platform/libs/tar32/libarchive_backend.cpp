@@ -869,16 +869,22 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   const CheckValues check_values(kind, path);
   std::set<std::string> met;  // members the reader gave
   TargetPaths paths(folder);
+  std::string previous;  // the last member read, to place damage in a header
   for (;;) {
     archive_entry* entry = nullptr;
     name.clear();
     const int r = reader.Next(&entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
+      // The header itself is damaged: the member is named by its place.
+      if (selected.Empty()) {
+        name = previous.empty() ? "(the first member)" : "(the member after " + previous + ")";
+      }
       note(ErrorCode(reader.Get(), kArcErrorHeaderBroken));
       break;
     }
     name = reader.Name(entry);
+    if (!name.empty()) previous = name;
     met.insert(name);
     ++index;
     if (name.empty()) {

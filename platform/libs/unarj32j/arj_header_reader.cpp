@@ -173,6 +173,7 @@ bool ListArj(Bytes& data, Listing& listing) {
     if (file_type == 3 && !member.name.empty() && member.name.back() != '/') member.name += '/';
     if (data.size() - local.end < packed) {
       listing.error_after = kArcErrorEndOfFile;
+      listing.damaged = member.name;
       break;
     }
     if ((file_type == 0 || file_type == 1 || file_type == 3) && !member.name.empty()) {

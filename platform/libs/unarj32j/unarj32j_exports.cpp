@@ -200,6 +200,9 @@ int Extract(const ParsedCommand& command, std::vector<MemberFailure>& failures) 
     }
   }
   current = nullptr;
+  // The member the damage cut short is named; the members before it are out.
+  if (!listing.damaged.empty() && selected.Selects(listing.damaged))
+    failures.push_back({listing.damaged, listing.error_after});
   if (unpacked != 0) note(unpacked);
   RemoveFolderTree(work, IncludeTrailingPathDelimiter(target));
   ArcExtractingInfo info;

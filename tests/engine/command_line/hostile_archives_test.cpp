@@ -15,6 +15,7 @@
 
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/support/archive_bytes.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno {
 namespace {
@@ -327,6 +328,63 @@ TEST_F(HostileArchives, LinksAreJudgedThroughTheLinksAlreadyMade) {
       if (!row.refused.empty()) {
         EXPECT_FALSE(Exists(out + row.refused)) << what;
         EXPECT_THAT(result.standard_error, HasSubstr(row.refused + " in " + archive)) << what;
+      }
+    }
+  }
+}
+
+// An archive cut short: the members wholly before the cut are extracted, the first
+// member the cut damages is named and not left half written, the job fails.
+TEST_F(HostileArchives, ACutArchiveGivesItsWholeMembersAndNamesTheDamagedOne) {
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src");
+  std::vector<std::string> names;
+  for (int i = 1; i <= 4; ++i) {
+    names.push_back("m" + std::to_string(i) + ".bin");
+    // Noise does not shrink, so a cut falls where its share of the bytes says.
+    WriteFile(work + "src/" + names.back(), testing::NoiseBytes(60000, i));
+  }
+  struct Row {
+    std::string kind;
+    std::string library;
+    std::vector<std::string> peer;  // the command, then the archive's place
+  };
+  const std::vector<Row> rows = {
+      {"tar", "tar32.so", {"bsdtar", "-cf"}},
+      {"tgz", "tar32.so", {"bsdtar", "-czf"}},
+      {"tbz", "tar32.so", {"sh", "-c", "bsdtar -cf - \"$@\" | bzip2 -1 > \"$0\""}},
+      {"lzh", "unlha32.so", {"lha", "aq"}},
+      {"arj", "unarj32j.so", {"arj", "a", "-y"}},
+  };
+  for (const Row& row : rows) {
+    if (!Built(row.library) || !Have({row.peer[0].c_str()}) ||
+        (row.kind == "tbz" && !Have({"bsdtar", "bzip2"}))) {
+      continue;
+    }
+    const std::string whole = work + "whole." + row.kind;
+    std::vector<std::string> arguments(row.peer.begin() + 1, row.peer.end());
+    arguments.push_back(whole);
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    ASSERT_TRUE(Peer(row.peer[0], arguments, work + "src")) << row.kind;
+    const std::string bytes = ReadFile(whole);
+    const std::string archive = work + "cut." + row.kind;
+    WriteFile(archive, bytes.substr(0, bytes.size() * 7 / 10));
+
+    const std::string out = work + "out-" + row.kind + "/";
+    const ProcessResult result = Run({"/e", out, archive});
+    EXPECT_EQ(result.exit_code, 1) << row.kind;
+    EXPECT_EQ(ReadFile(out + "m1.bin"), testing::NoiseBytes(60000, 1)) << row.kind;
+    // The first member not on disk is the one named.
+    size_t first_missing = 0;
+    while (first_missing < names.size() && Exists(out + names[first_missing])) ++first_missing;
+    ASSERT_LT(first_missing, names.size()) << row.kind;
+    EXPECT_THAT(result.standard_error, HasSubstr(names[first_missing] + " in " + archive))
+        << row.kind << result.standard_error;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (Exists(out + names[i])) {
+        EXPECT_LT(i, first_missing) << row.kind << " " << names[i];
+        EXPECT_EQ(ReadFile(out + names[i]), testing::NoiseBytes(60000, static_cast<int>(i + 1)))
+            << row.kind << " " << names[i];
       }
     }
   }
