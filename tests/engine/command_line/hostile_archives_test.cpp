@@ -162,8 +162,8 @@ TEST_F(HostileArchives, AToolThatNeverEndsIsStoppedAndTheMembersNamed) {
   ASSERT_TRUE(Peer("arj", {"a", "-y", "a.arj", "good.txt"}));
   // An arj that spins without reading or writing, after telling who it is.
   ForceDirectories(work + "bin");
-  WriteFile(work + "bin/arj", "#!/bin/sh\necho $$ > \"" + work + "spinner.pid\"\n"
-                              "echo $PPID > \"" + work + "parent.pid\"\n"
+  WriteFile(work + "bin/arj", "#!/bin/sh\necho $PPID > \"" + work + "parent.pid\"\n"
+                              "echo $$ > \"" + work + "spinner.pid\"\n"
                               "while :; do :; done\n");
   ::chmod((work + "bin/arj").c_str(), 0755);
   const std::string path = work + "bin:" + std::getenv("PATH");
@@ -183,14 +183,17 @@ TEST_F(HostileArchives, AToolThatNeverEndsIsStoppedAndTheMembersNamed) {
   // Killed while the tool runs (the limit long now): the tool dies with it.
   DeleteFile(work + "spinner.pid");
   options.extra_environment = {{"PATH", path}, {"QUARNO_STALL_SECONDS", "600"}};
+  options.timeout = std::chrono::seconds(60);
   std::thread job([&] { Run({"/e", work + "out2/", work + "a.arj"}, options); });
-  ASSERT_TRUE(WaitUntil([&] { return ReadFile(work + "spinner.pid").size() > 1; }));
+  const bool started =
+      WaitUntil([&] { return ReadFile(work + "spinner.pid").find('\n') != std::string::npos; });
   const pid_t second = std::atoi(ReadFile(work + "spinner.pid").c_str());
   const pid_t quarno = std::atoi(ReadFile(work + "parent.pid").c_str());
+  if (quarno > 0) ::kill(quarno, SIGKILL);
+  job.join();
+  ASSERT_TRUE(started);
   ASSERT_GT(second, 0);
   ASSERT_GT(quarno, 0);
-  ::kill(quarno, SIGKILL);
-  job.join();
   EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(second); }));
   if (!ProcessEnded(second)) ::kill(second, SIGKILL);
 }
