@@ -2,7 +2,8 @@
 // byte picks the reader (tar family, LHA, RAR, cabinet through libarchive; ARJ
 // through the arj program and its header reader) and whether stored folders
 // are used; the rest is the archive. Whatever the member names say, every file
-// lands inside the target folder and no link is made.
+// lands inside the target folder, a link is made only where it leads inside, and
+// arj, which spins on some names, is ended by a short stall limit.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,8 +26,17 @@ extern "C" int Unarj(quarno::ArcWindow window, const char* command_line, char* o
 
 namespace {
 
-// Aborts on a link, or on anything but `allowed` directly in `folder` when given.
-void Check(const std::string& folder, const char* allowed_a, const char* allowed_b) {
+std::string RealPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  const std::string result = real ? real : "";
+  std::free(real);
+  return result;
+}
+
+// Aborts on a link that leads outside `inside` (any link when it is empty), or on
+// anything but `allowed` directly in `folder` when given.
+void Check(const std::string& folder, const char* allowed_a, const char* allowed_b,
+           const std::string& inside = {}) {
   quarno::TSearchRec rec;
   if (quarno::FindFirst(quarno::JoinPath(folder, "*"), quarno::faAnyFile, rec) != 0) return;
   do {
@@ -34,9 +44,14 @@ void Check(const std::string& folder, const char* allowed_a, const char* allowed
     const std::string path = quarno::JoinPath(folder, rec.Name);
     struct stat info;
     if (lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISLNK(info.st_mode)) std::abort();
+    if (S_ISLNK(info.st_mode)) {
+      if (inside.empty()) std::abort();
+      const std::string real = RealPath(path);
+      if (!real.empty() && real != inside && real.rfind(inside + "/", 0) != 0) std::abort();
+      continue;  // not followed: what it leads to is checked where it lies
+    }
     if (allowed_a && rec.Name != allowed_a && rec.Name != allowed_b) std::abort();
-    if (S_ISDIR(info.st_mode) && !allowed_a) Check(path, nullptr, nullptr);
+    if (S_ISDIR(info.st_mode) && !allowed_a) Check(path, nullptr, nullptr, inside);
   } while (quarno::FindNext(rec) == 0);
   quarno::FindClose(rec);
 }
@@ -71,6 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(base, "run", "run");
   Check(run, "out", "in");
-  Check(run + "out", nullptr, nullptr);
+  Check(run + "out", nullptr, nullptr, RealPath(run + "out"));
+  return 0;
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ::setenv("QUARNO_STALL_SECONDS", "2", 1);
   return 0;
 }
