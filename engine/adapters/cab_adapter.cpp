@@ -142,6 +142,10 @@ bool TCabAdapter::UnpackInto(const std::string& archive, const std::string& temp
     const std::string folder = engine_.Contents[k].Path;
     if (!folder.empty()) ForceDirectories(SafeExtractPath(temp, folder));
   }
+  return RunReader(archive, temp);
+}
+
+bool TCabAdapter::RunReader(const std::string& archive, const std::string& temp) {
   bool ok = true;
   try {
     reader_->ExtractCabinet(archive, temp, 0);
@@ -248,15 +252,7 @@ bool TCabAdapter::UnpackEarlierMembers(const std::string& archive, const std::st
   earlier_written_.clear();
   earlier_dates_.clear();
   earlier_refused_ = false;
-  bool ok = true;
-  try {
-    reader_->ExtractCabinet(archive, temp, 0);
-  } catch (const Exception& e) {
-    engine_.Message(FailureText(archive, e.Message()));
-    ok = false;
-  }
-  FreeObjects();
-  MakeObjects();
+  bool ok = RunReader(archive, temp);
   mode_ = kListing;
   if (earlier_refused_) ok = false;
   for (const std::string& name : earlier_) {

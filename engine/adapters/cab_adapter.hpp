@@ -39,6 +39,9 @@ class TCabAdapter : public TArchiveAdapter {
   // Lets the reader write the wanted members of one archive into temp;
   // false (with a message) when the cabinet could not be read whole.
   bool UnpackInto(const std::string& archive, const std::string& temp);
+  // Runs the reader over one archive into temp in the mode set; false (with a
+  // message) when it failed. The objects are made afresh afterwards.
+  bool RunReader(const std::string& archive, const std::string& temp);
   // The selected members of one archive whose names are safe to write; false when a
   // selected member was refused (each refusal is told once).
   bool ChooseMembers(const std::string& archive);

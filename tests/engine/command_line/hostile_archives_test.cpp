@@ -16,27 +16,16 @@
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/support/archive_bytes.hpp"
 #include "tests/support/noise_bytes.hpp"
+#include "tests/support/process_state.hpp"
 
 namespace quarno {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::ProcessEnded;
 using testing::ReadFile;
 using testing::WriteFile;
-
-// True when the process is gone or only a zombie.
-bool ProcessEnded(pid_t pid) {
-  std::string stat;
-  try {
-    stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  } catch (const std::exception&) {
-    return true;
-  }
-  if (stat.empty()) return true;
-  const size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
-}
 
 // Waits without a time assertion; false after twenty seconds.
 bool WaitUntil(const std::function<bool()>& done) {

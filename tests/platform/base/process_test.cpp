@@ -13,6 +13,7 @@
 #include "platform/base/exceptions.hpp"
 #include "platform/base/open_document.hpp"
 #include "tests/support/scratch_folder.hpp"
+#include "tests/support/process_state.hpp"
 #include "tests/support/test_files.hpp"
 
 namespace quarno {
@@ -22,22 +23,10 @@ using ::testing::HasSubstr;
 
 const std::string kHelper = std::string(QUARNO_BIN_DIR) + "/platform_base_process_helper";
 
+using testing::ProcessEnded;
 using testing::ReadFile;
 using testing::ScratchFolder;
 using testing::WriteFile;
-
-// True when the process is gone or only a zombie waiting for its parent.
-bool ProcessEnded(pid_t pid) {
-  std::string stat;
-  try {
-    stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-  } catch (const std::exception&) {
-    return true;  // it went between opening its entry and reading it
-  }
-  if (stat.empty()) return true;
-  const size_t paren = stat.rfind(')');
-  return paren != std::string::npos && paren + 2 < stat.size() && stat[paren + 2] == 'Z';
-}
 
 // Waits (without a time assertion) for a process to end; false after ten seconds.
 bool WaitUntilEnded(pid_t pid) {
