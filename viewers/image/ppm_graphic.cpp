@@ -87,17 +87,32 @@ bool TPPMGraphic::ReadBit() {
   return c & 1;
 }
 
-// Samples above a byte: two bytes, most significant first, in binary maps;
-// either way the high byte is what is shown.
-std::uint8_t TPPMGraphic::ReadSample(std::uint32_t max_value, bool binary) {
+// Samples above a byte: two bytes, most significant first, in binary maps.
+// A sample is shown as its share of the maximum value; one above the
+// maximum counts as the maximum.
+std::uint8_t TPPMGraphic::ReadSample(const std::vector<std::uint8_t>& levels, bool binary) {
+  const std::size_t max_value = levels.size() - 1;
+  std::uint64_t value = 0;
   if (binary) {
-    const auto high = static_cast<std::uint8_t>(GetChar());
-    if (max_value > 255) GetChar();
-    return high;
+    value = static_cast<std::uint8_t>(GetChar());
+    if (max_value > 255) value = value << 8 | static_cast<std::uint8_t>(GetChar());
+  } else {
+    value = ReadNumber();
   }
-  const std::uint64_t value = ReadNumber();
-  return static_cast<std::uint8_t>(max_value > 255 ? value >> 8 : value);
+  return levels[std::min<std::uint64_t>(value, max_value)];
 }
+
+namespace {
+
+// The shown level of each sample value 0..max_value, rounded to nearest.
+std::vector<std::uint8_t> SampleLevels(std::uint32_t max_value) {
+  std::vector<std::uint8_t> levels(std::size_t{max_value} + 1);
+  for (std::uint32_t v = 0; v <= max_value; ++v)
+    levels[v] = static_cast<std::uint8_t>((std::uint64_t{v} * 255 + max_value / 2) / max_value);
+  return levels;
+}
+
+}  // namespace
 
 void TPPMGraphic::ReadHeader(int& kind, std::uint64_t& width, std::uint64_t& height, std::uint32_t& max_value) {
   const std::string magic = ReadMagic();
@@ -178,6 +193,13 @@ void TPPMGraphic::LoadFromStream(TStream& Stream) {
   bitmap_.SetSize(width, height, ShortName());
   bitmap_.SetPalette(palette);
 
+  const std::vector<std::uint8_t> levels = SampleLevels(max_value);
+  // Rows of single bytes are read whole, then brought to the full range.
+  const bool whole_rows = binary && max_value <= 255;
+  const auto scale = [&](std::uint8_t* samples, std::size_t count) {
+    if (max_value == 255) return;
+    for (std::size_t i = 0; i < count; ++i) samples[i] = levels[std::min<std::size_t>(samples[i], max_value)];
+  };
   const std::uint32_t w = bitmap_.Width();
   for (std::uint32_t y = 0; y < bitmap_.Height(); ++y) {
     std::uint8_t* line = bitmap_.ScanLine(y);
@@ -189,22 +211,24 @@ void TPPMGraphic::LoadFromStream(TStream& Stream) {
       case 4: ReadBlock(line, (w + 7) / 8); break;
       case 2:
       case 5:
-        if (binary && max_value <= 255) {
+        if (whole_rows) {
           ReadBlock(line, w);
+          scale(line, w);
           break;
         }
-        for (std::uint32_t x = 0; x < w; ++x) line[x] = ReadSample(max_value, binary);
+        for (std::uint32_t x = 0; x < w; ++x) line[x] = ReadSample(levels, binary);
         break;
       default:
-        if (binary && max_value <= 255) {
+        if (whole_rows) {
           // Whole rows at once, then red and blue exchanged in place.
           ReadBlock(line, std::size_t{w} * 3);
+          scale(line, std::size_t{w} * 3);
           for (std::uint32_t x = 0; x < w; ++x) std::swap(line[3 * x], line[3 * x + 2]);
           break;
         }
         for (std::uint32_t x = 0; x < w; ++x) {
-          const std::uint8_t r = ReadSample(max_value, binary), g = ReadSample(max_value, binary),
-                             b = ReadSample(max_value, binary);
+          const std::uint8_t r = ReadSample(levels, binary), g = ReadSample(levels, binary),
+                             b = ReadSample(levels, binary);
           line[3 * x] = b, line[3 * x + 1] = g, line[3 * x + 2] = r;
         }
         break;

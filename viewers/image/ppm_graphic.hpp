@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include "viewers/image/image_lib_graphic.hpp"
 
@@ -33,7 +34,7 @@ class TPPMGraphic : public TImageLibGraphic {
   std::uint64_t ReadNumber();
   void SkipComment();
   bool ReadBit();
-  std::uint8_t ReadSample(std::uint32_t max_value, bool binary);
+  std::uint8_t ReadSample(const std::vector<std::uint8_t>& levels, bool binary);
   void ReadHeader(int& kind, std::uint64_t& width, std::uint64_t& height, std::uint32_t& max_value);
 
   TStream* stream_ = nullptr;

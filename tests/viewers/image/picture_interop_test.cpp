@@ -122,6 +122,65 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
   }
 }
 
+// The peer's pixels at full range: grey widened to RGB, so both sides
+// compare sample by sample.
+Pam PeerPam(const fs::path& pam) {
+  Pam p = ReadPam(pam);
+  if (p.tuple.rfind("GRAYSCALE", 0) != 0) return p;
+  const bool alpha = p.depth == 2;
+  std::string rgb;
+  for (std::size_t i = 0; i < p.pixels.size(); i += p.depth) {
+    rgb.append(3, p.pixels[i]);
+    if (alpha) rgb += p.pixels[i + 1];
+  }
+  p.pixels = rgb;
+  p.depth = alpha ? 4 : 3;
+  p.tuple = alpha ? "RGB_ALPHA" : "RGB";
+  return p;
+}
+
+TEST_F(PictureInterop, PicturesTheToolsMakeHereDecodeToTheirPixels) {
+  if (std::system("command -v pamtopng >/dev/null 2>&1") != 0) GTEST_SKIP() << "netpbm is not installed";
+  // Eight colours, red among them twice, black once.
+  const fs::path source = dir_ / "source.ppm";
+  std::ofstream(source) << "P3 4 2 255\n255 0 0  0 255 0  0 0 255  255 0 0\n"
+                           "10 20 30  255 0 0  200 200 200  0 0 0\n";
+  const std::string src = "'" + source.string() + "'";
+  const struct {
+    const char* name;
+    std::string make;  // shell pipe writing the picture to stdout
+  } cases[] = {
+      // Portable maps whose maximum value is below (or above) a byte's.
+      {"max15.ppm", "pamdepth 15 " + src},
+      {"max100.pgm", "ppmtopgm " + src + " | pamdepth 100"},
+      {"max3.pgm", "ppmtopgm " + src + " | pamdepth 3"},
+      {"max15plain.ppm", "pamdepth 15 " + src + " | pnmtoplainpnm"},
+      {"max1000.ppm", "pamdepth 1000 " + src},
+      {"max1000plain.pgm", "ppmtopgm " + src + " | pamdepth 1000 | pnmtoplainpnm"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path picture = dir_ / c.name, ours_pam = dir_ / (std::string(c.name) + ".pam"),
+                   peer_pam = dir_ / (std::string(c.name) + ".peer.pam");
+    ASSERT_EQ(std::system((c.make + " >'" + picture.string() + "' 2>/dev/null").c_str()), 0);
+    const bool png = fs::path(c.name).extension() == ".png";
+    const std::string peer = (png ? "pngtopam -alphapam '" : "pamtopam <'") + picture.string() +
+                             "' | pamdepth 255 >'" + peer_pam.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(peer.c_str()), 0);
+    const ToolResult r = RunTool(picture, ours_pam);
+    ASSERT_EQ(r.exit_code, 0) << r.message;
+    const Pam ours = ReadPam(ours_pam), theirs = PeerPam(peer_pam);
+    ASSERT_EQ(ours.tuple, theirs.tuple);
+    ASSERT_EQ(ours.pixels.size(), theirs.pixels.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < ours.pixels.size(); ++i) {
+      const int a = static_cast<unsigned char>(ours.pixels[i]), b = static_cast<unsigned char>(theirs.pixels[i]);
+      worst = std::max(worst, std::abs(a - b));
+    }
+    EXPECT_LE(worst, 1);
+  }
+}
+
 // What our Targa writer makes, the peer's reader takes to the same pixels:
 // 8-bit with its colour map and true colour, both run-length coded.
 TEST_F(PictureInterop, SavedTargaReadsBackInThePeer) {

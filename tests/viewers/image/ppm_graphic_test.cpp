@@ -22,12 +22,12 @@ TEST(PPMGraphic, HeadersInEveryLayoutGiveThePixels) {
       {"numbers on the magic's line", "P6 2 1 255\n\x01\x02\x03\x04\x05\x06", pf24bit, {3, 2, 1, 6, 5, 4}},
       {"numbers on their own lines", "P6\n2\n1\n255\n\x01\x02\x03\x04\x05\x06", pf24bit, {3, 2, 1, 6, 5, 4}},
       {"two comment lines before the width", "P5\n# one\n# two\n2 1\n255\n\x07\x08", pf8bit, {7, 8}},
-      {"comment inside the numbers", "P2 2 # width\n1 15\n3 15", pf8bit, {3, 15}},
+      {"comment inside the numbers", "P2 2 # width\n1 15\n3 15", pf8bit, {51, 255}},
       {"carriage returns", "P3\r\n1 1\r\n255\r\n10 20 30\r\n", pf24bit, {30, 20, 10}},
       {"text bitmap", "P1\n10 1\n1 0 1 0 0 0 0 0 1 1", pf1bit, {0xA0, 0xC0}},
       {"text bitmap without spaces", "P1\n10 1\n10100000\n11", pf1bit, {0xA0, 0xC0}},
       {"binary bitmap", "P4\n10 1\n\xA0\xC0", pf1bit, {0xA0, 0xC0}},
-      // 16-bit samples show their high byte; text ones too.
+      // Samples are shares of the maximum value: 16-bit ones, text ones too.
       {"binary 16-bit", "P5 2 1 65535\n\x12\x34\xAB\xCD", pf8bit, {0x12, 0xAB}},
       {"text 16-bit", "P2 2 1 65535\n4660 43981", pf8bit, {0x12, 0xAB}},
   };
@@ -46,10 +46,13 @@ TEST(PPMGraphic, BitmapsShowOneAsBlackAndGreyMapsTheirValues) {
   ASSERT_EQ(LoadMessage(bitmap, Text("P1 2 1 0 1")), "");
   EXPECT_EQ(bitmap.Bitmap().Palette()[0], (TPaletteEntry{255, 255, 255, 0}));
   EXPECT_EQ(bitmap.Bitmap().Palette()[1], (TPaletteEntry{0, 0, 0, 0}));
-  // A small maximum is not stretched: 15 of 15 is a very dark grey.
+  // A small maximum is the full range: 15 of 15 is white, 7 of 15 mid-grey,
+  // and a sample above the maximum counts as the maximum.
   TPPMGraphic grey;
-  ASSERT_EQ(LoadMessage(grey, Text("P2 1 1 15 15")), "");
-  EXPECT_EQ(grey.ToQImage().pixel(0, 0) & 0xFFFFFF, 0x0F0F0Fu);
+  ASSERT_EQ(LoadMessage(grey, Text("P2 3 1 15 15 7 99")), "");
+  EXPECT_EQ(grey.ToQImage().pixel(0, 0) & 0xFFFFFF, 0xFFFFFFu);
+  EXPECT_EQ(grey.ToQImage().pixel(1, 0) & 0xFFFFFF, 0x777777u);
+  EXPECT_EQ(grey.ToQImage().pixel(2, 0) & 0xFFFFFF, 0xFFFFFFu);
 }
 
 TEST(PPMGraphic, DamagedFilesRaiseTheLibrarysMessages) {
