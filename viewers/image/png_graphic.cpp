@@ -252,17 +252,21 @@ void TPNGGraphic::LoadImageData(const Header& h) {
   const std::uint32_t samples = h.BitDepth == 16 ? pixel_bytes_ / 2 : pixel_bytes_;
   auto row_size = [&](std::uint64_t pixels) { return (pixels * h.BitDepth + 7) / 8 * samples + 1; };
   std::vector<std::uint8_t> current(row_size(h.Width)), prior(current.size());
-  auto convert = [&](std::uint32_t y, std::size_t size, std::uint8_t mask) {
+  auto convert = [&](std::uint32_t y, std::size_t size, std::uint8_t mask, std::uint32_t column,
+                     std::uint32_t step) {
     ReadRow(std::span<std::uint8_t>(current.data(), size));
     Unfilter(current[0], std::span<std::uint8_t>(current.data() + 1, size - 1),
              std::span<const std::uint8_t>(prior.data() + 1, size - 1), pixel_bytes_);
     const void* source[] = {current.data() + 1};
     color_manager_.ConvertPixelRow(source, bitmap_.ScanLine(y), h.Width, mask);
+    if (transparent_key_)
+      MarkTransparent(h, std::span<const std::uint8_t>(current.data() + 1, size - 1), y, column, step);
     std::swap(current, prior);
   };
+  if (transparent_key_) transparent_.assign(std::size_t{h.Width} * h.Height, false);
   if (h.Interlace == 0) {
     for (std::uint32_t y = 0; y < h.Height; ++y) {
-      convert(y, current.size(), 0xFF);
+      convert(y, current.size(), 0xFF, 0, 1);
       RowProgress(y);
     }
   } else {
@@ -272,7 +276,7 @@ void TPNGGraphic::LoadImageData(const Header& h) {
       const std::size_t size = row_size((std::uint64_t{h.Width} + a.column_step - 1 - a.column) / a.column_step);
       std::fill(prior.begin(), prior.end(), 0);
       for (std::uint32_t y = a.row; y < h.Height; y += a.row_step) {
-        convert(y, size, a.mask);
+        convert(y, size, a.mask, a.column, a.column_step);
         if (pass == 6) RowProgress(y);
       }
     }
@@ -286,6 +290,42 @@ void TPNGGraphic::LoadImageData(const Header& h) {
   EndProgress();
 }
 
+void TPNGGraphic::MarkTransparent(const Header& h, std::span<const std::uint8_t> row, std::uint32_t y,
+                                  std::uint32_t column, std::uint32_t step) {
+  const std::array<std::uint16_t, 3>& key = *transparent_key_;
+  const unsigned depth = h.BitDepth;
+  const unsigned samples = h.ColorType == 2 ? 3 : 1;
+  // The index-th sample of the row, as stored.
+  auto sample = [&](std::size_t index) -> std::uint32_t {
+    if (depth == 16) return std::uint32_t{row[2 * index]} << 8 | row[2 * index + 1];
+    if (depth == 8) return row[index];
+    const std::size_t bit = index * depth;
+    return (row[bit / 8] >> (8 - depth - bit % 8)) & ((1u << depth) - 1);
+  };
+  const std::size_t pixels = row.size() * 8 / (depth * samples);
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const std::uint64_t x = column + std::uint64_t{step} * i;
+    if (x >= h.Width) break;
+    bool match = true;
+    for (unsigned s = 0; s < samples && match; ++s) match = sample(i * samples + s) == key[s];
+    if (match) transparent_[std::size_t{y} * h.Width + x] = true;
+  }
+}
+
+QImage TPNGGraphic::ToQImage() const {
+  QImage image = TImageLibGraphic::ToQImage();
+  if (transparent_.empty() || image.isNull()) return image;
+  const std::size_t width = static_cast<std::size_t>(image.width());
+  if (transparent_.size() != width * static_cast<std::size_t>(image.height())) return image;
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (std::size_t x = 0; x < width; ++x)
+      if (transparent_[y * width + x]) line[x] &= 0x00FFFFFFu;
+  }
+  return image;
+}
+
 void TPNGGraphic::LoadFromStream(TStream& Stream) {
   stream_ = &Stream;
   decoder_.reset();
@@ -294,6 +334,8 @@ void TPNGGraphic::LoadFromStream(TStream& Stream) {
   StartProgress(gesPreparing);
   palette_.clear();
   transparency_.fill(255);
+  transparent_key_.reset();
+  transparent_.clear();
   background_ = 0xFFFFFF;
   background_index_ = 0;
   colors_set_ = false;
@@ -357,6 +399,15 @@ void TPNGGraphic::LoadFromStream(TStream& Stream) {
       // Kept for indexed pictures; not applied to their pixels.
       if (h.ColorType == 3)
         std::copy_n(chunk_.begin(), std::min<std::size_t>(chunk_.size(), 256), transparency_.begin());
+      // Grey and RGB pictures name one colour, compared with the samples as
+      // they are stored (before gamma, at their own depth).
+      if (h.ColorType == 0 && chunk_length_ >= 2) {
+        const std::uint16_t grey = Be16(chunk_.data());
+        transparent_key_ = std::array<std::uint16_t, 3>{grey, grey, grey};
+      } else if (h.ColorType == 2 && chunk_length_ >= 6) {
+        transparent_key_ = std::array<std::uint16_t, 3>{Be16(chunk_.data()), Be16(chunk_.data() + 2),
+                                                        Be16(chunk_.data() + 4)};
+      }
     } else {
       if (!(chunk_type_[0] & 0x20)) GraphicError(gesPNGCritical);
       SkipChunk();

@@ -1,9 +1,11 @@
 // PNG pictures: chunks checked by their CRC, the image data inflated as one
 // stream across its chunks, the five row filters, Adam7 interlacing,
-// palettes, gamma and background. Reading only.
+// palettes, gamma, background and the transparent colour of grey and RGB
+// pictures. Reading only.
 #pragma once
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "viewers/image/deflate_decoder.hpp"
@@ -17,6 +19,8 @@ class TPNGGraphic : public TImageLibGraphic {
   bool CanLoad(TStream& Stream) override;
   bool ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) override;
   void LoadFromStream(TStream& Stream) override;
+  // With the transparent colour's pixels see-through.
+  QImage ToQImage() const override;
 
  protected:
   const char* ShortName() const override { return "PNG"; }
@@ -37,6 +41,10 @@ class TPNGGraphic : public TImageLibGraphic {
   void LoadImageData(const Header& h);
   // Fills row with inflated bytes from the image data chunks.
   void ReadRow(std::span<std::uint8_t> row);
+  // Marks the pixels of an unfiltered row whose samples are the transparent
+  // colour's; the row's pixels stand from `column` on, `step` apart.
+  void MarkTransparent(const Header& h, std::span<const std::uint8_t> row, std::uint32_t y,
+                       std::uint32_t column, std::uint32_t step);
 
   TStream* stream_ = nullptr;
   std::unique_ptr<TLZ77Decoder> decoder_;
@@ -48,6 +56,10 @@ class TPNGGraphic : public TImageLibGraphic {
   bool colors_set_ = false;
   TPalette palette_;
   std::array<std::uint8_t, 256> transparency_{};
+  // The grey or RGB samples (as stored) that stand for "see-through", and
+  // which pixels have them, row by row.
+  std::optional<std::array<std::uint16_t, 3>> transparent_key_;
+  std::vector<bool> transparent_;
   std::uint32_t background_ = 0xFFFFFF;  // red in the low byte
   std::uint32_t background_index_ = 0;
   TPixelFormat format_ = pfDevice;

@@ -157,6 +157,16 @@ TEST_F(PictureInterop, PicturesTheToolsMakeHereDecodeToTheirPixels) {
       {"max15plain.ppm", "pamdepth 15 " + src + " | pnmtoplainpnm"},
       {"max1000.ppm", "pamdepth 1000 " + src},
       {"max1000plain.pgm", "ppmtopgm " + src + " | pamdepth 1000 | pnmtoplainpnm"},
+      // PNG with one colour named transparent: RGB and grey of each depth,
+      // interlaced or not.
+      {"keyrgb8.png", "pamtopng -transparent=rgb:ff/00/00 " + src},
+      {"keyrgb8i.png", "pamtopng -interlace -transparent=rgb:ff/00/00 " + src},
+      {"keyrgb16.png", "pamdepth 65535 " + src + " | pamtopng -transparent=rgb:ff/00/00"},
+      {"keygrey8.png", "ppmtopgm " + src + " | pamtopng -transparent=rgb:00/00/00"},
+      {"keygrey4i.png", "ppmtopgm " + src + " | pamdepth 15 | pamtopng -interlace -transparent=rgb:00/00/00"},
+      {"keygrey2.png", "ppmtopgm " + src + " | pamdepth 3 | pamtopng -transparent=rgb:ff/ff/ff"},
+      {"keygrey1.png", "ppmtopgm " + src + " | pamdepth 1 | pamtopng -transparent=rgb:00/00/00"},
+      {"keygrey16.png", "ppmtopgm " + src + " | pamdepth 65535 | pamtopng -transparent=rgb:00/00/00"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
