@@ -11,6 +11,7 @@
 #include "app/web_view.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/strings.hpp"
+#include "shell/shell_thumb_thread.hpp"
 #include "viewers/hex/hex_editor.hpp"
 #include "viewers/image/file_format_list.hpp"
 #include "viewers/image/graphic_errors.hpp"
@@ -28,6 +29,17 @@ namespace {
 
 // The editor's own width, for files whose lines all fit in it.
 constexpr int kViewWidth = 1024;
+
+// Thumbnails are read by the same registry as the picture page.
+QImage ReadRegisteredPicture(const std::string& path) {
+  try {
+    TPicture picture;
+    picture.LoadFromFile(path);
+    return picture.Graphic() ? picture.Graphic()->ToQImage() : QImage();
+  } catch (...) {  // on the thumbnail thread: no exception may leave it
+    return {};
+  }
+}
 
 }  // namespace
 
@@ -70,6 +82,7 @@ TViewPane::TViewPane(QWidget* parent) : QStackedWidget(parent) {
   CreateViewerHighlighters(this);
   CollectHighlighters(this, &highlighters_, false);
   FileFormatList();  // the picture kinds are registered before the first picture loads
+  SetThumbPictureReader(ReadRegisteredPicture);
   setCurrentIndex(static_cast<int>(TViewPage::kText));
 }
 

@@ -1,5 +1,7 @@
 #include "shell/shell_thumb_thread.hpp"
 
+#include <atomic>
+
 #include <QImageReader>
 #include <QMetaObject>
 #include <QPainter>
@@ -10,15 +12,20 @@
 namespace quarno {
 namespace {
 
+std::atomic<TThumbPictureReader> picture_reader{nullptr};
+
 QImage LoadPicture(const std::string& path) {
   struct stat st;
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  if (const TThumbPictureReader reader = picture_reader.load()) return reader(path);
   QImageReader reader(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
   reader.setDecideFormatFromContent(true);
   return reader.read();  // a null image for what is no picture or is damaged
 }
 
 }  // namespace
+
+void SetThumbPictureReader(TThumbPictureReader reader) { picture_reader.store(reader); }
 
 QImage MakeThumbnail(const std::string& path, const QImage& icon, QSize size, const ThumbColors& colors) {
   const int w = size.width(), h = size.height();

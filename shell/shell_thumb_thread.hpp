@@ -25,6 +25,13 @@ struct ThumbColors {
   QColor shadow = Qt::gray;
 };
 
+// Reads the picture a thumbnail is made of, on the worker thread: a null
+// image for a file it does not know or a damaged one; it never raises.
+using TThumbPictureReader = QImage (*)(const std::string& path);
+// The program hands its picture registry here at start-up, so thumbnails
+// show every kind the viewer reads; until then the toolkit's readers serve.
+void SetThumbPictureReader(TThumbPictureReader reader);
+
 // The thumbnail of `path` (a picture that loads, scaled to fit when it does
 // not), else of `icon` (centred, unscaled), else the frame alone. Safe on any
 // thread: it touches images only.

@@ -10,6 +10,7 @@
 
 #include "app/web_view.hpp"
 #include "platform/base/exceptions.hpp"
+#include "shell/shell_thumb_thread.hpp"
 #include "tests/app/app_fixture.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
@@ -124,6 +125,32 @@ TEST_F(ViewPaneTest, SelectAllAndCopyTakeEveryCharacterOfLongLines) {
   // A file of short lines keeps the editor's own width.
   pane.ViewFile(Write("short.txt", "abc\n"));
   EXPECT_EQ(pane.CodeEdit()->Model().MaxLeftChar(), 1024);
+}
+
+TEST_F(ViewPaneTest, FilePaneThumbnailsReadEveryKindThePicturePageReads) {
+  // Pictures made by the peer tools, of kinds the toolkit has no reader for.
+  std::string pixels;
+  for (int i = 0; i < 64; ++i) pixels += std::string("\xFF\0\0", 3);
+  const std::string ppm = Write("red.ppm", "P6 8 8 255\n" + pixels);
+  QImage icon(16, 16, QImage::Format_RGB32);
+  icon.fill(Qt::blue);
+  const struct {
+    const char* name;
+    std::string make;  // "" for the portable map itself
+  } kinds[] = {{"red.ppm", ""}, {"red.tga", "ppmtotga"}, {"red.pcx", "ppmtopcx -8bit"}, {"red.sgi", "pnmtosgi"}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string picture = Folder() / kind.name;
+    if (!kind.make.empty()) {
+      const std::string command = kind.make + " '" + ppm + "' >'" + picture + "' 2>/dev/null";
+      ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    const QImage thumb = MakeThumbnail(picture, icon, QSize(60, 80), {});
+    EXPECT_EQ(thumb.pixel(30, 40) & 0xFFFFFF, 0xFF0000u);  // the picture, not the icon
+  }
+  // A kind the registry does not know gets the icon.
+  const QImage other = MakeThumbnail(Write("notes.xyz", "text"), icon, QSize(60, 80), {});
+  EXPECT_EQ(other.pixel(30, 40) & 0xFFFFFF, 0x0000FFu);
 }
 
 TEST_F(ViewPaneTest, AFileThatFailsEmptiesEveryPageAndShowsItsOwn) {
