@@ -6,7 +6,6 @@
 #include "app/dialogs/add_password_span_dialogs.hpp"
 #include "app/dialogs/archive_types.hpp"
 #include "engine/ark_dir.hpp"
-#include "platform/shellns/shell_namespace.hpp"
 #include "tests/app/dialogs/dialog_fixture.hpp"
 #include "tests/support/mouse_events.hpp"
 
@@ -177,15 +176,7 @@ TEST_F(AddDialogTest, AClickOnATreeFolderListsItsFiles) {
   MakeFile(Scratch("pick/one.txt"));
   TAddForm form(nullptr);
   form.show();
-  TShellExplorerTreeView* tree = form.AddShellExplorerTreeView;
-  tree->SelectPath(Scratch());
-  tree->Expand(tree->Selected());
-  PidlPtr pidl(IDListFromPath(Scratch("pick")));
-  TShellTreeNode* pick = tree->GetNodeFromPIDL(pidl.get(), false);
-  ASSERT_NE(pick, nullptr);
-  const QModelIndex index = tree->Model()->indexFromItem(pick);
-  tree->scrollTo(index);
-  testing::Click(*tree->viewport(), tree->visualRect(index).center());
+  ASSERT_TRUE(testing::ClickTreeFolder(*form.AddShellExplorerTreeView, Scratch(), Scratch("pick")));
   EXPECT_EQ(form.AddShellExplorerListView->Directory(), Scratch("pick"));
   EXPECT_TRUE(form.AddFolderAquaButton->Enabled());
 }

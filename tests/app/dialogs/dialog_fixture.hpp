@@ -12,12 +12,30 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/registry.hpp"
 #include "platform/gui/gui_environment.hpp"
+#include "platform/shellns/shell_namespace.hpp"
+#include "shell/shell_explorer_tree_view.hpp"
 #include "tests/controls/storage/settings_fixture.hpp"
+#include "tests/support/mouse_events.hpp"
 #include "tests/support/qt_test_app.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 
 namespace quarno::testing {
+
+// A mouse click on the node of folder, a child of parent, in a dialog's tree:
+// parent is selected and opened first so the node is there to be clicked.
+// False when the node is not found.
+inline bool ClickTreeFolder(TShellExplorerTreeView& tree, const std::string& parent, const std::string& folder) {
+  tree.SelectPath(parent);
+  tree.Expand(tree.Selected());
+  PidlPtr pidl(IDListFromPath(folder));
+  TShellTreeNode* node = tree.GetNodeFromPIDL(pidl.get(), false);
+  if (node == nullptr) return false;
+  const QModelIndex index = tree.Model()->indexFromItem(node);
+  tree.scrollTo(index);
+  Click(*tree.viewport(), tree.visualRect(index).center());
+  return true;
+}
 
 class DialogTest : public ::testing::Test {
  protected:

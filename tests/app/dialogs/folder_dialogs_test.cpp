@@ -9,9 +9,7 @@
 #include "app/dialogs/folder_history.hpp"
 #include "app/dialogs/folder_rules.hpp"
 #include "app/dialogs/scan_dialog.hpp"
-#include "platform/shellns/shell_namespace.hpp"
 #include "tests/app/dialogs/dialog_fixture.hpp"
-#include "tests/support/mouse_events.hpp"
 
 namespace quarno {
 namespace {
@@ -163,15 +161,7 @@ TEST_F(FolderDialogTest, AClickOnATreeFolderMakesItTheExtractFolder) {
   std::filesystem::create_directories(Scratch("from/out"));
   TExtractForm form;
   form.show();
-  TShellExplorerTreeView* tree = form.Tree();
-  tree->SelectPath(Scratch("from"));
-  tree->Expand(tree->Selected());
-  PidlPtr pidl(IDListFromPath(Scratch("from/out")));
-  TShellTreeNode* out = tree->GetNodeFromPIDL(pidl.get(), false);
-  ASSERT_NE(out, nullptr);
-  const QModelIndex index = tree->Model()->indexFromItem(out);
-  tree->scrollTo(index);
-  testing::Click(*tree->viewport(), tree->visualRect(index).center());
+  ASSERT_TRUE(testing::ClickTreeFolder(*form.Tree(), Scratch("from"), Scratch("from/out")));
   EXPECT_EQ(form.Folder(), Scratch("from/out/"));
   EXPECT_EQ(form.DirectoryEdit()->text().toStdString(), Scratch("from/out/"));
   EXPECT_TRUE(form.OkButton()->Enabled());
