@@ -2,6 +2,7 @@
 
 #include "viewers/image/autodesk_graphic.hpp"
 #include "viewers/image/cut_graphic.hpp"
+#include "viewers/image/metafile_graphic.hpp"
 #include "viewers/image/pcd_graphic.hpp"
 #include "viewers/image/pcx_graphic.hpp"
 #include "viewers/image/png_graphic.hpp"

@@ -12,9 +12,4 @@ void TJPEGImage::LoadFromStream(TStream& Stream) {
   has_alpha_ = LoadWithToolkitReader(Stream, "JPEG", "JPEG", bitmap_);
 }
 
-void TMetafile::LoadFromStream(TStream&) {
-  bitmap_.Clear();
-  GraphicError(kCannotShow);
-}
-
 }  // namespace quarno

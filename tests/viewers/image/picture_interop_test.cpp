@@ -231,8 +231,8 @@ TEST_F(PictureInterop, RefusedFilesEndWithTheLibrarysMessage) {
       {"short.bmp", "BM\x10", "Cannot load image. Invalid or unexpected BMP image format."},
       {"huge.bmp", huge_bmp, "Cannot load image. Invalid or unexpected BMP image format."},
       {"empty.JPG", "", "Cannot load image. Invalid or unexpected JPEG image format."},
-      {"drawing.wmf", "\xD7\xCD\xC6\x9A", "Cannot load image. Windows metafiles cannot be shown."},
-      {"drawing.EMF", "\x01\x00\x00\x00", "Cannot load image. Windows metafiles cannot be shown."},
+      {"drawing.wmf", "\xD7\xCD\xC6\x9A", "Cannot load image. Invalid or unexpected WMF image format."},
+      {"drawing.EMF", std::string("\x01\x00\x00\x00", 4), "Cannot load image. Enhanced metafiles cannot be shown."},
       {"picture.tga", std::string(18, '\0'), "Cannot load image. Invalid or unexpected TGA image format."},
       {"notes.xyz", "text", "Unknown picture file extension (.xyz)"},
   };
