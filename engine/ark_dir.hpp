@@ -202,6 +202,9 @@ class TArkDir {
   bool Add();
   void NewArchive(const std::string& file_name);
   bool Delete();
+  // Whether the last Delete found nothing left to delete because the user
+  // kept every member it asked about (or cancelled).
+  bool DeleteDeclined() const { return delete_declined_; }
   bool MakeSfx();
   std::string ExtractToTempFolder(int archive_index, bool open);
   void CheckOut(int archive_index, int shortcut_location, bool only_registered,
@@ -252,6 +255,7 @@ class TArkDir {
   void ExtractNestedArchives();
 
   bool stop_ = false;
+  bool delete_declined_ = false;
   // Where GetIconIndex found the last extension.
   int icon_hint_ = -1;
   // Files an add found but could not read, since the operation began.

@@ -68,6 +68,7 @@ void TArkDir::NewArchive(const std::string& file_name) {
 }
 
 bool TArkDir::Delete() {
+  delete_declined_ = false;
   if (ArchiveCount == 0) return false;
   bool ask = true;
   for (int i = 0; i < ContentCount && ask; ++i) {
@@ -89,7 +90,10 @@ bool TArkDir::Delete() {
         break;
     }
   }
-  if (SelectedCount() == 0) return false;
+  if (SelectedCount() == 0) {
+    delete_declined_ = true;
+    return false;
+  }
   RangeStart = 0;
   RangeEnd = ArchiveCount - 1;
   return Process(_Delete);

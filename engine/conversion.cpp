@@ -115,12 +115,15 @@ bool ConvertArchive(TArkDir& engine, const std::string& source, const std::strin
 
   TStringList files;
   files.SetCaseSensitive(true);  // paths on disk
+  // A member left behind makes the new archive no conversion of the old one.
+  bool whole = true;
   for (const std::string& name : names) {
     std::string file;
     try {
       file = SafeExtractPath(folder, name);
     } catch (const Exception& e) {
       engine.Message(e.Message());
+      whole = false;
       continue;
     }
     if (FileExists(file)) {
@@ -132,13 +135,20 @@ bool ConvertArchive(TArkDir& engine, const std::string& source, const std::strin
       } else {
         engine.Message("Not converted (another member of the same name took its place): " +
                        name);
+        whole = false;
       }
     } else {
       engine.Message("Not converted (it could not be extracted): " + name);
+      whole = false;
     }
   }
   if (files.Count() == 0) {
     engine.Message("Cannot convert " + source + ": no member could be extracted.");
+    return false;
+  }
+  if (!whole) {
+    engine.Message("Cannot convert " + source + ": not every member could be kept; " + target +
+                   " was not written.");
     return false;
   }
 

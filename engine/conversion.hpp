@@ -17,7 +17,8 @@ class TArkDir;
 // A non-empty password encrypts the new archive. When target exists the user
 // is asked whether to replace it (No leaves it as it was); the new archive is
 // made under a free name beside it and takes target's name only once complete.
-// False (with a message) when nothing could be converted.
+// False (with a message naming each member) when a member could not be
+// extracted or kept apart: then no new archive is made.
 bool ConvertArchive(TArkDir& engine, const std::string& source, const std::string& target,
                     bool use_paths, const std::string& password);
 

@@ -252,7 +252,7 @@ bool RenameMember(TArkDir& engine, const std::string& old_name, const std::strin
 
 // ---- truncating a whole archive -------------------------------------------------------
 
-void TruncateFileNames(TArkDir& engine, const std::string& archive) {
+bool TruncateFileNames(TArkDir& engine, const std::string& archive) {
   auto worker = std::make_unique<TArkDir>();
   CopyTypeSettings(engine, *worker);
   worker->OnCMessage = engine.OnCMessage;
@@ -260,11 +260,16 @@ void TruncateFileNames(TArkDir& engine, const std::string& archive) {
   worker->OnCPassword = engine.OnCPassword;
   worker->OnCCrytoEvent = engine.OnCCrytoEvent;
   worker->SetArchiveName(archive);
-  worker->List(0, 0);
+  bool ok = worker->List(0, 0);
   const SupportType type = worker->ArchiveType();
   const bool in_place = CanRenameMembers(type);
 
-  if (worker->CanDoOperation(type, _Delete) && worker->CanDoOperation(type, _Add)) {
+  if (!ok) {
+    engine.Message("Cannot truncate the names in " + archive + ": it could not be listed.");
+  } else if (!worker->CanDoOperation(type, _Delete) || !worker->CanDoOperation(type, _Add)) {
+    engine.Message("Cannot truncate the names in " + archive + ": its members cannot be replaced here.");
+    ok = false;
+  } else {
     worker->SelectNone();
     T83NameMaker maker;
     for (int i = 0; i < worker->ContentCount; ++i) maker.Reserve(worker->Contents[i].FullName());
@@ -286,7 +291,7 @@ void TruncateFileNames(TArkDir& engine, const std::string& archive) {
     }
 
     if (in_place) {
-      for (const auto& [old_name, new_name] : renames) RenameMember(*worker, old_name, new_name);
+      for (const auto& [old_name, new_name] : renames) ok = RenameMember(*worker, old_name, new_name) && ok;
       RenameFolderEntries(*worker, type, renames);
     } else {
       const std::string folder = worker->NewTempFolder();
@@ -308,12 +313,14 @@ void TruncateFileNames(TArkDir& engine, const std::string& archive) {
         } catch (const Exception& e) {
           engine.Message(e.Message());
           worker->List(0, 0);
+          ok = false;
           continue;
         }
         if (!FileExists(extracted) || !RenameFile(extracted, renamed)) {
           engine.Message("Cannot truncate " + old_name + ": it could not be extracted.");
           DeleteFile(extracted);
           worker->List(0, 0);
+          ok = false;
           continue;
         }
         worker->AddOptions.ArchiveIndex = 0;
@@ -332,19 +339,22 @@ void TruncateFileNames(TArkDir& engine, const std::string& archive) {
         worker->List(0, 0);
         if (worker->FindMemberIndex(archive, new_name) < 0) {
           engine.Message("Cannot truncate " + old_name + ": adding " + new_name + " failed.");
+          ok = false;
           continue;
         }
         const int old_index = worker->FindMemberIndex(archive, old_name);
         if (old_index < 0) continue;
         worker->SelectNone();
         worker->Contents[old_index].Selected = true;
-        worker->Delete();
+        // An old name the user chose to keep is no failure.
+        ok = (worker->Delete() || worker->DeleteDeclined()) && ok;
         worker->List(0, 0);
       }
     }
   }
   worker.reset();
-  ShowMessage("Finished truncated");
+  if (ok) ShowMessage("Finished truncated");
+  return ok;
 }
 
 }  // namespace quarno

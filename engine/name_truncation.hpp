@@ -58,7 +58,8 @@ bool RenameMember(TArkDir& engine, const std::string& old_name, const std::strin
 // place for types with a renamer; for other types that can add and delete,
 // members without a folder are extracted, added under the short name and, once
 // the add shows in the archive, deleted under the old one. Ends with the
-// message "Finished truncated".
-void TruncateFileNames(TArkDir& engine, const std::string& archive);
+// message "Finished truncated" when every name was truncated; false (with
+// messages naming what was not) otherwise.
+bool TruncateFileNames(TArkDir& engine, const std::string& archive);
 
 }  // namespace quarno

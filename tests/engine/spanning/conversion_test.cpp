@@ -2,6 +2,8 @@
 // fake back-end.
 #include "engine/conversion.hpp"
 
+#include <filesystem>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -54,11 +56,13 @@ TEST_F(ArchiveToolsTest, ConversionKeepsMembersInFolders) {
   EXPECT_THAT(PathArchiveMembers(folder / "src.lzh"), ::testing::SizeIs(4));  // source untouched
 }
 
-// Two members of one name can only become one file: the one left out is named.
+// Two members of one name can only become one file: the one left out is
+// named, and a new archive without it would pass for the whole one, so none
+// is made.
 TEST_F(ArchiveToolsTest, ConversionNamesAMemberItCouldNotKeepApart) {
   WriteFakeArchive(folder / "src.lzh", {{"a.txt", "first"}, {"a.txt", "second"}, {"b.txt", "B"}});
-  ASSERT_TRUE(ConvertArchive(engine, folder / "src.lzh", folder / "out.zip", true, ""));
-  EXPECT_THAT(PathArchiveMembers(folder / "out.zip"), ::testing::SizeIs(2));
+  EXPECT_FALSE(ConvertArchive(engine, folder / "src.lzh", folder / "out.zip", true, ""));
+  EXPECT_FALSE(std::filesystem::exists(folder / "out.zip"));
   EXPECT_THAT(messages, ::testing::Contains(HasSubstr("Not converted (another member of the "
                                                       "same name took its place): a.txt")));
 }
@@ -226,6 +230,24 @@ TEST_F(ArchiveToolsTest, TruncationOfOtherTypesAddsBeforeItDeletes) {
               ElementsAre("LongDocumentNamf.html=2", "folder\\LongDocumentName.html=3",
                           "longdo~1.htm=1", "longdo~2.htm=2"));
   EXPECT_EQ(boxes.Questions().back().text, "Finished truncated");
+}
+
+// An archive that cannot be listed, or whose kind cannot replace members,
+// is told as a failure, not as a finished truncation.
+TEST_F(ArchiveToolsTest, TruncationThatCannotRunSaysSoAndFails) {
+  WriteFakeArchive(folder / "t.lzh", {{"LongDocumentName.html", "1"}});
+  const struct {
+    std::string archive;
+    const char* says;
+  } cases[] = {{folder / "gone.zip", "it could not be listed"},
+               {folder / "t.lzh", "its members cannot be replaced here"}};
+  for (const auto& c : cases) {
+    messages.clear();
+    boxes.Clear();
+    EXPECT_FALSE(TruncateFileNames(engine, c.archive)) << c.archive;
+    EXPECT_THAT(messages, ::testing::Contains(HasSubstr(c.says))) << c.archive;
+    for (const auto& box : boxes.Questions()) EXPECT_NE(box.text, "Finished truncated") << c.archive;
+  }
 }
 
 }  // namespace
