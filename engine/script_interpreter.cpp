@@ -174,8 +174,14 @@ class ScriptRun {
  private:
   void Finish() { engine_.SetAddUseEncrypt(!engine_.AddPassword().empty()); }
 
-  void Report(int index, const std::string& text) const {
+  void Report(int index, const std::string& text) {
+    ++problems_;
     engine_.Message("Script line " + IntToStr(index + 1) + ": " + text);
+  }
+
+  // An operation's result: one that failed is a problem of its line.
+  void Check(int index, bool ok, const std::string& command) {
+    if (!ok) Report(index, command + " failed.");
   }
 
   // "%1%" and the folder variables.
@@ -282,7 +288,7 @@ class ScriptRun {
           e.NewArchive(a[0]);
         } else {
           e.AddArchive(a[0]);
-          e.List(0, 0);
+          Check(index, e.List(0, 0), "OPEN");
         }
         break;
       case Command::kExtr:
@@ -291,7 +297,7 @@ class ScriptRun {
         e.SelectNone();
         e.SelectByMask(a[0], e.Archives[0].Name);
         e.SetExtractTo(a[1]);
-        e.Extract();
+        Check(index, e.Extract(), "EXTR");
         break;
       case Command::kAdd:
         if (!HasWildcard(a[0]) && !FileExists(a[0]) && !DirectoryExists(a[0])) {
@@ -306,19 +312,20 @@ class ScriptRun {
           Report(index, "CONVERT takes 2 or 3 arguments; the line is ignored.");
           break;
         }
-        ConvertArchive(e, a[0], a[1], true, a.size() == 3 ? a[2] : std::string());
+        Check(index, ConvertArchive(e, a[0], a[1], true, a.size() == 3 ? a[2] : std::string()), "CONVERT");
         break;
       case Command::kSync:
         Sync(a[0]);
         break;
       case Command::kDoAdd:
-        if (e.AddFiles().Count() > 0) e.Add();
+        if (e.AddFiles().Count() > 0) Check(index, e.Add(), "DOADD");
         break;
       case Command::kDel:
         // Only the members the mask names go.
         e.SelectNone();
         e.SelectByMask(a[0], e.Archives[0].Name);
-        e.Delete();
+        // Members the user chose to keep are no failure.
+        Check(index, e.Delete() || e.DeleteDeclined(), "DEL");
         break;
       case Command::kRen:
         if (e.Archives[0].Type != _Zip) {
@@ -327,7 +334,7 @@ class ScriptRun {
         }
         if (e.FindMemberIndex(e.Archives[0].Name, a[0]) >= 0 &&
             e.FindMemberIndex(e.Archives[0].Name, a[1]) < 0) {
-          RenameMember(e, a[0], a[1]);
+          Check(index, RenameMember(e, a[0], a[1]), "REN");
         }
         break;
       case Command::kRenDir: {
@@ -344,7 +351,7 @@ class ScriptRun {
             renames.emplace_back(member.FullName(), to + member.Name);
           }
         }
-        for (const auto& [old_name, new_name] : renames) RenameMember(e, old_name, new_name);
+        for (const auto& [old_name, new_name] : renames) Check(index, RenameMember(e, old_name, new_name), "RENDIR");
         break;
       }
       case Command::kPassword:
@@ -399,7 +406,7 @@ class ScriptRun {
       case Command::kSpan: {
         std::int64_t size = 0;
         if (!TryStrToInt64(Trim(a[2]), size)) size = kDefaultPieceSize;
-        WriteDiskSpan(e, a[0], a[1], true, size);
+        Check(index, WriteDiskSpan(e, a[0], a[1], true, size), "SPAN");
         break;
       }
       case Command::kMsg:
@@ -422,7 +429,7 @@ class ScriptRun {
         e.AddOptions.ArchiveIndex = 0;
         e.RangeStart = 0;
         e.RangeEnd = 0;
-        e.Add();
+        Check(index, e.Add(), "BATCHADD");
         e.ClearArchiveList();
         break;
       case Command::kCloseArc:
@@ -466,6 +473,11 @@ class ScriptRun {
 
   TArkDir& engine_;
   TStrings& lines_;
+  int problems_ = 0;
+
+ public:
+  // Whether every line ran whole: none was reported and no operation failed.
+  bool RanWhole() const { return problems_ == 0; }
 };
 
 class TScriptAdapter : public TArchiveAdapter {
@@ -538,9 +550,11 @@ ScriptCommandWord FindScriptCommand(const std::string& text) {
   return result;
 }
 
-void RunScript(TArkDir& engine, TStrings* lines) {
-  if (lines == nullptr) return;
-  ScriptRun(engine, *lines).Run();
+bool RunScript(TArkDir& engine, TStrings* lines) {
+  if (lines == nullptr) return true;
+  ScriptRun run(engine, *lines);
+  run.Run();
+  return run.RanWhole();
 }
 
 bool ProcessScript(TArkDir& engine) {
@@ -549,6 +563,7 @@ bool ProcessScript(TArkDir& engine) {
   engine.Message("Loading " + file + " now.");
   TStringList lines;
   lines.LoadFromFile(file);
+  bool whole = true;
   {
     TArkDir runner;
     CopyTypeSettings(engine, runner);
@@ -558,10 +573,10 @@ bool ProcessScript(TArkDir& engine) {
     runner.OnCCrytoEvent = engine.OnCCrytoEvent;
     runner.ScriptParams.Assign(engine.ScriptParams);
     runner.ScriptArgument = engine.ScriptArgument;
-    RunScript(runner, &lines);
+    whole = RunScript(runner, &lines);
   }
   engine.Message("Finish Loading.");
-  return true;
+  return whole;
 }
 
 void RegisterScriptInterpreter() {

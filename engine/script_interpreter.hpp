@@ -53,11 +53,13 @@ std::string ReplaceScriptFolderVariable(std::string argument, const std::string&
 
 // Runs the script's lines on the engine; the list may grow while it runs (a
 // "%1%" line is repeated once for each of the engine's ScriptParams). Does
-// nothing for a null list.
-void RunScript(TArkDir& engine, TStrings* lines);
+// nothing for a null list. False when a line was reported (ignored, cut
+// short) or an operation of it failed: the script did not run whole.
+bool RunScript(TArkDir& engine, TStrings* lines);
 
 // Runs the script file of archive 0 on a private engine that reports through
 // this engine's message event and gets its ScriptParams and ScriptArgument.
+// Returns whether it ran whole.
 bool ProcessScript(TArkDir& engine);
 
 // Registers the script runner for _Aks (TArkDir::OpenScript uses it) unless an
