@@ -186,39 +186,11 @@ class Job {
 };
 
 std::string Job::CheckBackEnd(const std::string& name, OperationType operation) {
-  if (engine_.ArkExt().CanDo(ExtractFileExt(name), operation)) return {};
-  const SupportType type = engine_.GetArchiveType(name);
-  if (type == _Aks) {
-    return name + " is a script; scripts named on the command line are not run.";
-  }
-  const std::string ext = ExtractFileExt(name);
-  const std::string kind = ext.empty() ? name : UpperCase(ext) + " archives";
-  if (type == _WIT || type == _Ext || !FindAdapter(type)) {
-    return "no back-end for " + kind + " is built in.";
-  }
-  // The cipher's keys are asked for by a window; a job here has none to give.
-  if (type == _Czip) return kind + " need their keys, which a command-line job cannot be given.";
-  const std::string limit = KindLimit(name, operation);
-  if (!limit.empty()) return limit;
-  // A back-end that drives an archiver library is there only when its library
-  // is installed beside the program. Adding needs it too, unless the type is
-  // written by the program's own code.
-  std::string listed = ",";
-  listed += engine_.ExtensionsOfType(type);
-  const bool readable = Contains(engine_.AvailableExtractTypes(), listed);
-  const bool writable = Contains(engine_.AvailableAddTypes(), listed);
-  if (operation == _Add ? !readable && !writable : !readable) {
-    return "the library that handles " + kind + " is not installed.";
-  }
-  return {};
+  return BackEndProblem(engine_, name, operation);
 }
 
 std::string Job::CheckArchive(const std::string& name, OperationType operation) {
-  if (name.empty()) return "an archive name is empty.";
-  if (DirectoryExists(name)) return name + " is a folder, not an archive.";
-  if (!FileExists(name)) return NotFound(name, "");
-  if (::access(name.c_str(), R_OK) != 0) return name + " cannot be read.";
-  return CheckBackEnd(name, operation);
+  return ArchiveProblem(engine_, name, operation);
 }
 
 std::string Job::CheckAddFiles(int first) {
@@ -538,6 +510,47 @@ CommandLineResult Job::MonitorJob() {
 }
 
 }  // namespace
+
+std::string BackEndProblem(TArkDir& engine, const std::string& name, OperationType operation) {
+  if (engine.ArkExt().CanDo(ExtractFileExt(name), operation)) return {};
+  const SupportType type = engine.GetArchiveType(name);
+  if (type == _Aks) {
+    return name + " is a script; scripts named on the command line are not run.";
+  }
+  const std::string ext = ExtractFileExt(name);
+  const std::string kind = ext.empty() ? name : UpperCase(ext) + " archives";
+  if (type == _WIT || type == _Ext || !FindAdapter(type)) {
+    return "no back-end for " + kind + " is built in.";
+  }
+  // The cipher's keys are asked for by a window; a job here has none to give.
+  if (type == _Czip) return kind + " need their keys, which a command-line job cannot be given.";
+  const std::string limit = KindLimit(name, operation);
+  if (!limit.empty()) return limit;
+  // A back-end that drives an archiver library is there only when its library
+  // is installed beside the program. Adding needs it too, unless the type is
+  // written by the program's own code.
+  std::string listed = ",";
+  listed += engine.ExtensionsOfType(type);
+  const bool readable = Contains(engine.AvailableExtractTypes(), listed);
+  const bool writable = Contains(engine.AvailableAddTypes(), listed);
+  if (operation == _Add ? !readable && !writable : !readable) {
+    return "the library that handles " + kind + " is not installed.";
+  }
+  return {};
+}
+
+std::string ArchiveFileProblem(const std::string& name) {
+  if (name.empty()) return "an archive name is empty.";
+  if (DirectoryExists(name)) return name + " is a folder, not an archive.";
+  if (!FileExists(name)) return NotFound(name, "");
+  if (::access(name.c_str(), R_OK) != 0) return name + " cannot be read.";
+  return {};
+}
+
+std::string ArchiveProblem(TArkDir& engine, const std::string& name, OperationType operation) {
+  const std::string problem = ArchiveFileProblem(name);
+  return problem.empty() ? BackEndProblem(engine, name, operation) : problem;
+}
 
 std::vector<std::string> SplitCommandLine(std::string_view line) {
   std::vector<std::string> args;

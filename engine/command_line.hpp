@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/support_type.hpp"
 #include "platform/base/string_list.hpp"
 
 namespace quarno {
@@ -87,6 +88,16 @@ std::string ParamFolder();
 // aside as "Param.damaged" and named in warning: it is told once and read never.
 bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error,
                    std::string& warning);
+
+// Why a file given as an archive cannot go through the operation: it must
+// exist, be readable and have a back-end for it here. "" when it can, else one
+// line in the words the jobs print ("/a/b.zip does not exist.", "no back-end
+// for .7Z archives is built in.").
+std::string ArchiveProblem(TArkDir& engine, const std::string& name, OperationType operation);
+// The file check alone: "" when the name is a readable plain file.
+std::string ArchiveFileProblem(const std::string& name);
+// The back-end check alone (for an archive still to be made).
+std::string BackEndProblem(TArkDir& engine, const std::string& name, OperationType operation);
 
 // params[0] is the program, params[1] the switch, the rest its arguments.
 CommandLineResult ProcessCommandLine(const std::vector<std::string>& params, std::ostream& out,
