@@ -81,12 +81,14 @@ void AddFromDialog(TMainForm& window, TAddForm& dialog, AddModeType mode) {
   engine.SetAddUseEncrypt(!engine.AddPassword().empty());
   engine.AddFiles().Clear();
   for (const std::string& entry : dialog.Entries()) engine.AddFiles().Add(entry);
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start adding...");
-  engine.Add();
+  outcome.Step(engine.Add(), "Adding to " + name);
   engine.SetAddUseEncrypt(false);
   engine.SetAddPassword("");
-  window.OpenArchive(name);
-  window.DoneStatus();
+  // A failed add leaves the archive as it was, and the window with it.
+  if (outcome.Done()) window.OpenArchive(name);
+  window.DoneStatus(outcome);
 }
 
 void NewArchive(TMainForm& window) {
@@ -170,20 +172,29 @@ void ExtractFiles(TMainForm& window) {
   engine.SetExtractOverwrite(!dialog.ConfirmAquaCheckBox->Checked());
   engine.ExtractOptions.ExtractNested = dialog.ArcInArcAquaCheckBox->Checked();
   engine.ExtractOptions.NestedToFolders = dialog.ArcInArc2FolderAquaCheckBox->Checked();
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start extracting...");
-  engine.Extract();
-  window.DoneStatus();
+  outcome.Step(engine.Extract(), "Extracting " + archive);
+  window.DoneStatus(outcome);
   if (dialog.RunAVAquaCheckBox->Checked()) RunScanner(window, folder);
 }
 
 void DeleteFiles(TMainForm& window) {
   TArkDir& engine = window.ArkDir1();
   window.SelectMembersInEngine();
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start deleting...");
-  engine.Delete();
-  engine.List(0, 0);
+  const bool deleted = engine.Delete();
+  // Members the user chose to keep are no failure: nothing was asked of them.
+  if (!deleted && engine.DeleteDeclined()) {
+    window.DoneStatus(outcome);
+    window.SetStatusText("Nothing was deleted.");
+    return;
+  }
+  outcome.Step(deleted, "Deleting from " + engine.ArchiveName());
+  outcome.Step(engine.List(0, 0), "Listing " + engine.ArchiveName());
   window.ReloadEngineViews();
-  window.DoneStatus();
+  window.DoneStatus(outcome);
 }
 
 void TestArchive(TMainForm& window) {
@@ -217,6 +228,7 @@ void RunMember(TMainForm& window) {
   }
   const bool folders = dialog.RestoreFoldersCheckBox->Checked();
   const std::string folder = ExtractSelectionToTemp(window, folders);
+  if (folder.empty()) return;
   engine.OpenFile(MemberFile(folder, folders ? file : LeafOf(file)), TextOf(dialog.CommandLineEdit));
 }
 
@@ -271,7 +283,8 @@ void Scan(TMainForm& window) {
   TScanForm dialog(&window);
   if (ShowDialog(dialog) != mrOk) return;
   window.ArkDir1().SelectAll();
-  StartScanner(dialog, ExtractSelectionToTemp(window, false));
+  const std::string folder = ExtractSelectionToTemp(window, false);
+  if (!folder.empty()) StartScanner(dialog, folder);
 }
 
 void HotEdit(TMainForm& window) {
@@ -348,10 +361,10 @@ std::string MemberFile(const std::string& folder, std::string member) {
 std::string ExtractSelectionToTemp(TMainForm& window, bool use_folders) {
   const std::string folder = window.NewRunTempFolder();
   SetPlainExtraction(window.ArkDir1(), folder, use_folders);
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start extracting...");
-  window.ArkDir1().Extract();
-  window.DoneStatus();
-  return folder;
+  outcome.Step(window.ArkDir1().Extract(), "Extracting from " + window.ArkDir1().ArchiveName());
+  return window.DoneStatus(outcome) ? folder : std::string();
 }
 
 void SetPlainExtraction(TArkDir& engine, const std::string& folder, bool use_folders) {

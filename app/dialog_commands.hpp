@@ -33,6 +33,9 @@ struct TDialogCommands {
   // window offers that dialog at start-up when one of them is not ours.
   std::function<std::vector<std::string>()> AssociationExtensions;
 
+  // The repair dialog proposed for a zip that could not be listed.
+  std::function<void(TMainForm& window, const std::string& zip)> RepairZipFile;
+
   // The open dialog: the chosen file, or nothing when cancelled.
   std::function<std::optional<std::string>(TMainForm& window)> ChooseArchive;
   // The password dialog for a member: the password, or nothing for Cancel.

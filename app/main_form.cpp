@@ -37,6 +37,7 @@
 #include "controls/storage/form_storage.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/associations.hpp"
+#include "engine/command_line.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "shell/shell_explorer_list_view.hpp"
@@ -403,6 +404,7 @@ void TMainForm::BuildStorage() {
 
 void TMainForm::BindEngineEvents() {
   ark_dir_->OnCMessage = [this](TObject*, int, const std::string& message) {
+    engine_log_.Add(message);
     status_bar_->Panels().Items(kTextPanel).SetText(message);
   };
   ark_dir_->OnCPassword = [this](TObject*, const std::string&, const std::string& file,
@@ -567,20 +569,58 @@ void TMainForm::ReloadEngineViews() {
 }
 
 void TMainForm::OpenArchive(const std::string& name) {
-  if (!fs::is_regular_file(name)) {
-    status_bar_->Panels().Items(kTextPanel).SetText("Cannot open " + name +
-                                                    " - the file has been deleted or moved");
+  TCommandOutcome outcome(engine_log_);
+  const SupportType type = ark_dir_->GetArchiveType(name);
+  std::string problem = ArchiveFileProblem(name);
+  // The keys of an enciphered zip are asked for when it is listed.
+  if (problem.empty() && type != _Aks && type != _Czip) problem = BackEndProblem(*ark_dir_, name, _List);
+  if (!problem.empty()) {
+    CloseArchive();
+    outcome.Fail("Opening " + name, problem);
+    DoneStatus(outcome);
     return;
   }
-  UpdateTitle(name, true);
+  if (type == _Aks) {
+    RunScriptFile(name);
+    return;
+  }
   ark_dir_->ClearArchiveList();
   ark_dir_->SetArchiveName(name);
   const bool listed = ark_dir_->List(0, 0);
+  outcome.Step(listed, "Listing " + name);
+  if (!listed && ark_dir_->ContentCount == 0) {
+    // Nothing of it can be shown: the window is as it was with nothing open.
+    CloseArchive();
+    status_bar_->Panels().Items(kGaugePanel).SetEnabled(false);
+    status_bar_->Panels().Items(kTextPanel).SetText(outcome.StatusLine());
+    const auto& repair = DialogCommands().RepairZipFile;
+    if (type == _Zip && repair) {
+      if (MessageDlg(outcome.Report() + "\n\nThe zip may be damaged. Repair it?", mtError,
+                     TMsgDlgButtons{mbYes, mbNo}) == mrYes) {
+        repair(*this, name);
+      }
+    } else {
+      MessageDlg(outcome.Report(), mtError, TMsgDlgButtons{mbOK});
+    }
+    return;
+  }
+  UpdateTitle(name, true);
   ReloadEngineViews();
   EnableMenuButton(true);
-  if (!listed && ark_dir_->ContentCount == 0) {
-    status_bar_->Panels().Items(kTextPanel).SetText("Cannot list " + name);
-  }
+  // A listing that broke off shows what it found, and says that it broke off.
+  if (!listed) DoneStatus(outcome);
+}
+
+void TMainForm::RunScriptFile(const std::string& name) {
+  CloseArchive();
+  TCommandOutcome outcome(engine_log_);
+  ark_dir_->SetArchiveName(name);
+  StartStatus("Running " + name + "...");
+  outcome.Step(ark_dir_->OpenScript(), "Running the script " + name);
+  // The script worked with engines of its own; this one shows nothing of it.
+  ark_dir_->ClearArchiveList();
+  ReloadEngineViews();
+  DoneStatus(outcome);
 }
 
 void TMainForm::CloseArchive() {
@@ -595,9 +635,11 @@ void TMainForm::StartStatus(const std::string& text) {
   status_bar_->Panels().Items(kTextPanel).SetText(text);
 }
 
-void TMainForm::DoneStatus() {
+bool TMainForm::DoneStatus(const TCommandOutcome& outcome) {
   status_bar_->Panels().Items(kGaugePanel).SetEnabled(false);
-  status_bar_->Panels().Items(kTextPanel).SetText("Done");
+  status_bar_->Panels().Items(kTextPanel).SetText(outcome.StatusLine());
+  if (!outcome.Done()) MessageDlg(outcome.Report(), mtError, TMsgDlgButtons{mbOK});
+  return outcome.Done();
 }
 
 std::string TMainForm::StatusText() const { return status_bar_->Panels().Items(kTextPanel).Text(); }
@@ -623,14 +665,15 @@ void TMainForm::ViewSelected() {
   ark_dir_->SetExtractUsepath(true);
   ark_dir_->SetExtractOverwrite(true);
   ark_dir_->ExtractOptions.ExtractNested = false;
+  TCommandOutcome outcome(engine_log_);
   StartStatus("Start extracting...");
-  ark_dir_->Extract();
-  DoneStatus();
+  const std::string archive = row.text(TArkListView::kArchiveColumn).toStdString();
+  outcome.Step(ark_dir_->Extract(), "Extracting " + member + " from " + archive);
   const std::string file = ExtractedPath(folder, member);
-  if (file.empty() || !fs::is_regular_file(file)) {
-    status_bar_->Panels().Items(kTextPanel).SetText("Cannot extract " + member + " for viewing");
-    return;
+  if (outcome.Done() && (file.empty() || !fs::is_regular_file(file))) {
+    outcome.Fail("Extracting " + member + " from " + archive, member + " was not written.");
   }
+  if (!DoneStatus(outcome)) return;
   view_pane_->ViewFile(file);
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_outcome.hpp"
 #include "app/main_menu.hpp"
 #include "app/member_sort.hpp"
 #include "app/temp_folders.hpp"
@@ -45,8 +46,9 @@ class TMainForm : public TForm {
   bool ArchiveMode() const { return archive_mode_; }
   void UpdateTitle(const std::string& name, bool archive_mode);
   void EnableMenuButton(bool open);
-  // Lists the archive and switches to archive mode; a file that cannot be
-  // listed leaves a message in the status bar.
+  // Lists the archive and switches to archive mode. A file that cannot be
+  // listed leaves the window as with nothing open and says why. A script is
+  // run, not listed.
   void OpenArchive(const std::string& name);
   void CloseArchive();
   // View: the selected file-system file, or the one selected member extracted
@@ -89,8 +91,13 @@ class TMainForm : public TForm {
 
   // Status panel 0 runs while an operation does; panel 1 holds the text.
   void StartStatus(const std::string& text);
-  void DoneStatus();
+  // Ends an operation: "Done" when every step of the outcome was done, else
+  // the failure stays in the status bar and a message box says what failed
+  // and why. Returns whether it was done.
+  bool DoneStatus(const TCommandOutcome& outcome);
   std::string StatusText() const;
+  // What the engine said, for the outcomes of commands.
+  const TEngineMessageLog& EngineLog() const { return engine_log_; }
 
   std::string NewRunTempFolder() { return temps_.NewRunTempFolder(); }
   TRunTempFolders& Temps() { return temps_; }
@@ -131,8 +138,12 @@ class TMainForm : public TForm {
   void FormShow();
   void GetCurrentPanelsSizes();
   void ApplyFonts();
+  // Runs the script file opened as an archive; the window stays as with
+  // nothing open.
+  void RunScriptFile(const std::string& name);
 
   std::unique_ptr<TArkDir> ark_dir_;
+  TEngineMessageLog engine_log_;
   TRunTempFolders temps_;
   std::unique_ptr<TMainMenu> menu_;
   TMainToolBars tool_bars_;

@@ -94,6 +94,7 @@ void TMainForm::MemberDoubleClicked() {
   ark_dir_->SelectNone();
   ark_dir_->SelectByName(member.name, member.archive);
   const std::string folder = ExtractSelectionToTemp(*this, false);
+  if (folder.empty()) return;  // said why already
   const size_t slash = member.name.find_last_of('\\');
   const std::string file = folder + (slash == std::string::npos ? member.name : member.name.substr(slash + 1));
   if (!fs::is_regular_file(file)) {

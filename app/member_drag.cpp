@@ -75,12 +75,16 @@ TDragResult DragMembersOut(TMainForm& window, bool restore_paths) {
     source->SetImageIndex(0);
     source->SetShowImage(true);
   }
-  source->OnDrop = [&window, &members, folder, restore_paths](TDragType, bool&) {
+  // What went wrong is told once the drag is over: no window may open while
+  // the receiver waits for the files.
+  TCommandOutcome outcome(window.EngineLog());
+  source->OnDrop = [&window, &members, &outcome, folder, restore_paths](TDragType, bool& continue_drop) {
     TArkDir& engine = window.ArkDir1();
     engine.SelectNone();
     for (const TMainForm::MemberRef& member : members) engine.SelectByName(member.name, member.archive);
     SetPlainExtraction(engine, folder, restore_paths);
-    engine.Extract();
+    // A member that did not come out whole is not handed to the receiver.
+    continue_drop = outcome.Step(engine.Extract(), "Extracting from " + members.front().archive);
   };
   source->OnAfterDrop = [&window, &entries](TDragResult result, bool optimized) {
     if (result != drMoved) return;
@@ -92,7 +96,9 @@ TDragResult DragMembersOut(TMainForm& window, bool restore_paths) {
       fs::remove_all(entry, error);
     }
   };
-  return source->RunDrag();
+  const TDragResult result = source->RunDrag();
+  if (!outcome.Done()) window.DoneStatus(outcome);
+  return result;
 }
 
 TMemberDragStarter::TMemberDragStarter(TMainForm& window, QObject* parent) : QObject(parent), window_(window) {}

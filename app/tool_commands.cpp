@@ -55,8 +55,8 @@ std::vector<std::string> MemberNames(const TArkDir& engine) {
 }
 
 // Adds the files extracted into folder to a new archive, keeping their
-// folders; encrypted when a password is given.
-void AddExtracted(TArkDir& engine, const std::string& target, const std::string& folder,
+// folders; encrypted when a password is given. False when the add failed.
+bool AddExtracted(TArkDir& engine, const std::string& target, const std::string& folder,
                   const std::vector<std::string>& members, const std::string& password) {
   engine.ClearArchiveList();
   engine.NewArchive(target);
@@ -68,9 +68,10 @@ void AddExtracted(TArkDir& engine, const std::string& target, const std::string&
   engine.AddOptions.Convert = true;
   engine.SetAddPassword(password);
   engine.SetAddUseEncrypt(!password.empty());
-  engine.Add();
+  const bool added = engine.Add();
   engine.SetAddUseEncrypt(false);
   engine.SetAddPassword("");
+  return added;
 }
 
 void ZipToExe(TMainForm& window) {
@@ -89,11 +90,14 @@ void ZipToExe(TMainForm& window) {
   }
   options.StubPath = TArkDir::GetProgramFolder() + "quarno.sfx";
   options.ArchiveIndex = 0;
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Starting...");
-  engine.MakeSfx();
-  window.DoneStatus();
-  const std::string exe = ChangeFileExt(archive, ".exe");
-  if (!fs::exists(exe)) return;
+  const std::string what = "Making a self-extractor of " + archive;
+  outcome.Try(what, [&] { return engine.MakeSfx(); });
+  // Another kind of archive is made a zip first: the program is named after it.
+  const std::string exe = ChangeFileExt(engine.ArchiveName(), ".exe");
+  if (outcome.Done() && !fs::exists(exe)) outcome.Fail(what, exe + " was not made.");
+  if (!window.DoneStatus(outcome)) return;
   window.MRUFileList1()->AddItem(exe);
   if (dialog.LaunchCB->Checked()) CommandLauncher().Start(exe, {}, ExtractFilePath(exe));
 }
@@ -113,10 +117,13 @@ void ExeToZip(TMainForm& window) {
                                     TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
     return;
   }
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start...");
-  SfxToZip(engine, archive);
-  if (fs::exists(zip)) window.OpenArchive(zip);
-  window.DoneStatus();
+  const std::string what = "Making the plain zip " + zip + " of " + archive;
+  outcome.Try(what, [&] { return SfxToZip(engine, archive); });
+  if (outcome.Done() && !fs::exists(zip)) outcome.Fail(what, zip + " was not made.");
+  if (outcome.Done()) window.OpenArchive(zip);
+  window.DoneStatus(outcome);
 }
 
 void ConvertArchiveCommand(TMainForm& window) {
@@ -127,13 +134,16 @@ void ConvertArchiveCommand(TMainForm& window) {
   SetTextOf(dialog.TargetEdit, ChangeFileExt(archive, ".zip"));
   if (ShowDialog(dialog) != mrOk) return;
   const std::string target = TextOf(dialog.TargetEdit);
+  const std::string source = TextOf(dialog.SourceEdit);
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start converting...");
   MakeParentFolder(target);
   const std::string password = dialog.PasswordAquaCheckBox->Checked() ? dialog.Password() : std::string();
-  ConvertArchive(engine, TextOf(dialog.SourceEdit), target, dialog.FolderStructureAquaCheckBox->Checked(),
-                 password);
-  window.OpenArchive(target);
-  window.DoneStatus();
+  outcome.Try("Converting " + source + " into " + target, [&] {
+    return ConvertArchive(engine, source, target, dialog.FolderStructureAquaCheckBox->Checked(), password);
+  });
+  if (outcome.Done()) window.OpenArchive(target);
+  window.DoneStatus(outcome);
 }
 
 void MergeArchives(TMainForm& window) {
@@ -149,25 +159,31 @@ void MergeArchives(TMainForm& window) {
   const bool use_folders = dialog.FolderStructureAquaCheckBox->Checked();
   SetPlainExtraction(engine, folder, use_folders);
   std::vector<std::string> members;
+  // The target is made only from every source whole: a merge that lost a
+  // member would pass for a complete one.
+  TCommandOutcome outcome(window.EngineLog());
   for (const std::string& source : sources) {
     engine.ClearArchiveList();
     engine.SetArchiveName(source);
-    engine.List(0, 0);
+    window.StartStatus("Start extracting...");
+    if (!outcome.Step(engine.List(0, 0), "Listing " + source)) continue;
     for (const std::string& member : MemberNames(engine)) {
       const size_t slash = member.find_last_of('\\');
       members.push_back(use_folders || slash == std::string::npos ? member : member.substr(slash + 1));
     }
     engine.SelectAll();
-    window.StartStatus("Start extracting...");
-    engine.Extract();
-    window.DoneStatus();
+    outcome.Step(engine.Extract(), "Extracting " + source);
   }
-  window.StartStatus("Start merging...");
-  engine.SetAddUsePath(use_folders);
-  AddExtracted(engine, TextOf(dialog.TargetEdit), folder, members,
-               dialog.PasswordAquaCheckBox->Checked() ? dialog.Password() : std::string());
+  if (outcome.Done()) {
+    const std::string target = TextOf(dialog.TargetEdit);
+    window.StartStatus("Start merging...");
+    engine.SetAddUsePath(use_folders);
+    outcome.Step(AddExtracted(engine, target, folder, members,
+                              dialog.PasswordAquaCheckBox->Checked() ? dialog.Password() : std::string()),
+                 "Adding to " + target);
+  }
   engine.ClearArchiveList();
-  window.DoneStatus();
+  window.DoneStatus(outcome);
 }
 
 void BatchAddFiles(TMainForm& window) {
@@ -180,10 +196,20 @@ void BatchAddFiles(TMainForm& window) {
   if (ShowDialog(dialog) != mrOk) return;
   TStringList list;
   for (const std::string& file : files) list.Add(file);
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start adding...");
-  BatchAdd(window.ArkDir1(), list, BatchAddExtension(dialog.TypeAquaComboList->ItemIndex()));
+  const std::string extension = BatchAddExtension(dialog.TypeAquaComboList->ItemIndex());
+  int made = 0;
+  const std::string what = "Packing each file into a " + extension + " archive of its own";
+  if (outcome.Try(what, [&] {
+        made = BatchAdd(window.ArkDir1(), list, extension);
+        return true;
+      })) {
+    outcome.Step(made == list.Count(), what + " (" + std::to_string(made) + " of " +
+                                           std::to_string(list.Count()) + " made)");
+  }
   window.ShellExplorerListView1()->RefreshItems();
-  window.DoneStatus();
+  window.DoneStatus(outcome);
 }
 
 void BatchExtract(TMainForm& window) {
@@ -206,6 +232,7 @@ void BatchExtract(TMainForm& window) {
   engine.SetExtractOverwrite(!dialog.ConfirmAquaCheckBox->Checked());
   engine.ExtractOptions.ExtractNested = dialog.ArcInArcAquaCheckBox->Checked();
   engine.ExtractOptions.NestedToFolders = dialog.ArcInArc2FolderAquaCheckBox->Checked();
+  TCommandOutcome outcome(window.EngineLog());
   for (const std::string& archive : archives) {
     std::string folder = dialog.Folder();
     if (dialog.Ex2ArcNameAquaCheckBox->Checked()) {
@@ -216,32 +243,45 @@ void BatchExtract(TMainForm& window) {
     engine.SetExtractTo(folder);
     engine.ClearArchiveList();
     engine.SetArchiveName(archive);
-    engine.List(0, 0);
+    window.StartStatus("Start extracting...");
+    if (!outcome.Step(engine.List(0, 0), "Listing " + archive)) continue;
     if (by_mask) {
       engine.SelectByMask(TextOf(dialog.MaskEdit), archive);
     } else {
       engine.SelectAll();
     }
-    window.StartStatus("Start extracting...");
-    engine.Extract();
-    window.DoneStatus();
+    outcome.Step(engine.Extract(), "Extracting " + archive);
   }
   engine.ClearArchiveList();
   window.ShellExplorerListView1()->RefreshItems();
+  window.DoneStatus(outcome);
 }
 
 void TruncateFilenames(TMainForm& window) {
   TTruncateForm dialog(&window);
   if (window.ArchiveMode()) SetTextOf(dialog.ZipEdit, window.ArkDir1().ArchiveName());
   if (ShowDialog(dialog) != mrOk) return;
+  const std::string archive = TextOf(dialog.ZipEdit);
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start truncating...");
-  TruncateFileNames(window.ArkDir1(), TextOf(dialog.ZipEdit));
-  window.DoneStatus();
+  outcome.Try("Truncating the names in " + archive, [&] { return TruncateFileNames(window.ArkDir1(), archive); });
+  window.DoneStatus(outcome);
 }
 
 void RepairZip(TMainForm& window) {
   TRepairZipForm dialog(&window);
   ShowDialog(dialog);
+}
+
+// The repair proposed for a zip the window could not list: the dialog comes
+// filled in, the repaired copy beside the zip.
+void RepairZipFile(TMainForm& window, const std::string& zip) {
+  TRepairZipForm dialog(&window);
+  SetTextOf(dialog.ZipEdit, zip);
+  SetTextOf(dialog.SaveAsEdit, WithSuffix(zip, "_fixed.zip"));
+  if (ShowDialog(dialog) != mrOk) return;
+  const std::string repaired = TextOf(dialog.SaveAsEdit);
+  if (fs::exists(repaired)) window.OpenArchive(repaired);
 }
 
 void CZipProtection(TMainForm& window) {
@@ -250,10 +290,14 @@ void CZipProtection(TMainForm& window) {
   if (ShowDialog(dialog) != mrOk) return;
   const std::string zip = TextOf(dialog.ZipEdit);
   auto key = [](TVxSpinEdit* edit) { return static_cast<uint16_t>(std::lround(edit->Value())); };
+  const std::string target = ChangeFileExt(zip, ".czip");
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start encrypting...");
-  EncryptFile(zip, ChangeFileExt(zip, ".czip"), key(dialog.VxSpinEdit1), key(dialog.VxSpinEdit2),
-              key(dialog.VxSpinEdit3));
-  window.DoneStatus();
+  outcome.Try("Encrypting " + zip + " into " + target, [&] {
+    EncryptFile(zip, target, key(dialog.VxSpinEdit1), key(dialog.VxSpinEdit2), key(dialog.VxSpinEdit3));
+    return true;
+  });
+  window.DoneStatus(outcome);
 }
 
 // Extracts every member with the known password into a temp folder and adds
@@ -264,8 +308,14 @@ void RemoveKnownPassword(TMainForm& window) {
   if (ShowDialog(dialog) != mrOk) return;
   TArkDir engine;
   engine.OnCMessage = window.ArkDir1().OnCMessage;
-  engine.SetArchiveName(TextOf(dialog.ZipEdit));
-  engine.List(0, 0);
+  const std::string zip = TextOf(dialog.ZipEdit);
+  const std::string plain = TextOf(dialog.SaveAsEdit);
+  engine.SetArchiveName(zip);
+  TCommandOutcome outcome(window.EngineLog());
+  if (!outcome.Step(engine.List(0, 0), "Listing " + zip)) {
+    window.DoneStatus(outcome);
+    return;
+  }
   if (engine.ArchiveCount == 0 || !engine.Archives[0].HasEncrypted) {
     ShowMessage("Archive is not password protected!");
     return;
@@ -279,29 +329,36 @@ void RemoveKnownPassword(TMainForm& window) {
     answer = password;
   };
   window.StartStatus("Start extracting...");
-  engine.Extract();
-  window.DoneStatus();
-  window.StartStatus("Start creating password free Zip...");
-  AddExtracted(engine, TextOf(dialog.SaveAsEdit), folder, members, {});
-  window.DoneStatus();
+  // A wrong password extracts nothing whole: no copy is made of that.
+  if (outcome.Step(engine.Extract(), "Extracting " + zip)) {
+    window.StartStatus("Start creating password free Zip...");
+    outcome.Step(AddExtracted(engine, plain, folder, members, {}), "Adding to " + plain);
+  }
+  window.DoneStatus(outcome);
 }
 
 void WriteDiskSpanCommand(TMainForm& window) {
   TWriteSpanForm dialog(&window);
   if (window.ArchiveMode()) SetTextOf(dialog.SourceEdit, window.ArkDir1().ArchiveName());
   if (ShowDialog(dialog) != mrOk) return;
+  const std::string source = TextOf(dialog.SourceEdit);
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start spanning...");
-  WriteDiskSpan(window.ArkDir1(), TextOf(dialog.SourceEdit), TextOf(dialog.TargetEdit),
-                dialog.MakeBatchCheckBox->Checked(), DiskSpanSize(dialog.SizeAquaComboList->ItemIndex()));
-  window.DoneStatus();
+  outcome.Try("Cutting " + source + " into pieces", [&] {
+    return WriteDiskSpan(window.ArkDir1(), source, TextOf(dialog.TargetEdit), dialog.MakeBatchCheckBox->Checked(),
+                         DiskSpanSize(dialog.SizeAquaComboList->ItemIndex()));
+  });
+  window.DoneStatus(outcome);
 }
 
 void ReadDiskSpanCommand(TMainForm& window) {
   TReadSpanForm dialog(&window);
   if (ShowDialog(dialog) != mrOk) return;
+  const std::string list = TextOf(dialog.UnspanEdit);
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start unspanning...");
-  ReadDiskSpan(window.ArkDir1(), TextOf(dialog.UnspanEdit));
-  window.DoneStatus();
+  outcome.Try("Joining the pieces of " + list, [&] { return ReadDiskSpan(window.ArkDir1(), list); });
+  window.DoneStatus(outcome);
 }
 
 void WriteZipSpanCommand(TMainForm& window) {
@@ -310,19 +367,25 @@ void WriteZipSpanCommand(TMainForm& window) {
   if (ShowDialog(dialog) != mrOk) return;
   const std::string target = TextOf(dialog.TargetEdit);
   MakeParentFolder(target);
+  const std::string source = TextOf(dialog.SourceEdit);
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start spanning...");
-  WriteZipSpan(window.ArkDir1(), TextOf(dialog.SourceEdit), target, dialog.VolumeSize(),
-               NumberOr(TextOf(dialog.MinFreeVolEdit), 65536), NumberOr(TextOf(dialog.FreeDisk1Edit), 0));
-  window.DoneStatus();
+  outcome.Try("Spanning " + source + " as " + target, [&] {
+    return WriteZipSpan(window.ArkDir1(), source, target, dialog.VolumeSize(),
+                        NumberOr(TextOf(dialog.MinFreeVolEdit), 65536), NumberOr(TextOf(dialog.FreeDisk1Edit), 0));
+  });
+  window.DoneStatus(outcome);
 }
 
 void ReadZipSpanCommand(TMainForm& window) {
   TReadZipSpanForm dialog(&window);
   if (ShowDialog(dialog) != mrOk) return;
   std::string target = TextOf(dialog.TargetEdit);
+  const std::string source = TextOf(dialog.SourceEdit);
+  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start unspanning...");
-  ReadZipSpan(window.ArkDir1(), TextOf(dialog.SourceEdit), target);
-  window.DoneStatus();
+  outcome.Try("Joining the span set of " + source, [&] { return ReadZipSpan(window.ArkDir1(), source, target); });
+  window.DoneStatus(outcome);
 }
 
 void ExportContents(TMainForm& window) {
@@ -373,6 +436,7 @@ void WireToolCommands(TDialogCommands& commands) {
   commands.BatchExtract = BatchExtract;
   commands.TruncateFilenames = TruncateFilenames;
   commands.RepairZip = RepairZip;
+  commands.RepairZipFile = RepairZipFile;
   commands.CZipProtection = CZipProtection;
   commands.RemoveKnownPassword = RemoveKnownPassword;
   commands.WriteDiskSpan = WriteDiskSpanCommand;

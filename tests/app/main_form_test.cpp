@@ -150,7 +150,8 @@ TEST_F(MainFormTest, BadArchivesLeaveAMessageAndAUsableWindow) {
   EXPECT_EQ(window.ArkListView1()->RowCount(), 0);
 
   window.OpenArchive(work_ + "vanished.zip");
-  EXPECT_NE(window.StatusText().find("deleted or moved"), std::string::npos);
+  EXPECT_NE(window.StatusText().find(work_ + "vanished.zip does not exist."), std::string::npos)
+      << window.StatusText();
   window.CloseArchive();
   EXPECT_FALSE(window.ArchiveMode());
 }

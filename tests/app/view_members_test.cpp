@@ -95,7 +95,8 @@ TEST_F(MainFormTest, AnArchiveThatVanishesWhileOpenLeavesAMessage) {
   fs::remove(zip);
   SelectOnly(window, "b.txt");
   window.ViewSelected();
-  EXPECT_NE(window.StatusText().find("Cannot extract"), std::string::npos) << window.StatusText();
+  EXPECT_NE(window.StatusText().find("Extracting b.txt from " + zip + " failed"), std::string::npos)
+      << window.StatusText();
   EXPECT_EQ(window.ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "alpha");  // as it was
   window.CloseArchive();
   EXPECT_FALSE(window.ArchiveMode());

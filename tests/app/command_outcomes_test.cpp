@@ -1,0 +1,361 @@
+// What the window says when a command or an opening fails: the window started
+// as the program starts it, commands triggered through their menu items,
+// dialogs and message boxes answered through their seams, files checked on disk.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include <QAction>
+
+#include "app/command_outcome.hpp"
+#include "app/dialogs/add_dialog.hpp"
+#include "app/dialogs/checkout_dialog.hpp"
+#include "app/dialogs/convert_merge_dialogs.hpp"
+#include "app/dialogs/disk_span_dialogs.hpp"
+#include "app/dialogs/extract_dialog.hpp"
+#include "app/dialogs/remove_password_dialog.hpp"
+#include "app/dialogs/repair_truncate_dialogs.hpp"
+#include "app/dialogs/sfx_dialogs.hpp"
+#include "app/main_block.hpp"
+#include "app/member_drag.hpp"
+#include "app/tool_bars.hpp"
+#include "controls/aqua/aqua_button.hpp"
+#include "controls/aqua/aqua_check_control.hpp"
+#include "controls/aqua/aqua_combo_list.hpp"
+#include "engine/ark_dir.hpp"
+#include "engine/engine_services.hpp"
+#include "engine/spanning.hpp"
+#include "tests/app/main_form_fixture.hpp"
+#include "tests/support/noise_bytes.hpp"
+#include "tests/support/scripted_drag.hpp"
+
+namespace quarno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HaveZipPeer;
+using testing::MainFormTest;
+using testing::MakeZip;
+using testing::ReadFile;
+
+void Write(const std::string& path, const std::string& bytes) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A zip of the peer's whose member bad.txt has damaged data: it lists, but
+// the member does not come out whole.
+std::string ZipWithDamagedMember(const std::string& folder, const std::string& name) {
+  const std::string zip =
+      MakeZip(folder, name, {{"good.txt", "fine"}, {"bad.txt", std::string(4000, 'x') + "tail"}});
+  if (zip.empty()) return zip;
+  std::string bytes = ReadFile(zip);
+  const size_t header = bytes.find("bad.txt");
+  for (size_t i = header + 12; i < header + 20; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+  Write(zip, bytes);
+  return zip;
+}
+
+class CommandOutcomeTest : public MainFormTest {
+ protected:
+  // The window's start installs the desktop's openers; here they only record.
+  CommandOutcomeTest() : saved_services_(EngineServices()) {
+    EngineServices() = TEngineServices{};
+    EngineServices().OpenFolder = [this](TArkDir&, const std::string& folder) { opened_.push_back(folder); };
+    EngineServices().OpenFile = [this](TArkDir&, const std::string& file, const std::string&) {
+      opened_.push_back(file);
+    };
+  }
+  ~CommandOutcomeTest() override { EngineServices() = saved_services_; }
+
+  // The last message box, or an empty question when none was shown.
+  ScriptedMessageBox::Question LastBox() const {
+    return answers_.Questions().empty() ? ScriptedMessageBox::Question{} : answers_.Questions().back();
+  }
+  // The window as with nothing open.
+  static void ExpectNothingOpen(TMainForm& window, const std::string& context) {
+    EXPECT_EQ(window.windowTitle().toStdString(), TMainForm::kIdleTitle) << context;
+    EXPECT_FALSE(window.ArchiveMode()) << context;
+    EXPECT_EQ(window.ArkListView1()->RowCount(), 0) << context;
+    EXPECT_TRUE(window.ShellExplorerListView1()->isVisible()) << context;
+    for (const char* button : {"AddAquaButton", "ExtractAquaButton", "DeleteAquaButton", "ExeAquaButton",
+                               "ConvertAquaButton", "CloseAquaButton", "TestAquaButton"}) {
+      EXPECT_FALSE(window.ToolBars().Button(button)->Enabled()) << context << ": " << button;
+    }
+    for (const char* item : {"ExtractFilesMenuItem", "CloseArchiveMenuItem", "ZipToExeMenuItem"}) {
+      EXPECT_FALSE(window.MainMenu().Item(item)->isEnabled()) << context << ": " << item;
+    }
+  }
+
+  const TEngineServices saved_services_;
+  std::vector<std::string> opened_;
+};
+
+// A file given to the window that cannot be listed: a message box says why,
+// the status bar keeps it, and the window stays as with nothing open. A zip
+// that lists nothing is offered to the repair dialog.
+TEST_F(CommandOutcomeTest, OpeningWhatCannotBeListedSaysWhyAndOpensNothing) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string good = MakeZip(work_, "good.zip", {{"a.txt", "alpha"}});
+  const std::string truncated = MakeZip(work_, "cut.zip", {{"n.bin", testing::NoiseBytes(20000, 7)}});
+  ASSERT_FALSE(truncated.empty());
+  fs::resize_file(truncated, 9000);
+  Write(work_ + "notes.zip", "just some notes, no archive\n");
+  Write(work_ + "pack.7z", "7z\xBC\xAF\x27\x1C and more");
+  const struct {
+    std::string file;
+    std::string says;
+    bool offers_repair;
+  } cases[] = {
+      {work_ + "missing.zip", work_ + "missing.zip does not exist.", false},
+      {work_ + "pack.7z", "no back-end for .7Z archives is built in.", false},
+      {work_ + "notes.zip", "Listing " + work_ + "notes.zip failed.", true},
+      {truncated, "Listing " + truncated + " failed.", true},
+  };
+  for (const auto& c : cases) {
+    answers_.Clear();
+    if (c.offers_repair) answers_.Answer(mrNo);
+    const std::unique_ptr<TMainForm> window = StartMainWindow(c.file);
+    const ScriptedMessageBox::Question box = LastBox();
+    EXPECT_NE(box.text.find(c.says), std::string::npos) << c.file << "\n" << box.text;
+    EXPECT_EQ(box.type, mtError) << c.file;
+    EXPECT_EQ(box.buttons.Contains(mbYes), c.offers_repair) << c.file;
+    EXPECT_NE(window->StatusText(), "Done") << c.file;
+    EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
+    ExpectNothingOpen(*window, c.file);
+
+    // An open archive is closed by a failed opening, not kept beside it.
+    window->OpenArchive(good);
+    ASSERT_TRUE(window->ArchiveMode());
+    if (c.offers_repair) answers_.Answer(mrNo);
+    window->OpenArchive(c.file);
+    ExpectNothingOpen(*window, c.file + " after an open archive");
+  }
+
+  // Yes takes the zip to the repair dialog, filled in; the repaired copy opens.
+  answers_.Clear();
+  answers_.Answer(mrYes);
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TRepairZipForm&>(dialog);
+    EXPECT_EQ(TextOf(form.ZipEdit), truncated);
+    EXPECT_EQ(TextOf(form.SaveAsEdit), work_ + "cut_fixed.zip");
+    Press(form.OkButton());
+  });
+  const std::unique_ptr<TMainForm> window = StartMainWindow(truncated);
+  EXPECT_EQ(dialogs_.PendingScripts(), 0u);
+  EXPECT_TRUE(fs::exists(work_ + "cut_fixed.zip"));
+}
+
+// Each command whose engine step fails: the message box names what failed
+// and why, the status bar keeps it instead of "Done", and the archives and
+// files on disk are as they were; what the command would have made is not.
+TEST_F(CommandOutcomeTest, FailedCommandsSayWhatFailedAndChangeNothing) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string damaged = ZipWithDamagedMember(work_, "damaged.zip");
+  ASSERT_FALSE(damaged.empty());
+  fs::create_directories(work_ + "src");
+  Write(work_ + "src/a.txt", "alpha");
+  ASSERT_EQ(std::system(("cd '" + work_ + "src' && zip -q -P secret ../locked.zip a.txt").c_str()), 0);
+  const std::string locked = work_ + "locked.zip";
+  Write(work_ + "notes.zip", "just some notes, no archive\n");
+  Write(work_ + "add/new.txt", "new");
+  {
+    // Pieces of a file with the second one gone.
+    TArkDir engine;
+    Write(work_ + "big.bin", testing::NoiseBytes(300000, 3));
+    fs::create_directories(work_ + "pieces");
+    ASSERT_TRUE(WriteDiskSpan(engine, work_ + "big.bin", work_ + "pieces/big", false, 102400));
+    fs::remove(work_ + "big.bin");
+    fs::remove(work_ + "pieces/big.2");
+  }
+
+  using Script = ScriptedDialogRunner::Script;
+  const struct {
+    const char* command;
+    std::string open;  // the archive the window starts on, or none
+    const char* item;
+    Script dialog;
+    std::string says;
+    std::vector<std::string> never_made;
+  } cases[] = {
+      {"Extract of a damaged member", damaged, "ExtractFilesMenuItem",
+       [&](TDialogForm& dialog) {
+         auto& form = static_cast<TExtractForm&>(dialog);
+         form.AllAquaRadioButton->SetChecked(true);
+         form.SetFolder(work_ + "out");
+         form.done(mrOk);
+       },
+       "Extracting " + damaged + " failed.", {}},
+      {"New archive into a file that is no archive", "", "NewArchiveMenuItem",
+       [&](TDialogForm& dialog) {
+         auto& form = static_cast<TAddForm&>(dialog);
+         SetTextOf(form.ArchiveNameEdit, work_ + "notes.zip");
+         form.DropPaths({work_ + "add/new.txt"});
+         form.done(mrOk);
+       },
+       "Adding to " + work_ + "notes.zip failed.", {}},
+      {"Remove Known Password with a wrong one", "", "RemoveKnownPasswordMenuItem",
+       [&](TDialogForm& dialog) {
+         auto& form = static_cast<TRemovePassForm&>(dialog);
+         SetTextOf(form.ZipEdit, locked);
+         SetTextOf(form.SaveAsEdit, work_ + "free.zip");
+         SetTextOf(form.PassEdit, "wrong");
+         form.done(mrOk);
+       },
+       "Extracting " + locked + " failed.", {work_ + "free.zip"}},
+      {"Read Disk Span with a piece gone", "", "ReadDiskSpanMenuItem",
+       [&](TDialogForm& dialog) {
+         SetTextOf(static_cast<TReadSpanForm&>(dialog).UnspanEdit, work_ + "pieces/big.x");
+         dialog.done(mrOk);
+       },
+       "Joining the pieces of " + work_ + "pieces/big.x failed.", {work_ + "pieces/big.bin"}},
+      {"Convert of a damaged member", damaged, "ConvertArchiveMenuItem",
+       [&](TDialogForm& dialog) {
+         SetTextOf(static_cast<TConvertArchiveForm&>(dialog).TargetEdit, work_ + "converted.tar");
+         dialog.done(mrOk);
+       },
+       "Converting " + damaged + " into " + work_ + "converted.tar failed.", {work_ + "converted.tar"}},
+  };
+  const std::vector<std::string> watched = {damaged, locked, work_ + "notes.zip", work_ + "pieces/big.1",
+                                            work_ + "pieces/big.x"};
+  for (const auto& c : cases) {
+    std::vector<std::string> before;
+    for (const std::string& file : watched) before.push_back(ReadFile(file));
+    answers_.Clear();
+    const std::unique_ptr<TMainForm> window = StartMainWindow(c.open);
+    dialogs_.Play(c.dialog);
+    ASSERT_TRUE(window->MainMenu().Item(c.item)->isEnabled()) << c.command;
+    window->MainMenu().Item(c.item)->trigger();
+    EXPECT_EQ(dialogs_.PendingScripts(), 0u) << c.command;
+    const ScriptedMessageBox::Question box = LastBox();
+    EXPECT_EQ(box.type, mtError) << c.command;
+    EXPECT_NE(box.text.find(c.says), std::string::npos) << c.command << "\n" << box.text;
+    EXPECT_NE(window->StatusText(), "Done") << c.command;
+    EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << c.command << ": " << window->StatusText();
+    for (size_t i = 0; i < watched.size(); ++i) EXPECT_EQ(ReadFile(watched[i]), before[i]) << c.command << ": " << watched[i];
+    for (const std::string& file : c.never_made) EXPECT_FALSE(fs::exists(file)) << c.command << ": " << file;
+  }
+}
+
+// Merge Archives makes its target only from every source whole.
+TEST_F(CommandOutcomeTest, MergeMakesNothingWhenASourceFails) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  MakeZip(work_ + "in/", "one.zip", {{"one.txt", "1"}});
+  ZipWithDamagedMember(work_ + "in/", "two.zip");
+  fs::remove_all(work_ + "in/good.txt");
+  fs::remove_all(work_ + "in/bad.txt");
+  fs::remove_all(work_ + "in/one.txt");
+  const std::unique_ptr<TMainForm> window = StartMainWindow("");
+  SelectInFilePane(*window, work_ + "in/", [](const std::string& name) { return name.ends_with(".zip"); });
+  dialogs_.Play([&](TDialogForm& dialog) {
+    SetTextOf(static_cast<TMergeArchivesForm&>(dialog).TargetEdit, work_ + "merged.zip");
+    dialog.done(mrOk);
+  });
+  window->MainMenu().Item("MergeArchivesMenuItem")->trigger();
+  EXPECT_FALSE(fs::exists(work_ + "merged.zip"));
+  EXPECT_NE(LastBox().text.find("Extracting " + work_ + "in/two.zip failed."), std::string::npos) << LastBox().text;
+  EXPECT_NE(window->StatusText(), "Done");
+}
+
+// A member dragged out that does not come out whole is not handed to the
+// receiver; the message comes once the drag is over.
+TEST_F(CommandOutcomeTest, ADraggedMemberThatFailsIsNotDropped) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string damaged = ZipWithDamagedMember(work_, "damaged.zip");
+  const std::unique_ptr<TMainForm> window = StartMainWindow(damaged);
+  testing::ScriptedDrag drag;
+  drag.answer = Qt::CopyAction;
+  SelectOnly(*window, "bad.txt");
+  EXPECT_EQ(DragMembersOut(*window, false), drCancelled);
+  EXPECT_NE(LastBox().text.find("Extracting from " + damaged + " failed."), std::string::npos) << LastBox().text;
+
+  answers_.Clear();
+  SelectOnly(*window, "good.txt");
+  EXPECT_EQ(DragMembersOut(*window, false), drCopied);
+  EXPECT_TRUE(answers_.Questions().empty());
+}
+
+// The engine's services come with the window: Checkout makes its shortcuts.
+TEST_F(CommandOutcomeTest, TheWindowStartsWithTheEnginesServices) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  ASSERT_FALSE(EngineServices().CreateShortcut);
+  const std::string zip = MakeZip(work_, "kit.zip", {{"tool.sh", "#!/bin/sh\n"}, {"read.me", "hi"}});
+  {
+    const std::unique_ptr<TMainForm> window = StartMainWindow(zip);
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TCheckOutForm&>(dialog);
+      form.LocationsAquaComboList->SetItemIndex(2);  // the desktop
+      SetTextOf(form.FolderEdit, work_ + "kit");
+      form.done(mrOk);
+    });
+    window->MainMenu().Item("CheckoutMenuItem")->trigger();
+    EXPECT_TRUE(fs::exists(work_ + "kit/read.me"));
+    int shortcuts = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox_.Desktop())) shortcuts += entry.is_regular_file();
+    EXPECT_EQ(shortcuts, 2) << window->StatusText();
+    EXPECT_NE(window->StatusText(), "Making shortcuts is not available.");
+  }
+}
+
+// Zip to Exe on an archive of another kind makes it a zip first, which the
+// window can do only with the engine's services installed at its start.
+TEST_F(CommandOutcomeTest, ZipToExeOnATarballMakesTheSelfExtractor) {
+  Write(work_ + "t/a.txt", "alpha");
+  ASSERT_EQ(std::system(("cd '" + work_ + "t' && tar czf ../kit.tgz a.txt").c_str()), 0);
+  const std::unique_ptr<TMainForm> window = StartMainWindow(work_ + "kit.tgz");
+  ASSERT_TRUE(window->MainMenu().Item("ZipToExeMenuItem")->isEnabled());
+  dialogs_.Play([](TDialogForm& dialog) { dialog.done(mrOk); });
+  window->MainMenu().Item("ZipToExeMenuItem")->trigger();
+  EXPECT_EQ(window->StatusText(), "Done") << LastBox().text;
+  EXPECT_TRUE(fs::exists(work_ + "kit.exe"));
+}
+
+// Opening a script runs it: what it asks is done, and the window stays as
+// with nothing open; a script that fails says which line.
+TEST_F(CommandOutcomeTest, OpeningAScriptRunsIt) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "s.zip", {{"a.txt", "alpha"}, {"b.doc", "beta"}});
+  Write(work_ + "run.aks", "OPEN \"" + zip + "\"\nEXTR \"*.txt\" \"" + work_ + "out\"\n");
+  Write(work_ + "bad.aks", "OPEN \"" + zip + "\"\nFROB \"x\"\nEXTR \"*.doc\" \"" + work_ + "out2\"\n");
+
+  const std::unique_ptr<TMainForm> window = StartMainWindow(work_ + "run.aks");
+  EXPECT_EQ(ReadFile(work_ + "out/a.txt"), "alpha");
+  EXPECT_FALSE(fs::exists(work_ + "out/b.doc"));
+  EXPECT_EQ(window->StatusText(), "Done");
+  EXPECT_TRUE(answers_.Questions().empty());
+  ExpectNothingOpen(*window, "run.aks");
+
+  window->OpenArchive(work_ + "bad.aks");
+  EXPECT_EQ(ReadFile(work_ + "out2/b.doc"), "beta");  // the lines after it still run
+  EXPECT_NE(LastBox().text.find("Script line 2: unknown command"), std::string::npos) << LastBox().text;
+  EXPECT_NE(LastBox().text.find("Running the script " + work_ + "bad.aks failed."), std::string::npos);
+  ExpectNothingOpen(*window, "bad.aks");
+}
+
+TEST(CommandOutcome, KeepsEachFailedStepWithWhatTheEngineSaidMeanwhile) {
+  TEngineMessageLog log;
+  log.Add("before the command");
+  TCommandOutcome outcome(log);
+  EXPECT_TRUE(outcome.Done());
+  EXPECT_EQ(outcome.StatusLine(), "Done");
+  log.Add("Extracting archive");  // only announces the operation
+  log.Add("a.txt is Extracted");
+  EXPECT_TRUE(outcome.Step(true, "Extracting /x/one.zip"));
+  log.Add("Loading lines 3");
+  log.Add("CRC error: b.txt in /x/two.zip");
+  EXPECT_FALSE(outcome.Step(false, "Extracting /x/two.zip"));
+  outcome.Fail("Adding to /x/all.zip", "nothing to add");
+  EXPECT_FALSE(outcome.Done());
+  EXPECT_EQ(outcome.Report(),
+            "CRC error: b.txt in /x/two.zip\nExtracting /x/two.zip failed.\n\n"
+            "nothing to add\nAdding to /x/all.zip failed.");
+  EXPECT_EQ(outcome.StatusLine(), "Adding to /x/all.zip failed: nothing to add");
+
+  TCommandOutcome raised(log);
+  EXPECT_FALSE(raised.Try("Cutting /x/f", []() -> bool { throw std::runtime_error("disk full"); }));
+  EXPECT_EQ(raised.Report(), "disk full\nCutting /x/f failed.");
+}
+
+}  // namespace
+}  // namespace quarno
