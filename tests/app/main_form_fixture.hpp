@@ -17,6 +17,7 @@
 
 #include "app/dialog_commands.hpp"
 #include "app/dialogs/dialog_runner.hpp"
+#include "app/main_block.hpp"
 #include "app/main_form.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "platform/base/message_box.hpp"
@@ -63,6 +64,11 @@ class MainFormTest : public ::testing::Test {
     list->topLevelItem(row)->setSelected(true);
   }
 
+  // The window as the program starts it (splash, window, archive opened
+  // when shown), without the message loop.
+  static std::unique_ptr<TMainForm> Started(const std::string& archive = "") {
+    return StartMainWindow(archive);
+  }
   // A shown window with the archive open.
   static std::unique_ptr<TMainForm> WindowOn(const std::string& archive) {
     auto window = std::make_unique<TMainForm>();
