@@ -1,6 +1,7 @@
 #include "app/command_states.hpp"
 
 #include "engine/ark_dir.hpp"
+#include "engine/kind_limits.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/strings.hpp"
 
@@ -36,11 +37,11 @@ TCommandInputs CommandInputsFor(TArkDir& engine, bool open) {
   const std::string name = engine.ArchiveName();
   in.is_exe = UpperCase(ExtractFileExt(name)) == ".EXE";
   if (!open) return in;
-  const SupportType type = engine.GetArchiveType(name);
-  in.can_add = engine.CanDoOperation(type, _Add);
-  in.can_extract = engine.CanDoOperation(type, _Extract);
-  in.can_delete = engine.CanDoOperation(type, _Delete);
-  in.can_test = engine.CanDoOperation(type, _Test);
+  // The jobs of the command line ask the same question.
+  in.can_add = OperationRefusal(engine, name, _Add).empty();
+  in.can_extract = OperationRefusal(engine, name, _Extract).empty();
+  in.can_delete = OperationRefusal(engine, name, _Delete).empty();
+  in.can_test = OperationRefusal(engine, name, _Test).empty();
   return in;
 }
 

@@ -13,6 +13,8 @@ namespace {
 constexpr std::array<bool, 6> kAll = {1, 1, 1, 1, 1, 1};
 constexpr std::array<bool, 6> kReads = {1, 1, 1, 0, 0, 0};
 constexpr std::array<bool, 6> kUntested = {1, 1, 0, 0, 0, 0};
+// Rewritten whole by their back-ends here: members are added and deleted.
+constexpr std::array<bool, 6> kRewrites = {1, 1, 1, 1, 1, 0};
 constexpr std::array<bool, 6> kNone = {0, 0, 0, 0, 0, 0};
 
 // Read here, never written: their libraries read only.
@@ -28,7 +30,8 @@ std::vector<ArchiveKind> BuiltInKinds() {
       {_Zip, "_Zip", ".ZIP .PK3 .EXE .JAR .WSZ .WMZ", &TArkDir::TreatAsZip, kAll, "UNZDLL.DLL",
        "ZIPDLL.DLL"},
       {_Aks, "_Aks", ".AKS", &TArkDir::TreatAsAks, kUntested, "", nullptr, {}, false},
-      {_Cab, "_Cab", ".CAB", &TArkDir::TreatAsCab, kReads, "", ""},
+      // The cabinet writer makes new cabinets and adds to old ones; it deletes nothing.
+      {_Cab, "_Cab", ".CAB", &TArkDir::TreatAsCab, {1, 1, 1, 1, 0, 0}, "", ""},
       {_Rar, "_Rar",
        ".RAR .R00 .R01 .R02 .R03 .R04 .R05 .R06 .R07 .R08 .R09 .R10 .R11 .R12 .R13 .R14 .R15 "
        ".R16 .R17 .R18 .R19",
@@ -46,21 +49,22 @@ std::vector<ArchiveKind> BuiltInKinds() {
        &TArkDir::TreatAsAce, kReads, "UNACE.DLL", nullptr, kReadOnly},
       // Packages and old Unix kinds: the tar back-end would rewrite them as tar or
       // gzip files under the same name.
-      {_Tar, "_Tar", ".TAR .A .LIB .DEB .RPM .CPIO", &TArkDir::TreatAsTar, kReads, "TAR32.DLL",
+      {_Tar, "_Tar", ".TAR .A .LIB .DEB .RPM .CPIO", &TArkDir::TreatAsTar, kRewrites, "TAR32.DLL",
        "TAR32.DLL", {false, true, true, ".A .LIB .DEB .RPM .CPIO"}},
-      {_Tgz, "_Tgz", ".Z .TAZ .TZ .GZ .TGZ", &TArkDir::TreatAsTgz, kReads, "TAR32.DLL",
+      {_Tgz, "_Tgz", ".Z .TAZ .TZ .GZ .TGZ", &TArkDir::TreatAsTgz, kRewrites, "TAR32.DLL",
        "TAR32.DLL", {false, true, true, ".Z .TAZ .TZ"}},
-      {_Bz2, "_Bz2", ".BZ2 .BZ .TB2 .TBZ .TBZ2", &TArkDir::TreatAsBz2, kReads, "BZ2LIB.DLL",
+      {_Bz2, "_Bz2", ".BZ2 .BZ .TB2 .TBZ .TBZ2", &TArkDir::TreatAsBz2, kRewrites, "BZ2LIB.DLL",
        "BZ2LIB.DLL"},
       {_Bel, "_Bel", ".BEL", &TArkDir::TreatAsBel, kReads, "UNBEL32.DLL", nullptr},
       {_Gca, "_Gca", ".GCA", &TArkDir::TreatAsGca, kReads, "UNGCA32.DLL", nullptr},
       {_Bza, "_Bza", ".BZA .GZA", &TArkDir::TreatAsBza, {1, 1, 1, 1, 1, 0},
        "BGA32.DLL BZ2LIB.DLL", "BGA32.DLL BZ2LIB.DLL"},
       {_Czip, "_Czip", ".CZIP", &TArkDir::TreatAsCzip, kUntested, "", nullptr, kNoTest},
-      {_Rs, "_Rs", ".RS", &TArkDir::TreatAsRs, kUntested, "", "", kNoTest},
+      // The block-sorting back-end adds; it neither deletes nor tests.
+      {_Rs, "_Rs", ".RS", &TArkDir::TreatAsRs, {1, 1, 0, 1, 0, 0}, "", "", kNoTest},
       {_Yz1, "_Yz1", ".YZ1", &TArkDir::TreatAsYz1, kReads, "YZ1.DLL", "YZ1.DLL"},
       // UU files are written by encoding the files added.
-      {_Uue, "_Uue", ".UUE .UU .ENC", &TArkDir::TreatAsUue, kUntested, "", nullptr, kNoTest},
+      {_Uue, "_Uue", ".UUE .UU .ENC", &TArkDir::TreatAsUue, {1, 1, 0, 1, 0, 0}, "", "", kNoTest},
       {_Xxe, "_Xxe", ".XXE", &TArkDir::TreatAsXxe, kUntested, "", nullptr, kReadUntested},
       {_B64, "_B64", ".B64", &TArkDir::TreatAsB64, kUntested, "", nullptr, kReadUntested},
       {_Pak, "_Pak", ".PAK .WAD", &TArkDir::TreatAsPak, kUntested, "", nullptr, kReadUntested},

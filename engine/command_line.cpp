@@ -46,10 +46,6 @@ namespace {
 // A "Param" file this large holds no list of selected paths.
 constexpr std::int64_t kMaxParamFileSize = 16 * 1024 * 1024;
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 // Why a name that is neither the file nor the folder wanted cannot be used: it
 // is missing only when the system says so; a folder on the way that cannot be
 // entered is told as it is.
@@ -512,31 +508,20 @@ CommandLineResult Job::MonitorJob() {
 }  // namespace
 
 std::string BackEndProblem(TArkDir& engine, const std::string& name, OperationType operation) {
-  if (engine.ArkExt().CanDo(ExtractFileExt(name), operation)) return {};
-  const SupportType type = engine.GetArchiveType(name);
-  if (type == _Aks) {
-    return name + " is a script; scripts named on the command line are not run.";
-  }
   const std::string ext = ExtractFileExt(name);
-  const std::string kind = ext.empty() ? name : UpperCase(ext) + " archives";
-  if (type == _WIT || type == _Ext || !FindAdapter(type)) {
-    return "no back-end for " + kind + " is built in.";
+  if (!engine.ArkExt().CanDo(ext, operation)) {
+    const SupportType type = engine.GetArchiveType(name);
+    if (type == _Aks) {
+      return name + " is a script; scripts named on the command line are not run.";
+    }
+    // The cipher's keys are asked for by a window; a job here has none to give.
+    if (type == _Czip) {
+      return (ext.empty() ? name : UpperCase(ext) + " archives") +
+             " need their keys, which a command-line job cannot be given.";
+    }
   }
-  // The cipher's keys are asked for by a window; a job here has none to give.
-  if (type == _Czip) return kind + " need their keys, which a command-line job cannot be given.";
-  const std::string limit = KindLimit(name, operation);
-  if (!limit.empty()) return limit;
-  // A back-end that drives an archiver library is there only when its library
-  // is installed beside the program. Adding needs it too, unless the type is
-  // written by the program's own code.
-  std::string listed = ",";
-  listed += engine.ExtensionsOfType(type);
-  const bool readable = Contains(engine.AvailableExtractTypes(), listed);
-  const bool writable = Contains(engine.AvailableAddTypes(), listed);
-  if (operation == _Add ? !readable && !writable : !readable) {
-    return "the library that handles " + kind + " is not installed.";
-  }
-  return {};
+  // The window's commands ask the same question.
+  return OperationRefusal(engine, name, operation);
 }
 
 std::string ArchiveFileProblem(const std::string& name) {

@@ -16,4 +16,14 @@ namespace quarno {
 // Kinds this table does not know are left to the back-ends.
 std::string KindLimit(const std::string& archive, OperationType operation);
 
+class TArkDir;
+
+// "" when this build can do `operation` on `archive`: an external definition
+// claims it, or the kind has a back-end that does it (the engine's capability
+// table, with the libraries it needs) within the kind's limits; else one line
+// saying why not. The window's commands and the command-line jobs both ask
+// here, so neither offers what the other refuses. A self-extractor is made
+// from a zip copy of any archive that can be extracted.
+std::string OperationRefusal(TArkDir& engine, const std::string& archive, OperationType operation);
+
 }  // namespace quarno

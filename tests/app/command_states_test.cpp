@@ -48,21 +48,31 @@ TEST(CommandStates, FollowsTheTableForEachCapability) {
   }
 }
 
-// The inputs come from the engine's capability table for the archive's type,
-// and the ".EXE" test ignores case.
-TEST(CommandStates, InputsComeFromTheEngineForEachArchiveType) {
+// The inputs are what this build does to each kind of archive, the same
+// answers the command-line jobs give; the ".EXE" test ignores case.
+TEST(CommandStates, InputsAreWhatThisBuildDoesToEachKind) {
   TArkDir engine;
-  for (const char* name : {"/x/a.zip", "/x/a.cab", "/x/a.tar", "/x/a.lzh", "/x/a.rs",
-                           "/x/SETUP.EXE", "/x/setup.exe", "/x/a.uue", "/x/a.unknown"}) {
-    SCOPED_TRACE(name);
-    engine.SetArchiveName(name);
-    const SupportType type = engine.GetArchiveType(name);
+  const struct {
+    const char* name;
+    bool add, extract, del, test;
+  } rows[] = {
+      {"/x/a.zip", true, true, true, true},      {"/x/a.cab", true, true, false, true},
+      {"/x/a.tar", true, true, true, true},      {"/x/a.tgz", true, true, true, true},
+      {"/x/a.tbz", true, true, true, true},      {"/x/a.rs", true, true, false, false},
+      {"/x/a.uue", true, true, false, false},    {"/x/a.lzh", false, true, false, true},
+      {"/x/a.deb", false, true, false, true},    {"/x/a.Z", false, true, false, true},
+      {"/x/SETUP.EXE", true, true, true, true},  {"/x/setup.exe", true, true, true, true},
+      {"/x/a.unknown", false, false, false, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    engine.SetArchiveName(r.name);
     const TCommandInputs in = CommandInputsFor(engine, true);
-    EXPECT_EQ(in.can_add, engine.CanDoOperation(type, _Add));
-    EXPECT_EQ(in.can_extract, engine.CanDoOperation(type, _Extract));
-    EXPECT_EQ(in.can_delete, engine.CanDoOperation(type, _Delete));
-    EXPECT_EQ(in.can_test, engine.CanDoOperation(type, _Test));
-    EXPECT_EQ(in.is_exe, std::string(name).ends_with(".EXE") || std::string(name).ends_with(".exe"));
+    EXPECT_EQ(in.can_add, r.add);
+    EXPECT_EQ(in.can_extract, r.extract);
+    EXPECT_EQ(in.can_delete, r.del);
+    EXPECT_EQ(in.can_test, r.test);
+    EXPECT_EQ(in.is_exe, std::string(r.name).ends_with(".EXE") || std::string(r.name).ends_with(".exe"));
     const TCommandInputs closed = CommandInputsFor(engine, false);
     EXPECT_EQ(ComputeCommandStates(closed), ComputeCommandStates(TCommandInputs{false, false, false, false, false, closed.is_exe}));
   }

@@ -247,7 +247,7 @@ TEST_F(DispatcherTest, OneAdapterInstancePerEngineAndStopReachesIt) {
 TEST_F(DispatcherTest, CanDoOperationFollowsLibrariesTableAndDefinitions) {
   EXPECT_TRUE(engine.CanDoOperation(_Zip, _List));  // "ZIP" is found inside "CZIP"
   EXPECT_FALSE(engine.CanDoOperation(_Zip, _Add));  // no zip library
-  EXPECT_FALSE(engine.CanDoOperation(_Rs, _Add));   // in the add list, not in the table
+  EXPECT_FALSE(engine.CanDoOperation(_Cab, _Delete));  // in the add list, not in the table
   EXPECT_FALSE(engine.CanDoOperation(_Lha, _Add));  // in the table, library missing
   EXPECT_FALSE(engine.CanDoOperation(_Bza, _Delete));  // rewriting needs the writing library
   EXPECT_FALSE(engine.CanDoOperation(_Zip, _Delete));
