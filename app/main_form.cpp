@@ -36,6 +36,7 @@
 #include "controls/menus/mru_file_list.hpp"
 #include "controls/storage/form_storage.hpp"
 #include "engine/ark_dir.hpp"
+#include "engine/ark_ext.hpp"
 #include "engine/associations.hpp"
 #include "engine/command_line.hpp"
 #include "platform/base/message_box.hpp"
@@ -88,6 +89,8 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), ark_dir_(std::make_unique
   setWindowTitle(kIdleTitle);
   resize(800, 600);
   ark_dir_->IconProvider = std::make_shared<QtIconProvider>();
+  // Archivers described by definition files are known from the start.
+  ark_dir_->SetArkExtScriptPath(ArchiverDefinitionsFolder());
 
   menu_ = std::make_unique<TMainMenu>(menuBar());
   auto* flat_menu = new TFlatMainMenu(this);

@@ -13,6 +13,7 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
+#include "platform/base/registry_store.hpp"
 #include "platform/base/strings.hpp"
 #include "platform/base/temp_folder.hpp"
 
@@ -172,6 +173,10 @@ std::string ReadIniString(const std::string& file, const std::string& section,
 int ReadIniInteger(const std::string& file, const std::string& section, const std::string& key,
                    int default_value) {
   return StrToIntDef(ReadIniString(file, section, key, ""), default_value);
+}
+
+std::string ArchiverDefinitionsFolder() {
+  return IncludeTrailingPathDelimiter(RegistryStore::DefaultFolder()) + "archivers/";
 }
 
 void TArkExt::LoadDefinitions() {

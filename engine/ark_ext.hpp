@@ -23,6 +23,10 @@ struct TExtListEntry {
   int Ratio = 0;        // per cent that remains
 };
 
+// Where the program keeps its external-archiver definitions: the folder
+// "archivers" of the program's settings folder, with a trailing '/'.
+std::string ArchiverDefinitionsFolder();
+
 class TArkExt {
  public:
   TArkExt() = default;

@@ -125,6 +125,8 @@ class Job {
  public:
   Job(const std::vector<std::string>& params, std::ostream& out, std::ostream& errors)
       : params_(params), out_(out), errors_(errors) {
+    // A job knows the archivers described by definition files, as the window does.
+    engine_.SetArkExtScriptPath(ArchiverDefinitionsFolder());
     engine_.OnCMessage = [this](TObject*, int, const std::string& message) {
       errors_ << AsTyped(message) << "\n";
     };
