@@ -55,10 +55,10 @@ namespace {
 constexpr int kGaugePanel = 0;
 constexpr int kTextPanel = 1;
 
-// A member's name inside its archive: the "Path" cell with its trailing "\"
+// A member's name inside its archive: its stored folder with its trailing "\"
 // followed by the name.
 std::string MemberName(const QTreeWidgetItem& row) {
-  std::string path = row.text(TArkListView::kPathColumn).toStdString();
+  std::string path = TArkListView::StoredPath(row);
   if (!path.empty() && path.back() != '\\') path += '\\';
   return path + row.text(TArkListView::kNameColumn).toStdString();
 }

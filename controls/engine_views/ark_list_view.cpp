@@ -38,6 +38,22 @@ TArkListView::TArkListView(QWidget* parent) : QTreeWidget(parent) {
   }
 }
 
+namespace {
+
+// Stored names keep their archive's separators; the user reads paths the way
+// this system writes them.
+QString DisplayPath(const std::string& stored) {
+  QString shown = QString::fromStdString(stored);
+  shown.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  return shown;
+}
+
+}  // namespace
+
+std::string TArkListView::StoredPath(const QTreeWidgetItem& row) {
+  return row.data(kPathColumn, Qt::UserRole).toString().toStdString();
+}
+
 std::string TArkListView::CellText(int row, int column) const {
   const QTreeWidgetItem* item = topLevelItem(row);
   return item ? item->text(column).toStdString() : std::string();
@@ -72,10 +88,11 @@ void TArkListView::ReloadContents() {
     } else {
       cells << QString::number(member.PackedSize) << QString::number(member.Ratio) + "%";
     }
-    cells << QString::fromStdString(member.CRC) << QString::fromStdString(member.Path)
+    cells << QString::fromStdString(member.CRC) << DisplayPath(member.Path)
           << QString::fromStdString(member.Archive);
     auto* row = new QTreeWidgetItem(cells);
     row->setData(0, Qt::UserRole, member.IconIndex);
+    row->setData(kPathColumn, Qt::UserRole, QString::fromStdString(member.Path));
     if (icons && member.IconIndex >= 0 &&
         member.IconIndex < static_cast<int>(icons->SmallImages().size())) {
       row->setIcon(0, icons->SmallImages()[static_cast<size_t>(member.IconIndex)]);

@@ -32,6 +32,9 @@ class TArkListView : public QTreeWidget {
 
   // The text of a cell (row and column from 0), for the window and tests.
   std::string CellText(int row, int column) const;
+  // A row's folder inside its archive as the engine holds it ("tree\src\"); the
+  // "Path" cell shows it with this system's separator.
+  static std::string StoredPath(const QTreeWidgetItem& row);
   int RowCount() const { return topLevelItemCount(); }
 
  private:

@@ -161,8 +161,10 @@ TEST_F(ArkListViewTest, RowsShowEveryMemberField) {
   view_.ReloadContents();
   ASSERT_EQ(view_.RowCount(), 3);
   const std::vector<std::string> first = {"readme.txt", "1234", "Text", "3/5/2024 2:07:09 PM",
-                                          "567", "40%", "0000ABCD", "docs\\", "/tmp/a.zip"};
+                                          "567", "40%", "0000ABCD", "docs/", "/tmp/a.zip"};
   for (int c = 0; c < 9; ++c) EXPECT_EQ(view_.CellText(0, c), first[static_cast<size_t>(c)]) << c;
+  // The path is shown as this system writes it; the stored one stays for the engine.
+  EXPECT_EQ(TArkListView::StoredPath(*view_.topLevelItem(0)), "docs\\");
   EXPECT_EQ(view_.CellText(1, 1), "?");  // size 0
   EXPECT_EQ(view_.CellText(1, 4), "?");  // packed size 0: packed and ratio unknown
   EXPECT_EQ(view_.CellText(1, 5), "?");
@@ -265,9 +267,9 @@ TEST(ArkViewsZipTest, ARealZipListedThroughTheEngine) {
   EXPECT_EQ(list.CellText(readme, 6).size(), 8u);
   const int guide = row_of.at("guide.txt");
   EXPECT_EQ(list.CellText(guide, 1), "5");
-  EXPECT_EQ(list.CellText(guide, 7), "docs\\");
+  EXPECT_EQ(list.CellText(guide, 7), "docs/");
   const int notes = row_of.at("notes.txt");
-  EXPECT_EQ(list.CellText(notes, 7), "docs\\old\\");
+  EXPECT_EQ(list.CellText(notes, 7), "docs/old/");
   EXPECT_FALSE(list.topLevelItem(notes)->icon(0).isNull());
 
   TARKTreeView tree;
