@@ -358,6 +358,8 @@ void TMainForm::BuildRecentLists() {
   mru1_ = new TfxMRUFileList(this);
   mru1_->setObjectName("fxMRUFileList1");
   mru1_->SetMaximum(10);
+  // Opening an entry keeps it: the list is a history, not a queue.
+  mru1_->SetRemoveOnClick(false);
   mru1_->SetUseSubmenu(true);
   mru1_->SetSubmenuName("Reopen Archive");
   mru1_->SetClearItemName("&Clear History");
@@ -373,17 +375,15 @@ void TMainForm::BuildRecentLists() {
   mru2_ = new TfxMRUFileList(this);
   mru2_->setObjectName("fxMRUFileList2");
   mru2_->SetMaximum(20);
-  mru2_->SetUseSubmenu(true);
-  mru2_->SetSubmenuName("Reopen");
+  mru2_->SetRemoveOnClick(false);
   mru2_->SetClearItemName("&Clear Bookmarks");
   mru2_->SetRemoveObsoleteName("&Remove Obsolete");
   mru2_->SetUseRegistry(true);
   mru2_->SetAutoSave(true);
   mru2_->SetAutoSaveName("\\Software\\Quarno");
   mru2_->SetAutoSaveKey("Bookmarks");
-  QMenu* bookmarks = menu_->Menu("Bookmarks");
-  bookmarks->addSeparator();
-  mru2_->SetFileMenu(bookmarks->menuAction());
+  // The entries follow "Add Bookmark" in the menu itself, after their own separator.
+  mru2_->SetFileMenu(menu_->Menu("Bookmarks")->menuAction());
   mru2_->OnMRUItemClick = open_recent;
   mru2_->Loaded();
 }
