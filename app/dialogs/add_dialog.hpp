@@ -20,7 +20,7 @@ class TAddForm : public TQuarnoDialog {
   // engine: the main window's engine that the password and span buttons set.
   explicit TAddForm(TArkDir* engine, QWidget* parent = nullptr);
 
-  TFlatEdEdit* ArchiveNameEdit;
+  QLineEdit* ArchiveNameEdit;
   TQyAqua* BrowseAquaButton;
   TQyAquaComboList* TypeAquaComboList;
   TQyAquaComboList* ActionAquaComboList1;
@@ -31,7 +31,7 @@ class TAddForm : public TQuarnoDialog {
   TQyAqua* SpanAquaButton;
   TShellExplorerTreeView* AddShellExplorerTreeView;
   TShellExplorerListView* AddShellExplorerListView;
-  TFlatEdEdit* AddFolderFilterEdit;
+  QLineEdit* AddFolderFilterEdit;
   TQyAqua* AddFolderAquaButton;
   TQyAqua* AddFilesAquaButton;
   TQyAqua* SelectAllAquaButton;

@@ -84,7 +84,7 @@ TAddSpanForm::TAddSpanForm(QWidget* parent)
 
 void TAddSpanForm::OkClicked() {
   // Sizes are byte counts: a negative one is no size at all.
-  for (TFlatEdEdit* edit : {FreeDisk1Edit, MinFreeVolEdit}) {
+  for (QLineEdit* edit : {FreeDisk1Edit, MinFreeVolEdit}) {
     if (SpanNumber(TextOf(edit), 0) < 0) {
       ShowMessage(TextOf(edit) + " is not a valid size. Please enter 0 or more bytes.");
       edit->setFocus();

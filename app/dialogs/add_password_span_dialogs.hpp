@@ -13,8 +13,8 @@ class TAddPaddwordForm : public TQuarnoDialog {
  public:
   explicit TAddPaddwordForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* PasswordEdit;
-  TFlatEdEdit* ReEnterEdit;
+  QLineEdit* PasswordEdit;
+  QLineEdit* ReEnterEdit;
   QLabel* ReEnterLabel;
   TQyAquaCheckBox* HidePasswordAquaCheckBox;
 
@@ -39,8 +39,8 @@ class TAddSpanForm : public TQuarnoDialog {
   explicit TAddSpanForm(QWidget* parent = nullptr);
 
   TQyAquaComboList* SizeAquaComboList;
-  TFlatEdEdit* FreeDisk1Edit;
-  TFlatEdEdit* MinFreeVolEdit;
+  QLineEdit* FreeDisk1Edit;
+  QLineEdit* MinFreeVolEdit;
 
   // What OK hands to the engine.
   std::int64_t VolumeSize() const { return SpanSizeOf(SizeAquaComboList->ItemIndex()); }

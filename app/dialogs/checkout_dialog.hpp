@@ -13,14 +13,14 @@ class TCheckOutForm : public TQuarnoDialog {
 
   explicit TCheckOutForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* FolderEdit;
+  QLineEdit* FolderEdit;
   TQyAqua* FolderBrowseAquaButton;
   TQyAquaComboList* LocationsAquaComboList;
   QLabel* GroupLabel;
-  TFlatEdEdit* GroupEdit;
+  QLineEdit* GroupEdit;
   TQyAqua* GroupBrowseAquaButton;
   TQyAquaComboList* IconsForAquaComboList;
-  TFlatEdEdit* MaxIconsEdit;
+  QLineEdit* MaxIconsEdit;
   TQyAquaCheckBox* RunAntivirusCheckBox;
 
  protected:

@@ -10,9 +10,9 @@ namespace quarno {
 
 class TTargetArchiveForm : public TQuarnoDialog {
  public:
-  TFlatEdEdit* SourceEdit = nullptr;  // the conversion dialog only
+  QLineEdit* SourceEdit = nullptr;  // the conversion dialog only
   TQyAqua* SourceBrowseAquaButton = nullptr;
-  TFlatEdEdit* TargetEdit;
+  QLineEdit* TargetEdit;
   TQyAqua* TargetBrowseAquaButton;
   TQyAquaComboList* TypeAquaComboList;
   TQyAquaCheckBox* PasswordAquaCheckBox;

@@ -27,7 +27,7 @@ class TCryptoZipEncryptForm : public TQuarnoDialog {
  public:
   explicit TCryptoZipEncryptForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* ZipEdit;
+  QLineEdit* ZipEdit;
   TQyAqua* BrowseAquaButton;
   TVxSpinEdit* VxSpinEdit1;
   TVxSpinEdit* VxSpinEdit2;

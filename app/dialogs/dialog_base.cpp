@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QPalette>
 
 #include "app/dialogs/browse_folder_dialog.hpp"
@@ -34,13 +35,35 @@ QLabel* TQuarnoDialog::AddLabel(QWidget* parent, const QString& text, int x, int
   return label;
 }
 
-TFlatEdEdit* TQuarnoDialog::AddEdit(QWidget* parent, const char* name, int x, int y, int width,
-                                    const QString& text) {
-  auto* edit = new TFlatEdEdit(parent);
+QLineEdit* TQuarnoDialog::AddEdit(QWidget* parent, const char* name, int x, int y, int width,
+                                  const QString& text) {
+  auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
   edit->setGeometry(x, y, width, 21);
   edit->setText(text);
   return edit;
+}
+
+TFlatEdEditLabel* TQuarnoDialog::AddPathEdit(QWidget* parent, const char* name, int x, int y,
+                                             int width, const QString& text_empty) {
+  auto* edit = new TFlatEdEditLabel(parent);
+  edit->setObjectName(name);
+  edit->move(x, y);
+  edit->resize(width, edit->height());
+  edit->SetTextEmpty(text_empty);
+  // A path is typed as it stands: no capital letters put in.
+  edit->SetCharUpper(TFlatEdEditLabel::cuNone);
+  return edit;
+}
+
+void TQuarnoDialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && ok_ != nullptr && ok_->isVisible()) {
+    Press(ok_);
+    event->accept();
+    return;
+  }
+  TDialogForm::keyPressEvent(event);
 }
 
 TQyAqua* TQuarnoDialog::AddButton(QWidget* parent, const char* name, const QString& caption,

@@ -15,7 +15,9 @@
 #include "controls/aqua/aqua_check_box.hpp"
 #include "controls/aqua/aqua_combo_list.hpp"
 #include "controls/aqua/aqua_radio_button.hpp"
-#include "controls/dialog/flat_edit.hpp"
+#include <QLineEdit>
+
+#include "controls/dialog/flat_edit_label.hpp"
 #include "controls/dialog/spin_edit.hpp"
 #include "app/dialogs/dialog_runner.hpp"
 #include "controls/storage/form_storage.hpp"
@@ -40,8 +42,12 @@ class TQuarnoDialog : public TDialogForm {
 
  protected:
   QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, const char* name = "");
-  TFlatEdEdit* AddEdit(QWidget* parent, const char* name, int x, int y, int width,
-                       const QString& text = {});
+  QLineEdit* AddEdit(QWidget* parent, const char* name, int x, int y, int width,
+                     const QString& text = {});
+  // The flat path edit of the folder and run windows: left blank, it shows
+  // text_empty again.
+  TFlatEdEditLabel* AddPathEdit(QWidget* parent, const char* name, int x, int y, int width,
+                                const QString& text_empty);
   TQyAqua* AddButton(QWidget* parent, const char* name, const QString& caption, int x, int y,
                      int width = 75, int height = 25);
   TQyAquaCheckBox* AddCheck(QWidget* parent, const char* name, const QString& caption, int x,
@@ -67,6 +73,10 @@ class TQuarnoDialog : public TDialogForm {
                      const char* ok_name, const char* cancel_name,
                      const QString& cancel_caption, int button_width);
   virtual void OkClicked() { CloseWith(mrOk); }
+
+  // Return and Enter press the default button (OK) wherever the focus is,
+  // unless the focused control takes the key itself.
+  void keyPressEvent(QKeyEvent* event) override;
 
   // A "Browse..." button that fills the edit from an open or save dialog, then
   // tells `chosen`; the folder form fills it from the folder browser with a

@@ -12,9 +12,9 @@ class TWriteSpanForm : public TQuarnoDialog {
  public:
   explicit TWriteSpanForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* SourceEdit;
+  QLineEdit* SourceEdit;
   TQyAqua* SourceBrowseAquaButton;
-  TFlatEdEdit* TargetEdit;
+  QLineEdit* TargetEdit;
   TQyAqua* TargetBrowseAquaButton;
   TQyAquaComboList* SizeAquaComboList;
   TQyAquaCheckBox* MakeBatchCheckBox;
@@ -26,7 +26,7 @@ class TReadSpanForm : public TQuarnoDialog {
  public:
   explicit TReadSpanForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* UnspanEdit;
+  QLineEdit* UnspanEdit;
   TQyAqua* BrowseAquaButton;
 };
 

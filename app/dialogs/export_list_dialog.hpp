@@ -9,7 +9,7 @@ class TExportListForm : public TQuarnoDialog {
  public:
   explicit TExportListForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* ExportEdit;
+  QLineEdit* ExportEdit;
   TQyAqua* BrowseAquaButton;
   TQyAquaComboList* ExportAquaComboList;
 

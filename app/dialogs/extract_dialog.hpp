@@ -14,7 +14,7 @@ class TExtractForm : public TFolderDialog {
   TQyAquaRadioButton* AllAquaRadioButton;
   TQyAquaRadioButton* MaskAquaRadioButton;
   TQyAquaRadioButton* SelFolderAquaRadioButton;
-  TFlatEdEdit* MaskEdit;
+  QLineEdit* MaskEdit;
   TQyAquaCheckBox* RestoreAquaCheckBox;
   TQyAquaCheckBox* ConfirmAquaCheckBox;
   TQyAquaCheckBox* ArcInArcAquaCheckBox;

@@ -86,7 +86,7 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
   layout->AddWidget(folder_panel_, alClient);
 
   AddLabel(folder_panel_, edit_caption, 4, 8);
-  directory_edit_ = AddEdit(folder_panel_, "DirectoryEdit", 4, 24, 10);
+  directory_edit_ = AddPathEdit(folder_panel_, "DirectoryEdit", 4, 24, 10, "/");
   tree_ = new TShellExplorerTreeView(folder_panel_);
   tree_->setObjectName(tree_name);
   // Folders only; the node menu, renaming and deleting serve the folder buttons.

@@ -21,7 +21,7 @@ class TFolderDialog : public TQuarnoDialog {
 
   ~TFolderDialog() override;
 
-  TFlatEdEdit* DirectoryEdit() const { return directory_edit_; }
+  TFlatEdEditLabel* DirectoryEdit() const { return directory_edit_; }
   TShellExplorerTreeView* Tree() const { return tree_; }
   QTreeWidget* FoldersListView() const { return folders_list_; }
   TQyAqua* PlaceButton(Place place) const { return places_[place]; }
@@ -80,7 +80,7 @@ class TFolderDialog : public TQuarnoDialog {
   // Fits the edit, the tree and the folder buttons to the folder panel.
   void PlaceFolderControls();
 
-  TFlatEdEdit* directory_edit_;
+  TFlatEdEditLabel* directory_edit_;
   TShellExplorerTreeView* tree_;
   QTreeWidget* folders_list_;
   TQyAqua* places_[kPlaceCount];

@@ -47,7 +47,7 @@ TConfigurationForm::TConfigurationForm(QWidget* parent)
 
   QWidget* options = AddPage(PageControl, "Options");
   AddLabel(options, "Favorites folder", 8, 8);
-  FavoritesFolderEdit = AddEdit(options, "FavoritesFolderEdit", 8, 24, 340);
+  FavoritesFolderEdit = AddPathEdit(options, "FavoritesFolderEdit", 8, 24, 340, "/");
   FavoritesBrowseAquaButton =
       AddBrowseButton(options, "FavoritesBrowseAquaButton", FavoritesFolderEdit, 354, 22, 76);
   AddLabel(options, "Optional virus scanner", 8, 60);

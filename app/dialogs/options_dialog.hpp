@@ -16,11 +16,11 @@ class TConfigurationForm : public TQuarnoDialog {
   explicit TConfigurationForm(QWidget* parent = nullptr);
 
   QTabWidget* PageControl;
-  TFlatEdEdit* FavoritesFolderEdit;
+  TFlatEdEditLabel* FavoritesFolderEdit;
   TQyAqua* FavoritesBrowseAquaButton;
-  TFlatEdEdit* ScanNameEdit;
+  QLineEdit* ScanNameEdit;
   TQyAqua* ScanBrowseAquaButton;
-  TFlatEdEdit* ScanParamEdit;
+  QLineEdit* ScanParamEdit;
   TQyAqua* AssociationsAquaButton;
   TQyAquaCheckBox* ExtractD;
   TQyAquaCheckBox* ExtractAD;
@@ -34,7 +34,7 @@ class TConfigurationForm : public TQuarnoDialog {
   TQyAquaCheckBox* ExtractUsepath;
   TQyAquaCheckBox* Addsubdir;
   TQyAquaCheckBox* AddUsepath;
-  TFlatEdEdit* ArchivesEditLabel;
+  QLineEdit* ArchivesEditLabel;
   TQyAqua* SetAquaButton;
   TQyAqua* DefaultAquaButton;
 

@@ -13,7 +13,7 @@ class TPasswordForm : public TQuarnoDialog {
   explicit TPasswordForm(QWidget* parent = nullptr);
 
   QLabel* PasswordLabel;
-  TFlatEdEdit* PasswordEdit;
+  QLineEdit* PasswordEdit;
   TQyAquaCheckBox* HidePasswordAquaCheckBox;
 
   void SetFileName(const std::string& name) {

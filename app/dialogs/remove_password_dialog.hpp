@@ -10,11 +10,11 @@ class TRemovePassForm : public TQuarnoDialog {
  public:
   explicit TRemovePassForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* ZipEdit;
+  QLineEdit* ZipEdit;
   TQyAqua* ZipBrowseAquaButton;
-  TFlatEdEdit* SaveAsEdit;
+  QLineEdit* SaveAsEdit;
   TQyAqua* SaveAsBrowseAquaButton;
-  TFlatEdEdit* PassEdit;
+  QLineEdit* PassEdit;
   TQyAquaCheckBox* HidePassAquaCheckBox;
 
  private:

@@ -10,9 +10,9 @@ class TRepairZipForm : public TQuarnoDialog {
  public:
   explicit TRepairZipForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* ZipEdit;
+  QLineEdit* ZipEdit;
   TQyAqua* ZipBrowseAquaButton;
-  TFlatEdEdit* SaveAsEdit;
+  QLineEdit* SaveAsEdit;
   TQyAqua* SaveAsBrowseAquaButton;
 
  protected:
@@ -26,7 +26,7 @@ class TTruncateForm : public TQuarnoDialog {
  public:
   explicit TTruncateForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* ZipEdit;
+  QLineEdit* ZipEdit;
   TQyAqua* BrowseAquaButton;
 };
 

@@ -9,7 +9,7 @@ TRunFileForm::TRunFileForm(QWidget* parent)
     : TQuarnoDialog(parent, "TRunFileForm", QString(kLongCaption) + "Run or view file", 400,
                     230) {
   AddLabel(this, "File to run or view:", 8, 8);
-  FileToRunEdit = AddEdit(this, "FileToRunEdit", 8, 24, 384);
+  FileToRunEdit = AddPathEdit(this, "FileToRunEdit", 8, 24, 384, "");
   AddLabel(this, "Command Line:", 8, 52);
   CommandLineEdit = AddEdit(this, "CommandLineEdit", 8, 68, 384);
   AddLabel(this, "Files to extract for run or view:", 8, 100);

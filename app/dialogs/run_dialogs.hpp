@@ -12,8 +12,8 @@ class TRunFileForm : public TQuarnoDialog {
  public:
   explicit TRunFileForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* FileToRunEdit;
-  TFlatEdEdit* CommandLineEdit;
+  TFlatEdEditLabel* FileToRunEdit;
+  QLineEdit* CommandLineEdit;
   TQyAquaRadioButton* AllRadioButton;
   TQyAquaRadioButton* SingleRadioButton;
   TQyAquaCheckBox* RestoreFoldersCheckBox;

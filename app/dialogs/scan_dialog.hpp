@@ -13,8 +13,8 @@ class TScanForm : public TQuarnoDialog {
  public:
   explicit TScanForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* ScanNameEdit;
-  TFlatEdEdit* ScanParamEdit;
+  QLineEdit* ScanNameEdit;
+  QLineEdit* ScanParamEdit;
 
   // The program and its arguments for scanning the folder: the parameters
   // split at blanks outside double quotes, then the folder as one argument of

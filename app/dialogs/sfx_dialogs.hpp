@@ -16,7 +16,7 @@ class TZipToSfxForm : public TQuarnoDialog {
   explicit TZipToSfxForm(QWidget* parent = nullptr);
 
   QTabWidget* PageControl;
-  TFlatEdEdit* CaptionEdit;
+  QLineEdit* CaptionEdit;
   TQyAquaRadioButton* AskUserARB;
   TQyAquaRadioButton* AlwaysOverwriteARB;
   TQyAquaRadioButton* SkipExtractionARB;
@@ -26,17 +26,17 @@ class TZipToSfxForm : public TQuarnoDialog {
   TQyAquaCheckBox* AutoRunCB;
   TQyAquaCheckBox* NoMsgShowCB;
   TQyAquaCheckBox* LaunchCB;
-  TFlatEdEdit* MsgEdit;
+  QLineEdit* MsgEdit;
   TQyAquaRadioButton* OkBttnRB;
   TQyAquaRadioButton* OkCancelRB;
   TQyAquaRadioButton* YesNoRB;
-  TFlatEdEdit* IconPathEdit;
+  QLineEdit* IconPathEdit;
   TQyAqua* IconBrowseAquaButton;
   TVxSpinEdit* IconSpinEdit;
   QLabel* Image1;
-  TFlatEdEdit* ExtractPathEdit;
+  QLineEdit* ExtractPathEdit;
   TQyAqua* ExtractPathBrowseAquaButton;
-  TFlatEdEdit* CommandEdit;
+  QLineEdit* CommandEdit;
 
   // The icon shown in the preview: its file and index ("" when none showed).
   const std::string& ShownIconFile() const { return shown_icon_; }

@@ -17,7 +17,7 @@ class TTestForm : public TQuarnoDialog {
   explicit TTestForm(QWidget* parent = nullptr);
   ~TTestForm() override;
 
-  TFlatEdEdit* TestEdit;
+  QLineEdit* TestEdit;
   TQyAqua* BrowseAquaButton;
   QPlainTextEdit* TestMemo;
   TArkDir& TestArkDir() { return *engine_; }

@@ -14,13 +14,13 @@ class TWriteZipSpanForm : public TQuarnoDialog {
  public:
   explicit TWriteZipSpanForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* SourceEdit;
+  QLineEdit* SourceEdit;
   TQyAqua* SourceBrowseAquaButton;
-  TFlatEdEdit* TargetEdit;
+  QLineEdit* TargetEdit;
   TQyAqua* TargetBrowseAquaButton;
   TQyAquaComboList* SizeAquaComboList;
-  TFlatEdEdit* FreeDisk1Edit;
-  TFlatEdEdit* MinFreeVolEdit;
+  QLineEdit* FreeDisk1Edit;
+  QLineEdit* MinFreeVolEdit;
 
   // 0 for "Automatic", else the chosen size in bytes.
   std::int64_t VolumeSize() const;
@@ -30,9 +30,9 @@ class TReadZipSpanForm : public TQuarnoDialog {
  public:
   explicit TReadZipSpanForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* SourceEdit;
+  QLineEdit* SourceEdit;
   TQyAqua* SourceBrowseAquaButton;
-  TFlatEdEdit* TargetEdit;
+  QLineEdit* TargetEdit;
   TQyAqua* TargetBrowseAquaButton;
 };
 

@@ -27,16 +27,16 @@ class TPageSetupForm : public TQuarnoDialog {
   TPageSetupForm(QWidget* parent, TPreviewPrinter& printer);
 
   TQyAquaRadioButton *InchBut, *CentBut;
-  TFlatEdEdit *LeftEdit, *RightEdit, *TopEdit, *BotEdit;
+  QLineEdit *LeftEdit, *RightEdit, *TopEdit, *BotEdit;
   TQyAquaRadioButton *PortBut, *LandBut;
   QFrame *PortShape, *LandShape;
-  TFlatEdEdit *HeaderEdit, *HdrMarginEdit;
+  QLineEdit *HeaderEdit, *HdrMarginEdit;
   TQyAquaRadioButton *HdrLeftBut, *HdrRightBut, *HdrCenterBut;
-  TFlatEdEdit *FooterEdit, *FtrMarginEdit;
+  QLineEdit *FooterEdit, *FtrMarginEdit;
   TQyAquaRadioButton *FtrLeftBut, *FtrRightBut, *FtrCenterBut;
   TQyAquaRadioButton *PageBotBut, *PageTopBut, *PageNoneBut;
   TQyAquaRadioButton *PageLeftBut, *PageRightBut, *PageCenterBut;
-  TFlatEdEdit* PageNumEdit;
+  QLineEdit* PageNumEdit;
   TQyAqua *HdrFontBut, *FtrFontBut, *PageNumFontBut;
   TQyAqua *PrinterSetupBut, *SetDefaultBut;
 
@@ -56,8 +56,8 @@ class TPageSetupForm : public TQuarnoDialog {
   void ShowFont(TQyAqua* button, const TFont& font);
   TQyAqua* AddFontButton(QWidget* parent, const char* name, int x, int y, TFont& font);
   struct TextBlock {
-    TFlatEdEdit* text;
-    TFlatEdEdit* margin;
+    QLineEdit* text;
+    QLineEdit* margin;
     Group align;
     TQyAqua* font;
   };

@@ -17,7 +17,7 @@ class TScriptForm : public TQuarnoDialog {
  public:
   explicit TScriptForm(QWidget* parent = nullptr);
 
-  TFlatEdEdit* ScriptEdit;
+  QLineEdit* ScriptEdit;
   TQyAqua* BrowseButton;
   TScriptMemo ScriptMemo;
   QMenuBar* MainMenu;
