@@ -3,7 +3,10 @@
 #include <filesystem>
 
 #include "app/dialog_commands.hpp"
+#include "app/dialogs/dialog_runner.hpp"
 #include "app/main_form.hpp"
+#include "engine/ark_dir.hpp"
+#include "engine/shortcuts.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "shell/shell_explorer_list_view.hpp"
@@ -54,6 +57,39 @@ void FileProperties(TMainForm& window) {
   }
 }
 
+// The user picks the file a shortcut opens; a desktop entry for it is made
+// in the folder selected in the tree.
+void CreateShortcutHere(TMainForm& window) {
+  const std::string folder = window.ShellExplorerTreeView1()->GetSelectedPath();
+  if (folder.empty()) {
+    ShowMessage("Select a directory first!");
+    return;
+  }
+  FileDialogRequest request;
+  request.title = "Create Shortcut";
+  request.filter = "All files (*.*)|*";
+  std::string target;
+  if (!ChooseFile(request, target) || target.empty()) return;
+  TArkDir& engine = window.ArkDir1();
+  std::string why;
+  const auto shown = engine.OnCMessage;
+  engine.OnCMessage = [&why](TObject*, int, const std::string& message) { why = message; };
+  bool made = false;
+  try {
+    made = CreateShortcut(engine, target, kShortcutOwnFolder, folder);
+  } catch (...) {
+    engine.OnCMessage = shown;
+    throw;
+  }
+  engine.OnCMessage = shown;
+  if (!made) {
+    MessageDlg(why.empty() ? "Cannot make a shortcut to " + target : why, mtError, TMsgDlgButtons{mbOK});
+    return;
+  }
+  window.ShellExplorerListView1()->RefreshItems();
+  window.SetStatusText("Done");
+}
+
 }  // namespace
 
 std::vector<FilePaneItem> SelectedFilePaneItems(const TMainForm& window) {
@@ -81,6 +117,7 @@ std::vector<std::string> SelectedFilePaneFiles(const TMainForm& window) {
 void WireFilePaneCommands(TDialogCommands& commands) {
   commands.WipeFiles = WipeFiles;
   commands.FileProperties = FileProperties;
+  commands.CreateShortcut = CreateShortcutHere;
 }
 
 }  // namespace quarno

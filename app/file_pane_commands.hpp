@@ -1,5 +1,5 @@
-// The file-system pane's own commands: wiping the selected files and showing
-// the properties of the selection.
+// The file-system pane's own commands: wiping the selected files, showing
+// the properties of the selection and making a shortcut in the tree's folder.
 #pragma once
 
 #include <string>
