@@ -1,0 +1,292 @@
+// The main window driven as the user drives it: started through the program's
+// own start-up, commands picked from their menus, clicks at the visual
+// rectangles of tree nodes and list rows, keys as the keyboard sends them.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/dialogs/dialog_runner.hpp"
+#include "app/dialogs/extract_dialog.hpp"
+#include "app/dialogs/password_dialog.hpp"
+#include "app/main_form.hpp"
+#include "controls/aqua/aqua_button.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
+#include "controls/engine_views/ark_tree_view.hpp"
+#include "controls/menus/mru_file_list.hpp"
+#include "engine/ark_dir.hpp"
+#include "engine/command_line.hpp"
+#include "tests/app/main_form_fixture.hpp"
+#include "tests/support/test_files.hpp"
+
+namespace quarno {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HaveZipPeer;
+using testing::MainFormTest;
+using testing::MakeZip;
+using testing::ReadFile;
+using testing::WriteFile;
+
+class MainFormInputTest : public MainFormTest {
+ protected:
+  static QTreeWidgetItem* Child(QTreeWidgetItem* node, const QString& text) {
+    for (int i = 0; node && i < node->childCount(); ++i) {
+      if (node->child(i)->text(0) == text) return node->child(i);
+    }
+    return nullptr;
+  }
+  // A left click at the middle of the item's visual rectangle.
+  static void ClickItem(QTreeWidget& view, QTreeWidgetItem* item, int column = 0) {
+    view.scrollToItem(item);
+    const QRect rect = view.visualItemRect(item);
+    ASSERT_FALSE(rect.isEmpty());
+    QRect cell = rect;
+    cell.setLeft(view.header()->sectionViewportPosition(column));
+    cell.setWidth(view.header()->sectionSize(column));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.intersected(rect).center());
+  }
+  static std::vector<std::string> Names(const TMainForm& window) {
+    std::vector<std::string> names;
+    for (int i = 0; i < window.ArkListView1()->RowCount(); ++i) {
+      names.push_back(window.ArkListView1()->CellText(i, TArkListView::kNameColumn));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // The entries a recent list put into its menu, by path.
+  static QAction* EntryFor(TfxMRUFileList& list, const std::string& path) {
+    for (TMRUMenuItem* item : list.MenuItems()) {
+      if (item->Path() == path) return item;
+    }
+    return nullptr;
+  }
+};
+
+// The history and the bookmarks are lists to come back to: opening an entry
+// keeps it, and the bookmarks stand in the Bookmarks menu itself.
+TEST_F(MainFormInputTest, PickingARecentEntryOpensItAndKeepsIt) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "kept.zip", {{"x.txt", "x"}});
+  ASSERT_FALSE(zip.empty());
+  auto window = Started(zip);
+  ASSERT_TRUE(window->ArchiveMode());
+  window->MainMenu().Item("AddBookmarkMenuItem")->trigger();
+  window->MainMenu().Item("CloseArchiveMenuItem")->trigger();
+  ASSERT_FALSE(window->ArchiveMode());
+
+  for (TfxMRUFileList* list : {window->MRUFileList1(), window->MRUFileList2()}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    QAction* entry = EntryFor(*list, zip);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_TRUE(window->ArchiveMode());
+    EXPECT_NE(std::find(list->Items().begin(), list->Items().end(), zip), list->Items().end());
+    ASSERT_NE(EntryFor(*list, zip), nullptr);
+    window->MainMenu().Item("CloseArchiveMenuItem")->trigger();
+  }
+  // The bookmark is an item of the Bookmarks menu, not of a sub-menu.
+  QAction* bookmark = EntryFor(*window->MRUFileList2(), zip);
+  EXPECT_TRUE(window->MainMenu().Menu("Bookmarks")->actions().contains(bookmark));
+}
+
+// Folders inside an archive are shown as this system writes paths; the
+// stored names keep their own separators, so a member picked in the list is
+// still the one the engine extracts.
+TEST_F(MainFormInputTest, MemberPathsShowWithSlashesAndStillNameTheMember) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "paths.zip", {{"tree/src/main.c", "int main;"}});
+  ASSERT_FALSE(zip.empty());
+  auto window = Started(zip);
+  TArkListView* list = window->ArkListView1();
+  ASSERT_EQ(list->RowCount(), 1);
+  EXPECT_EQ(list->CellText(0, TArkListView::kPathColumn), "tree/src/");
+
+  ClickItem(*list, list->topLevelItem(0));
+  ASSERT_EQ(window->SelectedMembers().size(), 1u);
+  EXPECT_EQ(window->SelectedMembers()[0].name, "tree\\src\\main.c");
+  EXPECT_EQ(window->ArkDir1().SelectedCount(), 1);
+}
+
+// The top node lists the members at the top of the archive; a folder that
+// holds only folders lists nothing; clicking a node shows its own members.
+TEST_F(MainFormInputTest, ClickingATreeNodeListsThatFoldersOwnMembers) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "nodes.zip",
+                                  {{"top.txt", "t"},
+                                   {"tree/src/main.c", "m"},
+                                   {"tree/src/util.c", "u"},
+                                   {"tree/doc/read.me", "r"}});
+  ASSERT_FALSE(zip.empty());
+  auto window = Started(zip);
+  TARKTreeView* tree = window->ARKTreeView1();
+  ASSERT_EQ(window->ArkListView1()->RowCount(), 4);
+  QTreeWidgetItem* folder = Child(tree->TopNode(), "tree");
+  ASSERT_NE(folder, nullptr);
+  tree->expandAll();
+
+  const struct {
+    QTreeWidgetItem* node;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {Child(folder, "src"), {"main.c", "util.c"}},
+      {folder, {}},
+      {tree->TopNode(), {"top.txt"}},
+      {Child(folder, "doc"), {"read.me"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_NE(c.node, nullptr);
+    SCOPED_TRACE(c.node->text(0).toStdString());
+    ClickItem(*tree, c.node);
+    EXPECT_TRUE(c.node->isSelected());
+    EXPECT_EQ(Names(*window), c.listed);
+  }
+}
+
+// No key of the member list is given a command: Delete and Return on a
+// selected member leave the archive and the window as they were.
+TEST_F(MainFormInputTest, DeleteAndReturnOnTheMemberListChangeNothing) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "keys.zip", {{"a.txt", "a"}, {"b.txt", "b"}});
+  ASSERT_FALSE(zip.empty());
+  const std::string before = ReadFile(zip);
+  auto window = Started(zip);
+  TArkListView* list = window->ArkListView1();
+  ASSERT_EQ(list->RowCount(), 2);
+  QApplication::setActiveWindow(window.get());
+  ClickItem(*list, list->topLevelItem(0));
+  ASSERT_EQ(list->selectedItems().size(), 1);
+  const size_t shown = dialogs_.Shown().size();  // the start may offer the associations
+  for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(list, key);
+  }
+  EXPECT_EQ(ReadFile(zip), before);
+  EXPECT_EQ(list->RowCount(), 2);
+  EXPECT_EQ(dialogs_.Shown().size(), shown);
+  EXPECT_TRUE(answers_.Questions().empty());
+}
+
+// An encrypted member is extracted with nothing but the keyboard: the folder
+// typed into the extract dialog and Return, the password and Return.
+TEST_F(MainFormInputTest, ExtractAndPasswordDialogsAcceptWithReturn) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  std::ofstream(work_ + "secret.txt") << "the secret";
+  ASSERT_EQ(std::system(("cd '" + work_ + "' && zip -q -P pass locked.zip secret.txt").c_str()), 0);
+  const std::string out = work_ + "out/";
+  fs::create_directories(out);
+  auto window = Started(work_ + "locked.zip");
+  ASSERT_TRUE(window->ArchiveMode());
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto* form = dynamic_cast<TExtractForm*>(&dialog);
+    ASSERT_NE(form, nullptr);
+    QLineEdit* edit = form->DirectoryEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::fromStdString(out));
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto* form = dynamic_cast<TPasswordForm*>(&dialog);
+    ASSERT_NE(form, nullptr);
+    form->PasswordEdit->setFocus();
+    QTest::keyClicks(form->PasswordEdit, "pass");
+    QTest::keyClick(form->PasswordEdit, Qt::Key_Return);
+  });
+  window->MainMenu().Item("ExtractFilesMenuItem")->trigger();
+  EXPECT_EQ(dialogs_.PendingScripts(), 0u);
+  EXPECT_EQ(ReadFile(out + "secret.txt"), "the secret");
+}
+
+// The window offers Add and Delete for an archive exactly when they work: a
+// kind the command line writes has Add in the window, and where Delete is
+// offered, deleting a member picked in the list takes it out.
+TEST_F(MainFormInputTest, AddAndDeleteAreOfferedWhereTheyWork) {
+  const std::string a = work_ + "a.txt";
+  const std::string b = work_ + "b.txt";
+  ASSERT_TRUE(WriteFile(a, "first"));
+  ASSERT_TRUE(WriteFile(b, "second"));
+  const struct {
+    const char* name;
+    bool deletes;
+  } kinds[] = {{"k.tar", true}, {"k.tgz", true}, {"k.tbz", true},
+               {"k.cab", false}, {"k.rs", false}, {"k.uue", false}};
+  for (const auto& kind : kinds) {
+    SCOPED_TRACE(kind.name);
+    const std::string archive = work_ + kind.name;
+    std::ostringstream out, errors;
+    ASSERT_EQ(ProcessCommandLine({"quarno", "/a", archive, a, b}, out, errors).exit_code, 0)
+        << errors.str();
+    auto window = Started(archive);
+    ASSERT_TRUE(window->ArchiveMode());
+    EXPECT_TRUE(window->ToolBars().Button("AddAquaButton")->Enabled());
+    EXPECT_TRUE(window->MainMenu().Item("AddFilesMenuItem")->isEnabled());
+    EXPECT_EQ(window->ToolBars().Button("DeleteAquaButton")->Enabled(), kind.deletes);
+    EXPECT_EQ(window->MainMenu().Item("DeleteFilesMenuItem")->isEnabled(), kind.deletes);
+    if (!kind.deletes) continue;
+    TArkListView* list = window->ArkListView1();
+    ASSERT_GE(list->RowCount(), 2);
+    ClickItem(*list, list->topLevelItem(0));
+    const std::string gone = list->CellText(0, TArkListView::kNameColumn);
+    answers_.Answer(mrYes);
+    window->MainMenu().Item("DeleteFilesMenuItem")->trigger();
+    window->ArkDir1().List(0, 0);
+    std::vector<std::string> left;
+    for (int i = 0; i < window->ArkDir1().ContentCount; ++i) left.push_back(window->ArkDir1().Contents[i].Name);
+    EXPECT_EQ(left.size(), 1u);
+    EXPECT_EQ(std::find(left.begin(), left.end(), gone), left.end());
+  }
+}
+
+// Edit > Create Shortcut asks for the file the shortcut opens and makes a
+// desktop entry for it in the folder selected in the tree; one that cannot be
+// made is named in an error box.
+TEST_F(MainFormInputTest, CreateShortcutMakesADesktopEntryInTheTreesFolder) {
+  const std::string target = work_ + "notes.txt";
+  ASSERT_TRUE(WriteFile(target, "notes"));
+  const std::string here = work_ + "links/";
+  fs::create_directories(here);
+  auto window = Started();
+  ASSERT_FALSE(window->ArchiveMode());
+  QAction* item = window->MainMenu().Item("CreateShortcutMenuItem");
+  ASSERT_TRUE(item->isEnabled());
+  window->ShellExplorerTreeView1()->SelectPath(here);
+
+  dialogs_.AnswerFile(target);
+  item->trigger();
+  ASSERT_FALSE(dialogs_.FileRequests().empty());
+  EXPECT_EQ(dialogs_.FileRequests().back().title, "Create Shortcut");
+  const std::string entry = ReadFile(here + "notes.txt.desktop");
+  EXPECT_NE(entry.find("[Desktop Entry]"), std::string::npos);
+  EXPECT_NE(entry.find(target), std::string::npos);
+  EXPECT_EQ(window->StatusText(), "Done");
+  EXPECT_TRUE(answers_.Questions().empty());
+
+  // A cancelled choice makes nothing; an entry that cannot be written (a
+  // folder stands in its place) is named in an error box and nothing says Done.
+  dialogs_.AnswerFile("", false);
+  item->trigger();
+  EXPECT_TRUE(answers_.Questions().empty());
+  fs::create_directories(here + "other.txt.desktop");
+  window->SetStatusText("");
+  dialogs_.AnswerFile(work_ + "other.txt");
+  item->trigger();
+  ASSERT_EQ(answers_.Questions().size(), 1u);
+  EXPECT_NE(answers_.Questions()[0].text.find("other.txt.desktop"), std::string::npos)
+      << answers_.Questions()[0].text;
+  EXPECT_TRUE(fs::is_directory(here + "other.txt.desktop"));
+  EXPECT_NE(window->StatusText(), "Done");
+}
+
+}  // namespace
+}  // namespace quarno
