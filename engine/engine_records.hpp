@@ -49,7 +49,7 @@ struct ContentType {
 // The extract options; copied whole into the engines of nested extraction.
 struct ExtractOptionsType {
   std::string ExtractTo;          // target folder (file-system path)
-  bool ExtractUsepath = false;    // restore member folders
+  bool ExtractUsepath = true;     // restore member folders
   bool ExtractOverwrite = false;  // overwrite without asking
   bool ExtractNested = false;     // also unpack members that are archives
   bool NestedToFolders = false;   // each nested archive into "<member>_files"

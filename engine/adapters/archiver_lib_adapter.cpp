@@ -368,7 +368,7 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
     return false;
   }
 
-  const std::string base = CommonFolder(expanded);
+  const std::string base = AddNamesBase(engine.AddOptions, expanded);
   TStringList list;
   for (int i = 0; i < expanded.Count(); ++i) list.Add(RelativeToFolder(expanded[i], base));
   return Report(engine, file.PackFiles(0, nullptr, base, {static_cast<const TStrings*>(&list)}));

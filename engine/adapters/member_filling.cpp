@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine_globals.hpp"
+#include "platform/base/paths.hpp"
 #include "platform/base/strings.hpp"
 
 namespace quarno {
@@ -133,6 +134,18 @@ std::string CommonFolder(const TStrings& files, char separator) {
 std::string RelativeToFolder(const std::string& file, const std::string& folder) {
   if (folder.empty() || file.compare(0, folder.size(), folder) != 0) return file;
   return file.substr(folder.size());
+}
+
+std::string AddNamesBase(const AddOptionsType& options, const TStrings& files) {
+  if (!options.AddBaseDir.empty()) {
+    const std::string base = IncludeTrailingPathDelimiter(ExpandFileName(options.AddBaseDir));
+    bool holds_all = true;
+    for (int i = 0; i < files.Count() && holds_all; ++i) {
+      holds_all = files[i].size() > base.size() && files[i].compare(0, base.size(), base) == 0;
+    }
+    if (holds_all) return base;
+  }
+  return CommonFolder(files);
 }
 
 void ResetProgressCounter() { Engine().byte_total = 0; }

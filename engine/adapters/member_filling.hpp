@@ -55,6 +55,10 @@ void AddToFolderList(TArkDir& engine, const std::string& folder);
 std::string CommonFolder(const TStrings& files, char separator = '/');
 // The file's path below the common folder (the whole path when the folder is empty).
 std::string RelativeToFolder(const std::string& file, const std::string& folder);
+// The folder the stored names of an add start below: the add's base folder when
+// it is set and holds every file (a conversion's temp folder, the folder the
+// user picked), else the folder the files share.
+std::string AddNamesBase(const AddOptionsType& options, const TStrings& files);
 
 // The byte total every adapter's progress adds to.
 void ResetProgressCounter();

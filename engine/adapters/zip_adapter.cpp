@@ -303,7 +303,7 @@ bool TZipAdapter::Add() {
   kit.KeepFreeOnDisk1 = static_cast<int>(options.KeepFreeOnDisk1);
   if (options.MaxVolumeSize != 0) kit.AddOptions.set(AddDiskSpan);
 
-  const std::string common = CommonFolder(files);
+  const std::string common = AddNamesBase(options, files);
   kit.FSpecArgs.Clear();
   for (int i = 0; i < files.Count(); ++i) kit.FSpecArgs.Add(RelativeToFolder(files[i], common));
   kit.SetRootDir(common);

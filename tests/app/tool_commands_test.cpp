@@ -197,6 +197,37 @@ TEST_F(MainFormTest, ConvertMakesAZipOfATar) {
   EXPECT_EQ(window.ArkListView1()->RowCount(), 2);
 }
 
+// Convert keeps every member's whole path with "Save folder structure": a zip
+// whose members all lie in one top folder keeps that folder in the new archive.
+TEST_F(MainFormTest, ConvertKeepsTheTopFolderOfEveryMember) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  fs::create_directories(work_ + "src/tree/bin");
+  std::ofstream(work_ + "src/tree/bin/x") << "ex";
+  std::ofstream(work_ + "src/tree/readme") << "read me";
+  ASSERT_EQ(std::system(("cd '" + work_ + "src' && zip -qr ../tree.zip tree").c_str()), 0);
+  struct Case {
+    const char* target;
+    const char* list;  // the peer's listing command
+  };
+  const Case cases[] = {{"out/tree.zip", "unzip -Z1"}, {"out/tree.tar", "tar -tf"}};
+  for (const Case& c : cases) {
+    TMainForm window;
+    window.SetCommandLineArchive(work_ + "tree.zip");
+    window.show();
+    const std::string target = work_ + c.target;
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TConvertArchiveForm&>(dialog);
+      SetTextOf(form.TargetEdit, target);
+      if (!form.FolderStructureAquaCheckBox->Checked()) Click(form.FolderStructureAquaCheckBox);
+      Press(form.OkButton());
+    });
+    window.MainMenu().Item("ConvertArchiveMenuItem")->trigger();
+    ASSERT_TRUE(fs::exists(target)) << c.target;
+    std::string names = Output(std::string(c.list) + " '" + target + "' 2>/dev/null | grep -v '/$' | sort");
+    EXPECT_EQ(names, "tree/bin/x\ntree/readme\n") << c.target;
+  }
+}
+
 // Write Disk Span cuts a file into pieces of the chosen size; Read Disk Span
 // joins them into the file again.
 TEST_F(MainFormTest, DiskSpanCutsAndJoins) {

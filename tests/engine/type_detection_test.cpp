@@ -96,7 +96,7 @@ TEST(ArchiveList, NewEngineDefaults) {
   EXPECT_EQ(engine.RangeEnd, -1);
   EXPECT_EQ(engine.RecentLimit, 9);
   EXPECT_EQ(engine.ProgIdPrefix, "Quarno.");
-  EXPECT_FALSE(engine.ExtractUsepath());
+  EXPECT_TRUE(engine.ExtractUsepath());  // members come out in their folders
   EXPECT_FALSE(engine.AddUsePath());
   EXPECT_FALSE(engine.VersionControl);
   EXPECT_TRUE(engine.ScriptShowLoadingLines);

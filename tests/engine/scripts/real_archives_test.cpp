@@ -136,6 +136,14 @@ TEST_P(ConversionPairTest, ScriptConvertsKeepingFoldersAndContents) {
         << ::testing::PrintToString(messages);
     return;
   }
+  if (from.keeps_folders && to.keeps_folders && from.type == _Cab) {
+    // A cabinet stores its files' paths whole; the conversion keeps them so.
+    Run({"CLOSE", "OPEN " + Q(source), "USEEXTRPATH \"on\"", "EXTR \"*\" " + Q("source-out")});
+    EXPECT_FALSE(ReadTree(folder / "out").empty());
+    EXPECT_EQ(ReadTree(folder / "out"), ReadTree(folder / "source-out"))
+        << ::testing::PrintToString(messages);
+    return;
+  }
   if (from.keeps_folders && to.keeps_folders) {
     EXPECT_EQ(ReadTree(folder / "out"), ScriptSourceTree()) << ::testing::PrintToString(messages);
     return;
@@ -256,9 +264,10 @@ class RealZipScriptTest : public RealScriptTest {
 
 TEST_F(RealZipScriptTest, PacksAndExtractsByMask) {
   std::vector<std::string> script = PackScript("a.zip");
-  script.insert(script.end(), {"OPEN " + Q("a.zip"), "EXTR \"*.txt\" " + Q("flat"), "CLOSE",
-                               "OPEN " + Q("a.zip"), "USEEXTRPATH \"on\"",
-                               "EXTR \"*\" " + Q("tree")});
+  // A script extracts with the members' folders unless it turns them off.
+  script.insert(script.end(), {"OPEN " + Q("a.zip"), "EXTR \"*\" " + Q("tree"), "CLOSE",
+                               "OPEN " + Q("a.zip"), "USEEXTRPATH \"off\"",
+                               "EXTR \"*.txt\" " + Q("flat")});
   Run(script);
   // Without folders the two readme.txt land on one name.
   EXPECT_EQ(ReadFile(folder / "flat/top.txt"), "at the top");

@@ -99,7 +99,9 @@ TEST_F(ScriptTest, ExtractsMatchingMembersOfArchiveZero) {
   WriteFakeArchive(folder / "a.zip", {{"one.txt", "1"}, {"two.doc", "2"}, {"d\\three.txt", "3"}});
   Run("OPEN " + Q("a.zip") + "\nEXTR \"*.txt\" " + Q("out") + " //extract the texts");
   EXPECT_EQ(ReadFile(folder / "out/one.txt"), "1");
-  EXPECT_EQ(ReadFile(folder / "out/three.txt"), "3");
+  // In its folder, as members come out unless a script turns folders off.
+  EXPECT_EQ(ReadFile(folder / "out/d/three.txt"), "3");
+  EXPECT_FALSE(FileExists(folder / "out/three.txt"));
   EXPECT_FALSE(FileExists(folder / "out/two.doc"));
 }
 
