@@ -265,4 +265,9 @@ class TArkDir {
   std::map<std::string, std::unique_ptr<TArchiveAdapter>> adapters_;
 };
 
+// What to hand the add for a path the user named: a folder stands for the files
+// in it ("folder/*.*", which also takes names without a dot; the add walks its
+// subfolders when asked), anything else is the path as it is.
+std::string AddEntryFor(const std::string& path);
+
 }  // namespace quarno

@@ -89,6 +89,11 @@ bool TArkDir::DeleteFolder(const std::string& path) {
   return RemoveFolderTree(path, GetTempFolder());
 }
 
+std::string AddEntryFor(const std::string& path) {
+  if (!path.empty() && DirectoryExists(path)) return IncludeTrailingPathDelimiter(path) + "*.*";
+  return path;
+}
+
 std::unique_ptr<TStringList> TArkDir::FindFiles(const std::string& mask, bool recurse) const {
   auto result = std::make_unique<TStringList>();
   // The archive is looked at once for the whole search, not once a file.

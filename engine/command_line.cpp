@@ -286,9 +286,7 @@ CommandLineResult Job::AddJob() {
   if (files_.Count() == 0) return Fail(kExitBadInput, "/a needs an archive name and files to add.");
   const std::string archive = Absolute(files_[0]);
   for (int i = 1; i < files_.Count(); ++i) {
-    std::string entry = Absolute(files_[i]);
-    if (DirectoryExists(entry)) entry = IncludeTrailingPathDelimiter(entry) + "*.*";
-    files_.Put(i, entry);
+    files_.Put(i, AddEntryFor(Absolute(files_[i])));
   }
   std::string problem = CheckAddFiles(1);
   if (problem.empty()) {
@@ -363,9 +361,7 @@ CommandLineResult Job::ExtractToFolderJob() {
 
 CommandLineResult Job::ChooseArchiveJob() {
   for (int i = 0; i < files_.Count(); ++i) {
-    std::string entry = Absolute(files_[i]);
-    if (DirectoryExists(entry)) entry = IncludeTrailingPathDelimiter(entry) + "*.*";
-    files_.Put(i, entry);
+    files_.Put(i, AddEntryFor(Absolute(files_[i])));
   }
   const std::string problem = CheckAddFiles(0);
   if (!problem.empty()) return Fail(kExitBadInput, problem);

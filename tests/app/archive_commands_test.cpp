@@ -1,5 +1,7 @@
 // The archive commands through the real window, with their dialogs answered
 // through the dialog runner and the results checked by the unzip peer.
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,7 +21,9 @@
 #include "controls/aqua/aqua_check_control.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/engine_services.hpp"
+#include "shell/shell_explorer_list_view.hpp"
 #include "tests/app/main_form_fixture.hpp"
+#include "tests/support/mouse_events.hpp"
 
 namespace quarno {
 namespace {
@@ -97,6 +101,92 @@ TEST_F(MainFormTest, NewArchiveMakesAZipThePeerAccepts) {
   window.MainMenu().Item("AddFilesMenuItem")->trigger();
   EXPECT_TRUE(UnzipTests(zip));
   EXPECT_EQ(window.ArkListView1()->RowCount(), 3);
+}
+
+// The names the unzip peer finds in a zip, sorted; empty when there is none.
+std::vector<std::string> ZipNames(const std::string& zip) {
+  std::vector<std::string> names;
+  if (!fs::exists(zip)) return names;
+  FILE* pipe = popen(("unzip -Z1 '" + zip + "' 2>/dev/null").c_str(), "r");
+  if (pipe == nullptr) return names;
+  char line[4096];
+  while (fgets(line, sizeof line, pipe) != nullptr) {
+    std::string name(line);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    names.push_back(name);
+  }
+  pclose(pipe);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A folder picked in the add dialog, by its folder tree's "Add" or as a row of
+// its file list, stands for its files; "Add subfolders" takes in everything
+// below it and "Save folder structure" keeps the paths below the folder.
+TEST_F(MainFormTest, AFolderPickedInTheAddDialogAddsItsFiles) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  Write(work_ + "src/files/a.txt", "alpha\n");
+  Write(work_ + "src/files/b", "no dot\n");
+  Write(work_ + "src/nested/one/x.txt", "x\n");
+  Write(work_ + "src/both/top.txt", "top\n");
+  Write(work_ + "src/both/sub/deep.txt", "deep\n");
+  fs::create_directories(work_ + "src/empty/inner");
+  struct Case {
+    const char* folder;
+    bool subfolders, structure;
+    std::vector<std::string> members;
+  };
+  const std::vector<Case> cases = {
+      {"files", true, true, {"a.txt", "b"}},
+      {"files", false, false, {"a.txt", "b"}},
+      {"nested", true, true, {"one/x.txt"}},
+      {"nested", false, true, {}},
+      {"both", true, true, {"sub/deep.txt", "top.txt"}},
+      {"both", false, true, {"top.txt"}},
+      {"both", true, false, {"deep.txt", "top.txt"}},
+      {"empty", true, true, {}},
+  };
+  TMainForm window;
+  window.show();
+  int n = 0;
+  for (const Case& c : cases) {
+    for (const bool by_row : {false, true}) {
+      const std::string zip = work_ + "out" + std::to_string(n++) + ".zip";
+      const std::string folder = work_ + "src/" + c.folder;
+      dialogs_.Play([&](TDialogForm& dialog) {
+        auto& form = static_cast<TAddForm&>(dialog);
+        SetTextOf(form.ArchiveNameEdit, zip);
+        if (form.SubfoldersAquaCheckBox->Checked() != c.subfolders) Click(form.SubfoldersAquaCheckBox);
+        if (form.FolderStructureAquaCheckBox->Checked() != c.structure) {
+          Click(form.FolderStructureAquaCheckBox);
+        }
+        if (by_row) {
+          // The folder's row in the file list, clicked, then that list's "Add".
+          form.AddShellExplorerTreeView->SelectPath(work_ + "src");
+          TShellExplorerListView& list = *form.AddShellExplorerListView;
+          list.FetchAllItems();  // the rows a user sees are read
+          const QModelIndexList hits = list.model()->match(list.model()->index(0, 0),
+                                                           Qt::DisplayRole, QString(c.folder), 1,
+                                                           Qt::MatchExactly);
+          ASSERT_EQ(hits.size(), 1) << c.folder;
+          testing::Click(*list.viewport(), list.visualRect(hits.front()).center());
+          Press(form.AddFilesAquaButton);
+        } else {
+          form.AddShellExplorerTreeView->SelectPath(folder);
+          Press(form.AddFolderAquaButton);
+        }
+        ASSERT_EQ(form.AddFilesListView->Items().Count(), 1);
+        Press(form.OkButton());
+      });
+      window.MainMenu().Item("NewArchiveMenuItem")->trigger();
+      EXPECT_EQ(ZipNames(zip), c.members)
+          << c.folder << " subfolders " << c.subfolders << " structure " << c.structure
+          << (by_row ? " picked as a row" : " added from the tree");
+      // Nothing to add makes no archive.
+      EXPECT_EQ(fs::exists(zip), !c.members.empty());
+      if (!c.members.empty()) EXPECT_TRUE(UnzipTests(zip));
+    }
+  }
 }
 
 // Extract: the whole archive with "Append archive name" lands in a folder
