@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/zip/sfx_paths.hpp"
 #include "formats/zip/zip_sfx_stub.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
@@ -193,8 +194,21 @@ int Run() {
   if (!is_mpu && !settings.Message.empty()) std::cout << settings.Message << "\n";
 
   const bool auto_run = (bits & kAutoRun) != 0;
-  std::string target = settings.DefaultDir.empty() ? "." : settings.DefaultDir;
-  if (!auto_run) target = Ask("Extract to folder", target);
+  // The stored folder may stand for another ("><" the temp folder, a registry
+  // value): what is offered and used is the folder it stands for.
+  std::string target = quarno::SfxTargetFolder(settings.DefaultDir);
+  if (target.empty()) {
+    if (!settings.DefaultDir.empty())
+      std::cerr << "No folder is recorded under " << settings.DefaultDir << ".\n";
+    target = ".";
+  }
+  if (!auto_run) target = quarno::SfxTargetFolder(Ask("Extract to folder", target));
+  if (target.empty()) {
+    std::cerr << "No folder to extract into.\n";
+    return 1;
+  }
+  // The command line runs inside the folder and may name it again.
+  target = quarno::ExpandFileName(target);
   char overwrite = (bits & kOverwriteAlways) ? 'a' : (bits & kOverwriteNever) ? 'n' : 'c';
   if (!auto_run && !(bits & kHideOverwriteChoice)) {
     std::string answer = Ask("Existing files: c = confirm each, a = overwrite all, n = skip all",
@@ -268,10 +282,8 @@ int Run() {
   if (failed == 0 && !settings.CommandLine.empty()) {
     bool run = !(bits & kAskCmdLine) || AskYes("Run " + settings.CommandLine + "?", true);
     if (run) {
-      std::string quoted = "'";
-      for (char c : target) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-      quoted += "'";
-      const std::string line = "cd " + quoted + " && " + settings.CommandLine;
+      const std::string line = "cd " + quarno::SfxCommandLine("><", target) + " && " +
+                               quarno::SfxCommandLine(settings.CommandLine, target);
       if (std::system(line.c_str()) != 0) return 1;
     }
   }

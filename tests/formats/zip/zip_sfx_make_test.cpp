@@ -12,6 +12,7 @@
 #include "formats/zip/zip_kit.hpp"
 #include "formats/zip/zip_messages.hpp"
 #include "formats/zip/zip_sfx_stub.hpp"
+#include "platform/base/registry.hpp"
 #include "tests/formats/zip/zip_test_archive.hpp"
 #include "tests/formats/zip/zip_test_support.hpp"
 
@@ -203,6 +204,64 @@ TEST_F(ZipSfxTest, StubAsksForTheFolderAndHonoursTheOverwriteMode) {
   ASSERT_TRUE(RunIn(run.Bare(), "printf 'second\\n\\nn\\n\\n\\n' | ./ask2.exe"));
   auto tree = Tree(run / "second");
   EXPECT_EQ(tree.size(), 2u);
+}
+
+// The stored default folder may stand for another: "><" is the temp folder,
+// a registry value names one; the stub offers and uses the folder it stands
+// for, and "><" in the command line is that folder too.
+TEST_F(ZipSfxTest, StubExpandsTheFolderItsDefaultStandsFor) {
+  if (!fs::exists(kStub)) GTEST_SKIP() << "the stub is not built";
+  ScratchFolder run;
+  const std::string config = run / "config";
+  const char* old_config = std::getenv("QUARNO_CONFIG_HOME");
+  const std::string saved = old_config ? old_config : "";
+  setenv("QUARNO_CONFIG_HOME", config.c_str(), 1);
+  {
+    TRegistry registry;
+    ASSERT_TRUE(registry.OpenKey("Software\\Maker\\Tool", true));
+    registry.WriteString("InstallDir", run / "installed");
+  }
+  struct Case {
+    const char* default_dir;
+    std::string lands_in;  // below the run's folder
+    const char* says;      // on the error output, when anything
+  };
+  const Case cases[] = {
+      {"><", "tmp", ""},
+      {"><pkg", "tmp/pkg", ""},
+      {"><\\pkg\\inner", "tmp/pkg/inner", ""},
+      {"HKEY_CURRENT_USER\\Software\\Maker\\Tool\\InstallDir", "installed", ""},
+      {"HKCU\\Software\\Maker\\Tool\\InstallDir|extra", "installed/extra", ""},
+      {"HKEY_CURRENT_USER\\Software\\Maker\\Tool\\Missing|x", ".",
+       "No folder is recorded under HKEY_CURRENT_USER\\Software\\Maker\\Tool\\Missing|x."},
+      {"plain", "plain", ""},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.default_dir);
+    kit_.SetZipFileName(MakeZip("d" + std::to_string(n) + ".zip"));
+    kit_.SFXDefaultDir = c.default_dir;
+    kit_.SFXCommandLine = "touch|></ran";
+    kit_.SFXOptions.reset().set(SFXCheckSize);
+    kit_.SFXOverWriteMode = OvrAlways;
+    ASSERT_EQ(kit_.MakeSfx(), 0);
+    const std::string folder = run / ("run" + std::to_string(n++));
+    fs::create_directories(folder + "/tmp");
+    fs::copy_file(kit_.ZipFileName(), folder + "/x.exe");
+    // Every question answered with its default, as without a terminal.
+    EXPECT_TRUE(RunIn(folder, "(TMPDIR='" + folder + "/tmp' ./x.exe </dev/null >out 2>err)"));
+    // The registry's folder is the same for every run.
+    const std::string target =
+        (c.lands_in.rfind("installed", 0) == 0 ? std::string(run.Bare()) : folder) + "/" + c.lands_in;
+    EXPECT_EQ(ReadFile(target + "/sub/deep/c.txt"), "c");
+    EXPECT_TRUE(fs::exists(target + "/ran"));
+    EXPECT_FALSE(fs::exists(folder + "/><"));
+    EXPECT_EQ(ReadFile(folder + "/err"), *c.says ? std::string(c.says) + "\n" : std::string());
+    EXPECT_EQ(ReadFile(folder + "/out").find("><"), std::string::npos);
+    fs::remove_all(run / "installed");
+  }
+  if (old_config) setenv("QUARNO_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("QUARNO_CONFIG_HOME");
 }
 
 TEST_F(ZipSfxTest, StubAsksForThePasswordOfEncryptedEntries) {

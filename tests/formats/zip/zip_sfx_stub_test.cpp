@@ -1,3 +1,4 @@
+#include "formats/zip/sfx_paths.hpp"
 #include "formats/zip/zip_sfx_stub.hpp"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,21 @@ TEST(SfxStubSearch, OnlyAbsoluteNamesAndTheGivenFolders) {
                                       "/libs/ZIPSFX.BIN", "/libs/zipsfx.bin"}));
   EXPECT_EQ(SfxStubCandidates("rel/stub.bin", {"/prog"}),
             (std::vector<std::string>{"/prog/ZIPSFX.BIN", "/prog/zipsfx.bin"}));
+}
+
+// "|" splits the program from its arguments; "><" is the extract folder,
+// quoted for the shell whatever its name holds.
+TEST(SfxCommandLine, BarsAndTheFolderMark) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"setup.sh|--quiet", "setup.sh --quiet"},
+      {"><setup.sh|><", R"('/x/it'\''s here'setup.sh '/x/it'\''s here')"},
+      {"plain", "plain"},
+      {"", ""},
+      {"a>b<c", "a>b<c"},
+  };
+  for (const auto& [command, line] : cases) {
+    EXPECT_EQ(SfxCommandLine(command, "/x/it's here"), line) << command;
+  }
 }
 
 }  // namespace
