@@ -410,6 +410,12 @@ void TMainForm::BindEngineEvents() {
     engine_log_.Add(message);
     status_bar_->Panels().Items(kTextPanel).SetText(message);
   };
+  progress_ = TJobProgress([this](const std::string& file) {
+    status_bar_->Panels().Items(kTextPanel).SetText(file);
+  });
+  ark_dir_->OnCProgress = [this](TObject*, const std::string& file, std::int64_t, std::int64_t) {
+    progress_.Report(file);
+  };
   ark_dir_->OnCPassword = [this](TObject*, const std::string&, const std::string& file,
                                  std::string& password) {
     std::optional<std::string> answer;
@@ -634,6 +640,7 @@ void TMainForm::CloseArchive() {
 }
 
 void TMainForm::StartStatus(const std::string& text) {
+  progress_.Restart();
   status_bar_->Panels().Items(kGaugePanel).SetEnabled(true);
   status_bar_->Panels().Items(kTextPanel).SetText(text);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/command_outcome.hpp"
+#include "app/job_progress.hpp"
 #include "app/main_menu.hpp"
 #include "app/member_sort.hpp"
 #include "app/temp_folders.hpp"
@@ -144,6 +145,7 @@ class TMainForm : public TForm {
 
   std::unique_ptr<TArkDir> ark_dir_;
   TEngineMessageLog engine_log_;
+  TJobProgress progress_{nullptr};
   TRunTempFolders temps_;
   std::unique_ptr<TMainMenu> menu_;
   TMainToolBars tool_bars_;

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QTimer>
 
 #include "app/archive_commands.hpp"
 #include "app/command_launcher.hpp"
@@ -19,6 +20,7 @@
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/test_dialog.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
+#include "controls/furniture/status_bar.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/engine_services.hpp"
 #include "shell/shell_explorer_list_view.hpp"
@@ -228,6 +230,56 @@ TEST_F(MainFormTest, ExtractWritesTheChosenMembers) {
 
 // Delete asks per member; Yes removes it from the archive and the list,
 // No keeps the archive whole.
+// A long extraction lets the window live: while the engine works, queued
+// events are delivered, the status bar repaints and names the file the engine
+// is at, and the gauge runs; input waits for the end.
+TEST_F(MainFormTest, TheWindowRepaintsWhileALongExtractionRuns) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  constexpr int kMembers = 400;
+  for (int i = 0; i < kMembers; ++i) Write(work_ + "many/m" + std::to_string(i) + ".txt", "member");
+  ASSERT_EQ(std::system(("cd '" + work_ + "many' && zip -qr ../many.zip .").c_str()), 0);
+  auto shown = WindowOn(work_ + "many.zip");
+  TMainForm& window = *shown;
+
+  // Paints of the status bar while its gauge runs, that is, inside the job.
+  struct PaintCounter : QObject {
+    TfxStatusBar* bar = nullptr;
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint && bar->Panels().Items(0).Enabled()) ++paints;
+      return false;
+    }
+  } counter;
+  counter.bar = window.StatusBar();
+  window.StatusBar()->installEventFilter(&counter);
+  bool job_returned = false;
+  bool delivered_during_job = false;
+  int written_then = -1;
+  std::string status_then;
+  QTimer::singleShot(0, &window, [&] {
+    delivered_during_job = !job_returned;
+    status_then = window.StatusText();
+    written_then = 0;
+    if (fs::exists(work_ + "out")) {
+      for (auto it = fs::recursive_directory_iterator(work_ + "out"); it != fs::end(it); ++it) ++written_then;
+    }
+  });
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TExtractForm&>(dialog);
+    form.SetFolder(work_ + "out");
+    form.Ex2ArcNameAquaCheckBox->SetChecked(false);
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("ExtractFilesMenuItem")->trigger();
+  job_returned = true;
+  window.StatusBar()->removeEventFilter(&counter);
+  EXPECT_TRUE(delivered_during_job);
+  EXPECT_LT(written_then, kMembers);
+  EXPECT_NE(status_then, "Done");
+  EXPECT_GT(counter.paints, 0);
+  EXPECT_TRUE(fs::exists(work_ + "out/m" + std::to_string(kMembers - 1) + ".txt"));
+}
+
 TEST_F(MainFormTest, DeleteRemovesTheSelectedMember) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "d.zip", {{"keep.txt", "K"}, {"drop.txt", "D"}});
