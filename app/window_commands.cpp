@@ -12,10 +12,13 @@ namespace quarno {
 
 namespace {
 
-// Prints or previews the list the window shows.
+// Prints or previews the list the window shows, under the window's caption.
 void PrintListing(TMainForm& window, bool preview) {
+  // The file list reads its rows' names and icons only when they scroll into
+  // view; a printed row must not be blank for never having been seen.
+  if (!window.ArchiveMode()) window.ShellExplorerListView1()->FetchAllItems();
   PrintFolderListing(&window, window.ShellExplorerListView1(), window.ArkListView1(), !window.ArchiveMode(),
-                     preview, preview ? "Preview" : "Print");
+                     preview, window.windowTitle());
 }
 
 }  // namespace

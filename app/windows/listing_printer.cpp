@@ -1,6 +1,7 @@
 #include "app/windows/listing_printer.hpp"
 #include "app/windows/web_address.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +11,8 @@ namespace {
 
 constexpr TColor kSilver = 0xC0C0C0;
 constexpr int kIconSize = 16;
+// A cell's text stands this far inside its column on either side.
+constexpr int kCellInset = 8;
 // A new page starts when less than this remains below the current line.
 constexpr int kFootRoom = 250;
 // The page number stands this far above the bottom edge.
@@ -53,20 +56,81 @@ class ListingLayout {
   void ComputeColumns() {
     margin_ = printer_.UnitsToPixelsX(printer_.TextOptions.MarginLeft);
     const int printable = std::max(0, printer_.PageWidth() - 2 * margin_);
-    long long total = 0;
-    for (const auto& column : list_.columns) total += std::max(0, column.width);
+    const std::vector<double> widths = ColumnWidths(printable);
     edges_.assign(1, 0);
-    long long sum = 0;
-    const size_t count = list_.columns.size();
-    for (size_t i = 0; i < count; ++i) {
-      // Columns all of width 0 share the page equally rather than divide by 0.
-      sum += total > 0 ? std::max(0, list_.columns[i].width) : 1;
-      const double share = total > 0 ? double(sum) / double(total) : double(sum) / double(count);
-      edges_.push_back(static_cast<int>(std::lround(share * printable)));
+    double sum = 0;
+    for (double width : widths) {
+      sum += width;
+      edges_.push_back(static_cast<int>(std::lround(sum)));
     }
     UseBody(false);
     row_height_ = Canvas().TextHeight("Wg") + 5;
     if (style_.images) row_height_ = std::max(row_height_, kIconSize);
+  }
+
+  // What each column needs to show its caption and every cell uncut.
+  std::vector<int> NeededWidths() {
+    std::vector<int> need(list_.columns.size(), 0);
+    UseBody(true);
+    for (size_t i = 0; i < need.size(); ++i) need[i] = Canvas().TextWidth(list_.columns[i].caption);
+    UseBody(false);
+    for (const TPrintedRow& row : list_.rows) {
+      for (size_t i = 0; i < need.size() && i < row.cells.size(); ++i) {
+        int width = Canvas().TextWidth(row.cells[i]);
+        if (i == 0 && style_.images && !row.icon.isNull()) width += row.icon.width() + 4;
+        need[i] = std::max(need[i], width);
+      }
+    }
+    for (int& width : need) width += 2 * kCellInset;
+    return need;
+  }
+
+  // The page is shared as the columns are on screen, except that a narrow
+  // column (a size, a ratio, a CRC) is not cut while wide ones have room to
+  // spare: every column gets what it needs when all fit, and the rest of the
+  // width goes as on screen. When not all fit, the narrowest columns get what
+  // they need as long as that is no more than an equal share of what is left,
+  // and the wider ones share the rest as on screen.
+  std::vector<double> ColumnWidths(int printable) {
+    const size_t count = list_.columns.size();
+    std::vector<double> widths(count, 0);
+    if (count == 0) return widths;
+    const std::vector<int> need = NeededWidths();
+    long long total_need = 0;
+    for (int width : need) total_need += width;
+    std::vector<bool> fixed(count, false);
+    double rest = printable;
+    if (total_need <= printable) {
+      for (size_t i = 0; i < count; ++i) widths[i] = need[i];
+      rest = double(printable - total_need);
+    } else {
+      std::vector<size_t> order(count);
+      for (size_t i = 0; i < count; ++i) order[i] = i;
+      std::stable_sort(order.begin(), order.end(),
+                       [&need](size_t a, size_t b) { return need[a] < need[b]; });
+      size_t left = count;
+      for (size_t i : order) {
+        if (need[i] > rest / double(left)) break;
+        fixed[i] = true;
+        widths[i] = need[i];
+        rest -= need[i];
+        --left;
+      }
+    }
+    long long screen = 0;
+    size_t sharing = 0;
+    for (size_t i = 0; i < count; ++i) {
+      if (fixed[i]) continue;
+      screen += std::max(0, list_.columns[i].width);
+      ++sharing;
+    }
+    for (size_t i = 0; i < count; ++i) {
+      if (fixed[i]) continue;
+      // Columns all of width 0 share equally rather than divide by 0.
+      widths[i] += screen > 0 ? rest * std::max(0, list_.columns[i].width) / double(screen)
+                              : rest / double(sharing);
+    }
+    return widths;
   }
 
   void StartPage() {
@@ -96,8 +160,8 @@ class ListingLayout {
   }
 
   TRect Cell(size_t column, int top) const {
-    return TRect{edges_[column] + margin_ + 8, top, edges_[column + 1] + margin_ - 8,
-                 top + row_height_};
+    return TRect{edges_[column] + margin_ + kCellInset, top,
+                 edges_[column + 1] + margin_ - kCellInset, top + row_height_};
   }
 
   void DrawHeaders() {

@@ -7,11 +7,13 @@
 
 #include "app/windows/preview_printer.hpp"
 #include "app/windows/printed_list.hpp"
+#include "platform/gui/fonts.hpp"
 
 namespace quarno {
 
 struct TListingStyle {
-  std::string font_name = "Abadi MT Condensed Light";
+  // The design's face, or the installed one that stands in for it.
+  std::string font_name = SubstituteFontName("Abadi MT Condensed Light");
   int font_size = 8;
   TPrinterOrientation orientation = poPortrait;
   bool images = true;

@@ -24,7 +24,7 @@ TfmPrintDir::TfmPrintDir(QWidget* parent, bool preview)
   fcbName = new TQyAquaFontCombo(this);
   fcbName->setObjectName("fcbName");
   fcbName->setGeometry(130, 10, 186, 22);
-  fcbName->SetText("Abadi MT Condensed Light");
+  fcbName->SetText(QString::fromStdString(TListingStyle().font_name));
   AddLabel(this, "Font Size:", 12, 46);
   edSize = AddCombo(this, "edSize", FontSizes(), 130, 42, 80, 0);
   AddLabel(this, "Paper Orientation:", 12, 78);
@@ -62,8 +62,11 @@ bool PrintFolderListing(QWidget* owner, const QTreeView* file_list, const QTreeV
       TBusyCursor busy;
       LayOutListing(form.PP, list, form.Style(caption));
     }
+    // The print dialog offers every printer, the PDF file among them, so
+    // printing works with no printer installed.
+    form.PP.Title = caption.toStdString();
     if (preview) form.PP.Preview(owner);
-    else form.PP.Print();
+    else form.PP.PrintWithDialog();
   } catch (const std::exception& e) {
     ShowMessage(e.what());
   }

@@ -34,6 +34,7 @@ constexpr Substitution kSubstitutions[] = {
     {"Fixedsys", "DejaVu Sans Mono"},
     {"Terminal", "DejaVu Sans Mono"},
     {"Lucida Console", "DejaVu Sans Mono"},
+    {"Abadi MT Condensed Light", "DejaVu Sans"},
 };
 
 }  // namespace
