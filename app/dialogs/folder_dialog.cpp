@@ -5,9 +5,13 @@
 #include <QApplication>
 #include <QEvent>
 #include <QHeaderView>
+#include <QStyle>
 
 #include "app/dialogs/folder_history.hpp"
 #include "app/dialogs/folder_rules.hpp"
+#include "controls/dialog/outlook_button.hpp"
+#include "platform/gui/colors.hpp"
+#include "platform/gui/fonts.hpp"
 #include "controls/furniture/align_layout.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
@@ -48,16 +52,26 @@ std::string FavoritesFolder() {
   return folder;
 }
 
-// The places bar is narrow: its captions share a smaller, plain face rather
-// than growing a button past the bar.
-void UsePlacesFace(TQyAqua* const* buttons, int count, int width) {
-  QFont font = buttons[0]->Font();
-  font.setBold(false);
-  font.setPointSize(8);
-  for (int i = 0; i < count; ++i) {
-    buttons[i]->SetFont(font);
-    buttons[i]->resize(width, buttons[i]->height());
-  }
+// A places button: a picture above its caption, a border only under the
+// pointer, and the place the folder is in drawn pressed.
+TOutlookBtn* AddPlace(QWidget* bar, const char* name, const QString& caption,
+                      const QString& hint, QStyle::StandardPixmap picture, int top) {
+  auto* button = new TOutlookBtn(bar);
+  button->setObjectName(name);
+  button->SetCaption(caption);
+  button->SetFormatStyle(TOutlookBtn::fsDialog);
+  button->SetStyle(TOutlookBtn::btnsOutlook);
+  button->SetColor(0xFFCFCF);
+  button->SetFontActiveColor(clHighlightText);
+  button->SetColorChecked(clBtnShadow);
+  button->SetDown(true);
+  button->SetStyleBorder2000(true);
+  button->setFont(ToQFont(TFont{"Tahoma", 8}));
+  button->SetFontColor(clHighlightText);
+  button->setToolTip(hint);
+  button->SetBitmap(bar->style()->standardIcon(picture).pixmap(32, 32).toImage());
+  button->move((kPlacesWidth - button->width()) / 2, top);
+  return button;
 }
 
 }  // namespace
@@ -98,15 +112,25 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
   folders_list_->setRootIsDecorated(false);
   folders_list_->hide();
 
-  const char* const names[kPlaceCount] = {"MyDocumentsAqua", "DesktopAqua", "HistoryAqua",
-                                          "FavoritesAqua", "RootAqua"};
-  const char* const captions[kPlaceCount] = {"My Documents", "Desktop", "History", "Favorites",
-                                             "Root"};
+  struct PlaceDef {
+    const char* name;
+    const char* caption;
+    const char* hint;
+    QStyle::StandardPixmap picture;
+  };
+  const PlaceDef defs[kPlaceCount] = {
+      {"MyDocumentsOutlookBtn", "My Documents", "Your documents folder", QStyle::SP_DirHomeIcon},
+      {"DesktopOutlookBtn", "Desktop", "The desktop", QStyle::SP_DesktopIcon},
+      {"HistoryOutlookBtn", "History", "The folders chosen lately",
+       QStyle::SP_FileDialogDetailedView},
+      {"FavoritesOutlookBtn", "Favorites", "Your favourite folders", QStyle::SP_DirLinkIcon},
+      {"RootOutlookBtn", "Root", "The root of the current folder's drive",
+       QStyle::SP_DriveHDIcon}};
   for (int i = 0; i < kPlaceCount; ++i) {
-    places_[i] = AddButton(places, names[i], captions[i], 2, 8 + i * 48, kPlacesWidth - 4, 40);
+    places_[i] = AddPlace(places, defs[i].name, defs[i].caption, defs[i].hint, defs[i].picture,
+                          4 + i * 68);
     places_[i]->OnClick = [this, i](QObject*) { PressPlace(static_cast<Place>(i)); };
   }
-  UsePlacesFace(places_, kPlaceCount, kPlacesWidth - 4);
 
   int x = 4;
   for (TQyAqua** button : {&new_folder_, &rename_, &delete_, &locate_}) {
@@ -234,10 +258,7 @@ void TFolderDialog::MarkPlace(const std::string& folder) {
 }
 
 void TFolderDialog::ShowPlacePressed(int place, bool pressed) {
-  // The button itself draws no active state: the pressed place takes the
-  // pale scheme so the user sees which one the folder is.
-  places_[place]->SetButtonActive(pressed);
-  places_[place]->SetCustomColor(pressed ? aqua::ccPaleBlue : aqua::ccNone);
+  places_[place]->SetDownButton(pressed);
 }
 
 void TFolderDialog::PressPlace(Place place) {

@@ -15,6 +15,8 @@
 
 namespace quarno {
 
+class TOutlookBtn;
+
 class TFolderDialog : public TQuarnoDialog {
  public:
   enum Place { kDocuments, kDesktop, kHistory, kFavorites, kRoot, kPlaceCount };
@@ -24,7 +26,7 @@ class TFolderDialog : public TQuarnoDialog {
   TFlatEdEditLabel* DirectoryEdit() const { return directory_edit_; }
   TShellExplorerTreeView* Tree() const { return tree_; }
   QTreeWidget* FoldersListView() const { return folders_list_; }
-  TQyAqua* PlaceButton(Place place) const { return places_[place]; }
+  TOutlookBtn* PlaceButton(Place place) const { return places_[place]; }
   TQyAqua* NewFolderAquaButton() const { return new_folder_; }
   TQyAqua* RenameAquaButton() const { return rename_; }
   TQyAqua* DeleteAquaButton() const { return delete_; }
@@ -83,7 +85,7 @@ class TFolderDialog : public TQuarnoDialog {
   TFlatEdEditLabel* directory_edit_;
   TShellExplorerTreeView* tree_;
   QTreeWidget* folders_list_;
-  TQyAqua* places_[kPlaceCount];
+  TOutlookBtn* places_[kPlaceCount];
   TQyAqua* new_folder_;
   TQyAqua* rename_;
   TQyAqua* delete_;

@@ -12,6 +12,8 @@
 #include "app/dialogs/czip_key_dialogs.hpp"
 #include "app/dialogs/disk_span_dialogs.hpp"
 #include "app/dialogs/export_list_dialog.hpp"
+#include "controls/dialog/outlook_button.hpp"
+#include "tests/support/mouse_events.hpp"
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/options_dialog.hpp"
 #include "app/dialogs/password_dialog.hpp"
@@ -48,8 +50,9 @@ QUARNO_GALLERY_SHOT("TExtractForm", [] {
 });
 QUARNO_GALLERY_SHOT("TExtractForm-history", [] {
   auto* form = new TExtractForm;
-  form->show();  // a hidden button cannot be pressed
-  Press(form->PlaceButton(TFolderDialog::kHistory));
+  form->show();  // a hidden button cannot be clicked
+  TOutlookBtn* history = form->PlaceButton(TFolderDialog::kHistory);
+  testing::Click(*history, history->rect().center());
   return Quiet(form);
 });
 QUARNO_GALLERY_SHOT("TBrowseFolderForm", [] { return Plain<TBrowseFolderForm>(); });

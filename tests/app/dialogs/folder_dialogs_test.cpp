@@ -3,12 +3,16 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTest>
 
 #include "app/dialogs/browse_folder_dialog.hpp"
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/folder_history.hpp"
 #include "app/dialogs/folder_rules.hpp"
 #include "app/dialogs/scan_dialog.hpp"
+#include "controls/dialog/outlook_button.hpp"
+#include "platform/gui/colors.hpp"
+#include "platform/gui/geometry.hpp"
 #include "tests/app/dialogs/dialog_fixture.hpp"
 
 namespace quarno {
@@ -36,6 +40,12 @@ TEST(FolderRules, TypedFoldersAreTrimmedAndEndInOneSeparator) {
   EXPECT_EQ(NormalizeFolder("/out/new/"), "/out/new/");
   EXPECT_EQ(NormalizeFolder("/a b/c\"d/"), "/a b/c\"d/");
   EXPECT_EQ(NormalizeFolder("   "), "");
+}
+
+// A places button clicked where the user clicks it: the middle of its picture.
+void ClickPlace(TFolderDialog& form, TFolderDialog::Place place) {
+  TOutlookBtn* button = form.PlaceButton(place);
+  QTest::mouseClick(button, Qt::LeftButton, {}, ToQRect(button->GlyphRect()).center());
 }
 
 TEST_F(FolderDialogTest, HistoryKeepsFiveMostRecentFirstAndMovesARepeatToTheTop) {
@@ -137,16 +147,15 @@ TEST_F(FolderDialogTest, PlacesSelectTheirFolderAndTheHistoryReplacesTheTree) {
   SaveFolderHistory({Scratch(), "/tmp/"});
   TBrowseFolderForm form;
   form.show();
-  Press(form.PlaceButton(TFolderDialog::kFavorites));
+  ClickPlace(form, TFolderDialog::kFavorites);
   EXPECT_EQ(form.Folder(), Scratch("fav/"));
-  EXPECT_TRUE(form.PlaceButton(TFolderDialog::kFavorites)->ButtonActive());
-  // The pressed place looks unlike the others.
-  EXPECT_NE(form.PlaceButton(TFolderDialog::kFavorites)->CustomColor(),
-            form.PlaceButton(TFolderDialog::kRoot)->CustomColor());
-  Press(form.PlaceButton(TFolderDialog::kRoot));
+  EXPECT_TRUE(form.PlaceButton(TFolderDialog::kFavorites)->DownButton());
+  EXPECT_FALSE(form.PlaceButton(TFolderDialog::kRoot)->DownButton());
+  ClickPlace(form, TFolderDialog::kRoot);
   EXPECT_EQ(form.Folder(), "/");
   EXPECT_FALSE(form.StatusLine()->text().isEmpty());
-  Press(form.PlaceButton(TFolderDialog::kHistory));
+  EXPECT_FALSE(form.PlaceButton(TFolderDialog::kFavorites)->DownButton());
+  ClickPlace(form, TFolderDialog::kHistory);
   EXPECT_TRUE(form.FoldersListView()->isVisible());
   EXPECT_FALSE(form.Tree()->isVisible());
   EXPECT_EQ(form.FoldersListView()->topLevelItemCount(), 2);
@@ -233,10 +242,10 @@ TEST_F(FolderDialogTest, DesktopIsTheTreesFirstNodeEvenWithoutItsFolder) {
   TBrowseFolderForm form;
   form.show();
   form.SetFolder(Scratch());
-  Press(form.PlaceButton(TFolderDialog::kDesktop));
+  ClickPlace(form, TFolderDialog::kDesktop);
   EXPECT_EQ(form.Tree()->Selected(), form.Tree()->FirstNode());
   EXPECT_EQ(form.Folder(), Scratch("no desktop here/"));
-  EXPECT_TRUE(form.PlaceButton(TFolderDialog::kDesktop)->ButtonActive());
+  EXPECT_TRUE(form.PlaceButton(TFolderDialog::kDesktop)->DownButton());
 }
 
 TEST_F(FolderDialogTest, ExtractOptionsAreStoredAndUnpackAllLevelsGovernsItsFolderBox) {
@@ -295,6 +304,48 @@ TEST_F(FolderDialogTest, ScanKeepsAFolderWithBlanksAsOneArgument) {
   EXPECT_EQ(form.ScanCommand("/home/me/my files/"),
             (std::vector<std::string>{"/usr/bin/clamscan", "-r", "--log=/tmp/a b.log",
                                       "/home/me/my files/"}));
+}
+
+// The places bar of both folder dialogs: five picture buttons that show a
+// border and their hover colour only under the pointer, and keep the place the
+// folder is in drawn pressed however the mouse goes.
+TEST_F(FolderDialogTest, PlacesBarButtonsLightUpUnderThePointerAndStayPressed) {
+  TExtractForm extract;
+  TBrowseFolderForm browse;
+  for (TFolderDialog* form : {static_cast<TFolderDialog*>(&extract),
+                              static_cast<TFolderDialog*>(&browse)}) {
+    form->resize(600, 460);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form));
+    const QRect bar = form->findChild<QWidget*>("PlacesPanel")->geometry();
+    int previous_bottom = 0;
+    for (int i = 0; i < TFolderDialog::kPlaceCount; ++i) {
+      TOutlookBtn* button = form->PlaceButton(static_cast<TFolderDialog::Place>(i));
+      SCOPED_TRACE(button->Caption().toStdString());
+      EXPECT_EQ(button->size(), QSize(86, 67));
+      EXPECT_FALSE(button->Bitmap().isNull());
+      EXPECT_FALSE(button->toolTip().isEmpty());
+      EXPECT_GE(button->y(), previous_bottom) << "the buttons do not overlap";
+      EXPECT_LE(button->geometry().right(), bar.width()) << "inside the bar";
+      EXPECT_LE(button->geometry().bottom(), bar.height()) << "inside the bar";
+      previous_bottom = button->geometry().bottom();
+    }
+    TOutlookBtn* root = form->PlaceButton(TFolderDialog::kRoot);
+    ClickPlace(*form, TFolderDialog::kFavorites);  // root is not the place now
+    QTest::mouseMove(form->PlaceButton(TFolderDialog::kFavorites), QPoint(2, 2));
+    const QColor hover = ToQColor(0xFFCFCF);
+    EXPECT_NE(root->grab().toImage().pixelColor(20, 3), hover) << "no colour before the pointer";
+    QTest::mouseMove(root, QPoint(20, 3));
+    EXPECT_TRUE(root->Hovering());
+    EXPECT_EQ(root->grab().toImage().pixelColor(20, 3), hover);
+    QTest::mouseMove(form->PlaceButton(TFolderDialog::kFavorites), QPoint(2, 2));
+    EXPECT_FALSE(root->Hovering());
+    EXPECT_NE(root->grab().toImage().pixelColor(20, 3), hover);
+    // Pressing the pressed place again leaves it pressed.
+    ClickPlace(*form, TFolderDialog::kFavorites);
+    EXPECT_TRUE(form->PlaceButton(TFolderDialog::kFavorites)->DownButton());
+    form->hide();
+  }
 }
 
 }  // namespace
