@@ -26,6 +26,7 @@
 #include "controls/engine_views/ark_list_view.hpp"
 #include "controls/engine_views/ark_tree_view.hpp"
 #include "controls/engine_views/qt_icon_provider.hpp"
+#include "controls/furniture/flat_hint.hpp"
 #include "controls/furniture/align_layout.hpp"
 #include "controls/furniture/splitter.hpp"
 #include "controls/furniture/status_bar.hpp"
@@ -96,6 +97,10 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), ark_dir_(std::make_unique
   auto* flat_menu = new TFlatMainMenu(this);
   flat_menu->setObjectName("FlatMainMenu1");
   flat_menu->Attach(menuBar());
+  // Every hint of the program shows in the flat hint window from now on.
+  flat_hint_ = new TFlatHint(this);
+  flat_hint_->setObjectName("FlatHint1");
+  flat_hint_->SetColorBackground(clInfoBk);
 
   BuildPanes();
   BuildMenuCommands();

@@ -23,6 +23,7 @@ namespace quarno {
 class TArkDir;
 class TArkListView;
 class TARKTreeView;
+class TFlatHint;
 class TfxMRUFileList;
 class TfxSplitter;
 class TfxStatusBar;
@@ -120,6 +121,7 @@ class TMainForm : public TForm {
   TfxMRUFileList* MRUFileList1() const { return mru1_; }
   TfxMRUFileList* MRUFileList2() const { return mru2_; }
   TFormStorage* FormStorage1() const { return storage_; }
+  TFlatHint* FlatHint1() const { return flat_hint_; }
 
   // Lays out the tool controls and panes as a resize does.
   void FormResize();
@@ -150,6 +152,7 @@ class TMainForm : public TForm {
   std::unique_ptr<TMainMenu> menu_;
   TMainToolBars tool_bars_;
   TfxStatusBar* status_bar_ = nullptr;
+  TFlatHint* flat_hint_ = nullptr;
   QWidget* back_panel_ = nullptr;
   QWidget* panel_tree_ = nullptr;
   QWidget* panel_right_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QHeaderView>
 #include <QImage>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "app/command_states.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/dialogs/czip_key_dialogs.hpp"
+#include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/password_dialog.hpp"
 #include "controls/dialog/spin_edit.hpp"
 #include "app/main_layout.hpp"
@@ -25,6 +27,9 @@
 #include "controls/aqua/aqua_combo_list.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "controls/engine_views/ark_tree_view.hpp"
+#include "controls/dialog/outlook_button.hpp"
+#include "controls/furniture/flat_hint.hpp"
+#include "platform/gui/colors.hpp"
 #include "controls/furniture/splitter.hpp"
 #include "controls/furniture/tool_bar.hpp"
 #include "controls/menus/mru_file_list.hpp"
@@ -354,6 +359,51 @@ TEST_F(MainFormTest, ViewBarSetsStylesAndFontsOfTheViews) {
   EXPECT_TRUE(window.ARKTreeView1()->font().bold());
 }
 
+
+// The window's flat hint serves every hint of the program: resting the
+// pointer on a places button of the extract dialog, opened from the menu,
+// shows its hint in the flat window, in the window's hint colour, beside the
+// pointer; a click puts it away.
+TEST_F(MainFormTest, HintsShowInTheFlatHintWindow) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "h.zip", {{"a.txt", "A"}});
+  ASSERT_FALSE(zip.empty());
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
+  ASSERT_NE(window.FlatHint1(), nullptr);
+  EXPECT_EQ(TFlatHint::Current(), window.FlatHint1());
+
+  bool played = false;
+  dialogs_.Play([&](TDialogForm& dialog) {
+    played = true;
+    auto& form = static_cast<TExtractForm&>(dialog);
+    // Side by side, so the pointer is over the dialog and nothing else.
+    window.setGeometry(0, 0, 200, 200);
+    form.move(window.frameGeometry().right() + 20, 0);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TOutlookBtn* desktop = form.PlaceButton(TFolderDialog::kDesktop);
+    QTest::mouseMove(desktop, QPoint(10, 10));
+    QTest::mouseMove(desktop, QPoint(12, 12));
+    TFlatHint& hint = *window.FlatHint1();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hint.Window() && hint.Window()->isVisible(); }));
+    TFlatHintWindow& shown_hint = *hint.Window();
+    EXPECT_EQ(shown_hint.Text(), desktop->toolTip().toStdString());
+    EXPECT_EQ(hint.HintControl(), desktop);
+    const QPoint pointer = desktop->mapToGlobal(QPoint(12, 12));
+    const QRect at = shown_hint.geometry();
+    EXPECT_LE((at.center() - pointer).manhattanLength(), at.width() + at.height())
+        << "beside the pointer";
+    EXPECT_FALSE(at.contains(pointer)) << "never under it";
+    const QImage drawn = shown_hint.grab().toImage();
+    EXPECT_EQ(drawn.pixelColor(drawn.width() / 2, 1), ToQColor(clInfoBk));
+    EXPECT_EQ(drawn.pixelColor(0, 0), ToQColor(clBlack)) << "the frame";
+    QTest::mouseClick(desktop, Qt::LeftButton, {}, QPoint(12, 12));
+    EXPECT_FALSE(shown_hint.isVisible());
+    form.done(mrCancel);
+  });
+  window.MainMenu().Item("ExtractFilesMenuItem")->trigger();
+  EXPECT_TRUE(played);
+}
 
 TEST_F(MainFormTest, OffersTheAssociationDialogAtFirstShowUnlessTurnedOff) {
   {
