@@ -249,13 +249,13 @@ pid_t Spawn(const SpawnRequest& request) {
 class LiveGroups {
  public:
   static LiveGroups& Get() {
-    // Never destroyed: the exit handler may run after static objects are gone.
-    static LiveGroups* groups = [] {
-      auto* made = new LiveGroups;
-      std::atexit([] { LiveGroups::Get().KillAll(); });
-      return made;
-    }();
-    return *groups;
+    // The exit hook is registered after the object is made, so it runs before
+    // the object is destroyed. A plain object (not one left on the heap) is
+    // also released when a library holding this code is unloaded.
+    static LiveGroups groups;
+    static const bool hooked = (std::atexit([] { LiveGroups::Get().KillAll(); }), true);
+    (void)hooked;
+    return groups;
   }
   void Add(pid_t group) {
     const std::lock_guard<std::mutex> lock(mutex_);
