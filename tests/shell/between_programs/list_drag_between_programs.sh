@@ -17,7 +17,7 @@ cleanup() {
 }
 trap cleanup EXIT
 export HOME="$work"
-start_virtual_screen ":$((700 + $$ % 250))"
+start_virtual_screen
 
 mkdir "$work/shown"
 file="$work/shown/dragged file.txt"

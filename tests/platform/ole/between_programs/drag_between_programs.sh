@@ -16,7 +16,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-start_virtual_screen ":$((200 + $$ % 500))"
+start_virtual_screen
 
 file="$work/dragged file.txt"
 echo payload > "$file"
