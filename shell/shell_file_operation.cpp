@@ -38,7 +38,8 @@ bool TShellFileOperation::Execute() {
     for (int i = 0; i < Destination.Count(); ++i) request.destinations.push_back(Destination[i]);
   }
   last_ = RunFileOperation(request, OnProgress);
-  return last_.ok && !last_.aborted;
+  // An item the user chose not to replace is a part of the operation aborted.
+  return last_.ok && !last_.aborted && last_.skipped.empty();
 }
 
 }  // namespace quarno

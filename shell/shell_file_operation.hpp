@@ -37,7 +37,7 @@ class TShellFileOperation : public QObject {
   std::string ProgressTitle;
   FileOperationProgressSink OnProgress;
 
-  // True when every item was done and nothing was cancelled.
+  // True when every item was done and nothing was cancelled or skipped.
   bool Execute();
   // What the last Execute did, with the items that failed and why.
   const FileOperationResult& LastResult() const { return last_; }

@@ -242,7 +242,10 @@ class Operation {
                                     "\" already exists. Do you want to replace it?",
                                 MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) throw Cancelled();
-        if (answer != IDYES) return;  // skipped by the user: no failure
+        if (answer != IDYES) {  // skipped by the user: no failure
+          result_.skipped.push_back(item);
+          return;
+        }
       }
     }
     Report(source);

@@ -40,6 +40,8 @@ struct FileOperationResult {
   bool ok = true;       // every item was done
   bool aborted = false; // the user cancelled (a question or the progress)
   std::vector<std::pair<std::string, std::string>> failed;  // item, reason
+  // Items left as they were because the user would not replace their target.
+  std::vector<std::string> skipped;
 };
 
 struct FileOperationRequest {

@@ -55,5 +55,24 @@ TEST(ShellFileOperation, ExecuteReportsCancelAsFailure) {
   EXPECT_NE(::lstat(a.c_str(), &st), 0);
 }
 
+// Declining to replace a file leaves both as they were, and the operation
+// did not do what it was asked: Execute says so.
+TEST(ShellFileOperation, ADeclinedReplaceIsNoSuccess) {
+  ShellSandbox box;
+  std::string a = box.Write("/vol/a", "new");
+  std::string taken = box.Write("/vol/b", "old");
+  TShellFileOperation op;
+  op.FileOperation = foMove;
+  op.SourceFiles.Add(a);
+  op.Destination.Add(taken);
+  ScopedScriptedMessageBox boxes;
+  boxes.Answer(IDNO);
+  EXPECT_FALSE(op.Execute());
+  EXPECT_FALSE(op.LastResult().aborted);
+  EXPECT_TRUE(op.LastResult().failed.empty());
+  EXPECT_EQ(ShellSandbox::Read(a), "new");
+  EXPECT_EQ(ShellSandbox::Read(taken), "old");
+}
+
 }  // namespace
 }  // namespace quarno

@@ -136,6 +136,8 @@ TEST(FileOperation, CollisionsAskReplaceSkipOrCancelOrTakeANewName) {
     auto result = RunFileOperation(Request(FileOperationKind::kCopy, {a}, {out}, 0));
     EXPECT_EQ(result.ok, c.ok) << c.answer;
     EXPECT_EQ(result.aborted, c.aborted) << c.answer;
+    EXPECT_EQ(result.skipped, c.answer == IDNO ? std::vector<std::string>{a} : std::vector<std::string>{})
+        << c.answer;
     EXPECT_EQ(ShellSandbox::Read(out + "/a.txt"), c.left) << c.answer;
   }
   auto result = RunFileOperation(Request(FileOperationKind::kCopy, {a}, {out}, FOF_RENAMEONCOLLISION));
