@@ -49,7 +49,7 @@ class TClipboardFormat {
   bool IsOffered(ole::IDataObject& data);
   // Same number, no target device, same aspect, and a medium in common.
   bool Matches(const ole::FORMATETC& request);
-  bool ReadFrom(ole::IDataObject& data);
+  virtual bool ReadFrom(ole::IDataObject& data);
   // Decodes a medium of a type this format reads; releases it either way.
   bool ReadMedium(ole::STGMEDIUM& medium);
   bool WriteMedium(const ole::FORMATETC& request, ole::STGMEDIUM& medium);

@@ -8,6 +8,8 @@ namespace quarno {
 
 void RegisterFeedbackFormats(TDataFormatMap& map);
 void RegisterFileFormats(TDataFormatMap& map);
+void RegisterTextFormats(TDataFormatMap& map);
+void RegisterVirtualFileFormats(TDataFormatMap& map);
 
 bool EffectToDragType(std::uint32_t effect, TDragType& type) {
   if (effect & ole::DROPEFFECT_COPY) type = dtCopy;
@@ -123,6 +125,8 @@ TDataFormatMap& TDataFormatMap::Instance() {
     auto* m = new TDataFormatMap;  // lives as long as the process
     RegisterFeedbackFormats(*m);
     RegisterFileFormats(*m);
+    RegisterTextFormats(*m);
+    RegisterVirtualFileFormats(*m);
     return m;
   }();
   return *map;
