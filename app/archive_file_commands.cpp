@@ -8,7 +8,7 @@
 #include "engine/ark_dir.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
-#include "platform/base/trash.hpp"
+#include "shell/shell_file_operation.hpp"
 #include "shell/shell_utils.hpp"
 
 namespace quarno {
@@ -16,8 +16,6 @@ namespace quarno {
 namespace fs = std::filesystem;
 
 namespace {
-
-enum class FileAction { kMove, kCopy };
 
 // Where the archive goes: a folder named as destination takes it under its
 // own name. Empty when the user cancels or names the archive itself.
@@ -32,33 +30,25 @@ std::string AskDestination(const std::string& caption, const std::string& archiv
   return destination;
 }
 
-// Moves or copies the archive file; another file of the destination's name
-// is never replaced. False (with a message) when the file was not moved.
-bool TransferArchive(const std::string& archive, const std::string& destination, FileAction action) {
-  std::error_code error;
-  if (fs::exists(fs::symlink_status(destination, error))) {
-    MessageDlg("Cannot " + std::string(action == FileAction::kCopy ? "copy" : "move") + " " + archive + " to " +
-                   destination + " - a file of that name exists",
-               mtError, TMsgDlgButtons{mbOK});
-    return false;
-  }
-  if (action == FileAction::kMove) {
-    fs::rename(archive, destination, error);
-    if (error == std::errc::cross_device_link) {
-      // Another file system: copy, and remove the original only once the copy is whole.
-      error.clear();
-      if (fs::copy_file(archive, destination, error)) fs::remove(archive, error);
-    }
-  } else {
-    fs::copy_file(archive, destination, fs::copy_options::none, error);
-  }
-  if (error) {
-    MessageDlg("Cannot " + std::string(action == FileAction::kCopy ? "copy" : "move") + " " + archive + " to " +
-                   destination + ": " + error.message(),
-               mtError, TMsgDlgButtons{mbOK});
-    return false;
-  }
-  return true;
+// Runs the window's file operation on the archive file, so the user gets its
+// questions (replace a file, send to the trash) and its progress. True when
+// it was done whole; a failure is shown with its reasons, and a question the
+// user declined leaves everything as it was without a word.
+bool RunOnArchive(TMainForm& window, TShellOperation operation, const std::string& caption,
+                  const std::string& archive, const std::string& destination, const std::string& what) {
+  TShellFileOperation& files = *window.ShellFileOperation1();
+  files.FileOperation = operation;
+  files.ProgressTitle = caption;
+  files.SourceFiles.Clear();
+  files.SourceFiles.Add(archive);
+  files.Destination.Clear();
+  if (!destination.empty()) files.Destination.Add(destination);
+  const bool done = files.Execute();
+  const FileOperationResult& result = files.LastResult();
+  TCommandOutcome outcome(window.EngineLog());
+  for (const auto& failure : result.failed) outcome.Fail(what, failure.second);
+  if (done || !result.failed.empty()) window.DoneStatus(outcome);
+  return done;
 }
 
 // Move and Rename: the recent list follows the archive to its new name.
@@ -66,7 +56,10 @@ void MoveArchive(TMainForm& window, const std::string& caption) {
   if (!window.ArchiveMode()) return;
   const std::string archive = window.ArkDir1().ArchiveName();
   const std::string destination = AskDestination(caption, archive);
-  if (destination.empty() || !TransferArchive(archive, destination, FileAction::kMove)) return;
+  if (destination.empty() ||
+      !RunOnArchive(window, foMove, caption, archive, destination, "Moving " + archive + " to " + destination)) {
+    return;
+  }
   window.MRUFileList1()->ReplaceItem(archive, destination);
   window.OpenArchive(destination);
 }
@@ -75,22 +68,18 @@ void CopyArchive(TMainForm& window) {
   if (!window.ArchiveMode()) return;
   const std::string archive = window.ArkDir1().ArchiveName();
   const std::string destination = AskDestination("Copy Archive", archive);
-  if (destination.empty() || !TransferArchive(archive, destination, FileAction::kCopy)) return;
+  if (destination.empty() || !RunOnArchive(window, foCopy, "Copy Archive", archive, destination,
+                                           "Copying " + archive + " to " + destination)) {
+    return;
+  }
   window.OpenArchive(destination);
 }
 
+// The operation asks before the archive goes to the trash.
 void DeleteArchive(TMainForm& window) {
   if (!window.ArchiveMode()) return;
   const std::string archive = window.ArkDir1().ArchiveName();
-  if (MessageDlg("Are you sure you want to send " + ExtractFileName(archive) + " to the trash?", mtConfirmation,
-                 TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
-    return;
-  }
-  std::string reason;
-  if (!MoveToTrash(archive, &reason)) {
-    MessageDlg("Cannot delete " + archive + ": " + reason, mtError, TMsgDlgButtons{mbOK});
-    return;
-  }
+  if (!RunOnArchive(window, foDelete, "Delete Archive", archive, {}, "Deleting " + archive)) return;
   window.CloseArchive();
 }
 

@@ -44,6 +44,7 @@
 #include "platform/base/paths.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 #include "shell/shell_explorer_tree_view.hpp"
+#include "shell/shell_file_operation.hpp"
 #include "shell/shell_item_data.hpp"
 #include "shell/shell_tree_node.hpp"
 
@@ -101,6 +102,10 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), ark_dir_(std::make_unique
   flat_hint_ = new TFlatHint(this);
   flat_hint_->setObjectName("FlatHint1");
   flat_hint_->SetColorBackground(clInfoBk);
+  file_operation_ = new TShellFileOperation(this);
+  file_operation_->setObjectName("ShellFileOperation1");
+  file_operation_->FileOperation = foCopy;
+  file_operation_->OpFlags = OpFlag(ofAllowUndo);
 
   BuildPanes();
   BuildMenuCommands();
@@ -420,6 +425,11 @@ void TMainForm::BindEngineEvents() {
   });
   ark_dir_->OnCProgress = [this](TObject*, const std::string& file, std::int64_t, std::int64_t) {
     progress_.Report(file);
+  };
+  // A file operation keeps the window painted the same way.
+  file_operation_->OnProgress = [this](const FileOperationProgress& progress) {
+    progress_.Report(progress.current);
+    return true;
   };
   ark_dir_->OnCPassword = [this](TObject*, const std::string&, const std::string& file,
                                  std::string& password) {

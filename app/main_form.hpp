@@ -30,6 +30,7 @@ class TfxStatusBar;
 class TFormStorage;
 class TShellExplorerListView;
 class TShellExplorerTreeView;
+class TShellFileOperation;
 class TViewPane;
 
 class TMainForm : public TForm {
@@ -122,6 +123,9 @@ class TMainForm : public TForm {
   TfxMRUFileList* MRUFileList2() const { return mru2_; }
   TFormStorage* FormStorage1() const { return storage_; }
   TFlatHint* FlatHint1() const { return flat_hint_; }
+  // Copies, moves, renames and deletes the archive file with the shell's
+  // questions and progress.
+  TShellFileOperation* ShellFileOperation1() const { return file_operation_; }
 
   // Lays out the tool controls and panes as a resize does.
   void FormResize();
@@ -153,6 +157,7 @@ class TMainForm : public TForm {
   TMainToolBars tool_bars_;
   TfxStatusBar* status_bar_ = nullptr;
   TFlatHint* flat_hint_ = nullptr;
+  TShellFileOperation* file_operation_ = nullptr;
   QWidget* back_panel_ = nullptr;
   QWidget* panel_tree_ = nullptr;
   QWidget* panel_right_ = nullptr;

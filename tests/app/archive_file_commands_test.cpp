@@ -21,8 +21,8 @@ using testing::MakeZip;
 using testing::ReadFile;
 
 // Move renames the archive and reopens it there; a move onto another file
-// is refused and both files stay as they were. Copy leaves the original.
-TEST_F(MainFormTest, MoveAndCopyArchiveNeverReplaceAFile) {
+// asks first, and No leaves both files as they were. Copy leaves the original.
+TEST_F(MainFormTest, MoveAndCopyArchiveAskBeforeReplacingAFile) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "m.zip", {{"a.txt", "A"}});
   ASSERT_FALSE(zip.empty());
@@ -32,10 +32,13 @@ TEST_F(MainFormTest, MoveAndCopyArchiveNeverReplaceAFile) {
   TMainForm& window = *shown;
 
   answers_.AnswerInput(work_ + "taken.zip");
+  answers_.Answer(IDNO);
   window.MainMenu().Item("MoveArchiveMenuItem")->trigger();
   EXPECT_EQ(ReadFile(work_ + "taken.zip"), "someone else's");
   EXPECT_EQ(ReadFile(zip), bytes);
-  EXPECT_NE(answers_.Questions().back().text.find("a file of that name exists"), std::string::npos);
+  EXPECT_NE(answers_.Questions().back().text.find("already exists. Do you want to replace it?"), std::string::npos);
+  EXPECT_EQ(window.ArkDir1().ArchiveName(), zip);
+  EXPECT_NE(window.StatusText(), "Done");
 
   answers_.AnswerInput(work_ + "moved.zip");
   window.MainMenu().Item("RenameArchiveMenuItem")->trigger();
@@ -52,10 +55,86 @@ TEST_F(MainFormTest, MoveAndCopyArchiveNeverReplaceAFile) {
   EXPECT_EQ(ReadFile(work_ + "moved.zip"), bytes);
   EXPECT_EQ(window.ArkDir1().ArchiveName(), work_ + "copies/moved.zip");
 
+  // Yes replaces the other file, and the copy is what is open.
+  answers_.AnswerInput(work_ + "taken.zip");
+  answers_.Answer(IDYES);
+  window.MainMenu().Item("CopyArchiveMenuItem")->trigger();
+  EXPECT_EQ(ReadFile(work_ + "taken.zip"), bytes);
+  EXPECT_EQ(window.ArkDir1().ArchiveName(), work_ + "taken.zip");
+
   // Cancel does nothing.
   answers_.AnswerInput("", false);
   window.MainMenu().Item("MoveArchiveMenuItem")->trigger();
-  EXPECT_TRUE(fs::exists(work_ + "copies/moved.zip"));
+  EXPECT_TRUE(fs::exists(work_ + "taken.zip"));
+  EXPECT_EQ(window.ArkDir1().ArchiveName(), work_ + "taken.zip");
+}
+
+// Delete Archive asks before the archive goes to the trash; No keeps it
+// open, Yes moves it to the trash and closes it.
+TEST_F(MainFormTest, DeleteArchiveAsksThenSendsItToTheTrash) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string folder = sandbox_.Home() + "/";
+  const std::string zip = MakeZip(folder, "d.zip", {{"a.txt", "A"}});
+  ASSERT_FALSE(zip.empty());
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
+
+  answers_.Answer(IDNO);
+  window.MainMenu().Item("DeleteArchiveMenuItem")->trigger();
+  EXPECT_EQ(answers_.Questions().back().text, "Are you sure you want to move \"d.zip\" to the Trash?");
+  EXPECT_TRUE(fs::exists(zip));
+  EXPECT_TRUE(window.ArchiveMode());
+
+  answers_.Answer(IDYES);
+  window.MainMenu().Item("DeleteArchiveMenuItem")->trigger();
+  EXPECT_FALSE(fs::exists(zip));
+  EXPECT_TRUE(fs::exists(folder + ".local/share/Trash/files/d.zip"));
+  EXPECT_FALSE(window.ArchiveMode());
+  EXPECT_EQ(window.StatusText(), "Done");
+}
+
+// What the file operation could not do is named with its reason, the
+// archive stays where it was and stays open.
+TEST_F(MainFormTest, AFailedArchiveFileCommandSaysWhatFailedAndWhy) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  struct Case {
+    const char* item;
+    const char* destination;  // typed into the input box; "" for Delete
+    const char* doing;
+    const char* reason;
+  } cases[] = {
+      {"MoveArchiveMenuItem", "nowhere/x.zip", "Moving", "No such file or directory"},
+      {"CopyArchiveMenuItem", "nowhere/x.zip", "Copying", "No such file or directory"},
+      {"RenameArchiveMenuItem", "nowhere/x.zip", "Moving", "No such file or directory"},
+      {"DeleteArchiveMenuItem", "", "Deleting", "The item no longer exists."},
+  };
+  const std::string zip = MakeZip(work_, "f.zip", {{"a.txt", "A"}});
+  ASSERT_FALSE(zip.empty());
+  const std::string bytes = ReadFile(zip);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.item);
+    auto shown = WindowOn(zip);
+    TMainForm& window = *shown;
+    std::string expected = std::string(c.doing) + " " + zip;
+    if (*c.destination) {
+      answers_.AnswerInput(work_ + c.destination);
+      expected += " to " + work_ + c.destination;
+    } else {
+      // The archive went away behind the window's back.
+      fs::rename(zip, work_ + "away");
+      answers_.Answer(IDYES);
+    }
+    answers_.Answer(mrOk);
+    window.MainMenu().Item(c.item)->trigger();
+    const std::string message = answers_.Questions().back().text;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_NE(message.find(expected + " failed."), std::string::npos) << message;
+    EXPECT_NE(window.StatusText(), "Done");
+    EXPECT_TRUE(window.ArchiveMode());
+    EXPECT_EQ(window.ArkDir1().ArchiveName(), zip);
+    if (!*c.destination) fs::rename(work_ + "away", zip);
+    EXPECT_EQ(ReadFile(zip), bytes);
+  }
 }
 
 // Wipe Archive asks first; No keeps it, Yes removes it and closes it.
