@@ -2,12 +2,6 @@
 
 #include <algorithm>
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFile>
-#include <QMimeData>
-#include <QUrl>
-
 #include "app/dialogs/add_password_span_dialogs.hpp"
 #include "app/dialogs/archive_types.hpp"
 #include "app/dialogs/dialog_runner.hpp"
@@ -16,6 +10,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/special_folders.hpp"
 #include "platform/shellns/shell_namespace.hpp"
+#include "shell/drop_file_target.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 
 namespace quarno {
@@ -78,7 +73,16 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
   ClearAquaButton = AddButton(this, "ClearAquaButton", "Clear",
                               RemoveAquaButton->geometry().right() + 5, 404, 70);
   AddOkCancel("OK", 466);
-  setAcceptDrops(true);
+  // Files come as a copy only: the shell must never delete what it offered.
+  DropFileTarget1 = std::make_unique<TDropFileTarget>();
+  DropFileTarget1->DragTypes = DragTypeBit(dtCopy);
+  DropFileTarget1->GetDataOnEnter = false;
+  DropFileTarget1->ShowImage = true;
+  DropFileTarget1->OptimizedMove = true;
+  DropFileTarget1->OnDrop = [this](std::uint32_t, QPoint, std::uint32_t&) {
+    DropPaths(DropFileTarget1->Files());
+  };
+  DropFileTarget1->SetTarget(AddFilesListView);
 
   TypeAquaComboList->OnChange = [this](QObject*) { TypeChanged(); };
   AddShellExplorerTreeView->OnChange = [this](TShellTreeNode*) { TreeChanged(); };
@@ -114,6 +118,9 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
   };
   AddShellExplorerTreeView->SelectPath(HomeFolder());
 }
+
+// The target goes first: its registration is revoked while the list lives.
+TAddForm::~TAddForm() { DropFileTarget1.reset(); }
 
 std::string TAddForm::Filter() const {
   const std::string filter = TextOf(AddFolderFilterEdit);
@@ -162,19 +169,6 @@ void TAddForm::DropPaths(const std::vector<std::string>& paths) {
     if (DirectoryExists(path)) path = JoinPath(ExcludeTrailingPathDelimiter(path), Filter());
     AddRow(ExtractFileName(path), ExtractFilePath(path));
   }
-}
-
-void TAddForm::dragEnterEvent(QDragEnterEvent* event) {
-  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
-}
-
-void TAddForm::dropEvent(QDropEvent* event) {
-  std::vector<std::string> paths;
-  for (const QUrl& url : event->mimeData()->urls()) {
-    if (url.isLocalFile()) paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
-  }
-  DropPaths(paths);
-  event->acceptProposedAction();
 }
 
 void TAddForm::SelectRows(const std::vector<int>& rows) {

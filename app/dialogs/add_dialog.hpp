@@ -3,6 +3,7 @@
 // its password and span buttons set the engine's add password and span values.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,14 @@
 namespace quarno {
 
 class TArkDir;
+class TDropFileTarget;
 class TShellExplorerListView;
 
 class TAddForm : public TQuarnoDialog {
  public:
   // engine: the main window's engine that the password and span buttons set.
   explicit TAddForm(TArkDir* engine, QWidget* parent = nullptr);
+  ~TAddForm() override;
 
   QLineEdit* ArchiveNameEdit;
   TQyAqua* BrowseAquaButton;
@@ -40,6 +43,8 @@ class TAddForm : public TQuarnoDialog {
   TfxEnhListView* AddFilesListView;
   TQyAqua* RemoveAquaButton;
   TQyAqua* ClearAquaButton;
+  // Takes files dropped from the shell or another program onto the file list.
+  std::unique_ptr<TDropFileTarget> DropFileTarget1;
 
   // The rows as the engine takes them: folder (sub-item) + caption.
   std::vector<std::string> Entries() const;
@@ -47,10 +52,6 @@ class TAddForm : public TQuarnoDialog {
   void DropPaths(const std::vector<std::string>& paths);
   // Selects rows of the file list (for Remove).
   void SelectRows(const std::vector<int>& rows);
-
- protected:
-  void dragEnterEvent(QDragEnterEvent* event) override;
-  void dropEvent(QDropEvent* event) override;
 
  private:
   void TypeChanged();

@@ -1,11 +1,13 @@
 #include <filesystem>
 
 #include <QHeaderView>
+#include <QMimeData>
 
 #include "app/dialogs/add_dialog.hpp"
 #include "app/dialogs/add_password_span_dialogs.hpp"
 #include "app/dialogs/archive_types.hpp"
 #include "engine/ark_dir.hpp"
+#include "platform/ole/mime_mapping.hpp"
 #include "tests/app/dialogs/dialog_fixture.hpp"
 #include "tests/support/mouse_events.hpp"
 
@@ -65,6 +67,48 @@ TEST_F(AddDialogTest, DropsAndFolderAddsBecomeRowsOfCaptionAndFolder) {
   EXPECT_EQ(form.Entries(), (std::vector<std::string>{Scratch("src/a \"q\".txt")}));
   Press(form.ClearAquaButton);
   EXPECT_TRUE(form.Entries().empty());
+}
+
+// Files dragged from another program onto the file list become rows; the
+// dialog only ever takes a copy, so a drag that offers nothing but a move is
+// refused and its source never deletes what it offered.
+TEST_F(AddDialogTest, FilesDroppedOnTheFileListAreAddedAsACopy) {
+  std::filesystem::create_directories(Scratch("src"));
+  MakeFile(Scratch("src/one.txt"));
+  struct Case {
+    const char* what;
+    Qt::DropActions offered;
+    Qt::KeyboardModifiers keys;
+    Qt::DropAction taken;
+  } cases[] = {
+      {"copy or move, no keys", Qt::CopyAction | Qt::MoveAction, Qt::NoModifier, Qt::CopyAction},
+      {"copy or move, Shift", Qt::CopyAction | Qt::MoveAction, Qt::ShiftModifier, Qt::CopyAction},
+      {"copy or link, Ctrl+Shift", Qt::CopyAction | Qt::LinkAction, Qt::ControlModifier | Qt::ShiftModifier,
+       Qt::CopyAction},
+      {"move only", Qt::MoveAction, Qt::NoModifier, Qt::IgnoreAction},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TAddForm form(nullptr);
+    form.show();
+    form.AddFolderFilterEdit->setText("*.txt");
+    QMimeData mime;
+    mime.setData("text/uri-list",
+                 QByteArray::fromStdString(ole::UriListFromPaths({Scratch("src"), Scratch("src/one.txt")})));
+    QWidget& list = *form.AddFilesListView->viewport();
+    const QPoint at = list.rect().center();
+    QDragEnterEvent enter(at, c.offered, &mime, Qt::LeftButton, c.keys);
+    QCoreApplication::sendEvent(&list, &enter);
+    QDropEvent drop(QPointF(at), c.offered, &mime, Qt::LeftButton, c.keys);
+    QCoreApplication::sendEvent(&list, &drop);
+    const Qt::DropAction taken = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+    EXPECT_EQ(taken, c.taken);
+    if (c.taken == Qt::IgnoreAction) {
+      EXPECT_TRUE(form.Entries().empty());
+    } else {
+      EXPECT_EQ(form.Entries(), (std::vector<std::string>{Scratch("src/*.txt"), Scratch("src/one.txt")}));
+    }
+  }
 }
 
 TEST_F(AddDialogTest, PasswordMismatchKeepsTheDialogOpenOnlyWhileHidden) {
