@@ -108,8 +108,8 @@ void ExeToZip(TMainForm& window) {
   if (archive.empty()) return;
   const std::string zip = ChangeFileExt(archive, ".zip");
   TSfxToZipForm dialog(&window);
-  dialog.ExeLabel->setText(QString::fromStdString(archive));
-  dialog.ZipLabel->setText(QString::fromStdString(zip));
+  dialog.ExeLabel->SetCaption(QString::fromStdString(archive));
+  dialog.ZipLabel->SetCaption(QString::fromStdString(zip));
   if (ShowDialog(dialog) != mrOk) return;
   // The plain zip is written under the target name: another file of that
   // name is only replaced when the user agrees.

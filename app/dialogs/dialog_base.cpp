@@ -35,6 +35,19 @@ QLabel* TQuarnoDialog::AddLabel(QWidget* parent, const QString& text, int x, int
   return label;
 }
 
+TLabel95* TQuarnoDialog::AddPathLabel(QWidget* parent, const char* name, int x, int y,
+                                      int width) {
+  auto* label = new TLabel95(parent);
+  label->setObjectName(name);
+  label->SetShowAccelChar(false);
+  label->SetTransparent(true);
+  label->SetCaption(" ");  // sized to one line before the width is fixed
+  label->SetShowEllipses(TLabel95::esPath);
+  label->setGeometry(x, y, width, label->height());
+  label->SetCaption("");
+  return label;
+}
+
 QLineEdit* TQuarnoDialog::AddEdit(QWidget* parent, const char* name, int x, int y, int width,
                                   const QString& text) {
   auto* edit = new QLineEdit(parent);

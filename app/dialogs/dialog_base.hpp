@@ -17,6 +17,7 @@
 #include "controls/aqua/aqua_radio_button.hpp"
 #include <QLineEdit>
 
+#include "controls/dialog/enhanced_label.hpp"
 #include "controls/dialog/flat_edit_label.hpp"
 #include "controls/dialog/spin_edit.hpp"
 #include "app/dialogs/dialog_runner.hpp"
@@ -42,6 +43,10 @@ class TQuarnoDialog : public TDialogForm {
 
  protected:
   QLabel* AddLabel(QWidget* parent, const QString& text, int x, int y, const char* name = "");
+  // A label for a path or file name filled in later: one line of the given
+  // width, a name too long for it shortened in the middle with its last part
+  // kept; "&" in a name is shown as it is.
+  TLabel95* AddPathLabel(QWidget* parent, const char* name, int x, int y, int width);
   QLineEdit* AddEdit(QWidget* parent, const char* name, int x, int y, int width,
                      const QString& text = {});
   // The flat path edit of the folder and run windows: left blank, it shows

@@ -34,8 +34,7 @@ TExtractForm::TExtractForm(QWidget* parent)
       AddCheck(options, "Ex2ArcNameAquaCheckBox", "Append archive name", 8, 98, 220);
   RunAVAquaCheckBox =
       AddCheck(options, "RunAVAquaCheckBox", "Run antivirus scanner", 8, 118, 220);
-  ArchiveLabel = AddLabel(side, "", 0, 326, "ArchiveLabel");
-  ArchiveLabel->setFixedWidth(side->width() - 8);
+  ArchiveLabel = AddPathLabel(side, "ArchiveLabel", 0, 326, side->width() - 8);
 
   ArcInArcAquaCheckBox->OnClick = [this](QObject*) { ArcInArcClicked(); };
   Store("Extract", {"SelectedAquaRadioButton.Checked", "AllAquaRadioButton.Checked",
@@ -55,7 +54,7 @@ void TExtractForm::ArcInArcClicked() {
 }
 
 void TExtractForm::SetArchiveName(const std::string& name) {
-  ArchiveLabel->setText(QString::fromStdString(name));
+  ArchiveLabel->SetCaption(QString::fromStdString(name));
 }
 
 void TExtractForm::EntireArchiveOnly() {

@@ -21,7 +21,7 @@ class TExtractForm : public TFolderDialog {
   TQyAquaCheckBox* ArcInArc2FolderAquaCheckBox;
   TQyAquaCheckBox* Ex2ArcNameAquaCheckBox;
   TQyAquaCheckBox* RunAVAquaCheckBox;
-  QLabel* ArchiveLabel;
+  TLabel95* ArchiveLabel;
 
   // The archive the caller extracts, shown under the options.
   void SetArchiveName(const std::string& name);

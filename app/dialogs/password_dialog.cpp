@@ -10,7 +10,7 @@ TPasswordForm::TPasswordForm(QWidget* parent)
     : TQuarnoDialog(parent, "TPasswordForm", QString(kShortCaption) + "Enter Password", 320,
                     140) {
   AddLabel(this, "Please enter password for:", 8, 8);
-  PasswordLabel = AddLabel(this, "", 8, 26, "PasswordLabel");
+  PasswordLabel = AddPathLabel(this, "PasswordLabel", 8, 26, width() - 16);
   PasswordEdit = AddEdit(this, "PasswordEdit", 8, 46, 304);
   HidePasswordAquaCheckBox =
       AddCheck(this, "HidePasswordAquaCheckBox", "Hide Password", 8, 76, 150, true);

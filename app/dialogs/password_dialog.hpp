@@ -12,13 +12,12 @@ class TPasswordForm : public TQuarnoDialog {
  public:
   explicit TPasswordForm(QWidget* parent = nullptr);
 
-  QLabel* PasswordLabel;
+  TLabel95* PasswordLabel;
   QLineEdit* PasswordEdit;
   TQyAquaCheckBox* HidePasswordAquaCheckBox;
 
   void SetFileName(const std::string& name) {
-    PasswordLabel->setText(QString::fromStdString(name));
-    PasswordLabel->adjustSize();
+    PasswordLabel->SetCaption(QString::fromStdString(name));
   }
   std::string Password() const { return TextOf(PasswordEdit); }
 };

@@ -156,11 +156,9 @@ TSfxToZipForm::TSfxToZipForm(QWidget* parent)
     : TQuarnoDialog(parent, "TSfxToZipForm", QString(kLongCaption) + "Remove SFX Module", 420,
                     150) {
   AddLabel(this, "Self Extract Zip file location:", 8, 8);
-  ExeLabel = AddLabel(this, "", 16, 26, "ExeLabel");
-  ExeLabel->setFixedWidth(396);
+  ExeLabel = AddPathLabel(this, "ExeLabel", 16, 26, 396);
   AddLabel(this, "Zip file location:", 8, 52);
-  ZipLabel = AddLabel(this, "", 16, 70, "ZipLabel");
-  ZipLabel->setFixedWidth(396);
+  ZipLabel = AddPathLabel(this, "ZipLabel", 16, 70, 396);
   AddOkCancel("Remove SFX", 112);
 }
 

@@ -54,8 +54,8 @@ class TSfxToZipForm : public TQuarnoDialog {
  public:
   explicit TSfxToZipForm(QWidget* parent = nullptr);
 
-  QLabel* ExeLabel;
-  QLabel* ZipLabel;
+  TLabel95* ExeLabel;
+  TLabel95* ZipLabel;
 };
 
 }  // namespace quarno

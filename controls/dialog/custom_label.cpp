@@ -123,6 +123,18 @@ QImage TCustomLabel::Paint() const {
   return image;
 }
 
+QString TCustomLabel::DrawnText() const {
+  QImage scratch(1, 1, QImage::Format_RGB32);
+  TCanvas canvas(scratch);
+  canvas.Font = FromQFont(font());
+  TRect r = Rect(0, 0, width(), height());
+  std::vector<std::string> lines;
+  canvas.DrawText(caption_.toStdString(), r, DrawTextFlags() | DT_CALCRECT, &lines);
+  std::string joined;
+  for (std::size_t i = 0; i < lines.size(); ++i) joined += (i == 0 ? "" : "\n") + lines[i];
+  return QString::fromStdString(joined);
+}
+
 void TCustomLabel::paintEvent(QPaintEvent*) { QPainter(this).drawImage(0, 0, Paint()); }
 
 void TCustomLabel::mouseReleaseEvent(QMouseEvent* event) {

@@ -52,6 +52,10 @@ class TCustomLabel : public QWidget {
   // The platform's text-drawing format the label paints with.
   virtual unsigned DrawTextFlags() const;
   QImage Paint() const;
+  // The caption as the label draws it in its present size: shortened by an
+  // ellipsis where the flags ask for one, "&" marks taken out; lines joined by
+  // a line feed.
+  QString DrawnText() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

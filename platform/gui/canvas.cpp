@@ -408,7 +408,8 @@ void TCanvas::TextRect(const TRect& r, int x, int y, const std::string& text) {
   painter_->restore();
 }
 
-int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
+int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format,
+                      std::vector<std::string>* shown) {
   const bool single = (format & DT_SINGLELINE) != 0;
   const int line_height = TextMeasure().TextHeight(Font);
   const int box_width = RectWidth(r);
@@ -495,6 +496,10 @@ int TCanvas::DrawText(const std::string& text, TRect& r, unsigned format) {
     }
   }
 
+  if (shown != nullptr) {
+    shown->clear();
+    for (const Line& line : lines) shown->push_back(line.text);
+  }
   int widest = 0;
   for (const Line& line : lines) widest = std::max(widest, TextWidth(line.text));
   const int total = line_height * static_cast<int>(lines.size());

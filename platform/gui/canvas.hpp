@@ -124,7 +124,10 @@ class TCanvas {
   TSize TextExtent(const std::string& text) const;
   // The platform's DrawText with the DT_* formats above. Returns the height of
   // the text; with DT_CALCRECT only measures, widening or lengthening `r`.
-  int DrawText(const std::string& text, TRect& r, unsigned format);
+  // `shown`, when given, receives the lines as they are drawn (shortened by
+  // an ellipsis, without "&" marks), one per line.
+  int DrawText(const std::string& text, TRect& r, unsigned format,
+               std::vector<std::string>* shown = nullptr);
 
   // Three-dimensional borders in the system colours; with BF_ADJUST `r` shrinks
   // by the width drawn.

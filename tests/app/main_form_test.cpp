@@ -236,7 +236,7 @@ TEST_F(MainFormTest, EngineEventsReachTheStatusBarAndThePasswordAndKeyDialogs) {
   std::string password = "old";
   dialogs_.Play([](TDialogForm& dialog) {
     auto& form = static_cast<TPasswordForm&>(dialog);
-    EXPECT_EQ(form.PasswordLabel->text(), "secret.txt");
+    EXPECT_EQ(form.PasswordLabel->Caption(), "secret.txt");
     form.PasswordEdit->setText("typed");
     form.done(mrOk);
   });

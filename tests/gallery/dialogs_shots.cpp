@@ -45,7 +45,8 @@ std::unique_ptr<QWidget> Plain() {
 
 QUARNO_GALLERY_SHOT("TExtractForm", [] {
   auto* form = new TExtractForm;
-  form->SetArchiveName("/home/user/downloads/sources.zip");
+  // Longer than the label: shortened in the middle, the name kept.
+  form->SetArchiveName("/home/user/downloads/projects/2026/releases/quarno-sources-1.2.zip");
   return Quiet(form);
 });
 QUARNO_GALLERY_SHOT("TExtractForm-history", [] {
@@ -90,8 +91,9 @@ QUARNO_GALLERY_SHOT("TRemovePassForm", [] { return Plain<TRemovePassForm>(); });
 QUARNO_GALLERY_SHOT("TZipToSfxForm", [] { return Plain<TZipToSfxForm>(); });
 QUARNO_GALLERY_SHOT("TSfxToZipForm", [] {
   auto* form = new TSfxToZipForm;
-  form->ExeLabel->setText("/home/user/setup.exe");
-  form->ZipLabel->setText("/home/user/setup.zip");
+  form->ExeLabel->SetCaption(
+      "/home/user/downloads/installers/archived/2026/december/week-two/quarno-setup-1.2.exe");
+  form->ZipLabel->SetCaption("/home/user/setup.zip");
   return Quiet(form);
 });
 QUARNO_GALLERY_SHOT("TConvertArchiveForm", [] { return Plain<TConvertArchiveForm>(); });

@@ -19,7 +19,7 @@ TEST_F(CommandLineWindowsTest, ExtractWindowFixesEntireArchiveAndHandsBackItsCho
   runner_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TExtractForm&>(dialog);
     choice_locked = form.AllAquaRadioButton->Checked() && !form.MaskAquaRadioButton->Enabled();
-    EXPECT_EQ(form.ArchiveLabel->text().toStdString(), "/in/a b.zip");
+    EXPECT_EQ(form.ArchiveLabel->Caption().toStdString(), "/in/a b.zip");
     form.SetFolder(Scratch());
     Click(form.Ex2ArcNameAquaCheckBox);
     Click(form.ArcInArcAquaCheckBox);  // off: the separate-folder choice goes with it

@@ -28,7 +28,7 @@ TEST_F(PasswordDialogTest, TheStoredHideStateIsSharedAndAppliedOnShowing) {
   form.PasswordEdit->setText("");  // an empty answer is the caller's to judge
   Press(form.OkButton());
   EXPECT_EQ(form.result(), mrOk);
-  EXPECT_EQ(form.PasswordLabel->text(), "docs/report.doc");
+  EXPECT_EQ(form.PasswordLabel->Caption(), "docs/report.doc");
 }
 
 TEST_F(PasswordDialogTest, DecryptKeysOutOfRangeAreToldWhenTheEditIsLeft) {
