@@ -17,6 +17,7 @@
 #include "app/command_launcher.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/main_layout.hpp"
+#include "app/menu_images.hpp"
 #include "app/slot_guard.hpp"
 #include "app/view_pane.hpp"
 #include "controls/aqua/aqua_button.hpp"
@@ -97,6 +98,11 @@ TMainForm::TMainForm(QWidget* parent) : TForm(parent), ark_dir_(std::make_unique
   menu_ = std::make_unique<TMainMenu>(menuBar());
   auto* flat_menu = new TFlatMainMenu(this);
   flat_menu->setObjectName("FlatMainMenu1");
+  // Lowered selection, the items' pictures from the menu's image list, and a
+  // tick picture instead of a check mark on the options.
+  flat_menu->SetStyle(msBtnLowered);
+  flat_menu->SetShowCheckMarks(false);
+  flat_menu->SetImages(BuildMenuImages(flat_menu, *style()));
   flat_menu->Attach(menuBar());
   // Every hint of the program shows in the flat hint window from now on.
   flat_hint_ = new TFlatHint(this);

@@ -3,6 +3,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include "app/menu_images.hpp"
+#include "controls/menus/flat_main_menu.hpp"
+
 namespace quarno {
 
 namespace {
@@ -10,6 +13,7 @@ namespace {
 struct Entry {
   const char* name;     // "" for a separator
   const char* caption;
+  int image = -1;       // in the menu's image list; -1: none
 };
 
 struct MenuDef {
@@ -19,51 +23,51 @@ struct MenuDef {
 
 const MenuDef kMenus[] = {
     {"File",
-     {{"NewArchiveMenuItem", "New Archive..."},
-      {"OpenArchiveMenuItem", "Open Archive..."},
-      {"CloseArchiveMenuItem", "Close Archive"},
+     {{"NewArchiveMenuItem", "New Archive...", kImgNewArchive},
+      {"OpenArchiveMenuItem", "Open Archive...", kImgOpenArchive},
+      {"CloseArchiveMenuItem", "Close Archive", kImgCloseArchive},
       {"", ""},
-      {"MoveArchiveMenuItem", "Move Archive..."},
-      {"CopyArchiveMenuItem", "Copy Archive..."},
+      {"MoveArchiveMenuItem", "Move Archive...", kImgMoveArchive},
+      {"CopyArchiveMenuItem", "Copy Archive...", kImgCopyArchive},
       {"RenameArchiveMenuItem", "Rename Archive..."},
-      {"DeleteArchiveMenuItem", "Delete Archive..."},
-      {"WipeArchiveMenuItem", "Wipe Archive..."},
+      {"DeleteArchiveMenuItem", "Delete Archive...", kImgDelete},
+      {"WipeArchiveMenuItem", "Wipe Archive...", kImgWipe},
       {"", ""},
-      {"MailArchiveMenuItem", "Mail Archive"},
-      {"ExportContentsMenuItem", "Export Contents As..."},
-      {"PrintContentsMenuItem", "Print Contents..."},
-      {"PrintPreviewMenuItem", "Print Preview..."},
+      {"MailArchiveMenuItem", "Mail Archive", kImgMail},
+      {"ExportContentsMenuItem", "Export Contents As...", kImgExport},
+      {"PrintContentsMenuItem", "Print Contents...", kImgPrint},
+      {"PrintPreviewMenuItem", "Print Preview...", kImgPrintPreview},
       {"", ""},
-      {"ExitMenuItem", "Exit"}}},
+      {"ExitMenuItem", "Exit", kImgExit}}},
     {"Edit",
-     {{"CutMenuItem", "Cut"},
-      {"CopyMenuItem", "Copy"},
-      {"PasteMenuItem", "Paste"},
+     {{"CutMenuItem", "Cut", kImgCut},
+      {"CopyMenuItem", "Copy", kImgCopy},
+      {"PasteMenuItem", "Paste", kImgPaste},
       {"RenameMenuItem", "Rename"},
-      {"DeleteMenuItem", "Delete"},
-      {"WipeMenuItem", "Wipe"},
-      {"PropertiesMenuItem", "Properties"},
+      {"DeleteMenuItem", "Delete", kImgDelete},
+      {"WipeMenuItem", "Wipe", kImgWipe},
+      {"PropertiesMenuItem", "Properties", kImgProperties},
       {"", ""},
-      {"CreateNewFolderMenuItem", "Create New Folder"},
-      {"CreateShortcutMenuItem", "Create Shortcut"},
+      {"CreateNewFolderMenuItem", "Create New Folder", kImgNewFolder},
+      {"CreateShortcutMenuItem", "Create Shortcut", kImgShortcut},
       {"", ""},
-      {"SelectAllMenuItem", "Select All"},
+      {"SelectAllMenuItem", "Select All", kImgSelectAll},
       {"InvertSelectionMenuItem", "Invert Selection"},
       {"SelectGroupMenuItem", "Select Group..."},
       {"DeselectGroupMenuItem", "Deselect Group..."},
       {"ClearSelectionMenuItem", "Clear Selection"},
       {"", ""},
-      {"RefreshMenuItem", "Refresh"}}},
+      {"RefreshMenuItem", "Refresh", kImgRefresh}}},
     {"Actions",
-     {{"AddFilesMenuItem", "Add Files..."},
-      {"ExtractFilesMenuItem", "Extract Files..."},
-      {"DeleteFilesMenuItem", "Delete Files"},
-      {"ViewMenuItem", "View"},
-      {"RunMenuItem", "Run..."},
+     {{"AddFilesMenuItem", "Add Files...", kImgAddFiles},
+      {"ExtractFilesMenuItem", "Extract Files...", kImgExtract},
+      {"DeleteFilesMenuItem", "Delete Files", kImgDelete},
+      {"ViewMenuItem", "View", kImgView},
+      {"RunMenuItem", "Run...", kImgRun},
       {"InstallMenuItem", "Install"},
       {"CheckoutMenuItem", "Checkout"},
-      {"TestMenuItem", "Test"},
-      {"ScanMenuItem", "Scan"},
+      {"TestMenuItem", "Test", kImgTest},
+      {"ScanMenuItem", "Scan", kImgScan},
       {"HotEditMenuItem", "Hot Edit"},
       {"", ""},
       {"ZipToExeMenuItem", "Zip to Exe"},
@@ -84,26 +88,26 @@ const MenuDef kMenus[] = {
       {"WriteZipSpanMenuItem", "Write Zip Span"},
       {"ReadZipSpanMenuItem", "Read Zip Span"},
       {"", ""},
-      {"RunScriptMenuItem", "Run script..."},
+      {"RunScriptMenuItem", "Run script...", kImgScript},
       {"CopyDiskMenuItem", "Copy Disk"},
       {"FtpMenuItem", "FTP"},
       {"FindFilesMenuItem", "Find Files"},
       {"FindOnFtpMenuItem", "Find on FTP"},
       {"EncodeMenuItem", "Encode"}}},
     {"Configuration",
-     {{"OptionsMenuItem", "Options..."},
-      {"AssociationsMenuItem", "Windows Associations..."},
+     {{"OptionsMenuItem", "Options...", kImgOptions},
+      {"AssociationsMenuItem", "Windows Associations...", kImgAssociations},
       {"", ""},
       {"AlwaysOnTopMenuItem", "Always on top"},
       {"RestorePathsOnDropMenuItem", "Restore paths on drop"}}},
     {"Bookmarks",
-     {{"AddBookmarkMenuItem", "Add Bookmark"}}},
+     {{"AddBookmarkMenuItem", "Add Bookmark", kImgBookmark}}},
     {"Help",
-     {{"HelpTopicsMenuItem", "Help Topics"},
-      {"WebSiteMenuItem", "Web Site"},
+     {{"HelpTopicsMenuItem", "Help Topics", kImgHelp},
+      {"WebSiteMenuItem", "Web Site", kImgWebSite},
       {"ForumMenuItem", "Forum"},
       {"", ""},
-      {"AboutMenuItem", "About Quarno"}}},
+      {"AboutMenuItem", "About Quarno", kImgAbout}}},
 };
 
 }  // namespace
@@ -120,11 +124,19 @@ TMainMenu::TMainMenu(QMenuBar* bar) : bar_(bar) {
       }
       QAction* action = menu->addAction(QString::fromLatin1(entry.caption));
       action->setObjectName(entry.name);
+      TFlatMainMenu::SetImageIndex(action, entry.image);
       items_[entry.name] = action;
     }
   }
-  items_.at("AlwaysOnTopMenuItem")->setCheckable(true);
-  items_.at("RestorePathsOnDropMenuItem")->setCheckable(true);
+  // The two options show the tick picture while they are on: the drawn menu
+  // shows no check marks of its own.
+  for (const char* option : {"AlwaysOnTopMenuItem", "RestorePathsOnDropMenuItem"}) {
+    QAction* action = items_.at(option);
+    action->setCheckable(true);
+    QObject::connect(action, &QAction::toggled, action, [action](bool on) {
+      TFlatMainMenu::SetImageIndex(action, on ? kImgChecked : -1);
+    });
+  }
 }
 
 }  // namespace quarno

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QActionEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QStyleOptionMenuItem>
@@ -151,6 +152,8 @@ bool TFlatMainMenu::OwnerDraw() const {
 
 void TFlatMainMenu::StyleMenus(QWidget* widget, QStyle* style) {
   widget->setStyle(style);
+  widget->removeEventFilter(this);
+  if (style != nullptr) widget->installEventFilter(this);
   if (auto* menu = qobject_cast<QMenu*>(widget)) {
     // The highlighted item shows the menu's cursor (an item that opens a
     // submenu does not).
@@ -163,6 +166,17 @@ void TFlatMainMenu::StyleMenus(QWidget* widget, QStyle* style) {
   for (QAction* a : actions) {
     if (QMenu* sub = a->menu()) StyleMenus(sub, style);
   }
+}
+
+bool TFlatMainMenu::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::ActionAdded || event->type() == QEvent::ActionChanged) {
+    QAction* action = static_cast<QActionEvent*>(event)->action();
+    QMenu* sub = action != nullptr ? action->menu() : nullptr;
+    if (sub != nullptr && sub != watched && sub->style() != style_.get() && OwnerDraw()) {
+      StyleMenus(sub, style_.get());
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void TFlatMainMenu::HighlightCursor(QMenu* menu, QAction* action) {

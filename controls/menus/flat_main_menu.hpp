@@ -98,6 +98,11 @@ class TFlatMainMenu : public QObject {
   static int ImageIndexOf(const QAction* action);
   static void SetImageIndex(QAction* action, int index);
 
+ protected:
+  // A sub-menu added to a drawn menu later (a recent-files list builds its
+  // own) is drawn the same way.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   TFlatMenuStyleName StyleName() const { return static_cast<TFlatMenuStyleName>(settings_.Style); }
   void SetStyleName(TFlatMenuStyleName s) { SetStyle(static_cast<TFlatMenuStyle>(s)); }

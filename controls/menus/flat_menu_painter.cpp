@@ -14,6 +14,7 @@ constexpr TColor kTextArea = 0xE1E1E1;
 constexpr TColor kLoweredFace = 0xFFCFCF;
 constexpr TColor kNavy = 0x800000;
 constexpr TColor kGrey = 0x808080;
+constexpr int kArrowWidth = 4;  // columns of the sub-menu arrow
 
 bool IsSeparator(const FlatMenuItem& item) { return item.Caption == "-"; }
 
@@ -62,6 +63,18 @@ void DrawGlyph(TCanvas& c, int x, int y, const QImage& glyph, bool disabled, boo
   };
   if (emboss) paint(x + 1, y + 1, clBtnHighlight);
   paint(x, y, shadow);
+}
+
+// The arrow of an item that opens a sub-menu: a small solid triangle at the
+// far end of the item, pointing away from the caption, in the caption's
+// colour. The desktop draws it over owner-drawn items; here nobody else does.
+void DrawSubMenuArrow(TCanvas& c, TRect item, int m, TColor color, bool right_to_left) {
+  const int mid = (item.Top + item.Bottom) / 2;
+  for (int i = 0; i < kArrowWidth; ++i) {
+    const int x = right_to_left ? item.Left + m + i : item.Right - m - 1 - i;
+    const int half = i;  // widest at the base, one pixel at the tip
+    for (int y = mid - half; y <= mid + half; ++y) c.SetPixel(x, y, ColorToRGB(color));
+  }
 }
 
 }  // namespace
@@ -245,6 +258,7 @@ void PaintFlatMenuItem(TCanvas& c, const FlatMenuSettings& s, const FlatMenuItem
     TRect shortcut = Rect(L + x + w, y, R, B);
     c.DrawText(item.ShortCut, shortcut, flags);
   }
+  if (drop_down && item.HasSubItems) DrawSubMenuArrow(c, Rect(L, T, R, B), m, c.Font.Color, item.RightToLeft);
 }
 
 }  // namespace quarno

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,11 +24,13 @@
 #include "controls/aqua/aqua_button.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "controls/engine_views/ark_tree_view.hpp"
+#include "controls/menus/flat_menu_painter.hpp"
 #include "controls/menus/mru_file_list.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/command_line.hpp"
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/support/test_files.hpp"
+#include "tests/support/widget_pixels.hpp"
 
 namespace quarno {
 namespace {
@@ -99,6 +102,62 @@ TEST_F(MainFormInputTest, PickingARecentEntryOpensItAndKeepsIt) {
   // The bookmark is an item of the Bookmarks menu, not of a sub-menu.
   QAction* bookmark = EntryFor(*window->MRUFileList2(), zip);
   EXPECT_TRUE(window->MainMenu().Menu("Bookmarks")->actions().contains(bookmark));
+}
+
+// The menus as the user opens them: items show their pictures in the strip
+// before the captions, the recent archives' sub-menu its arrow, and an option
+// picked on shows the tick picture in place of a check mark.
+TEST_F(MainFormInputTest, MenuItemsShowPicturesSubMenuArrowsAndTicks) {
+  auto window = Started();
+  window->MRUFileList1()->AddItem(work_ + "some.zip");  // the "Reopen Archive" sub-menu
+  QMenuBar* bar = window->menuBar();
+  const auto open_menu = [&](const std::string& caption) {
+    QMenu* menu = window->MainMenu().Menu(caption);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier,
+                      bar->actionGeometry(menu->menuAction()).center());
+    EXPECT_TRUE(menu->isVisible()) << caption;
+    return menu;
+  };
+  // Pixels other than the strip's face in the picture column of the row.
+  const auto picture_pixels = [](QMenu& menu, QAction* action, TColor colour = clNone) {
+    const QImage drawn = testing::Rendered(menu);
+    const QRect row = menu.actionGeometry(action);
+    int count = 0;
+    for (int y = row.top() + 1; y < row.bottom(); ++y) {
+      for (int x = row.left() + 4; x < row.left() + 22; ++x) {
+        const TColor pixel = testing::PixelOf(drawn, x, y);
+        if (colour == clNone ? pixel != ColorToRGB(clBtnFace) : pixel == colour) ++count;
+      }
+    }
+    return count;
+  };
+
+  QMenu* file = open_menu("File");
+  EXPECT_GT(picture_pixels(*file, window->MainMenu().Item("OpenArchiveMenuItem")), 20);
+  QAction* reopen = nullptr;
+  for (QAction* action : file->actions()) {
+    if (action->menu() != nullptr && action->text() == "Reopen Archive") reopen = action;
+  }
+  ASSERT_NE(reopen, nullptr);
+  const QRect row = file->actionGeometry(reopen);
+  const QImage drawn = testing::Rendered(*file);
+  const int m = MenuCheckMargin(MenuMetrics{});
+  EXPECT_EQ(testing::PixelOf(drawn, row.right() - m, row.top() + row.height() / 2), clBlack)
+      << "the sub-menu's arrow";
+  file->hide();
+
+  QMenu* configuration = open_menu("Configuration");
+  QAction* on_top = window->MainMenu().Item("AlwaysOnTopMenuItem");
+  EXPECT_EQ(picture_pixels(*configuration, on_top), 0) << "off: no picture, no check mark";
+  QTest::mouseClick(configuration, Qt::LeftButton, Qt::NoModifier,
+                    configuration->actionGeometry(on_top).center());
+  EXPECT_TRUE(on_top->isChecked());
+  EXPECT_EQ(on_top->property("ImageIndex").toInt(), 33);
+  configuration = open_menu("Configuration");
+  EXPECT_GT(picture_pixels(*configuration, on_top, clBlack), 6) << "the tick";
+  configuration->hide();
+  on_top->setChecked(false);
+  EXPECT_EQ(on_top->property("ImageIndex").toInt(), -1);
 }
 
 // Folders inside an archive are shown as this system writes paths; the

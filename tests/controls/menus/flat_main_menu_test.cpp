@@ -162,6 +162,42 @@ TEST_F(FlatMenuTest, CheckedItemsSeparatorsAndShortcuts) {
   }
 }
 
+// An item that opens a sub-menu shows an arrow at its far end, pointing away
+// from the caption, in the caption's colour; bar items never do.
+TEST_F(FlatMenuTest, SubMenuItemsShowTheirArrow) {
+  settings_.Style = msBtnLowered;
+  const int m = MenuCheckMargin(settings_.Metrics);
+  struct Case {
+    const char* what;
+    bool bar, right_to_left;
+    unsigned state;
+    int tip_x;        // the one-pixel tip of the arrow, at mid-height
+    TColor colour;    // there and on the arrow's base three columns further in
+  } cases[] = {
+      {"plain", false, false, 0, 200 - m - 1, clBlack},
+      {"selected", false, false, ODS_MENU_SELECTED, 200 - m - 1, 0x800000},
+      {"disabled", false, false, ODS_MENU_DISABLED, 200 - m - 1, 0x808080},
+      {"right to left", false, true, 0, m, clBlack},
+  };
+  for (const Case& c : cases) {
+    FlatMenuItem item = Item("Reopen");
+    item.HasSubItems = true;
+    item.RightToLeft = c.right_to_left;
+    item.Bar = c.bar;
+    const Painted p = Paint(settings_, item, c.state);
+    const int inward = c.right_to_left ? 3 : -3;
+    EXPECT_EQ(PixelOf(p.image, c.tip_x, 10), c.colour) << c.what;
+    EXPECT_NE(PixelOf(p.image, c.tip_x, 9), c.colour) << c.what << ": the tip is one pixel";
+    EXPECT_EQ(PixelOf(p.image, c.tip_x + inward, 7), c.colour) << c.what << ": the base";
+    EXPECT_EQ(PixelOf(p.image, c.tip_x + inward, 13), c.colour) << c.what << ": the base";
+  }
+  FlatMenuItem bar = Item("File");
+  bar.Bar = true;
+  bar.HasSubItems = true;
+  const Painted p = Paint(settings_, bar, 0);
+  EXPECT_EQ(PixelOf(p.image, 200 - m - 1, 10), kTextArea) << "a bar item has no arrow";
+}
+
 TEST_F(FlatMenuTest, MultiGlyphGraphicsAndGreyedImages) {
   settings_.ImageWidth = settings_.ImageHeight = 0;
   // Two 8 x 8 glyphs side by side, red then blue, white in the bottom-left corner.
@@ -260,6 +296,20 @@ TEST_F(FlatMenuTest, DrawsTheMenuBarThroughItsStyle) {
   bool red = false;
   for (int y = 0; y < drop.height() && !red; ++y) red = PixelOf(drop, 30, y) == kRed;
   EXPECT_TRUE(red) << "the item's image from the image list";
+
+  // A sub-menu added once the menu draws (a recent-files list adds its own)
+  // is drawn the same way, and its item in the parent shows the arrow.
+  file->hide();
+  QMenu* reopen = new QMenu("Reopen", file);
+  file->insertMenu(open, reopen);
+  reopen->addAction("a.zip");
+  EXPECT_NE(dynamic_cast<TFlatMenuProxyStyle*>(reopen->style()), nullptr) << "added later, drawn too";
+  file->popup(QPoint(0, 0));
+  const QRect row = file->actionGeometry(reopen->menuAction());
+  const QImage with_sub = testing::Rendered(*file);
+  const int m = MenuCheckMargin(menu.Settings().Metrics);
+  EXPECT_EQ(PixelOf(with_sub, row.right() - m, row.top() + row.height() / 2), clBlack) << "the arrow's tip";
+  file->hide();
 
   menu.SetImages(nullptr);
   menu.SetStyle(msStandard);
