@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QFocusEvent>
 
+#include <functional>
+
 #include "app/dialogs/czip_key_dialogs.hpp"
 #include "app/dialogs/password_dialog.hpp"
 #include "app/dialogs/remove_password_dialog.hpp"
@@ -67,6 +69,37 @@ TEST_F(PasswordDialogTest, EncryptNeedsAZipAndThreeKeysOtherThanZero) {
   EXPECT_TRUE(form.OkButton()->Enabled());
   form.ZipEdit->clear();
   EXPECT_FALSE(form.OkButton()->Enabled());
+}
+
+// The key edits step by one from the arrow keys and from their spin button,
+// and never leave 1 ... 65535 however long the user keeps stepping.
+TEST_F(PasswordDialogTest, EncryptKeysStepByKeysAndButtonAndStayInRange) {
+  TCryptoZipEncryptForm form;
+  form.show();
+  TVxSpinEdit* key = form.VxSpinEdit2;
+  ASSERT_NE(key->SpinButton(), nullptr);
+  TVxSpinButton& button = *key->SpinButton();
+  const QPoint up(2, 2);                                          // upper-left half
+  const QPoint down(button.width() - 3, button.height() - 3);     // lower-right half
+  struct Case {
+    const char* start;
+    std::function<void()> step;
+    double expected;
+  } cases[] = {
+      {"1", [&] { testing::TypeKey(*key, Qt::Key_Up); }, 2},
+      {"1", [&] { testing::TypeKey(*key, Qt::Key_Down); }, 1},
+      {"65535", [&] { testing::TypeKey(*key, Qt::Key_Up); }, 65535},
+      {"100", [&] { testing::Click(button, up); }, 101},
+      {"100", [&] { testing::Click(button, down); }, 99},
+      {"65535", [&] { testing::Click(button, up); }, 65535},
+      {"1", [&] { testing::Click(button, down); }, 1},
+  };
+  for (const Case& c : cases) {
+    key->setText(c.start);
+    c.step();
+    EXPECT_EQ(key->Value(), c.expected) << c.start;
+    EXPECT_EQ(key->text().toStdString(), std::to_string(static_cast<int>(c.expected))) << c.start;
+  }
 }
 
 TEST_F(PasswordDialogTest, RemovePasswordProposesThePassFreeNameAndNeedsBothNames) {

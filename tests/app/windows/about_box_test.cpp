@@ -4,6 +4,7 @@
 
 #include "app/windows/cpu_identification.hpp"
 #include "controls/dialog/credit_panel.hpp"
+#include "controls/dialog/hyper_label.hpp"
 #include "tests/app/dialogs/dialog_fixture.hpp"
 
 namespace quarno {
@@ -155,6 +156,31 @@ TEST_F(AboutBoxTest, CloseEndsWithCancelAndCreditsRunOnAcrossPages) {
     Press(close);
   });
   EXPECT_EQ(ShowDialog(form), mrCancel);
+}
+
+// The web and mail links open their targets through the desktop's opener
+// when clicked; a press let go outside a link opens nothing.
+TEST_F(AboutBoxTest, TheLinksOpenTheHomePageAndTheMailAddress) {
+  std::vector<std::string> opened;
+  const HyperLinkOpener previous = SetHyperLinkOpener([&](const std::string& url) {
+    opened.push_back(url);
+    return true;
+  });
+  TAboutForm form(nullptr, TSystemFacts{}, Places(), [] { return 0; });
+  form.show();
+  for (THyperLabel* link : {form.WebLink, form.MailLink}) {
+    const QPoint middle = link->rect().center();
+    testing::Enter(*link, middle);
+    testing::Click(*link, middle);
+    testing::Leave(*link);
+  }
+  testing::Enter(*form.WebLink);
+  testing::Press(*form.WebLink, {2, 2});
+  testing::Leave(*form.WebLink);
+  testing::Release(*form.WebLink, {400, 200});
+  SetHyperLinkOpener(previous);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://quarno.example.org/",
+                                              "mailto:quarno@quarno.example.org"}));
 }
 
 }  // namespace
