@@ -160,6 +160,25 @@ QUARNO_GALLERY_SHOT("TQyAquaComboList", [] { return AquaDropDowns(Look::kNormal)
 QUARNO_GALLERY_SHOT("TQyAquaComboList-hot", [] { return AquaDropDowns(Look::kHot); });
 QUARNO_GALLERY_SHOT("TQyAquaComboList-pressed", [] { return AquaDropDowns(Look::kPressed); });
 QUARNO_GALLERY_SHOT("TQyAquaComboList-disabled", [] { return AquaDropDowns(Look::kDisabled); });
+// The font combo alone, as the view bar shows it: closed, the chosen font's
+// name on the glossy face.
+std::unique_ptr<QWidget> AquaFontCombos(Look look) {
+  auto panel = Panel(330, 41);
+  const char* fonts[] = {"DejaVu Sans", "DejaVu Serif"};
+  for (int i = 0; i < 2; ++i) {
+    auto* combo = new TQyAquaFontCombo(panel.get());
+    combo->SetItemIndex(combo->Items().indexOf(fonts[i]));
+    combo->move(8 + i * 160, 8);
+    combo->SetEnabled(look != Look::kDisabled);
+    Put(*combo, look, QPoint(70, 12));
+  }
+  return panel;
+}
+
+QUARNO_GALLERY_SHOT("TQyAquaFontCombo", [] { return AquaFontCombos(Look::kNormal); });
+QUARNO_GALLERY_SHOT("TQyAquaFontCombo-hot", [] { return AquaFontCombos(Look::kHot); });
+QUARNO_GALLERY_SHOT("TQyAquaFontCombo-pressed", [] { return AquaFontCombos(Look::kPressed); });
+QUARNO_GALLERY_SHOT("TQyAquaFontCombo-disabled", [] { return AquaFontCombos(Look::kDisabled); });
 QUARNO_GALLERY_SHOT("TQyAquaFontList", [] {
   auto list = std::make_unique<TQyAquaFontList>();
   list->resize(260, 8 * TQyAquaFontList::kItemHeight + 2);
