@@ -83,8 +83,14 @@ int main(int argc, char** argv) {
   if (argc > 1) {
 #ifdef QUARNO_HAS_WINDOW_PROGRAM
     // The dialog jobs need the window system; without a display they are
-    // refused as unavailable, as before.
-    if (quarno::IsWindowJob(argv[1]) && quarno::HasDisplay()) return RunWindowProgram(argv);
+    // refused as unavailable, as before. A job started from the file
+    // manager's menu goes there too where there is a display: its failure is
+    // told in a message box, not only on a standard error nobody reads.
+    if (quarno::HasDisplay() &&
+        (quarno::IsWindowJob(argv[1]) ||
+         (quarno::StartedFromMenu() && quarno::IsCommandLineSwitch(argv[1])))) {
+      return RunWindowProgram(argv);
+    }
 #endif
     // Questions of the jobs go to the terminal: answered there when one is
     // attached, else with their default answers.

@@ -575,6 +575,11 @@ bool HasDisplay() {
          std::getenv("QT_QPA_PLATFORM");
 }
 
+bool StartedFromMenu() {
+  const char* mark = std::getenv(kStartedFromMenuVariable);
+  return mark != nullptr && *mark != '\0';
+}
+
 std::string ParamFolder() { return IncludeTrailingPathDelimiter(RegistryStore::DefaultFolder()); }
 
 bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error,

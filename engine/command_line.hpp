@@ -78,6 +78,12 @@ bool IsWindowJob(const std::string& parameter);
 // Whether a window system can be reached (a display, or a Qt platform named).
 bool HasDisplay();
 
+// The context-menu library marks the program it starts with this variable:
+// nobody reads such a job's standard error, so where there is a display the
+// job's failure is told in a message box.
+inline constexpr const char* kStartedFromMenuVariable = "QUARNO_STARTED_FROM_MENU";
+bool StartedFromMenu();
+
 // The folder of the "Param" file (the registry store's folder), trailing '/'.
 std::string ParamFolder();
 // Takes the "Param" file of the folder: renames it to "Param1", reads its lines

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 #include <thread>
 
@@ -57,10 +58,20 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
+  // The host's environment, with the mark of a start from the menu.
+  const std::string mark = std::string(kStartedFromMenuVariable) + "=1";
+  const std::string prefix = std::string(kStartedFromMenuVariable) + "=";
+  std::vector<char*> environment;
+  for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+    if (std::string(*entry).rfind(prefix, 0) != 0) environment.push_back(*entry);
+  }
+  environment.push_back(const_cast<char*>(mark.c_str()));
+  environment.push_back(nullptr);
+
   ChildStarted();
   pid_t pid = 0;
   const int error =
-      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+      posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (error != 0) {

@@ -9,6 +9,11 @@
 
 namespace quarno::shellext {
 
+// Set in the program's environment: the program was started from the file
+// manager's menu, so nobody reads its standard error; where it has a display
+// it tells a failure in a message box. The program reads the same name.
+inline constexpr const char* kStartedFromMenuVariable = "QUARNO_STARTED_FROM_MENU";
+
 // 0 when the program started, else the error number.
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments);
 

@@ -131,6 +131,9 @@ TEST_F(ContextMenuTest, ArchiveItemsStartTheProgramWithTheirCommands) {
     expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
     EXPECT_EQ(run.argv, expected) << c.caption;
     EXPECT_EQ(run.param, param) << c.caption;
+    // Marked, so a failing job tells the user in a window, not on the file
+    // manager's standard error.
+    EXPECT_EQ(run.started_from_menu, "1") << c.caption;
   }
 }
 

@@ -18,6 +18,7 @@ namespace {
 constexpr const char* kFakeProgram = R"(#!/bin/sh
 runs='@RUNS@'
 printf '%s\0' "$0" "$@" > "$runs/.args.$$"
+printf '%s' "${QUARNO_STARTED_FROM_MENU-<unset>}" > "$runs/menu.$$"
 if [ -e "$QUARNO_CONFIG_HOME/Param" ]; then
   cat "$QUARNO_CONFIG_HOME/Param" > "$runs/param.$$"
 fi
@@ -133,6 +134,11 @@ std::vector<ProgramRun> ExtensionTest::TakeRuns() {
     if (PathExists(param_file)) {
       run.param = ReadFile(param_file);
       fs::remove(param_file);
+    }
+    const std::string menu_file = runs_ + "/menu." + pid;
+    if (PathExists(menu_file)) {
+      run.started_from_menu = ReadFile(menu_file);
+      fs::remove(menu_file);
     }
     fs::remove(args_file);
     runs.push_back(std::move(run));

@@ -19,6 +19,8 @@ namespace quarno::test {
 struct ProgramRun {
   std::vector<std::string> argv;
   std::optional<std::string> param;
+  // The value of QUARNO_STARTED_FROM_MENU it saw ("<unset>" without one).
+  std::string started_from_menu;
 };
 
 class ExtensionTest : public ::testing::Test {

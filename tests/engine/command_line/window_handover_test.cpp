@@ -34,11 +34,14 @@ class WindowHandover : public testing::ProgramTest {
     ::chmod((folder_ + "quarno-window").c_str(), 0755);
   }
 
-  // The copy with a display (offscreen) or with none.
-  ProcessResult RunCopy(const std::vector<std::string>& arguments, bool display) {
+  // The copy with a display (offscreen) or with none; from_menu marks it as
+  // the context-menu library does.
+  ProcessResult RunCopy(const std::vector<std::string>& arguments, bool display,
+                        bool from_menu = false) {
     std::vector<std::string> command = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
-                                        "QT_QPA_PLATFORM"};
+                                        "QT_QPA_PLATFORM", "-u", "QUARNO_STARTED_FROM_MENU"};
     if (display) command.push_back("QT_QPA_PLATFORM=offscreen");
+    if (from_menu) command.push_back("QUARNO_STARTED_FROM_MENU=1");
     command.push_back(folder_ + "quarno");
     command.insert(command.end(), arguments.begin(), arguments.end());
     ProcessOptions options;
@@ -86,6 +89,30 @@ TEST_F(WindowHandover, OtherJobsAndDisplaylessDialogJobsStayInQuarno) {
   EXPECT_EQ(dialog.exit_code, 3);
   EXPECT_THAT(dialog.standard_error, ::testing::HasSubstr("needs a display"));
   EXPECT_EQ(HandedOver(), "");
+}
+
+// A job from the file manager's menu has nobody reading its standard error:
+// with a display the window program runs it, to show its failure in a box.
+// Without a display, or from a terminal, it stays here.
+TEST_F(WindowHandover, MenuJobsGoToTheWindowProgramOnlyWithADisplay) {
+  const std::string missing = sandbox_.Work() + "missing.zip";
+  const struct {
+    bool display, from_menu;
+    int exit_code;
+    std::string handed_over;
+  } cases[] = {
+      {true, true, 7, "2:/t " + missing + "\n"},
+      {false, true, 2, ""},
+      {true, false, 2, ""},
+  };
+  for (const auto& c : cases) {
+    const ProcessResult result = RunCopy({"/t", missing}, c.display, c.from_menu);
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.display << c.from_menu << result.standard_error;
+    EXPECT_EQ(HandedOver(), c.handed_over) << c.display << c.from_menu;
+  }
+  // The main window is no job: opened from the menu it is the same window.
+  EXPECT_EQ(RunCopy({missing}, true, true).exit_code, 7);
+  EXPECT_EQ(HandedOver(), "1:" + missing + "\n");
 }
 
 TEST_F(WindowHandover, AMissingWindowProgramIsReportedAsNotAvailable) {
