@@ -274,6 +274,11 @@ bool TCabAdapter::Add() {
   for (int i = options.AddFiles.Count() - 1; i >= 0; --i) {
     if (options.AddExclude.IndexOf(options.AddFiles[i]) >= 0) options.AddFiles.Delete(i);
   }
+  // An empty folder or masks that match nothing: no cabinet is written.
+  if (options.AddFiles.Count() == 0) {
+    engine_.Message("No files to add.");
+    return false;
+  }
 
   int target = options.ArchiveIndex;
   if (target < 0 || target >= engine_.ArchiveCount) target = engine_.RangeStart;

@@ -298,6 +298,50 @@ TEST_F(CommandOutcomeTest, TheWindowStartsWithTheEnginesServices) {
   }
 }
 
+// An empty folder picked in the add dialog leaves nothing to add: the
+// window says so, writes no archive and leaves an open one as it was.
+TEST_F(CommandOutcomeTest, AddingAnEmptyFolderSaysThereIsNothingToAdd) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  fs::create_directories(work_ + "empty/inner");
+  const std::string open_zip = MakeZip(work_, "open.zip", {{"a.txt", "alpha"}});
+  ASSERT_FALSE(open_zip.empty());
+  const std::string open_before = ReadFile(open_zip);
+  const struct {
+    std::string open;  // the archive the window starts on, or none for New
+    std::string archive;
+    const char* item;
+  } cases[] = {
+      {"", work_ + "new.zip", "NewArchiveMenuItem"},
+      {"", work_ + "new.cab", "NewArchiveMenuItem"},
+      {"", work_ + "new.tar", "NewArchiveMenuItem"},
+      {open_zip, open_zip, "AddFilesMenuItem"},
+  };
+  for (const auto& c : cases) {
+    answers_.Clear();
+    const std::unique_ptr<TMainForm> window = StartMainWindow(c.open);
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TAddForm&>(dialog);
+      SetTextOf(form.ArchiveNameEdit, c.archive);
+      form.SubfoldersAquaCheckBox->SetChecked(true);
+      form.DropPaths({work_ + "empty"});
+      form.done(mrOk);
+    });
+    window->MainMenu().Item(c.item)->trigger();
+    EXPECT_EQ(dialogs_.PendingScripts(), 0u) << c.archive;
+    EXPECT_EQ(LastBox().type, mtError) << c.archive;
+    EXPECT_NE(LastBox().text.find("No files to add."), std::string::npos) << c.archive << "\n" << LastBox().text;
+    EXPECT_NE(LastBox().text.find("Adding to " + c.archive + " failed."), std::string::npos) << LastBox().text;
+    EXPECT_NE(window->StatusText(), "Done") << c.archive;
+    if (c.open.empty()) {
+      EXPECT_FALSE(fs::exists(c.archive)) << c.archive;
+      EXPECT_FALSE(window->ArchiveMode()) << c.archive;
+    } else {
+      EXPECT_EQ(ReadFile(c.archive), open_before);
+      EXPECT_TRUE(window->ArchiveMode());
+    }
+  }
+}
+
 // Zip to Exe on an archive of another kind makes it a zip first, which the
 // window can do only with the engine's services installed at its start.
 TEST_F(CommandOutcomeTest, ZipToExeOnATarballMakesTheSelfExtractor) {
