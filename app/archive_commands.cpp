@@ -180,8 +180,9 @@ void ExtractFiles(TMainForm& window) {
   TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start extracting...");
   outcome.Step(engine.Extract(), "Extracting " + archive);
-  window.DoneStatus(outcome);
-  if (dialog.RunAVAquaCheckBox->Checked()) RunScanner(window, folder);
+  // Only a whole extraction is handed to the scanner: a scan of what came
+  // out of a failed one would pass for a scan of the archive.
+  if (window.DoneStatus(outcome) && dialog.RunAVAquaCheckBox->Checked()) RunScanner(window, folder);
 }
 
 void DeleteFiles(TMainForm& window) {

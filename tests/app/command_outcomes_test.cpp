@@ -1,6 +1,7 @@
 // What the window says when a command or an opening fails: the window started
 // as the program starts it, commands triggered through their menu items,
 // dialogs and message boxes answered through their seams, files checked on disk.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 
 #include <QAction>
 
+#include "app/command_launcher.hpp"
 #include "app/command_outcome.hpp"
 #include "app/dialogs/add_dialog.hpp"
 #include "app/dialogs/checkout_dialog.hpp"
@@ -16,6 +18,7 @@
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/remove_password_dialog.hpp"
 #include "app/dialogs/repair_truncate_dialogs.hpp"
+#include "app/dialogs/scan_dialog.hpp"
 #include "app/dialogs/sfx_dialogs.hpp"
 #include "app/main_block.hpp"
 #include "app/member_drag.hpp"
@@ -340,6 +343,52 @@ TEST_F(CommandOutcomeTest, AddingAnEmptyFolderSaysThereIsNothingToAdd) {
       EXPECT_TRUE(window->ArchiveMode());
     }
   }
+}
+
+// Only an extraction that came out whole goes on to the virus scanner.
+TEST_F(CommandOutcomeTest, TheScannerIsGivenOnlyAWholeExtraction) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string damaged = ZipWithDamagedMember(work_, "damaged.zip");
+  const std::string good = MakeZip(work_, "good.zip", {{"a.txt", "alpha"}});
+  ASSERT_FALSE(damaged.empty());
+  ASSERT_FALSE(good.empty());
+  const TCommandLauncher saved_launcher = CommandLauncher();
+  std::vector<std::string> scanned;
+  CommandLauncher().Start = [&](const std::string&, const std::vector<std::string>& arguments, const std::string&) {
+    scanned.push_back(arguments.empty() ? std::string() : arguments.front());
+  };
+  Write(work_ + "scanner", "#!/bin/sh\n");
+  const struct {
+    std::string archive;
+    bool scanned;
+  } cases[] = {{damaged, false}, {good, true}};
+  for (const auto& c : cases) {
+    scanned.clear();
+    answers_.Clear();
+    const std::unique_ptr<TMainForm> window = StartMainWindow(c.archive);
+    const std::string out = work_ + "out-" + fs::path(c.archive).stem().string();
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TExtractForm&>(dialog);
+      form.AllAquaRadioButton->SetChecked(true);
+      form.RunAVAquaCheckBox->SetChecked(true);
+      form.SetFolder(out);
+      form.done(mrOk);
+    });
+    if (c.scanned) {
+      dialogs_.Play([&](TDialogForm& dialog) {
+        auto& form = static_cast<TScanForm&>(dialog);
+        SetTextOf(form.ScanNameEdit, work_ + "scanner");
+        form.done(mrOk);
+      });
+    }
+    const size_t shown_before = dialogs_.Shown().size();
+    window->MainMenu().Item("ExtractFilesMenuItem")->trigger();
+    EXPECT_EQ(dialogs_.PendingScripts(), 0u) << c.archive;
+    const std::vector<std::string> shown(dialogs_.Shown().begin() + shown_before, dialogs_.Shown().end());
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), "TScanForm"), c.scanned ? 1 : 0) << c.archive;
+    EXPECT_EQ(scanned.size(), c.scanned ? 1u : 0u) << c.archive;
+  }
+  CommandLauncher() = saved_launcher;
 }
 
 // Zip to Exe on an archive of another kind makes it a zip first, which the
