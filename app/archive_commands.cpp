@@ -233,9 +233,13 @@ void RunMember(TMainForm& window) {
     }
   }
   const bool folders = dialog.RestoreFoldersCheckBox->Checked();
-  const std::string folder = ExtractSelectionToTemp(window, folders);
-  if (folder.empty()) return;
-  engine.OpenFile(MemberFile(folder, folders ? file : LeafOf(file)), TextOf(dialog.CommandLineEdit));
+  TCommandOutcome outcome(window.EngineLog());
+  const std::string folder = ExtractSelectionToTemp(window, folders, outcome);
+  if (!folder.empty()) {
+    const std::string extracted = MemberFile(folder, folders ? file : LeafOf(file));
+    outcome.Step(engine.OpenFile(extracted, TextOf(dialog.CommandLineEdit)), "Running " + file);
+  }
+  window.DoneStatus(outcome);
 }
 
 void Install(TMainForm& window) {
@@ -254,7 +258,11 @@ void Install(TMainForm& window) {
   for (int i = 0; i < dialog.InstallListBox->count(); ++i) {
     if (dialog.InstallListBox->item(i)->isSelected()) chosen = dialog.InstallListBox->item(i)->text().toStdString();
   }
-  if (!chosen.empty()) engine.Install(chosen, 0);
+  if (chosen.empty()) return;
+  TCommandOutcome outcome(window.EngineLog());
+  window.StartStatus("Start extracting...");
+  outcome.Step(engine.Install(chosen, 0), "Installing " + chosen + " from " + engine.ArchiveName());
+  window.DoneStatus(outcome);
 }
 
 void Checkout(TMainForm& window) {
@@ -280,9 +288,13 @@ void Checkout(TMainForm& window) {
     return;
   }
   const std::string folder = TextOf(dialog.FolderEdit);
-  engine.CheckOut(0, location, dialog.IconsForAquaComboList->ItemIndex() == 1, static_cast<int>(max_icons),
-                  TextOf(dialog.GroupEdit), folder);
-  if (dialog.RunAntivirusCheckBox->Checked()) RunScanner(window, folder);
+  TCommandOutcome outcome(window.EngineLog());
+  window.StartStatus("Start extracting...");
+  outcome.Step(engine.CheckOut(0, location, dialog.IconsForAquaComboList->ItemIndex() == 1,
+                               static_cast<int>(max_icons), TextOf(dialog.GroupEdit), folder),
+               "Checking out " + archive + " into " + folder);
+  // As for Extract: the scanner is given only what was checked out whole.
+  if (window.DoneStatus(outcome) && dialog.RunAntivirusCheckBox->Checked()) RunScanner(window, folder);
 }
 
 void Scan(TMainForm& window) {
@@ -294,9 +306,13 @@ void Scan(TMainForm& window) {
 }
 
 void HotEdit(TMainForm& window) {
-  for (const TMainForm::MemberRef& member : window.SelectedMembers()) {
-    window.ArkDir1().HotEdit(member.name, 0);
+  const std::vector<TMainForm::MemberRef> members = window.SelectedMembers();
+  if (members.empty()) return;
+  TCommandOutcome outcome(window.EngineLog());
+  for (const TMainForm::MemberRef& member : members) {
+    outcome.Step(window.ArkDir1().HotEdit(member.name, 0), "Hot editing " + member.name + " in " + member.archive);
   }
+  window.DoneStatus(outcome);
 }
 
 void MailArchive(TMainForm& window) {
@@ -365,12 +381,17 @@ std::string MemberFile(const std::string& folder, std::string member) {
 }
 
 std::string ExtractSelectionToTemp(TMainForm& window, bool use_folders) {
+  TCommandOutcome outcome(window.EngineLog());
+  const std::string folder = ExtractSelectionToTemp(window, use_folders, outcome);
+  return window.DoneStatus(outcome) ? folder : std::string();
+}
+
+std::string ExtractSelectionToTemp(TMainForm& window, bool use_folders, TCommandOutcome& outcome) {
   const std::string folder = window.NewRunTempFolder();
   SetPlainExtraction(window.ArkDir1(), folder, use_folders);
-  TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start extracting...");
-  outcome.Step(window.ArkDir1().Extract(), "Extracting from " + window.ArkDir1().ArchiveName());
-  return window.DoneStatus(outcome) ? folder : std::string();
+  const bool done = outcome.Step(window.ArkDir1().Extract(), "Extracting from " + window.ArkDir1().ArchiveName());
+  return done ? folder : std::string();
 }
 
 void SetPlainExtraction(TArkDir& engine, const std::string& folder, bool use_folders) {

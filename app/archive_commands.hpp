@@ -10,6 +10,7 @@
 namespace quarno {
 
 class TArkDir;
+class TCommandOutcome;
 class TDialogForm;
 struct TDialogCommands;
 class TMainForm;
@@ -34,8 +35,11 @@ std::string MemberFile(const std::string& folder, std::string member);
 void SetPlainExtraction(TArkDir& engine, const std::string& folder, bool use_folders);
 
 // Extracts the engine's selection into a fresh run temp folder, which it
-// gives back.
+// gives back; "" when the extraction failed, having said why.
 std::string ExtractSelectionToTemp(TMainForm& window, bool use_folders);
+// The same as one step of a longer command: a failure is kept in the
+// outcome, for the command to report with its other steps.
+std::string ExtractSelectionToTemp(TMainForm& window, bool use_folders, TCommandOutcome& outcome);
 
 // The add dialog's type-list entry of an archive in the add dialog.
 int AddTypeIndexOf(const std::string& archive_name, int support_type);

@@ -93,15 +93,18 @@ void TMainForm::MemberDoubleClicked() {
   const MemberRef& member = members.front();
   ark_dir_->SelectNone();
   ark_dir_->SelectByName(member.name, member.archive);
-  const std::string folder = ExtractSelectionToTemp(*this, false);
-  if (folder.empty()) return;  // said why already
-  const size_t slash = member.name.find_last_of('\\');
-  const std::string file = folder + (slash == std::string::npos ? member.name : member.name.substr(slash + 1));
-  if (!fs::is_regular_file(file)) {
-    SetStatusText("Cannot extract " + member.name);
-    return;
+  TCommandOutcome outcome(engine_log_);
+  const std::string folder = ExtractSelectionToTemp(*this, false, outcome);
+  if (!folder.empty()) {
+    const size_t slash = member.name.find_last_of('\\');
+    const std::string file = folder + (slash == std::string::npos ? member.name : member.name.substr(slash + 1));
+    if (!fs::is_regular_file(file)) {
+      outcome.Fail("Extracting " + member.name + " from " + member.archive, member.name + " was not written.");
+    } else if (!CommandLauncher().Open(file)) {
+      outcome.Fail("Opening " + member.name, "No program opens " + file + ".");
+    }
   }
-  if (!CommandLauncher().Open(file)) SetStatusText("Cannot open " + file);
+  DoneStatus(outcome);
 }
 
 void TMainForm::ArchiveTreeDoubleClicked(QTreeWidgetItem* node) {

@@ -206,18 +206,25 @@ class TArkDir {
   // kept every member it asked about (or cancelled).
   bool DeleteDeclined() const { return delete_declined_; }
   bool MakeSfx();
-  std::string ExtractToTempFolder(int archive_index, bool open);
-  void CheckOut(int archive_index, int shortcut_location, bool only_registered,
+  // Extracts every member of the archive (-1: of all) into a new temp folder,
+  // which it returns; `extracted` (when given) tells whether all came out.
+  std::string ExtractToTempFolder(int archive_index, bool open, bool* extracted = nullptr);
+  // The three below return true only when every step was done, the last one
+  // (opening the folder or file) included; each failure is said through the
+  // message event.
+  bool CheckOut(int archive_index, int shortcut_location, bool only_registered,
                 int shortcut_limit, const std::string& group_name,
                 const std::string& target_folder);
-  void Install(const std::string& setup_file_name, int archive_index);
-  void HotEdit(const std::string& member_name, int archive_index);
+  bool Install(const std::string& setup_file_name, int archive_index);
+  // Cancelling the update is the user's choice, not a failure.
+  bool HotEdit(const std::string& member_name, int archive_index);
   // Runs the script file of archive 0 because the user opened it as a script.
   // The only way a script runs from a file: listing, extracting or testing one
   // never runs it.
   bool OpenScript();
-  void OpenFolder(const std::string& folder);
-  void OpenFile(const std::string& file, const std::string& parameters);
+  // False when the folder or file could not be opened, with the reason said.
+  bool OpenFolder(const std::string& folder);
+  bool OpenFile(const std::string& file, const std::string& parameters);
 
   // ---- selection ----------------------------------------------------------
   void SelectAll();

@@ -130,22 +130,20 @@ bool TArkDir::MakeSfx() {
   return result;
 }
 
-std::string TArkDir::ExtractToTempFolder(int archive_index, bool open) {
+std::string TArkDir::ExtractToTempFolder(int archive_index, bool open, bool* extracted) {
   const std::string folder = NewTempFolder();
   SetExtractTo(folder);
   SetExtractUsepath(true);
   SetExtractOverwrite(true);
   SelectAll();
-  if (archive_index == -1) {
-    ExtractRange(0, ArchiveCount - 1);
-  } else {
-    ExtractRange(archive_index, archive_index);
-  }
+  const bool whole = archive_index == -1 ? ExtractRange(0, ArchiveCount - 1)
+                                         : ExtractRange(archive_index, archive_index);
+  if (extracted) *extracted = whole;
   if (open) OpenFolder(folder);
   return folder;
 }
 
-void TArkDir::CheckOut(int archive_index, int shortcut_location, bool only_registered,
+bool TArkDir::CheckOut(int archive_index, int shortcut_location, bool only_registered,
                        int shortcut_limit, const std::string& group_name,
                        const std::string& target_folder) {
   SetExtractTo(target_folder);
@@ -154,7 +152,7 @@ void TArkDir::CheckOut(int archive_index, int shortcut_location, bool only_regis
   ExtractOptions.ExtractNested = false;
   ExtractOptions.NestedToFolders = false;
   SelectAll();
-  ExtractRange(archive_index, archive_index);
+  bool whole = ExtractRange(archive_index, archive_index);
 
   std::string group;
   try {
@@ -162,16 +160,16 @@ void TArkDir::CheckOut(int archive_index, int shortcut_location, bool only_regis
                                                          group_name));
   } catch (const Exception& e) {
     Message(e.Message());
-    return;
+    return false;
   }
   if (!ForceDirectories(group)) {
     Message("Cannot create the folder " + group);
-    return;
+    return false;
   }
   const TEngineServices& services = EngineServices();
   if (!services.CreateShortcut) {
     Message("Making shortcuts is not available.");
-    return;
+    return false;
   }
   const std::string target = IncludeTrailingPathDelimiter(ExtractTo());
   int made = 0;
@@ -185,48 +183,59 @@ void TArkDir::CheckOut(int archive_index, int shortcut_location, bool only_regis
       if (!only_registered || registered) {
         if (services.CreateShortcut(*this, target + rec.Name, shortcut_location, group_name)) {
           ++made;
+        } else {
+          Message("Cannot make a shortcut to " + target + rec.Name);
+          whole = false;
         }
       }
     }
     status = FindNext(rec);
   }
   FindClose(rec);
-  OpenFolder(group);
+  return OpenFolder(group) && whole;
 }
 
-void TArkDir::Install(const std::string& setup_file_name, int archive_index) {
-  const std::string folder = ExtractToTempFolder(archive_index, false);
+bool TArkDir::Install(const std::string& setup_file_name, int archive_index) {
+  bool extracted = false;
+  const std::string folder = ExtractToTempFolder(archive_index, false, &extracted);
   std::string setup;
   try {
     setup = SafeExtractPath(folder, setup_file_name);
   } catch (const Exception& e) {
     Message(e.Message());
-    return;
+    return false;
   }
-  OpenFile(setup, "");
+  // A setup that did not come out whole, or that nothing would run, is not
+  // waited for.
+  if (!extracted || !FileExists(setup)) {
+    Message(setup_file_name + " was not extracted; nothing was installed.");
+    return false;
+  }
+  if (!OpenFile(setup, "")) return false;
   const TEngineServices& services = EngineServices();
   if (services.StartInstallMonitor) services.StartInstallMonitor();
   ShowMessage("Press <OK> when completed install");
   if (services.FinishInstallMonitor) {
     const std::string log = folder + "log.txt";
     services.FinishInstallMonitor(log);
-    if (FileExists(log)) OpenFile(log, "");
+    if (FileExists(log)) return OpenFile(log, "");
   }
+  return true;
 }
 
-void TArkDir::HotEdit(const std::string& member_name, int archive_index) {
+bool TArkDir::HotEdit(const std::string& member_name, int archive_index) {
   if (member_name.find_first_of("\\/") != std::string::npos) {
     Message("File with path, cannot HotEdit");
-    return;
+    return false;
   }
-  if (archive_index < 0 || archive_index >= ArchiveCount) return;
+  if (archive_index < 0 || archive_index >= ArchiveCount) return false;
   const std::string folder = IncludeTrailingPathDelimiter(TempFolder + "HotEdit");
   std::string file;
   try {
     file = SafeExtractName(folder, member_name);
   } catch (const Exception& e) {
     Message(e.Message());
-    return;
+    return false;
   }
   SetExtractOverwrite(true);
   SetExtractUsepath(false);
@@ -236,16 +245,23 @@ void TArkDir::HotEdit(const std::string& member_name, int archive_index) {
   Engine().overwrite_answer = kOverwriteYesToAll;
   if (SelectedCount() == 0) {
     Message("Internal error - File not exists!");
-    return;
+    return false;
   }
-  Extract();
-  OpenFolder(folder);
+  // The user is told to edit the file in the folder just opened: without
+  // either, there is nothing to edit and nothing to put back.
+  if (!Extract() || !FileExists(file) || !OpenFolder(folder)) {
+    if (!FileExists(file)) Message(member_name + " was not extracted.");
+    DeleteFile(file);
+    RemoveDir(ExcludeTrailingPathDelimiter(folder));
+    return false;
+  }
   const std::string text =
       "Hot Edit\r\n--------------------------------------\r\nFile is now located at :\r\n" +
       folder +
       "\r\n--------------------------------------\r\nWhen you finished editing, press "
       "<OK>.\r\nArchive will then be updated.\r\nIf you don`t want to save changes, press "
       "<Cancel>.";
+  bool updated = true;
   if (MessageDlg(text, mtWarning, mbOKCancel) == mrOk) {
     if (FileExists(file)) {
       AddOptions.ArchiveIndex = archive_index;
@@ -254,13 +270,17 @@ void TArkDir::HotEdit(const std::string& member_name, int archive_index) {
       SetAddMode(AddModeType{});
       AddOptions.AddFiles.Clear();
       AddOptions.AddFiles.Add(file);
-      Add();
+      updated = Add();
+    } else {
+      Message(file + " is gone; the archive was not updated.");
+      updated = false;
     }
   } else {
     ShowMessage(file + " is deleted, update ABORT");
   }
   DeleteFile(file);
   RemoveDir(ExcludeTrailingPathDelimiter(folder));
+  return updated;
 }
 
 bool TArkDir::OpenScript() {
@@ -286,22 +306,19 @@ bool TArkDir::OpenScript() {
   }
 }
 
-void TArkDir::OpenFolder(const std::string& folder) {
-  if (EngineServices().OpenFolder) {
-    EngineServices().OpenFolder(*this, folder);
-  } else if (!OpenDocument(folder)) {
-    Message("Cannot open " + folder);
-  }
+bool TArkDir::OpenFolder(const std::string& folder) {
+  if (EngineServices().OpenFolder) return EngineServices().OpenFolder(*this, folder);
+  if (OpenDocument(folder)) return true;
+  Message("Cannot open " + folder);
+  return false;
 }
 
-void TArkDir::OpenFile(const std::string& file, const std::string& parameters) {
-  if (EngineServices().OpenFile) {
-    EngineServices().OpenFile(*this, file, parameters);
-  } else if (!parameters.empty()) {
-    OpenWithParameters(*this, file, parameters);
-  } else if (!OpenDocument(file)) {
-    Message("Cannot open " + file);
-  }
+bool TArkDir::OpenFile(const std::string& file, const std::string& parameters) {
+  if (EngineServices().OpenFile) return EngineServices().OpenFile(*this, file, parameters);
+  if (!parameters.empty()) return OpenWithParameters(*this, file, parameters);
+  if (OpenDocument(file)) return true;
+  Message("Cannot open " + file);
+  return false;
 }
 
 }  // namespace quarno

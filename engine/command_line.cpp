@@ -352,7 +352,11 @@ CommandLineResult Job::ExtractToFolderJob() {
     if (!one) errors_ << "quarno: " << AsTyped("Extracting " + files_[i]) << " failed.\n";
     ok = ok && one;
   }
-  engine_.OpenFolder(folder);
+  // Showing the folder is part of the job: when it cannot be shown, say so.
+  if (!engine_.OpenFolder(folder)) {
+    errors_ << "quarno: " << AsTyped("Showing " + folder) << " failed.\n";
+    ok = false;
+  }
   CommandLineResult result;
   result.handled = true;
   result.exit_code = ok ? kExitOk : kExitJobFailed;
@@ -680,8 +684,7 @@ bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
     }
     ok = ExtractAllBut(engine, archives) && ok;
   }
-  engine.OpenFolder(folder);
-  return ok;
+  return engine.OpenFolder(folder) && ok;
 }
 
 }  // namespace quarno

@@ -15,10 +15,12 @@ namespace quarno {
 class TArkDir;
 
 struct TEngineServices {
-  // Shows a folder in the file manager.
-  std::function<void(TArkDir& engine, const std::string& folder)> OpenFolder;
+  // Shows a folder in the file manager. False when it could not, having said
+  // why through the engine's message event.
+  std::function<bool(TArkDir& engine, const std::string& folder)> OpenFolder;
   // Opens a file with its associated program (installs INF and REG files).
-  std::function<void(TArkDir& engine, const std::string& file, const std::string& parameters)>
+  // False when it could not, having said why.
+  std::function<bool(TArkDir& engine, const std::string& file, const std::string& parameters)>
       OpenFile;
   // Whether the extension (with its dot) has a registered file type.
   std::function<bool(const std::string& extension)> IsRegisteredFileType;

@@ -370,7 +370,7 @@ class ScriptRun {
         OnOff(a[0], e.AddOptions.AddSubDir);
         break;
       case Command::kRunFile:
-        e.OpenFile(a[0], a.size() == 2 ? a[1] : std::string());
+        Check(index, e.OpenFile(a[0], a.size() == 2 ? a[1] : std::string()), "RUNFILE");
         break;
       case Command::kMoveFile:
         MoveFile(index, a[0], a[1]);

@@ -15,13 +15,13 @@ void InstallSystemServices() {
   TEngineServices& services = EngineServices();
   if (!services.OpenFolder) {
     services.OpenFolder = [](TArkDir& engine, const std::string& folder) {
-      OpenFolderWithTool(engine, folder);
+      return OpenFolderWithTool(engine, folder);
     };
   }
   if (!services.OpenFile) {
     services.OpenFile = [](TArkDir& engine, const std::string& file,
                            const std::string& parameters) {
-      OpenFileWithTool(engine, file, parameters);
+      return OpenFileWithTool(engine, file, parameters);
     };
   }
   if (!services.IsRegisteredFileType) {

@@ -346,6 +346,7 @@ TEST_F(MainFormTest, RunAndScanExtractWhatTheyHandOn) {
   EngineServices().OpenFile = [&](TArkDir&, const std::string& file, const std::string& params) {
     opened = file;
     parameters = params;
+    return true;
   };
   std::vector<std::string> started;
   CommandLauncher().Start = [&](const std::string& program, const std::vector<std::string>& arguments,

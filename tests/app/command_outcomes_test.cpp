@@ -8,6 +8,7 @@
 #include <functional>
 
 #include <QAction>
+#include <QListWidget>
 
 #include "app/command_launcher.hpp"
 #include "app/command_outcome.hpp"
@@ -18,6 +19,7 @@
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/remove_password_dialog.hpp"
 #include "app/dialogs/repair_truncate_dialogs.hpp"
+#include "app/dialogs/run_dialogs.hpp"
 #include "app/dialogs/scan_dialog.hpp"
 #include "app/dialogs/sfx_dialogs.hpp"
 #include "app/main_block.hpp"
@@ -65,9 +67,13 @@ class CommandOutcomeTest : public MainFormTest {
   // The window's start installs the desktop's openers; here they only record.
   CommandOutcomeTest() : saved_services_(EngineServices()) {
     EngineServices() = TEngineServices{};
-    EngineServices().OpenFolder = [this](TArkDir&, const std::string& folder) { opened_.push_back(folder); };
+    EngineServices().OpenFolder = [this](TArkDir&, const std::string& folder) {
+      opened_.push_back(folder);
+      return opens_;
+    };
     EngineServices().OpenFile = [this](TArkDir&, const std::string& file, const std::string&) {
       opened_.push_back(file);
+      return opens_;
     };
   }
   ~CommandOutcomeTest() override { EngineServices() = saved_services_; }
@@ -93,6 +99,7 @@ class CommandOutcomeTest : public MainFormTest {
 
   const TEngineServices saved_services_;
   std::vector<std::string> opened_;
+  bool opens_ = true;  // whether the desktop's opener works
 };
 
 // A file given to the window that cannot be listed: a message box says why,
@@ -298,6 +305,75 @@ TEST_F(CommandOutcomeTest, TheWindowStartsWithTheEnginesServices) {
     for (const auto& entry : fs::recursive_directory_iterator(sandbox_.Desktop())) shortcuts += entry.is_regular_file();
     EXPECT_EQ(shortcuts, 2) << window->StatusText();
     EXPECT_NE(window->StatusText(), "Making shortcuts is not available.");
+  }
+}
+
+// Check-out, Install, Hot Edit and Run end by opening what they extracted;
+// when the desktop cannot open it, the command failed and says so. With a
+// working opener each of them is done.
+TEST_F(CommandOutcomeTest, AFinalOpeningThatFailsIsTheCommandsFailure) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "kit.zip", {{"setup.reg", "REGEDIT4\n"}, {"read.me", "hi"}});
+  ASSERT_FALSE(zip.empty());
+  using Script = ScriptedDialogRunner::Script;
+  const struct {
+    const char* command;
+    const char* item;
+    const char* member;  // selected first, or none
+    Script dialog;
+    std::string says;
+  } cases[] = {
+      {"Checkout", "CheckoutMenuItem", nullptr,
+       [&](TDialogForm& dialog) {
+         auto& form = static_cast<TCheckOutForm&>(dialog);
+         form.LocationsAquaComboList->SetItemIndex(2);
+         SetTextOf(form.FolderEdit, work_ + "kit");
+         form.done(mrOk);
+       },
+       "Checking out " + zip + " into " + work_ + "kit failed."},
+      {"Install", "InstallMenuItem", nullptr,
+       [](TDialogForm& dialog) {
+         auto& form = static_cast<TSetupInstallForm&>(dialog);
+         ASSERT_EQ(form.InstallListBox->count(), 1);
+         form.InstallListBox->item(0)->setSelected(true);
+         form.done(mrOk);
+       },
+       "Installing setup.reg from " + zip + " failed."},
+      {"Hot Edit", "HotEditMenuItem", "read.me", nullptr, "Hot editing read.me in " + zip + " failed."},
+      {"Run", "RunMenuItem", "read.me", [](TDialogForm& dialog) { dialog.done(mrOk); },
+       "Running read.me failed."},
+  };
+  // The setup is not watched here.
+  EngineServices().StartInstallMonitor = [] {};
+  EngineServices().FinishInstallMonitor = [](const std::string&) {};
+  for (const bool opens : {true, false}) {
+    opens_ = opens;
+    for (const auto& c : cases) {
+      const std::string context = std::string(c.command) + (opens ? " with an opener" : " without one");
+      answers_.Clear();
+      opened_.clear();
+      const std::unique_ptr<TMainForm> window = StartMainWindow(zip);
+      if (c.member) SelectOnly(*window, c.member);
+      if (c.dialog) dialogs_.Play(c.dialog);
+      // Install waits for the setup; Hot Edit for the editing (Cancel keeps
+      // the archive as it is).
+      if (opens && std::string(c.command) == "Install") answers_.Answer(mrOk);
+      if (opens && std::string(c.command) == "Hot Edit") {
+        answers_.Answer(mrCancel);
+        answers_.Answer(mrOk);
+      }
+      ASSERT_TRUE(window->MainMenu().Item(c.item)->isEnabled()) << context;
+      window->MainMenu().Item(c.item)->trigger();
+      EXPECT_EQ(dialogs_.PendingScripts(), 0u) << context;
+      EXPECT_FALSE(opened_.empty()) << context;
+      if (opens) {
+        EXPECT_EQ(window->StatusText(), "Done") << context << ": " << LastBox().text;
+        continue;
+      }
+      EXPECT_EQ(LastBox().type, mtError) << context;
+      EXPECT_NE(LastBox().text.find(c.says), std::string::npos) << context << "\n" << LastBox().text;
+      EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << context << ": " << window->StatusText();
+    }
   }
 }
 

@@ -190,7 +190,10 @@ TEST_F(OperationsTest, HotEditRefusesMembersInFolders) {
 TEST_F(OperationsTest, HotEditAddsTheEditedFileBackOnOk) {
   OpenArchive("a.zip", {{"readme.txt", "r"}});
   std::string opened;
-  EngineServices().OpenFolder = [&](TArkDir&, const std::string& f) { opened = f; };
+  EngineServices().OpenFolder = [&](TArkDir&, const std::string& f) {
+    opened = f;
+    return true;
+  };
   boxes.Answer(mrOk);
   engine.HotEdit("readme.txt", 0);
   EngineServices().OpenFolder = nullptr;
@@ -207,7 +210,7 @@ TEST_F(OperationsTest, HotEditAddsTheEditedFileBackOnOk) {
 
 TEST_F(OperationsTest, HotEditCancelLeavesTheArchive) {
   OpenArchive("a.zip", {{"readme.txt", "r"}});
-  EngineServices().OpenFolder = [](TArkDir&, const std::string&) {};
+  EngineServices().OpenFolder = [](TArkDir&, const std::string&) { return true; };
   boxes.Answer(mrCancel);
   engine.HotEdit("readme.txt", 0);
   EngineServices().OpenFolder = nullptr;
@@ -330,7 +333,10 @@ TEST(CheckOut, ExtractsFlatAndMakesShortcutsUpToTheLimit) {
     shortcuts.push_back(target);
     return true;
   };
-  services.OpenFolder = [&](TArkDir&, const std::string& f) { opened = f; };
+  services.OpenFolder = [&](TArkDir&, const std::string& f) {
+    opened = f;
+    return true;
+  };
   engine.CheckOut(0, 4, /*only_registered=*/true, /*limit=*/0, "My Group", folder / "out");
   services = TEngineServices{};
   if (old) {
@@ -419,6 +425,7 @@ TEST(Install, OpensTheSetupWatchesAndOpensTheLog) {
   TEngineServices& services = EngineServices();
   services.OpenFile = [&](TArkDir&, const std::string& file, const std::string&) {
     opened.push_back(file);
+    return true;
   };
   services.StartInstallMonitor = [&] { steps.push_back("start"); };
   services.FinishInstallMonitor = [&](const std::string& log) {

@@ -131,6 +131,17 @@ TEST_F(CommandLine, ExtractWithNothingToExtractOpensTheFolder) {
   EXPECT_TRUE(TextArchiveCalls().empty());
 }
 
+// Showing the folder is the job's last step: a folder that cannot be shown
+// makes a failed job, though the files are out.
+TEST_F(CommandLine, ExtractThatCannotShowItsFolderFails) {
+  WriteTextArchive(work_ + "a.zip", {{"a.txt", "A"}});
+  sandbox_.SetExitStatus("xdg-open", 4);
+  const CommandLineResult result = Run({"/e", work_ + "out", work_ + "a.zip"});
+  EXPECT_EQ(result.exit_code, kExitJobFailed);
+  EXPECT_EQ(ReadFile(work_ + "out/a.txt"), "A");
+  EXPECT_THAT(err_, HasSubstr("quarno: Showing " + work_ + "out/ failed."));
+}
+
 TEST_F(CommandLine, ExtractRestoresFoldersWhenTheStoredChoiceSaysSo) {
   RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "ExtractUsePath_Checked");
   WriteTextArchive(work_ + "a.zip", {{"docs\\a.txt", "A"}});

@@ -429,6 +429,16 @@ TEST_F(ScriptTest, RunFilePassesItsParameters) {
   EXPECT_THAT(messages, Contains(HasSubstr("The parameters -x are not passed")));
 }
 
+// A file the desktop's opener refuses makes RUNFILE a failed line.
+TEST_F(ScriptTest, RunFileThatCannotBeOpenedFailsItsLine) {
+  testing::DesktopSandbox sandbox;
+  sandbox.SetExitStatus("xdg-open", 4);
+  WriteFile(folder / "readme.txt", "R");
+  Run("RUNFILE " + Q("readme.txt"));
+  EXPECT_EQ(sandbox.Calls("xdg-open").size(), 1u);
+  EXPECT_THAT(messages, Contains(HasSubstr("Script line 1: RUNFILE failed.")));
+}
+
 TEST_F(ScriptTest, PercentOneWithoutAnyValueIsReported) {
   Run("MSG \"%1%\"");
   EXPECT_THAT(messages, Contains(HasSubstr("Script line 1: %1% has no value")));
