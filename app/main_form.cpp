@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
 #include <QVBoxLayout>
 
 #include "app/association_offer.hpp"
@@ -57,6 +59,10 @@ namespace {
 
 constexpr int kGaugePanel = 0;
 constexpr int kTextPanel = 1;
+// How long the start waits for the window to be put on screen before it
+// says what it has to say anyway: tries of a few milliseconds each.
+constexpr int kFirstPaintTries = 300;
+constexpr int kFirstPaintWait = 10;
 
 // A member's name inside its archive: its stored folder with its trailing "\"
 // followed by the name.
@@ -490,11 +496,37 @@ void TMainForm::showEvent(QShowEvent* event) {
   TForm::showEvent(event);
   if (shown_) return;
   shown_ = true;
+  starting_ = true;
   try {
     FormShow();
   } catch (...) {
-    ShowCurrentException();
+    after_first_paint_.push_back([error = std::current_exception()] { std::rethrow_exception(error); });
   }
+  starting_ = false;
+  QTimer::singleShot(0, this, Guarded([this] { AwaitFirstPaint(kFirstPaintTries); }));
+}
+
+void TMainForm::WhenPainted(std::function<void()> show) {
+  if (starting_) {
+    after_first_paint_.push_back(std::move(show));
+  } else {
+    show();
+  }
+}
+
+void TMainForm::AwaitFirstPaint(int tries_left) {
+  QWindow* handle = windowHandle();
+  const bool on_screen = handle && handle->isExposed();
+  if (!on_screen && tries_left > 0 && isVisible()) {
+    QTimer::singleShot(kFirstPaintWait, this, Guarded([this, tries_left] { AwaitFirstPaint(tries_left - 1); }));
+    return;
+  }
+  // A window never put on screen (minimised at start) still says its piece.
+  if (on_screen) repaint();
+  first_paint_done_ = true;
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(after_first_paint_);
+  for (const auto& show : waiting) Guarded(show)();
 }
 
 void TMainForm::FormShow() {
@@ -624,14 +656,17 @@ void TMainForm::OpenArchive(const std::string& name) {
     status_bar_->Panels().Items(kGaugePanel).SetEnabled(false);
     status_bar_->Panels().Items(kTextPanel).SetText(outcome.StatusLine());
     const auto& repair = DialogCommands().RepairZipFile;
-    if (type == _Zip && repair) {
-      if (MessageDlg(outcome.Report() + "\n\nThe zip may be damaged. Repair it?", mtError,
-                     TMsgDlgButtons{mbYes, mbNo}) == mrYes) {
-        repair(*this, name);
+    WhenPainted([this, report = outcome.Report(), name, offer_repair = type == _Zip && repair] {
+      if (offer_repair) {
+        if (MessageDlg(report + "\n\nThe zip may be damaged. Repair it?", mtError, TMsgDlgButtons{mbYes, mbNo}) ==
+                mrYes &&
+            DialogCommands().RepairZipFile) {
+          DialogCommands().RepairZipFile(*this, name);
+        }
+      } else {
+        MessageDlg(report, mtError, TMsgDlgButtons{mbOK});
       }
-    } else {
-      MessageDlg(outcome.Report(), mtError, TMsgDlgButtons{mbOK});
-    }
+    });
     return;
   }
   UpdateTitle(name, true);
@@ -669,7 +704,9 @@ void TMainForm::StartStatus(const std::string& text) {
 bool TMainForm::DoneStatus(const TCommandOutcome& outcome) {
   status_bar_->Panels().Items(kGaugePanel).SetEnabled(false);
   status_bar_->Panels().Items(kTextPanel).SetText(outcome.StatusLine());
-  if (!outcome.Done()) MessageDlg(outcome.Report(), mtError, TMsgDlgButtons{mbOK});
+  if (!outcome.Done()) {
+    WhenPainted([report = outcome.Report()] { MessageDlg(report, mtError, TMsgDlgButtons{mbOK}); });
+  }
   return outcome.Done();
 }
 

@@ -4,6 +4,7 @@
 // on the main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,9 @@ class TMainForm : public TForm {
   // the failure stays in the status bar and a message box says what failed
   // and why. Returns whether it was done.
   bool DoneStatus(const TCommandOutcome& outcome);
+  // Whether the window has been on screen, painted, since it was first shown;
+  // what it has to say about its start waits for that.
+  bool FirstPaintDone() const { return first_paint_done_; }
   std::string StatusText() const;
   // What the engine said, for the outcomes of commands.
   const TEngineMessageLog& EngineLog() const { return engine_log_; }
@@ -148,6 +152,13 @@ class TMainForm : public TForm {
   // Runs the script file opened as an archive; the window stays as with
   // nothing open.
   void RunScriptFile(const std::string& name);
+  // Shows a message box or question now, or, while the window starts, once
+  // it has been painted: a box standing alone before the window appears
+  // belongs to nothing the user can see.
+  void WhenPainted(std::function<void()> show);
+  // Waits (without blocking) until the window is on screen, paints it, then
+  // shows what waited for that.
+  void AwaitFirstPaint(int tries_left);
 
   std::unique_ptr<TArkDir> ark_dir_;
   TEngineMessageLog engine_log_;
@@ -178,6 +189,9 @@ class TMainForm : public TForm {
   bool always_on_top_ = false;
   bool restore_paths_on_drop_ = false;
   bool shown_ = false;
+  bool starting_ = false;  // the start-up's own work, in FormShow
+  bool first_paint_done_ = false;
+  std::vector<std::function<void()>> after_first_paint_;
   int view_style_ = 3;
   TMemberSortState sort_;
   std::string command_line_archive_;

@@ -34,6 +34,7 @@
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/support/noise_bytes.hpp"
 #include "tests/support/scripted_drag.hpp"
+#include "tests/support/wait_for.hpp"
 
 namespace quarno {
 namespace {
@@ -127,6 +128,8 @@ TEST_F(CommandOutcomeTest, OpeningWhatCannotBeListedSaysWhyAndOpensNothing) {
     answers_.Clear();
     if (c.offers_repair) answers_.Answer(mrNo);
     const std::unique_ptr<TMainForm> window = StartMainWindow(c.file);
+    // The start's message box comes once the window is painted.
+    ASSERT_TRUE(testing::WaitFor([&] { return window->FirstPaintDone(); })) << c.file;
     const ScriptedMessageBox::Question box = LastBox();
     EXPECT_NE(box.text.find(c.says), std::string::npos) << c.file << "\n" << box.text;
     EXPECT_EQ(box.type, mtError) << c.file;
@@ -146,13 +149,15 @@ TEST_F(CommandOutcomeTest, OpeningWhatCannotBeListedSaysWhyAndOpensNothing) {
   // Yes takes the zip to the repair dialog, filled in; the repaired copy opens.
   answers_.Clear();
   answers_.Answer(mrYes);
+  const std::unique_ptr<TMainForm> window = StartMainWindow(truncated);
+  // The question and the repair dialog come once the window is painted.
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TRepairZipForm&>(dialog);
     EXPECT_EQ(TextOf(form.ZipEdit), truncated);
     EXPECT_EQ(TextOf(form.SaveAsEdit), work_ + "cut_fixed.zip");
     Press(form.OkButton());
   });
-  const std::unique_ptr<TMainForm> window = StartMainWindow(truncated);
+  ASSERT_TRUE(testing::WaitFor([&] { return window->FirstPaintDone(); }));
   EXPECT_EQ(dialogs_.PendingScripts(), 0u);
   EXPECT_TRUE(fs::exists(work_ + "cut_fixed.zip"));
 }

@@ -6,18 +6,23 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWindow>
+
 #include "app/main_form.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/ark_ext.hpp"
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/support/test_files.hpp"
+#include "tests/support/wait_for.hpp"
 
 namespace quarno {
 namespace {
 
 using testing::MainFormTest;
 using testing::WriteFile;
+using quarno::ScriptedMessageBox;
 
 // An archiver described by a definition file in the settings folder's
 // "archivers" folder: its archives open in the window from the first start.
@@ -50,6 +55,54 @@ TEST_F(MainFormTest, DefinitionFilesInTheSettingsFolderAreKnownAtStart) {
   ASSERT_EQ(list->RowCount(), 2);
   EXPECT_EQ(list->CellText(0, TArkListView::kNameColumn), "readme.txt");
   EXPECT_EQ(list->CellText(1, TArkListView::kNameColumn), "top.txt");
+}
+
+// Counts the paints of the main window and its panes, and notes, at each
+// message box, how many there were and whether the window was on screen.
+class PaintWatchingBoxes : public ScriptedMessageBox, public QObject {
+ public:
+  PaintWatchingBoxes() { qApp->installEventFilter(this); }
+  ~PaintWatchingBoxes() override { qApp->removeEventFilter(this); }
+
+  int paints_at_first_box = -1;
+  bool on_screen_at_first_box = false;
+
+ protected:
+  bool eventFilter(QObject* target, QEvent* event) override {
+    auto* widget = qobject_cast<QWidget*>(target);
+    if (event->type() == QEvent::Paint && widget && qobject_cast<TMainForm*>(widget->window())) ++paints_;
+    return false;
+  }
+  TModalResult DoMessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) override {
+    if (paints_at_first_box < 0) {
+      paints_at_first_box = paints_;
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (qobject_cast<TMainForm*>(top) && top->windowHandle()) on_screen_at_first_box = top->windowHandle()->isExposed();
+      }
+    }
+    return ScriptedMessageBox::DoMessageDlg(message, type, buttons);
+  }
+
+ private:
+  int paints_ = 0;
+};
+
+// An archive given at start that cannot be opened: the window appears and is
+// painted first, then the message box says why, over it.
+TEST_F(MainFormTest, AStartUpFailureIsToldOnceTheWindowIsPainted) {
+  PaintWatchingBoxes boxes;
+  seam_.reset();
+  seam_.emplace(boxes);
+  const std::string missing = work_ + "missing.zip";
+  const std::unique_ptr<TMainForm> window = Started(missing);
+  EXPECT_FALSE(window->ArchiveMode());
+  EXPECT_TRUE(boxes.Questions().empty()) << "a box before the window was painted: " << boxes.Questions()[0].text;
+  ASSERT_TRUE(testing::WaitFor([&] { return !boxes.Questions().empty(); }));
+  EXPECT_NE(boxes.Questions()[0].text.find(missing + " does not exist."), std::string::npos) << boxes.Questions()[0].text;
+  EXPECT_GT(boxes.paints_at_first_box, 0);
+  EXPECT_TRUE(boxes.on_screen_at_first_box);
+  EXPECT_TRUE(window->FirstPaintDone());
+  EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
 }
 
 }  // namespace
