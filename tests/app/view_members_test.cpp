@@ -1,11 +1,13 @@
 // End to end through the real window: members of a zip made by the zip peer
 // are extracted and shown on the page their kind calls for.
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <QAction>
 #include <QImage>
+#include <QLineEdit>
 
 #include "app/view_pane.hpp"
 #include "tests/app/main_form_fixture.hpp"
@@ -100,6 +102,37 @@ TEST_F(MainFormTest, AnArchiveThatVanishesWhileOpenLeavesAMessage) {
   EXPECT_EQ(window.ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "alpha");  // as it was
   window.CloseArchive();
   EXPECT_FALSE(window.ArchiveMode());
+}
+
+// A member that cannot be read for a wrong password: the message says the
+// password was wrong, not merely that the member failed.
+TEST_F(MainFormTest, ViewingAMemberWithAWrongPasswordSaysSo) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "mixed.zip", {{"plain.txt", "open text"}});
+  ASSERT_FALSE(zip.empty());
+  std::ofstream(work_ + "secret.txt") << "hidden text";
+  ASSERT_EQ(std::system(("cd '" + work_ + "' && zip -q -P right mixed.zip secret.txt").c_str()), 0);
+  const std::unique_ptr<TMainForm> window = Started(zip);
+  ASSERT_EQ(window->ArkListView1()->RowCount(), 2);
+  SelectOnly(*window, "plain.txt");
+  window->MainMenu().Item("ViewMenuItem")->trigger();
+  ASSERT_EQ(window->ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "open text");
+
+  answers_.Clear();
+  dialogs_.Play([](TDialogForm& dialog) {
+    auto* edit = dialog.findChild<QLineEdit*>("PasswordEdit");
+    ASSERT_NE(edit, nullptr) << dialog.objectName().toStdString();
+    edit->setText("wrong");
+    dialog.done(mrOk);
+  });
+  SelectOnly(*window, "secret.txt");
+  window->MainMenu().Item("ViewMenuItem")->trigger();
+  EXPECT_EQ(dialogs_.PendingScripts(), 0u);
+  ASSERT_FALSE(answers_.Questions().empty());
+  const std::string box = answers_.Questions().back().text;
+  EXPECT_NE(box.find("wrong password"), std::string::npos) << box;
+  EXPECT_NE(box.find("Extracting secret.txt from " + zip + " failed."), std::string::npos) << box;
+  EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
 }
 
 }  // namespace
