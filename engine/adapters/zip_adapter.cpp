@@ -13,6 +13,7 @@
 #include "platform/base/exceptions.hpp"
 #include "platform/base/file_masks.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/large_blocks.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/streams.hpp"
@@ -55,7 +56,13 @@ TZipKit& TZipAdapter::Kit() {
   // keep a second list of the same entries (about 200 bytes each).
   kit.KeepDirEntries = false;
   kit.OnDirCount = [this](TZipKit*, size_t count) {
-    if (take_entry_) engine_.Contents.reserve(engine_.Contents.size() + count);
+    if (!take_entry_) return;
+    std::vector<ContentType>& members = engine_.Contents;
+    members.reserve(members.size() + count);
+    // The records are written one after another right away: large pages save
+    // a fault for every few records.
+    AdviseLargeBlock(members.data() + members.size(),
+                     (members.capacity() - members.size()) * sizeof(ContentType));
   };
   kit.OnNewName = [this](TZipKit*, int, const ZipDirEntry& entry) {
     if (take_entry_) take_entry_(entry);

@@ -1,5 +1,6 @@
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/base/little_endian.hpp"
+#include "platform/base/large_blocks.hpp"
 
 #include <unistd.h>
 
@@ -210,6 +211,8 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
   layout.zip64_end_offset = directory_end != end_offset ? directory_end : 0;
   layout.end_offset = end_offset;
   layout.entries.reserve(size_t(total_entries));
+  // Every entry is written at once: large pages save a fault for every few.
+  AdviseLargeBlock(layout.entries.data(), layout.entries.capacity() * sizeof(ZipLayoutEntry));
   // The names take at most what the headers leave of the directory; reserved memory
   // is only paid for as it is written.
   layout.names.reserve(size_t(directory_size - total_entries * kCentralSize));
