@@ -63,8 +63,10 @@ bool ConvertArchive(TArkDir& engine, const std::string& source, const std::strin
     return false;
   }
   if (FileExists(target)) {
-    if (MessageDlg("The archive " + target + " exists already. Replace it?", mtConfirmation,
-                   TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
+    // No is the default: a run nobody answers (a job without a terminal) keeps
+    // the archive that is there.
+    if (MessageBox("Confirm", "The archive " + target + " exists already. Replace it?",
+                   MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES) {
       engine.Message("Conversion cancelled: " + target + " was left as it was.");
       return false;
     }

@@ -3,6 +3,7 @@
 #include "engine/conversion.hpp"
 
 #include <filesystem>
+#include <sstream>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -65,6 +66,20 @@ TEST_F(ArchiveToolsTest, ConversionNamesAMemberItCouldNotKeepApart) {
   EXPECT_FALSE(std::filesystem::exists(folder / "out.zip"));
   EXPECT_THAT(messages, ::testing::Contains(HasSubstr("Not converted (another member of the "
                                                       "same name took its place): a.txt")));
+}
+
+// Nobody there to answer (a job without a terminal): the archive already there
+// is kept and named, and the conversion fails.
+TEST_F(ArchiveToolsTest, AnUnansweredConversionKeepsTheArchiveThere) {
+  WriteFakeArchive(folder / "src.lzh", {{"new.txt", "N"}});
+  WriteFakeArchive(folder / "out.zip", {{"old.txt", "O"}});
+  std::ostringstream said;
+  ConsoleMessageBox console(said);
+  ScopedMessageBoxSeam seam(console);
+  EXPECT_FALSE(ConvertArchive(engine, folder / "src.lzh", folder / "out.zip", true, ""));
+  EXPECT_THAT(PathArchiveMembers(folder / "out.zip"), ElementsAre("old.txt=O"));
+  EXPECT_THAT(said.str(), HasSubstr("exists already. Replace it?"));
+  EXPECT_THAT(messages, ::testing::Contains(HasSubstr(folder / "out.zip" + " was left as it was")));
 }
 
 TEST_F(ArchiveToolsTest, ConversionKeepsTheOneFolderEveryMemberSitsIn) {
