@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 
@@ -18,6 +19,7 @@
 #include "platform/base/process.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/base/temp_folder.hpp"
+#include "platform/base/work_folder.hpp"
 #include "platform/libs/tar32/arc_command_line.hpp"
 #include "platform/libs/tar32/arc_library_core.hpp"
 #include "platform/libs/unarj32j/arj_header_reader.hpp"
@@ -25,6 +27,9 @@
 namespace quarno::arclib {
 
 namespace {
+
+// arj's work folders inside the target are ours by this name.
+constexpr const char* kWorkFolderPrefix = ".quarno-arj-";
 
 // The arj program's exit codes as the library's return codes.
 int ArjExitCode(const ProcessResult& result) {
@@ -131,12 +136,15 @@ int Extract(const ParsedCommand& command, std::vector<MemberFailure>& failures) 
                                           : ExtractFileName(SanitizeMemberPath(member->name));
     if (last_of_name[landing] != member) refused[member] = kArcErrorSameName;
   }
-  std::string work;
+  // A work folder left here by a run that was killed goes first.
+  SweepStaleWorkFolders(target, kWorkFolderPrefix);
+  std::unique_ptr<LockedWorkFolder> work_folder;
   try {
-    work = CreateUniqueTempFolder(".quarno-arj-", target);
+    work_folder = std::make_unique<LockedWorkFolder>(kWorkFolderPrefix, target);
   } catch (const Exception&) {
     return kArcErrorTempOpen;
   }
+  const std::string work = work_folder->Path();
   // What arj says of the whole run is told only when no member has a closer reason.
   // With a name it must not see, arj is handed the others by name; with none left,
   // it is not run.
@@ -204,7 +212,7 @@ int Extract(const ParsedCommand& command, std::vector<MemberFailure>& failures) 
   if (!listing.damaged.empty() && selected.Selects(listing.damaged))
     failures.push_back({listing.damaged, listing.error_after});
   if (unpacked != 0) note(unpacked);
-  RemoveFolderTree(work, IncludeTrailingPathDelimiter(target));
+  work_folder.reset();
   ArcExtractingInfo info;
   FillExtractingInfo(info, "", "", 0, 0);
   LibraryOwner().Send(kArcStateEnd, info);

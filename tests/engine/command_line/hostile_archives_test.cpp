@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include "tests/engine/command_line/program_fixture.hpp"
@@ -185,6 +187,30 @@ TEST_F(HostileArchives, AToolThatNeverEndsIsStoppedAndTheMembersNamed) {
   ASSERT_GT(quarno, 0);
   EXPECT_TRUE(WaitUntil([&] { return ProcessEnded(second); }));
   if (!ProcessEnded(second)) ::kill(second, SIGKILL);
+}
+
+// A work folder that a killed run left in the target (old, locked by no one) is
+// removed by the next run into it; folders merely named like ours are kept.
+TEST_F(HostileArchives, AWorkFolderLeftByAKilledRunGoesWithTheNextRun) {
+  if (!Built("unarj32j.so") || !Have({"arj"})) GTEST_SKIP() << "no arj here";
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "good.txt", "good");
+  ASSERT_TRUE(Peer("arj", {"a", "-y", "a.arj", "good.txt"}));
+  const std::string out = work + "out/";
+  const std::string left = out + ".quarno-arj-x1Y2z3";
+  const std::string mine = out + ".quarno-arj-mine";
+  for (const std::string& folder : {left, mine}) {
+    ForceDirectories(folder + "/files");
+    WriteFile(folder + "/files/good.txt", "half");
+    const timespec hour_ago{std::time(nullptr) - 3600, 0};
+    const timespec times[2] = {hour_ago, hour_ago};
+    ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+  }
+  const ProcessResult result = Run({"/e", out, work + "a.arj"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(ReadFile(out + "good.txt"), "good");
+  EXPECT_THAT(Leftovers(out, ".quarno-arj-"), ::testing::ElementsAre(".quarno-arj-mine"));
+  EXPECT_EQ(ReadFile(mine + "/files/good.txt"), "half");
 }
 
 // Adding to a cabinet keeps what it held: a file of a member's name replaces that
