@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <utility>
+#include <vector>
 
 #include "engine/adapter_registry.hpp"
 #include "engine/ark_dir.hpp"
@@ -91,17 +93,58 @@ bool HoldBackJobArchives(TArkDir& engine, const TStrings& archives) {
   return all;
 }
 
+// The extraction or test that follows a listing reads the same bytes and names the
+// member that damage cut short; the listing can only name the archive. What the
+// listing says is held back and told only when the operation after it failed
+// without a word or did not fail, so the user reads one account of the damage,
+// the closest one.
+class ListingWords {
+ public:
+  explicit ListingWords(TArkDir& engine) : engine_(engine), sink_(engine.OnCMessage) {
+    engine_.OnCMessage = [this](TObject*, int code, const std::string& text) {
+      held_.emplace_back(code, text);
+    };
+  }
+  // The listing is over: what comes now passes, and is noted.
+  void Listed() {
+    engine_.OnCMessage = [this](TObject* sender, int code, const std::string& text) {
+      told_ = true;
+      if (sink_) sink_(sender, code, text);
+    };
+  }
+  // How the operation after the listing went.
+  void Ended(bool ok) { operation_failed_ = !ok; }
+  ~ListingWords() {
+    engine_.OnCMessage = sink_;
+    if ((told_ && operation_failed_) || !sink_) return;
+    for (const auto& [code, text] : held_) sink_(nullptr, code, text);
+  }
+  ListingWords(const ListingWords&) = delete;
+  ListingWords& operator=(const ListingWords&) = delete;
+
+ private:
+  TArkDir& engine_;
+  TCMsgEvent sink_;
+  std::vector<std::pair<int, std::string>> held_;
+  bool told_ = false;
+  bool operation_failed_ = false;
+};
+
 // Lists the archive in hand, selects every member and extracts those that do not
 // replace an archive of the job. A listing cut short by damage still gives the
 // members before the damage; the job fails all the same.
 bool ExtractAllBut(TArkDir& engine, const TStrings& archives) {
+  ListingWords words(engine);
   const bool listed = engine.List(0, 0);
+  words.Listed();
   if (!listed && engine.ContentCount == 0) return false;
   engine.SelectAll();
   const bool all = HoldBackJobArchives(engine, archives);
   if (engine.SelectedCount() == 0 && engine.ContentCount > 0) return false;
   ForceDirectories(engine.ExtractTo());
-  return engine.Extract() && all && listed;
+  const bool extracted = engine.Extract();
+  words.Ended(extracted);
+  return extracted && all && listed;
 }
 
 bool IsFolderMask(const std::string& entry) {
@@ -487,10 +530,19 @@ CommandLineResult Job::TestJob() {
   for (int i = 0; i < files_.Count(); ++i) {
     engine_.ClearArchiveList();
     engine_.AddArchive(files_[i]);
-    bool one = engine_.List(0, 0);
-    if (one) {
-      engine_.SelectAll();
-      one = engine_.TestRange(0, 0);
+    bool one = false;
+    {
+      // A listing cut short by damage is tested all the same: the test names
+      // the member at fault.
+      ListingWords words(engine_);
+      const bool listed = engine_.List(0, 0);
+      words.Listed();
+      if (listed || engine_.ContentCount > 0) {
+        engine_.SelectAll();
+        const bool sound = engine_.TestRange(0, 0);
+        words.Ended(sound);
+        one = sound && listed;
+      }
     }
     if (!one) errors_ << "quarno: " << AsTyped("Testing " + files_[i]) << " failed.\n";
     ok = ok && one;

@@ -81,6 +81,16 @@ std::string ArchiverReturnCodeText(int code) {
   return it == ReturnCodeTexts().end() ? std::string() : it->second;
 }
 
+namespace {
+
+// What went wrong with an archive as a whole: never a bare reason.
+void ReportOfArchive(TArkDir& engine, const std::string& archive, int code) {
+  const std::string reason = ArchiverReturnCodeText(code);
+  engine.Message((reason.empty() ? "Failed" : reason) + ": " + archive, code);
+}
+
+}  // namespace
+
 TArchiverType ArchiverFamilyOf(const std::string& file_name) {
   const std::string ext = UpperCase(ExtractFileExt(file_name));
   auto is = [&ext](std::initializer_list<const char*> list) {
@@ -154,7 +164,7 @@ bool TArchiverLibAdapter::ReportExtraction(TArkDir& engine, const std::string& a
     engine.Message(reason + ": " + line.substr(blank + 1) + " in " + archive, member_code);
     named = true;
   }
-  if (!named) Report(engine, code);
+  if (!named) ReportOfArchive(engine, archive, code);
   return false;
 }
 
@@ -212,8 +222,11 @@ bool TArchiverLibAdapter::List(TArkDir& engine) {
       }
       result = file.FindNext(record);
     }
-    // A listing that stopped on damage says why.
-    if (result != -1) ok = Report(engine, result) && ok;
+    // A listing that stopped on damage says why, and of which archive.
+    if (result != -1) {
+      ReportOfArchive(engine, archive, result);
+      ok = false;
+    }
     file.CloseArchive();
   }
   engine.ContentCount = static_cast<int>(members.size());

@@ -351,8 +351,32 @@ TEST_F(HostileArchives, LinksAreJudgedThroughTheLinksAlreadyMade) {
   }
 }
 
+// The lines of what a job said that tell of trouble: not the status line it
+// starts with, nor a word for each member done, nor its closing "quarno: ...
+// failed." line.
+std::vector<std::string> TroubleLines(const std::string& said) {
+  std::vector<std::string> lines;
+  size_t from = 0;
+  while (from < said.size()) {
+    size_t end = said.find('\n', from);
+    if (end == std::string::npos) end = said.size();
+    const std::string line = said.substr(from, end - from);
+    from = end + 1;
+    const auto ends = [&line](const std::string& tail) {
+      return line.size() >= tail.size() && line.compare(line.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (line.empty() || line.rfind("quarno: ", 0) == 0 || line == "Extracting archive" ||
+        line == "Testing archive" || ends(" is Extracted") || ends(" OK")) {
+      continue;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 // An archive cut short: the members wholly before the cut are extracted, the first
-// member the cut damages is named and not left half written, the job fails.
+// member the cut damages is named and not left half written, the job fails. The
+// damage is told once, by the member and the archive; a test says the same.
 TEST_F(HostileArchives, ACutArchiveGivesItsWholeMembersAndNamesTheDamagedOne) {
   const std::string work = sandbox_.Work();
   ForceDirectories(work + "src");
@@ -396,8 +420,14 @@ TEST_F(HostileArchives, ACutArchiveGivesItsWholeMembersAndNamesTheDamagedOne) {
     size_t first_missing = 0;
     while (first_missing < names.size() && Exists(out + names[first_missing])) ++first_missing;
     ASSERT_LT(first_missing, names.size()) << row.kind;
-    EXPECT_THAT(result.standard_error, HasSubstr(names[first_missing] + " in " + archive))
-        << row.kind << result.standard_error;
+    const ProcessResult tested = Run({"/t", archive});
+    EXPECT_EQ(tested.exit_code, 1) << row.kind;
+    for (const std::string& said : {result.standard_error, tested.standard_error}) {
+      const std::vector<std::string> lines = TroubleLines(said);
+      EXPECT_THAT(lines, ::testing::Each(HasSubstr("cut." + row.kind))) << row.kind << said;
+      EXPECT_THAT(lines, ::testing::Contains(HasSubstr(names[first_missing])).Times(1))
+          << row.kind << said;
+    }
     for (size_t i = 0; i < names.size(); ++i) {
       if (Exists(out + names[i])) {
         EXPECT_LT(i, first_missing) << row.kind << " " << names[i];
