@@ -142,15 +142,38 @@ bool TCabAdapter::UnpackInto(const std::string& archive, const std::string& temp
     const std::string folder = engine_.Contents[k].Path;
     if (!folder.empty()) ForceDirectories(SafeExtractPath(temp, folder));
   }
-  return RunReader(archive, temp);
+  return RunReader(archive, temp, false);
 }
 
-bool TCabAdapter::RunReader(const std::string& archive, const std::string& temp) {
+namespace {
+
+// What the cabinet library's error codes mean for the user.
+std::string CabinetFailureWords(const Exception& e) {
+  const auto* failure = dynamic_cast<const ECabinetError*>(&e);
+  if (!failure) return e.Message();
+  std::string words;
+  switch (failure->ErrorCode()) {
+    case 2: words = "the file is not a cabinet"; break;
+    case 3: words = "the cabinet's version is unknown"; break;
+    case 4: words = "the cabinet is damaged or cut short"; break;
+    case 6: words = "the compression method is unknown"; break;
+    case 7: words = "the data cannot be expanded"; break;
+    case 8: words = "a member cannot be written"; break;
+    default: return e.Message();
+  }
+  return words + " (" + e.Message() + ")";
+}
+
+}  // namespace
+
+bool TCabAdapter::RunReader(const std::string& archive, const std::string& temp, bool tell) {
   bool ok = true;
+  reader_failure_.clear();
   try {
     reader_->ExtractCabinet(archive, temp, 0);
   } catch (const Exception& e) {
-    engine_.Message(FailureText(archive, e.Message()));
+    reader_failure_ = CabinetFailureWords(e);
+    if (tell) engine_.Message(FailureText(archive, reader_failure_));
     ok = false;
   }
   // Freeing the objects closes any file a failure left open.
@@ -177,13 +200,16 @@ bool TCabAdapter::Extract() {
     // written whole are still put in place, but the extract is not complete.
     if (engine_.Stop()) ok = false;
     mode_ = kExtracting;
+    bool named = false;
     for (int k : wanted_) {
       const ContentType member = engine_.Contents[k];
       const std::string full = member.FullName();
       const std::string unpacked = SafeExtractPath(temp, full);
       if (!written_.count(k) || !FileExists(unpacked)) {
-        // Asked for and not written: lost, and said so.
-        engine_.Message(full + " in " + archive + " was not extracted.");
+        // Asked for and not written: lost, and said so, with what cost it.
+        engine_.Message(full + " in " + archive + " was not extracted" +
+                        (reader_failure_.empty() ? "." : ": " + reader_failure_ + "."));
+        named = true;
         ok = false;
         continue;
       }
@@ -209,6 +235,7 @@ bool TCabAdapter::Extract() {
         ok = false;
       }
     }
+    if (!named && !reader_failure_.empty()) engine_.Message(FailureText(archive, reader_failure_));
     engine_.DeleteFolder(temp);
   }
   wanted_.clear();
@@ -226,15 +253,20 @@ bool TCabAdapter::Test() {
     if (!UnpackInto(archive, temp)) ok = false;
     if (engine_.Stop()) ok = false;
     mode_ = kExtracting;
+    bool named = false;
     for (int k = 0; k < engine_.ContentCount; ++k) {
       const ContentType& member = engine_.Contents[k];
       if (!member.Selected || member.Archive != archive) continue;
       const std::string full = member.FullName();
       bool present = false;
       if (written_.count(k)) present = FileExists(SafeExtractPath(temp, full));
-      engine_.Message(full + (present ? " OK" : " FAIL"));
+      engine_.Message(full + (present                   ? " OK"
+                              : reader_failure_.empty() ? " FAIL"
+                                                        : " FAIL: " + FailureText(archive, reader_failure_)));
+      named = named || !present;
       ok = ok && present;
     }
+    if (!named && !reader_failure_.empty()) engine_.Message(FailureText(archive, reader_failure_));
     engine_.DeleteFolder(temp);
   }
   wanted_.clear();

@@ -36,12 +36,14 @@ class TCabAdapter : public TArchiveAdapter {
   // Unpacks every member of an existing cabinet into temp, in the order stored, so
   // that an update writes them again; false (with a message) when one cannot be.
   bool UnpackEarlierMembers(const std::string& archive, const std::string& temp);
-  // Lets the reader write the wanted members of one archive into temp;
-  // false (with a message) when the cabinet could not be read whole.
+  // Lets the reader write the wanted members of one archive into temp; false
+  // when the cabinet could not be read whole, with why in reader_failure_ (the
+  // caller tells it with the members it cost).
   bool UnpackInto(const std::string& archive, const std::string& temp);
-  // Runs the reader over one archive into temp in the mode set; false (with a
-  // message) when it failed. The objects are made afresh afterwards.
-  bool RunReader(const std::string& archive, const std::string& temp);
+  // Runs the reader over one archive into temp in the mode set; false when it
+  // failed, with why in reader_failure_, said at once when `tell` is set. The
+  // objects are made afresh afterwards.
+  bool RunReader(const std::string& archive, const std::string& temp, bool tell = true);
   // The selected members of one archive whose names are safe to write; false when a
   // selected member was refused (each refusal is told once).
   bool ChooseMembers(const std::string& archive);
@@ -75,6 +77,8 @@ class TCabAdapter : public TArchiveAdapter {
   std::set<std::string> earlier_written_;
   std::map<std::string, std::int32_t> earlier_dates_;  // DOS date-time by name
   bool earlier_refused_ = false;
+  // What the last run of the reader failed on, in words; empty when it did not.
+  std::string reader_failure_;
 };
 
 }  // namespace quarno

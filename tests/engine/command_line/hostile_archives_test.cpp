@@ -397,6 +397,7 @@ TEST_F(HostileArchives, ACutArchiveGivesItsWholeMembersAndNamesTheDamagedOne) {
       {"tbz", "tar32.so", {"sh", "-c", "bsdtar -cf - \"$@\" | bzip2 -1 > \"$0\""}},
       {"lzh", "unlha32.so", {"lha", "aq"}},
       {"arj", "unarj32j.so", {"arj", "a", "-y"}},
+      {"cab", "cabinet_writer.so", {"gcab", "-c"}},
   };
   for (const Row& row : rows) {
     if (!Built(row.library) || !Have({row.peer[0].c_str()}) ||
