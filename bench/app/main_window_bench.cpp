@@ -4,8 +4,11 @@
 //
 // With --open ARCHIVE it only starts the window, opens the archive through the
 // window's own open command (the long-list question answered Yes) and ends once
-// its first rows are painted: bench/peers/peer_table.sh times the whole process
-// (CPU and peak memory) against the peer's listing.
+// its first rows are painted; with --folder PATH ("d050", "a\\b") it then
+// selects that folder's node in the archive tree and ends once the folder's
+// rows are painted. It prints the wall time of each step; bench/peers/
+// peer_table.sh times the whole process (CPU and peak memory) too.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,11 +21,13 @@
 #include <QEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
+#include <QTreeWidget>
 #include <QTreeView>
 
 #include "app/dialog_commands.hpp"
 #include "app/main_form.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
+#include "controls/engine_views/ark_tree_view.hpp"
 #include "engine/ark_dir.hpp"
 #include "platform/base/message_box.hpp"
 
@@ -78,21 +83,63 @@ void FillEngine(quarno::TArkDir& engine, int count) {
   engine.ContentCount = count;
 }
 
-// Opens `archive` in a new window and returns when its first rows are painted;
-// 1 when the list stays empty.
-int OpenToFirstRows(const std::string& archive, quarno::ScriptedMessageBox& answers) {
+// Waits for the next paint of the view's rows after `step`; its wall time in ms.
+double MsToPaint(QAbstractScrollArea& view, const std::function<void()>& step) {
+  FirstPaint painted;
+  view.viewport()->installEventFilter(&painted);
+  const auto start = Clock::now();
+  step();
+  view.viewport()->update();
+  while (!painted.painted) QApplication::processEvents();
+  const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  view.viewport()->removeEventFilter(&painted);
+  return ms;
+}
+
+// The archive tree's node of a folder path ("a\\b"), or null.
+QTreeWidgetItem* FolderNode(quarno::TARKTreeView& tree, const std::string& folder) {
+  QTreeWidgetItem* node = tree.TopNode();
+  std::size_t start = 0;
+  while (node && start < folder.size()) {
+    const std::size_t end = std::min(folder.find('\\', start), folder.size());
+    const QString part = QString::fromStdString(folder.substr(start, end - start));
+    QTreeWidgetItem* child = nullptr;
+    for (int i = 0; i < node->childCount() && !child; ++i) {
+      if (node->child(i)->text(0) == part) child = node->child(i);
+    }
+    node = child;
+    start = end + 1;
+  }
+  return node;
+}
+
+// Opens `archive` in a new window and returns when its first rows are painted,
+// printing the wall time of the open; with a folder, then clicks its node in
+// the archive tree and prints the time until that folder's rows are painted.
+// Every long-list question is answered Yes at once. 1 when a list stays empty.
+int OpenToFirstRows(const std::string& archive, const std::string& folder, quarno::ScriptedMessageBox& answers) {
   quarno::DialogCommands().Associations = nullptr;
   quarno::TMainForm window;
   window.resize(900, 640);
   window.show();
+  auto& list = *window.ArkListView1();
   answers.Answer(quarno::mrYes);
-  window.OpenArchive(archive);
-  quarno::TArkListView& list = *window.ArkListView1();
-  FirstPaint painted;
-  list.viewport()->installEventFilter(&painted);
-  list.viewport()->update();
-  while (!painted.painted) QApplication::processEvents();
-  std::printf("%d rows\n", list.RowCount());
+  const double open = MsToPaint(list, [&] { window.OpenArchive(archive); });
+  std::printf("%d rows\nopen to first rows: %.1f ms\n", list.RowCount(), open);
+  if (list.RowCount() == 0) return 1;
+  if (folder.empty()) return 0;
+  quarno::TARKTreeView& tree = *window.ARKTreeView1();
+  QTreeWidgetItem* node = FolderNode(tree, folder);
+  if (!node) {
+    std::fprintf(stderr, "no folder %s in the archive tree\n", folder.c_str());
+    return 1;
+  }
+  tree.scrollToItem(node);
+  QApplication::processEvents();
+  answers.Answer(quarno::mrYes);
+  // As a click on the node does: the node becomes the selected one.
+  const double click = MsToPaint(list, [&] { tree.setCurrentItem(node); });
+  std::printf("%d rows\nfolder click to rows: %.1f ms\n", list.RowCount(), click);
   return list.RowCount() > 0 ? 0 : 1;
 }
 
@@ -101,14 +148,16 @@ int OpenToFirstRows(const std::string& archive, quarno::ScriptedMessageBox& answ
 int main(int argc, char** argv) {
   int rows = 100000;
   std::string open;
+  std::string folder;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--rows") == 0) rows = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--open") == 0) open = argv[i + 1];
+    if (std::strcmp(argv[i], "--folder") == 0) folder = argv[i + 1];
   }
   QApplication app(argc, argv);
   quarno::ScriptedMessageBox answers;  // the long-list question is answered Yes
   quarno::ScopedMessageBoxSeam seam(answers);
-  if (!open.empty()) return OpenToFirstRows(open, answers);
+  if (!open.empty()) return OpenToFirstRows(open, folder, answers);
 
   quarno::DialogCommands().Associations = nullptr;  // no offer in the way of the timing
   FirstPaint first_paint;

@@ -2,10 +2,13 @@
 # Every per-member job of the program against the peer that does the same job, on the
 # same data, in one run: zip add (small files, a source tree, one large file), zip test
 # and extract (small members, 100,000 members), arj, tar.gz and cabinet extraction,
-# start-up, and the window opening a zip of 100,000 members to its first rows. Each round runs our side and the peer's side one after the other
+# start-up, and the window opening a zip of 100,000 members to its first rows. Each
+# round runs our side and the peer's side one after the other
 # (interleaved, so a busy machine weighs on both alike); the table gives the least and
 # the median of the per-round ratio of CPU time (user + system, whole process; below 1:
-# ours is cheaper) and the peak memory of each side.
+# ours is cheaper) and the peak memory of each side. Then the window's own steps, with
+# no peer: opening the zip of 100,000 members to its first rows, and a click on a
+# folder of 1,000 of them, each as wall time and the process's peak memory.
 #
 #   bench/peers/peer_table.sh [--quick] [ROUNDS]      (default 5 rounds)
 #
@@ -170,3 +173,28 @@ for entry in "${cases[@]}"; do
   compare_row "$name" "$goal" "$prepare" "$ours" "$peer"
 done
 echo "ratio = our CPU time / the peer's (user + system); MB = peak resident memory; $rounds rounds"
+
+# The window's own steps, which no peer does alike: the wall time of the step as
+# the bench driver prints it (from the command to the rows painted, the long-list
+# question answered at once) and the peak memory of the whole process.
+window_row() {  # name, goal ms, goal MB, the line the driver prints, its arguments
+  local name="$1" goal_ms="$2" goal_mb="$3" line="$4" args="$5" times=() peak_kb=0 out kb r
+  [[ -z ${ROWS:-} || $name =~ $ROWS ]] || return 0
+  for ((r = 0; r < rounds; r++)); do
+    out=$(/usr/bin/time -f %M -o "$work/peak.txt" sh -c "$w $args" 2>/dev/null) ||
+      { echo "main_window_bench $args failed" >&2; exit 1; }
+    times+=("$(sed -n "s/^$line: \([0-9.]*\) ms$/\1/p" <<<"$out")")
+    kb=$(tail -n 1 "$work/peak.txt")
+    ((kb > peak_kb)) && peak_kb=$kb
+  done
+  printf '%s\n' "${times[@]}" | sort -g | awk -v n="$name" -v k="$peak_kb" -v gt="$goal_ms" -v gm="$goal_mb" '
+    { t[NR] = $1 }
+    END { m = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+          printf "%-44s %7.0f %7.0f %9.1f %9s  <= %s ms, %s MB\n", n, t[1], m, k / 1024, "-", gt, gm }'
+}
+printf '\n%-44s %7s %7s %9s %9s %6s\n' "window step" "min ms" "median" "ours MB" "" "goal"
+window_row "window: open $many_files members to first rows" 1000 80 "open to first rows" "--open many.zip"
+# The middle folder of many.zip, 1,000 members.
+window_row "window: click a folder of 1000 members" 100 80 "folder click to rows" \
+  "--open many.zip --folder $(printf 'd%03d' $((many_files / 2000)))"
+echo "ms = wall time of the step in the window (drawn off screen); MB = peak of the whole process"
