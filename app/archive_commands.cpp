@@ -180,6 +180,12 @@ void ExtractFiles(TMainForm& window) {
   TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start extracting...");
   outcome.Step(engine.Extract(), "Extracting " + archive);
+  // The rows of the member list name the engine's members by their place in
+  // its list: the whole list read for this command is narrowed again to the
+  // folder the rows show.
+  if (!dialog.SelectedAquaRadioButton->Checked() && !window.ARKTreeView1()->selectedItems().isEmpty()) {
+    engine.FilterByMask(window.ARKTreeView1()->SelectedFolder() + "*", true);
+  }
   // Only a whole extraction is handed to the scanner: a scan of what came
   // out of a failed one would pass for a scan of the archive.
   if (window.DoneStatus(outcome) && dialog.RunAVAquaCheckBox->Checked()) RunScanner(window, folder);
@@ -330,11 +336,11 @@ void SelectGroup(TMainForm& window, bool select) {
   if (!InputQuery(select ? "Expand Selection" : "Shrink Selection", "Specify file type", mask)) return;
   if (window.ArchiveMode()) {
     TArkListView* list = window.ArkListView1();
+    std::vector<int> matching;
     for (int row = 0; row < list->RowCount(); ++row) {
-      if (MatchesMask(list->CellText(row, TArkListView::kNameColumn), mask)) {
-        list->topLevelItem(row)->setSelected(select);
-      }
+      if (MatchesMask(list->CellText(row, TArkListView::kNameColumn), mask)) matching.push_back(row);
     }
+    list->SetRowsSelected(matching, select);
     return;
   }
   TShellExplorerListView* list = window.ShellExplorerListView1();

@@ -66,10 +66,10 @@ constexpr int kFirstPaintWait = 10;
 
 // A member's name inside its archive: its stored folder with its trailing "\"
 // followed by the name.
-std::string MemberName(const QTreeWidgetItem& row) {
-  std::string path = TArkListView::StoredPath(row);
+std::string MemberName(const ContentType& member) {
+  std::string path = member.Path;
   if (!path.empty() && path.back() != '\\') path += '\\';
-  return path + row.text(TArkListView::kNameColumn).toStdString();
+  return path + member.Name;
 }
 
 // Where an extracted member lands under folder; empty when its name would
@@ -225,7 +225,8 @@ void TMainForm::BuildPanes() {
   ark_tree_->hide();
   ark_list_->hide();
 
-  connect(ark_list_, &QTreeWidget::itemSelectionChanged, this, Guarded([this] { MemberSelectionChanged(); }));
+  connect(ark_list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          Guarded([this] { MemberSelectionChanged(); }));
   ark_list_->header()->setSectionsClickable(true);
   connect(ark_list_->header(), &QHeaderView::sectionClicked, this,
           Guarded([this](int column) { SortMembersBy(column); }));
@@ -722,12 +723,12 @@ void TMainForm::ViewSelected() {
     if (!path.empty() && fs::is_regular_file(path)) view_pane_->ViewFile(path);
     return;
   }
-  const QList<QTreeWidgetItem*> selected = ark_list_->selectedItems();
+  const std::vector<MemberRef> selected = SelectedMembers();
   if (selected.size() != 1) return;
-  const QTreeWidgetItem& row = *selected.front();
-  const std::string member = MemberName(row);
+  const std::string& member = selected.front().name;
+  const std::string& archive = selected.front().archive;
   ark_dir_->SelectNone();
-  ark_dir_->SelectByName(member, row.text(TArkListView::kArchiveColumn).toStdString());
+  ark_dir_->SelectByName(member, archive);
   const std::string folder = NewRunTempFolder();
   ark_dir_->SetExtractTo(folder);
   ark_dir_->SetExtractUsepath(true);
@@ -735,7 +736,6 @@ void TMainForm::ViewSelected() {
   ark_dir_->ExtractOptions.ExtractNested = false;
   TCommandOutcome outcome(engine_log_);
   StartStatus("Start extracting...");
-  const std::string archive = row.text(TArkListView::kArchiveColumn).toStdString();
   outcome.Step(ark_dir_->Extract(), "Extracting " + member + " from " + archive);
   const std::string file = ExtractedPath(folder, member);
   if (outcome.Done() && (file.empty() || !fs::is_regular_file(file))) {
@@ -747,8 +747,10 @@ void TMainForm::ViewSelected() {
 
 std::vector<TMainForm::MemberRef> TMainForm::SelectedMembers() const {
   std::vector<MemberRef> members;
-  for (const QTreeWidgetItem* row : ark_list_->selectedItems()) {
-    members.push_back({MemberName(*row), row->text(TArkListView::kArchiveColumn).toStdString()});
+  for (int row : ark_list_->SelectedRows()) {
+    if (const ContentType* member = ark_list_->Model().Member(row)) {
+      members.push_back({MemberName(*member), member->Archive});
+    }
   }
   return members;
 }
@@ -798,7 +800,7 @@ void TMainForm::InvertSelection() {
     shell_list_->InvertSelection();
     return;
   }
-  const int rows = ark_list_->topLevelItemCount();
+  const int rows = ark_list_->RowCount();
   if (rows == 0) return;
   QAbstractItemModel* model = ark_list_->model();
   const QItemSelection all(model->index(0, 0), model->index(rows - 1, model->columnCount() - 1));

@@ -50,7 +50,7 @@ void TMainForm::BindPaneEvents() {
     }
   };
   connect(shell_list_, &QAbstractItemView::clicked, this, Guarded([this] { FilePaneClicked(); }));
-  connect(ark_list_, &QTreeWidget::itemDoubleClicked, this, Guarded([this] { MemberDoubleClicked(); }));
+  connect(ark_list_, &QAbstractItemView::doubleClicked, this, Guarded([this] { MemberDoubleClicked(); }));
   connect(ark_tree_, &QTreeWidget::itemDoubleClicked, this,
           Guarded([this](QTreeWidgetItem* node, int) { ArchiveTreeDoubleClicked(node); }));
   ark_list_->viewport()->installEventFilter(new TMemberDragStarter(*this, this));

@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QTreeWidget>
 
 #include "app/archive_commands.hpp"
 #include "app/main_form.hpp"
@@ -24,10 +23,10 @@ namespace fs = std::filesystem;
 namespace {
 // The visible selected rows of the list, cut from its viewport; null when
 // none is in view.
-QImage SelectionPicture(QTreeWidget& list) {
+QImage SelectionPicture(TArkListView& list) {
   QRect area;
-  for (const QTreeWidgetItem* row : list.selectedItems()) {
-    area |= list.visualItemRect(row).intersected(list.viewport()->rect());
+  for (int row : list.SelectedRows()) {
+    area |= list.RowRect(row).intersected(list.viewport()->rect());
   }
   if (area.isEmpty()) return {};
   return list.viewport()->grab(area).toImage();
@@ -89,7 +88,7 @@ TDragResult DragMembersOut(TMainForm& window, bool restore_paths) {
   source->OnAfterDrop = [&window, &entries](TDragResult result, bool optimized) {
     if (result != drMoved) return;
     // The members leave the list, not the archive.
-    for (QTreeWidgetItem* row : window.ArkListView1()->selectedItems()) delete row;
+    window.ArkListView1()->Model().RemoveListRows(window.ArkListView1()->SelectedRows());
     if (optimized) return;
     for (const std::string& entry : entries) {
       std::error_code error;

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <optional>
 
-#include <QTreeWidget>
-
 #include "controls/engine_views/ark_list_view.hpp"
 #include "controls/furniture/smart_compare.hpp"
 #include "platform/gui/gui_environment.hpp"
@@ -54,31 +52,34 @@ int CompareMemberCells(int column, const QString& a, const QString& b) {
   return Sign(QString::localeAwareCompare(a, b));
 }
 
-void SortMemberRows(QTreeWidget& list, const TMemberSortState& state) {
+void SortMemberRows(TArkListView& list, const TMemberSortState& state) {
   if (state.column < 0) return;
   const int column = state.column;
   const bool by_value = IsValueColumn(column);
-  // Each cell is read once per row, not once per comparison.
+  const TArkListModel& model = list.Model();
+  // Each cell is made and read once per row, not once per comparison.
   struct Keyed {
-    QTreeWidgetItem* row;
+    int row;
     QString text;
     std::optional<double> value;
   };
-  QList<QTreeWidgetItem*> rows = list.invisibleRootItem()->takeChildren();
   std::vector<Keyed> keyed;
-  keyed.reserve(static_cast<size_t>(rows.size()));
-  for (QTreeWidgetItem* row : rows) {
-    const QString text = row->text(column);
-    keyed.push_back({row, text, by_value ? CellValue(column, text) : std::nullopt});
+  keyed.reserve(static_cast<size_t>(list.RowCount()));
+  for (int row = 0; row < list.RowCount(); ++row) {
+    QString text = model.CellText(row, column);
+    std::optional<double> value = by_value ? CellValue(column, text) : std::nullopt;
+    if (by_value) text.clear();
+    keyed.push_back({row, std::move(text), value});
   }
   std::stable_sort(keyed.begin(), keyed.end(), [&](const Keyed& x, const Keyed& y) {
     const int order = by_value ? CompareOptional(x.value, y.value)
                                : QString::localeAwareCompare(x.text, y.text);
     return state.descending ? order > 0 : order < 0;
   });
-  rows.clear();
-  for (const Keyed& k : keyed) rows.push_back(k.row);
-  list.addTopLevelItems(rows);
+  std::vector<int> order;
+  order.reserve(keyed.size());
+  for (const Keyed& k : keyed) order.push_back(k.row);
+  list.Model().Reorder(order);
 }
 
 }  // namespace quarno

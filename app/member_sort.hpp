@@ -6,9 +6,9 @@
 
 #include <QString>
 
-class QTreeWidget;
-
 namespace quarno {
+
+class TArkListView;
 
 // -1, 0 or 1 for the cells a and b of the member list column `column`
 // (TArkListView::Column), ascending.
@@ -25,7 +25,8 @@ struct TMemberSortState {
   }
 };
 
-// Reorders the rows of a member list by the state's column (stable).
-void SortMemberRows(QTreeWidget& list, const TMemberSortState& state);
+// Reorders the rows of a member list by the state's column (stable); the
+// selected rows stay selected.
+void SortMemberRows(TArkListView& list, const TMemberSortState& state);
 
 }  // namespace quarno

@@ -399,7 +399,7 @@ TEST_F(MainFormTest, GroupSelectionFollowsTheMask) {
   auto shown = WindowOn(zip);
   TMainForm& window = *shown;
   window.ArkListView1()->clearSelection();
-  auto selected = [&] { return window.ArkListView1()->selectedItems().size(); };
+  auto selected = [&] { return window.ArkListView1()->SelectedRows().size(); };
   answers_.AnswerInput("*.txt");
   window.MainMenu().Item("SelectGroupMenuItem")->trigger();
   EXPECT_EQ(answers_.Questions().back().caption, "Expand Selection");
@@ -409,7 +409,7 @@ TEST_F(MainFormTest, GroupSelectionFollowsTheMask) {
   window.MainMenu().Item("DeselectGroupMenuItem")->trigger();
   EXPECT_EQ(answers_.Questions().back().caption, "Shrink Selection");
   EXPECT_EQ(selected(), 1);
-  EXPECT_TRUE(window.ArkListView1()->topLevelItem(Row(window, "b.txt"))->isSelected());
+  EXPECT_TRUE(window.ArkListView1()->IsRowSelected(Row(window, "b.txt")));
   answers_.AnswerInput("*", false);
   window.MainMenu().Item("SelectGroupMenuItem")->trigger();
   EXPECT_EQ(selected(), 1);

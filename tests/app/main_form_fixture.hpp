@@ -61,7 +61,7 @@ class MainFormTest : public ::testing::Test {
     list->clearSelection();
     const int row = Row(window, name);
     ASSERT_GE(row, 0) << name;
-    list->topLevelItem(row)->setSelected(true);
+    list->SetRowSelected(row, true);
   }
 
   // The window as the program starts it (splash, window, archive opened

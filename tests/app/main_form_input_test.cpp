@@ -60,6 +60,14 @@ class MainFormInputTest : public MainFormTest {
     cell.setWidth(view.header()->sectionSize(column));
     QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, cell.intersected(rect).center());
   }
+  // A left click at the middle of a member row's cell.
+  static void ClickRow(TArkListView& list, int row, int column = 0) {
+    const QModelIndex index = list.model()->index(row, column);
+    list.scrollTo(index);
+    const QRect rect = list.visualRect(index);
+    ASSERT_FALSE(rect.isEmpty());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+  }
   static std::vector<std::string> Names(const TMainForm& window) {
     std::vector<std::string> names;
     for (int i = 0; i < window.ArkListView1()->RowCount(); ++i) {
@@ -172,7 +180,7 @@ TEST_F(MainFormInputTest, MemberPathsShowWithSlashesAndStillNameTheMember) {
   ASSERT_EQ(list->RowCount(), 1);
   EXPECT_EQ(list->CellText(0, TArkListView::kPathColumn), "tree/src/");
 
-  ClickItem(*list, list->topLevelItem(0));
+  ClickRow(*list, 0);
   ASSERT_EQ(window->SelectedMembers().size(), 1u);
   EXPECT_EQ(window->SelectedMembers()[0].name, "tree\\src\\main.c");
   EXPECT_EQ(window->ArkDir1().SelectedCount(), 1);
@@ -213,6 +221,38 @@ TEST_F(MainFormInputTest, ClickingATreeNodeListsThatFoldersOwnMembers) {
   }
 }
 
+// Extracting every member reads the whole archive again; the list still
+// shows the folder that was clicked, and a row picked afterwards is the
+// member it shows.
+TEST_F(MainFormInputTest, ExtractingAllKeepsTheClickedFoldersRows) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "all.zip",
+                                  {{"top.txt", "t"}, {"tree/src/main.c", "m"}, {"tree/src/util.c", "u"}});
+  ASSERT_FALSE(zip.empty());
+  auto window = Started(zip);
+  TARKTreeView* tree = window->ARKTreeView1();
+  tree->expandAll();
+  QTreeWidgetItem* src = Child(Child(tree->TopNode(), "tree"), "src");
+  ASSERT_NE(src, nullptr);
+  ClickItem(*tree, src);
+  ASSERT_EQ(Names(*window), (std::vector<std::string>{"main.c", "util.c"}));
+
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TExtractForm&>(dialog);
+    form.AllAquaRadioButton->SetChecked(true);
+    form.SetFolder(work_ + "out");
+    form.Ex2ArcNameAquaCheckBox->SetChecked(false);
+    form.done(mrOk);
+  });
+  window->MainMenu().Item("ExtractFilesMenuItem")->trigger();
+  ASSERT_EQ(ReadFile(work_ + "out/top.txt"), "t");
+  EXPECT_EQ(Names(*window), (std::vector<std::string>{"main.c", "util.c"}));
+  TArkListView* list = window->ArkListView1();
+  ClickRow(*list, 0);
+  ASSERT_EQ(window->SelectedMembers().size(), 1u);
+  EXPECT_EQ(window->SelectedMembers()[0].name, "tree\\src\\" + list->CellText(0, TArkListView::kNameColumn));
+}
+
 // No key of the member list is given a command: Delete and Return on a
 // selected member leave the archive and the window as they were.
 TEST_F(MainFormInputTest, DeleteAndReturnOnTheMemberListChangeNothing) {
@@ -224,8 +264,8 @@ TEST_F(MainFormInputTest, DeleteAndReturnOnTheMemberListChangeNothing) {
   TArkListView* list = window->ArkListView1();
   ASSERT_EQ(list->RowCount(), 2);
   QApplication::setActiveWindow(window.get());
-  ClickItem(*list, list->topLevelItem(0));
-  ASSERT_EQ(list->selectedItems().size(), 1);
+  ClickRow(*list, 0);
+  ASSERT_EQ(list->SelectedRows().size(), 1u);
   const size_t shown = dialogs_.Shown().size();  // the start may offer the associations
   for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Return, Qt::Key_Enter}) {
     QTest::keyClick(list, key);
@@ -295,7 +335,7 @@ TEST_F(MainFormInputTest, AddAndDeleteAreOfferedWhereTheyWork) {
     if (!kind.deletes) continue;
     TArkListView* list = window->ArkListView1();
     ASSERT_GE(list->RowCount(), 2);
-    ClickItem(*list, list->topLevelItem(0));
+    ClickRow(*list, 0);
     const std::string gone = list->CellText(0, TArkListView::kNameColumn);
     answers_.Answer(mrYes);
     window->MainMenu().Item("DeleteFilesMenuItem")->trigger();

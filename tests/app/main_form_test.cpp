@@ -135,7 +135,7 @@ TEST_F(MainFormTest, OpensListsSortsSelectsAndClosesAZip) {
   SelectOnly(window, "inner.txt");
   window.InvertSelection();
   EXPECT_EQ(window.ArkDir1().SelectedCount(), 3);
-  EXPECT_EQ(window.ArkListView1()->topLevelItem(Row(window, "inner.txt"))->isSelected(), false);
+  EXPECT_EQ(window.ArkListView1()->IsRowSelected(Row(window, "inner.txt")), false);
 
   window.CloseArchive();
   EXPECT_FALSE(window.ArchiveMode());

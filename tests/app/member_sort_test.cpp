@@ -1,10 +1,9 @@
 #include "app/member_sort.hpp"
 
-#include <QTreeWidget>
-
 #include <gtest/gtest.h>
 
 #include "controls/engine_views/ark_list_view.hpp"
+#include "engine/ark_dir.hpp"
 #include "tests/app/app_fixture.hpp"
 
 namespace quarno {
@@ -51,14 +50,21 @@ TEST(MemberSort, SecondClickOnAColumnReversesANewColumnStartsAscending) {
 
 TEST(MemberSort, SortsRowsWithUnknownSizesWithoutFailing) {
   testing::App();
-  QTreeWidget list;
-  for (const char* size : {"300", "?", "20", "1000", "?"}) {
-    list.addTopLevelItem(new QTreeWidgetItem(QStringList{QString("n") + size, size}));
+  TArkDir engine;
+  engine.Contents.clear();
+  for (int64_t size : {300, 0, 20, 1000, 0}) {  // 0: unknown, shown as "?"
+    ContentType& member = engine.Contents.emplace_back();
+    member.Name = "n" + std::to_string(size);
+    member.Size = size;
   }
+  engine.ContentCount = static_cast<int>(engine.Contents.size());
+  TArkListView list;
+  list.SetArkitDir(&engine);
+  list.ReloadContents();
   TMemberSortState state;
   auto sizes = [&] {
     QStringList out;
-    for (int i = 0; i < list.topLevelItemCount(); ++i) out << list.topLevelItem(i)->text(1);
+    for (int i = 0; i < list.RowCount(); ++i) out << QString::fromStdString(list.CellText(i, C::kSizeColumn));
     return out.join(",");
   };
   state.Click(C::kSizeColumn);

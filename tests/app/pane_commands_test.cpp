@@ -67,7 +67,7 @@ TEST_F(MainFormTest, DraggingMembersOutExtractsThemOnDrop) {
   EXPECT_EQ(DragMembersOut(window, true), drCancelled);  // nothing selected
   EXPECT_EQ(drag.drags, 0);
 
-  for (const char* name : {"a.txt", "b.txt"}) window.ArkListView1()->topLevelItem(Row(window, name))->setSelected(true);
+  for (const char* name : {"a.txt", "b.txt"}) window.ArkListView1()->SetRowSelected(Row(window, name), true);
   drag.answer = Qt::CopyAction;
   EXPECT_EQ(DragMembersOut(window, true), drCopied);
   EXPECT_EQ(drag.allowed, Qt::DropActions(Qt::CopyAction));

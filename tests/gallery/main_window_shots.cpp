@@ -102,7 +102,7 @@ std::unique_ptr<QWidget> Viewing(const char* member) {
   TArkListView* list = window->ArkListView1();
   for (int row = 0; row < list->RowCount(); ++row) {
     if (list->CellText(row, TArkListView::kNameColumn) == member) {
-      list->topLevelItem(row)->setSelected(true);
+      list->SetRowSelected(row, true);
       window->ViewSelected();
     }
   }

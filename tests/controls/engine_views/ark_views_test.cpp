@@ -2,6 +2,8 @@
 #include <filesystem>
 #include <map>
 
+#include <QListView>
+
 #include <gtest/gtest.h>
 
 #include "controls/engine_views/ark_list_view.hpp"
@@ -100,6 +102,11 @@ TEST(ArkTreeViewTest, SelectedFolderIsThePathBelowTheTopNode) {
   EXPECT_EQ(tree.SelectedFolder(), "");
 }
 
+// The icon a row shows beside its name.
+QIcon RowIcon(const TArkListView& list, int row) {
+  return qvariant_cast<QIcon>(list.model()->index(row, TArkListView::kNameColumn).data(Qt::DecorationRole));
+}
+
 // More than one colour in the picture: something is drawn there.
 bool ShowsSomething(const QImage& picture) {
   const QRect r = picture.rect();
@@ -143,9 +150,9 @@ TEST_F(ArkListViewTest, ColumnsInTheirOrderAndWidths) {
   const std::pair<const char*, int> columns[] = {
       {"Name", 200}, {"Size", 50}, {"Type", 120}, {"Modified", 120}, {"Comp", 50},
       {"Ratio", 40}, {"CRC", 70},  {"Path", 200}, {"Archive File", 200}};
-  ASSERT_EQ(view_.columnCount(), 9);
+  ASSERT_EQ(view_.model()->columnCount(), 9);
   for (int i = 0; i < 9; ++i) {
-    EXPECT_EQ(view_.headerItem()->text(i), columns[i].first);
+    EXPECT_EQ(view_.model()->headerData(i, Qt::Horizontal).toString(), columns[i].first);
     EXPECT_EQ(view_.columnWidth(i), columns[i].second);
   }
 }
@@ -164,7 +171,7 @@ TEST_F(ArkListViewTest, RowsShowEveryMemberField) {
                                           "567", "40%", "0000ABCD", "docs/", "/tmp/a.zip"};
   for (int c = 0; c < 9; ++c) EXPECT_EQ(view_.CellText(0, c), first[static_cast<size_t>(c)]) << c;
   // The path is shown as this system writes it; the stored one stays for the engine.
-  EXPECT_EQ(TArkListView::StoredPath(*view_.topLevelItem(0)), "docs\\");
+  EXPECT_EQ(view_.StoredPath(0), "docs\\");
   EXPECT_EQ(view_.CellText(1, 1), "?");  // size 0
   EXPECT_EQ(view_.CellText(1, 4), "?");  // packed size 0: packed and ratio unknown
   EXPECT_EQ(view_.CellText(1, 5), "?");
@@ -232,6 +239,85 @@ TEST_F(ArkListViewTest, ACountBeyondTheRecordsShowsOnlyTheRecords) {
   EXPECT_EQ(view_.RowCount(), 3);
 }
 
+std::vector<std::string> Names(const TArkListView& view) {
+  std::vector<std::string> names;
+  for (int r = 0; r < view.RowCount(); ++r) names.push_back(view.CellText(r, TArkListView::kNameColumn));
+  return names;
+}
+
+std::vector<std::string> SelectedNames(const TArkListView& view) {
+  std::vector<std::string> names;
+  for (int r : view.SelectedRows()) names.push_back(view.CellText(r, TArkListView::kNameColumn));
+  return names;
+}
+
+// Reordering and taking rows out work on the rows alone: the selection stays
+// on its members, and the engine keeps every member.
+TEST_F(ArkListViewTest, ReorderedAndRemovedRowsKeepTheSelectionOnItsMembers) {
+  view_.SetArkitDir(&engine_);
+  Fill(5);
+  view_.ReloadContents();
+  view_.SetRowsSelected({1, 3}, true);
+  view_.selectionModel()->setCurrentIndex(view_.model()->index(3, 0), QItemSelectionModel::NoUpdate);
+  view_.Model().Reorder({4, 3, 2, 1, 0});
+  EXPECT_EQ(Names(view_), (std::vector<std::string>{"f4", "f3", "f2", "f1", "f0"}));
+  EXPECT_EQ(SelectedNames(view_), (std::vector<std::string>{"f3", "f1"}));
+  EXPECT_EQ(view_.currentIndex().row(), 1);
+  view_.Model().Reorder({0, 1});  // not a reordering of these rows: nothing changes
+  EXPECT_EQ(Names(view_), (std::vector<std::string>{"f4", "f3", "f2", "f1", "f0"}));
+
+  view_.Model().RemoveListRows(view_.SelectedRows());
+  EXPECT_EQ(Names(view_), (std::vector<std::string>{"f4", "f2", "f0"}));
+  EXPECT_TRUE(view_.SelectedRows().empty());
+  EXPECT_EQ(engine_.ContentCount, 5);
+  view_.Model().RemoveListRows({0, 0, 2, 7, -1});  // repeated and unknown rows are harmless
+  EXPECT_EQ(Names(view_), (std::vector<std::string>{"f2"}));
+}
+
+// Rows are read from the engine as they are drawn: when its list has become
+// shorter than the rows, the rows past its end show nothing, and drawing or
+// asking for them is harmless.
+TEST_F(ArkListViewTest, RowsPastTheEnginesListShowNothing) {
+  view_.SetArkitDir(&engine_);
+  Fill(4);
+  view_.ReloadContents();
+  view_.SetRowsSelected({0, 1, 2, 3}, true);
+  engine_.Contents.resize(2);
+  engine_.ContentCount = 2;
+  EXPECT_EQ(view_.CellText(1, TArkListView::kNameColumn), "f1");
+  for (int column = 0; column < 9; ++column) EXPECT_EQ(view_.CellText(3, column), "") << column;
+  EXPECT_EQ(view_.Model().Member(3), nullptr);
+  EXPECT_FALSE(view_.model()->index(3, 0).data(Qt::DecorationRole).isValid());
+  view_.resize(600, 200);
+  EXPECT_FALSE(view_.grab().isNull());
+  view_.SetArkitDir(nullptr);  // unbound: no rows
+  EXPECT_EQ(view_.RowCount(), 0);
+}
+
+// The model serves a plain list view too: column 0 is the name with its
+// icon, in the small and the large size.
+TEST_F(ArkListViewTest, AListViewShowsTheNamesWithTheirIcons) {
+  auto icons = std::make_shared<QtIconProvider>();
+  engine_.IconProvider = icons;
+  icons->AddIcons(".txt");
+  Fill(3);
+  for (ContentType& member : engine_.Contents) member.IconIndex = 0;
+  engine_.Contents[2].IconIndex = 7;  // beyond the cache: no icon
+  view_.SetArkitDir(&engine_);
+  view_.ReloadContents();
+  QListView list;
+  list.setModel(&view_.Model());
+  list.setViewMode(QListView::IconMode);
+  list.setIconSize(QSize(32, 32));
+  ASSERT_EQ(list.model()->rowCount(), 3);
+  EXPECT_EQ(list.model()->index(1, 0).data().toString(), "f1");
+  const QIcon icon = qvariant_cast<QIcon>(list.model()->index(0, 0).data(Qt::DecorationRole));
+  EXPECT_TRUE(ShowsSomething(icon.pixmap(16, 16).toImage()));
+  EXPECT_EQ(icon.actualSize(QSize(32, 32)), QSize(32, 32));
+  EXPECT_TRUE(qvariant_cast<QIcon>(list.model()->index(2, 0).data(Qt::DecorationRole)).isNull());
+  EXPECT_FALSE(list.model()->index(0, 1).data(Qt::DecorationRole).isValid());  // the name's cell only
+}
+
 TEST(ArkViewsZipTest, ARealZipListedThroughTheEngine) {
   namespace fs = std::filesystem;
   const testing::ScratchFolder scratch("views-");
@@ -270,7 +356,7 @@ TEST(ArkViewsZipTest, ARealZipListedThroughTheEngine) {
   EXPECT_EQ(list.CellText(guide, 7), "docs/");
   const int notes = row_of.at("notes.txt");
   EXPECT_EQ(list.CellText(notes, 7), "docs/old/");
-  EXPECT_FALSE(list.topLevelItem(notes)->icon(0).isNull());
+  EXPECT_FALSE(RowIcon(list, notes).isNull());
 
   TARKTreeView tree;
   tree.SetArkitDir(&engine);
@@ -285,19 +371,19 @@ TEST(ArkViewsZipTest, ARealZipListedThroughTheEngine) {
   tree.resize(220, 160);
   tree.expandAll();
   tree.setCurrentItem(tree.TopNode()->child(0)->child(0));
-  list.setCurrentItem(list.topLevelItem(notes));
+  list.setCurrentIndex(list.model()->index(notes, 0));
   const QImage list_picture = list.grab().toImage();
   const QImage tree_picture = tree.grab().toImage();
   for (int column : {TArkListView::kSizeColumn, TArkListView::kModifiedColumn,
                      TArkListView::kCompColumn, TArkListView::kCrcColumn}) {
     for (int r = 0; r < 3; ++r) {
-      const int text = list.fontMetrics().horizontalAdvance(list.topLevelItem(r)->text(column));
+      const int text = list.fontMetrics().horizontalAdvance(QString::fromStdString(list.CellText(r, column)));
       EXPECT_GT(list.columnWidth(column), text + 4) << column;
     }
   }
   EXPECT_EQ(list.columnWidth(TArkListView::kNameColumn), 200);
   for (int r = 0; r < 3; ++r) {
-    EXPECT_TRUE(ShowsSomething(list.topLevelItem(r)->icon(0).pixmap(16, 16).toImage())) << r;
+    EXPECT_TRUE(ShowsSomething(RowIcon(list, r).pixmap(16, 16).toImage())) << r;
   }
   for (QTreeWidgetItem* node : {tree.TopNode(), tree.TopNode()->child(0)}) {
     for (QIcon::Mode mode : {QIcon::Normal, QIcon::Selected}) {
