@@ -31,6 +31,17 @@ inline void Click(QWidget& w, QPoint at) {
   Press(w, at);
   Release(w, at);
 }
+// A double-click as the window system sends it: press, release, the second
+// press as a double-click, release.
+inline void DoubleClick(QWidget& w, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, QPointF(at), w.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                      down ? Qt::MouseButtons(Qt::LeftButton) : Qt::MouseButtons(), modifiers);
+    QApplication::sendEvent(&w, &event);
+  }
+}
 inline void Enter(QWidget& w, QPoint at = QPoint(1, 1)) {
   const QPointF local(at);
   QEnterEvent event(local, local, w.mapToGlobal(local));
