@@ -42,12 +42,15 @@ struct CursorGuard {
 // them, a file row does not); drops on empty space go to the shown folder.
 class ListDropTarget : public TViewDropTarget<TShellItemData> {
  public:
-  explicit ListDropTarget(TShellExplorerListView* view) : TViewDropTarget(*view), view_(view) {}
+  // `shown` is the view the pointer is over: the list itself or the view
+  // that draws its other styles.
+  ListDropTarget(TShellExplorerListView* view, QAbstractItemView* shown)
+      : TViewDropTarget(*shown), view_(view), shown_(shown) {}
 
  private:
   std::shared_ptr<ole::IDropTarget> TargetAt(QPoint at, TShellItemData*& entry) override {
     if (!view_->HasOption(tvoDragDrop) || !view_->CurrentFolder()) return nullptr;
-    QModelIndex index = view_->indexAt(at);
+    QModelIndex index = shown_->indexAt(at);
     entry = index.isValid() ? view_->ItemList.GetItem(index.row()) : nullptr;
     return entry ? view_->CurrentFolder()->GetDropTarget(entry->RelativePIDL.get())
                  : GetFolderDropTarget(view_->CurrentPIDL());
@@ -55,11 +58,12 @@ class ListDropTarget : public TViewDropTarget<TShellItemData> {
   void Highlight(TShellItemData* entry) override {
     if (view_->ItemList.DropTarget == entry) return;
     view_->ItemList.SetDropTarget(entry);
-    view_->viewport()->update();
+    shown_->viewport()->update();
   }
   void Dropped() override { view_->SyncWithFolder(); }
 
   TShellExplorerListView* view_;
+  QAbstractItemView* shown_;
 };
 
 }  // namespace
@@ -186,10 +190,19 @@ TShellExplorerListView::TShellExplorerListView(QWidget* parent)
   OpenDocumentHook = [](const std::string& path) { return OpenDocument(path); };
   setModel(model_);
   setDragEnabled(true);
-  ole::RegisterDragDrop(viewport(), std::make_shared<ListDropTarget>(this));
+  ole::RegisterDragDrop(viewport(), std::make_shared<ListDropTarget>(this, this));
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
   setIconSize(QSize(16, 16));
+  styles_ = new TListStyleView(this);
+  ole::RegisterDragDrop(styles_->viewport(), std::make_shared<ListDropTarget>(this, styles_));
+  styles_->OnStartDrag = [this] { BeginOLEDrag(0); };
+  styles_->OnDoubleClick = [this](const QModelIndex& index, Qt::KeyboardModifiers modifiers) {
+    DoubleClicked(index.row(), modifiers);
+    return true;
+  };
+  // The names and icons of the rows in view are read as they come into view.
+  styles_->OnBeforePaint = [this] { FetchRange(GetFirstVisibleIndex(), GetLastVisibleIndex()); };
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
           [this](const QItemSelection& on, const QItemSelection& off) {
             if (!OnSelectItem) return;
@@ -497,6 +510,7 @@ void TShellExplorerListView::FetchDetails(TShellItemData& entry) {
 
 int TShellExplorerListView::GetFirstVisibleIndex() const {
   if (item_count_ == 0) return -1;
+  if (styles_->Active()) return styles_->VisibleRows().first;
   QModelIndex top = indexAt(QPoint(1, 1));
   return top.isValid() ? top.row() : 0;
 }
@@ -504,6 +518,7 @@ int TShellExplorerListView::GetFirstVisibleIndex() const {
 int TShellExplorerListView::GetLastVisibleIndex() const {
   int first = GetFirstVisibleIndex();
   if (first < 0) return -1;
+  if (styles_->Active()) return std::min(styles_->VisibleRows().second, ItemList.Count() - 1);
   int row_height = std::max(1, sizeHintForRow(0));
   int rows = viewport()->height() / row_height;
   return std::min(first + rows + 1, ItemList.Count() - 1);
@@ -582,7 +597,15 @@ void TShellExplorerListView::SetViewStyleEx(TShellViewStyle style) {
   setIconSize(style == gvsThumb   ? QSize(ThumbWidth, ThumbHeight)
               : style == gvsIcon ? QSize(32, 32)
                                  : QSize(16, 16));
-  if (style == gvsThumb) ResetThumbnails();
+  if (style == gvsThumb) {
+    ResetThumbnails();
+    // Thumbnails are icons of their own size, each in a cell that leaves the
+    // spacing around it.
+    styles_->SetStyle(TListStyle::Icon, QSize(ThumbWidth, ThumbHeight),
+                      QSize(ThumbWidth + ThumbSpaceWidth, ThumbHeight + ThumbSpaceHeight));
+  } else {
+    styles_->SetStyle(static_cast<TListStyle>(style));
+  }
   viewport()->update();
 }
 
@@ -780,6 +803,12 @@ int TShellExplorerListView::FindItemByPIDL(PCItemIDList pidl) const {
 
 bool TShellExplorerListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
   if (index.isValid() && !CanEdit(index.row())) return false;
+  // In the other styles the caption is edited where it is drawn, when asked
+  // for (the list also offers every change of the current row here).
+  if (styles_->Active() && index.isValid()) {
+    if (trigger != AllEditTriggers && !(editTriggers() & trigger)) return false;
+    return styles_->EditIndex(index);
+  }
   return TShellCustomListView::edit(index, trigger, event);
 }
 
@@ -919,8 +948,9 @@ ole::DragPicture TShellExplorerListView::BuildDragImage() {
   std::vector<int> rows = SelectedRows();
   if (rows.size() == 1) {
     // The row itself, as it looks on screen.
-    QRect rect = visualRect(model_->index(rows[0], 0));
-    if (rect.isValid()) picture.picture = viewport()->grab(rect);
+    QAbstractItemView* shown = styles_->Active() ? static_cast<QAbstractItemView*>(styles_) : this;
+    QRect rect = shown->visualRect(model_->index(rows[0], 0));
+    if (rect.isValid()) picture.picture = shown->viewport()->grab(rect);
     return picture;
   }
   if (rows.empty()) return picture;
@@ -1127,15 +1157,19 @@ void TShellExplorerListView::keyboardSearch(const QString& search) {
 
 void TShellExplorerListView::mouseDoubleClickEvent(QMouseEvent* event) {
   QModelIndex index = indexAt(event->position().toPoint());
-  if (index.isValid() && (event->modifiers() & Qt::AltModifier)) {
-    ShowProperties();
-    return;
-  }
   if (index.isValid()) {
-    OpenItem(index.row());
+    DoubleClicked(index.row(), event->modifiers());
     return;
   }
   TShellCustomListView::mouseDoubleClickEvent(event);
+}
+
+void TShellExplorerListView::DoubleClicked(int row, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & Qt::AltModifier) {
+    ShowProperties();
+    return;
+  }
+  OpenItem(row);
 }
 
 void TShellExplorerListView::mousePressEvent(QMouseEvent* event) {

@@ -17,6 +17,7 @@
 #include <QAbstractTableModel>
 #include <QColor>
 
+#include "platform/gui/list_style_view.hpp"
 #include "platform/ole/drag_drop.hpp"
 #include "platform/shellns/file_info.hpp"
 #include "shell/shell_custom_list_view.hpp"
@@ -118,7 +119,9 @@ class TShellExplorerListView : public TShellCustomListView {
   bool CanEdit(int row) const;
   bool CanRename() const;
   // True while a caption is being edited.
-  bool IsEditing() const { return state() == QAbstractItemView::EditingState; }
+  bool IsEditing() const {
+    return state() == QAbstractItemView::EditingState || styles_->Editing();
+  }
   bool RenameItem(int row, const std::string& new_name);
   void CreateNewFolder(const std::string& base_name);
   // What a double-click or Enter on the current row does.
@@ -168,6 +171,8 @@ class TShellExplorerListView : public TShellCustomListView {
   bool HasOption(TShellETVOption option) const { return Options & (1u << option); }
   TShellViewStyle ViewStyleEx() const { return view_style_; }
   void SetViewStyleEx(TShellViewStyle style);
+  // What draws every style but report, over the same rows and selection.
+  TListStyleView* StyleView() const { return styles_; }
   TShellRefreshType AutoRefreshType() const { return refresh_type_; }
   void SetAutoRefreshType(TShellRefreshType type);
   TShellSizeStyle SizeStyle() const { return size_style_; }
@@ -257,6 +262,8 @@ class TShellExplorerListView : public TShellCustomListView {
 
  private:
   void ShowError(const std::string& message) const;
+  // A double-click on a row: its properties with Alt, else it is opened.
+  void DoubleClicked(int row, Qt::KeyboardModifiers modifiers);
   bool SelectionHasAttributes(std::uint32_t mask) const;
   // Sorts the store; the selected items stay selected at their new rows.
   void SortKeepingSelection();
@@ -284,6 +291,7 @@ class TShellExplorerListView : public TShellCustomListView {
   unsigned filter_options_ = 0;
 
   ShellListModel* model_;
+  TListStyleView* styles_;
   TShellFileNotifier* shell_notifier_;
   TShellThreadFileNotifier* folder_watcher_;
   TShellFileOperation* file_operation_;

@@ -10,6 +10,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QLineEdit>
+#include <QTest>
+
+#include <filesystem>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
@@ -351,6 +355,96 @@ TEST_F(ListViewTest, DropsOnARowGoToThatItemAndAFileRowTakesNone) {
   EXPECT_EQ(drop_on("box"), std::make_pair(true, true));
   EXPECT_EQ(ShellSandbox::Read(box_.Root() + "/vol/box/incoming.txt"), "in");
   EXPECT_EQ(Row("incoming.txt"), -1);  // not into the shown folder
+}
+
+
+// The icon, small-icon, list and thumbnail styles draw the same rows: names
+// are read as rows come into view there, and a click, Return, a double-click,
+// a drag and a drop on a folder do what they do in the report.
+TEST_F(ListViewTest, EveryStyleSelectsOpensDragsAndTakesDrops) {
+  box_.MakeDir("/vol/inner");
+  for (int i = 0; i < 300; ++i) box_.Write("/vol/f" + std::to_string(1000 + i) + ".txt", "x");
+  std::string outside = box_.Write("/incoming.txt", "in");
+  std::vector<std::string> opened;
+  list_.OpenDocumentHook = [&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  };
+  list_.Options |= (1u << tvoDragDrop) | (1u << tvoAllowCopy);
+  list_.show();
+  const std::string folder = box_.Root() + "/vol";
+  for (TShellViewStyle style : {gvsIcon, gvsSmallIcon, gvsList, gvsThumb}) {
+    SCOPED_TRACE(style);
+    list_.SetDirectory(folder);
+    list_.SetViewStyleEx(style);
+    TListStyleView& styles = *list_.StyleView();
+    ASSERT_TRUE(styles.isVisible());
+    ASSERT_EQ(list_.ItemCount(), 301);
+    auto index = [&](int row) { return list_.Model()->index(row, 0); };
+    auto centre = [&](int row) { return styles.visualRect(index(row)).center(); };
+    QWidget& rows = *styles.viewport();
+
+    // The last rows, scrolled to here, get their names when drawn.
+    EXPECT_NE(list_.ItemList.GetItem(300)->Pending & kPendingName, 0);
+    styles.scrollTo(index(300));
+    list_.grab();
+    EXPECT_EQ(list_.ItemList.GetItem(300)->Pending & kPendingName, 0);
+    EXPECT_EQ(Text(300, 0), "f1299.txt");
+    EXPECT_EQ(list_.GetLastVisibleIndex(), 300);
+
+    styles.scrollTo(index(0));
+    testing::Click(rows, centre(2));
+    EXPECT_EQ(list_.SelectedRows(), std::vector<int>{2});
+    styles.setFocus();
+    QTest::keyClick(&styles, Qt::Key_Return);
+    testing::DoubleClick(rows, centre(1));
+    EXPECT_EQ(opened, (std::vector<std::string>{folder + "/f1001.txt", folder + "/f1000.txt"}));
+    opened.clear();
+
+    testing::ScriptedDrag drag;
+    testing::Press(rows, centre(1));
+    testing::Drag(rows, centre(1) + QPoint(QApplication::startDragDistance() + 1, 0));
+    testing::Drag(rows, centre(1) + QPoint(2 * QApplication::startDragDistance() + 2, 0));
+    EXPECT_EQ(drag.drags, 1);
+    EXPECT_EQ(drag.list, "file://" + folder + "/f1000.txt\r\n");
+    testing::Release(rows, centre(1));
+
+    QMimeData mime;
+    mime.setData("text/uri-list", QByteArray::fromStdString("file://" + outside + "\r\n"));
+    QDragEnterEvent enter(centre(0), Qt::CopyAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&rows, &enter);
+    QDropEvent drop(QPointF(centre(0)), Qt::CopyAction, &mime, Qt::LeftButton, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&rows, &drop);
+    EXPECT_EQ(ShellSandbox::Read(folder + "/inner/incoming.txt"), "in");
+    std::filesystem::remove(folder + "/inner/incoming.txt");
+
+    // The folder row opens in the list itself.
+    testing::DoubleClick(rows, centre(0));
+    EXPECT_EQ(list_.Directory(), folder + "/inner");
+  }
+  list_.SetViewStyleEx(gvsReport);
+  EXPECT_FALSE(list_.StyleView()->isVisible());
+}
+
+// Renaming in the other styles edits the caption where it is drawn.
+TEST_F(ListViewTest, RenamesInPlaceInTheIconStyle) {
+  box_.Write("/vol/old.txt", "o");
+  list_.SetDirectory(box_.Root() + "/vol");
+  list_.show();
+  list_.SetViewStyleEx(gvsIcon);
+  TListStyleView& styles = *list_.StyleView();
+  testing::Click(*styles.viewport(), styles.visualRect(list_.Model()->index(0, 0)).center());
+  styles.setFocus();
+  QTest::keyClick(&styles, Qt::Key_F2);
+  ASSERT_TRUE(list_.IsEditing());
+  auto* editor = styles.findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "new.txt");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QCoreApplication::processEvents();  // the editor closes after the key
+  EXPECT_FALSE(list_.IsEditing());
+  EXPECT_TRUE(std::filesystem::exists(box_.Root() + "/vol/new.txt"));
 }
 
 }  // namespace
