@@ -94,6 +94,12 @@ TfxEnhListView::TfxEnhListView(QWidget* parent)
     if (column_click_) ColumnClicked(column);
   });
   MeasureItem();
+  styles_ = new TListStyleView(this);
+}
+
+void TfxEnhListView::SetViewStyle(TViewStyle value) {
+  view_style_ = value;
+  styles_->SetStyle(static_cast<TListStyle>(value));
 }
 
 TfxEnhListView::~TfxEnhListView() {
@@ -392,7 +398,7 @@ bool TfxEnhListView::LoadSettingsNow() {
     ResortItems();
     EndItemUpdate();
     const int view = reg.ReadInteger("ViewStyle", "ViewStyle", -1);
-    if (view >= vsIcon && view <= vsReport) view_style_ = static_cast<TViewStyle>(view);
+    if (view >= vsIcon && view <= vsReport) SetViewStyle(static_cast<TViewStyle>(view));
   } catch (const Exception&) {
   }
   return loaded;

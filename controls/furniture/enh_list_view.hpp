@@ -19,6 +19,7 @@
 #include "controls/furniture/list_items.hpp"
 #include "controls/furniture/list_view_settings.hpp"
 #include "platform/gui/canvas.hpp"
+#include "platform/gui/list_style_view.hpp"
 
 namespace quarno {
 
@@ -185,7 +186,9 @@ class TfxEnhListView : public QTreeView {
   TLVStyle Style() const { return style_; }
   void SetStyle(TLVStyle value);
   TViewStyle ViewStyle() const { return view_style_; }
-  void SetViewStyle(TViewStyle value) { view_style_ = value; }
+  // Icon, small-icon and list styles are drawn by StyleView over the rows.
+  void SetViewStyle(TViewStyle value);
+  TListStyleView* StyleView() const { return styles_; }
   bool ColumnClick() const { return column_click_; }
   void SetColumnClick(bool value);
   bool ReadOnly() const { return read_only_; }
@@ -221,6 +224,7 @@ class TfxEnhListView : public QTreeView {
 
   TListItemsModel* items_;
   TEnhListHeader* header_;
+  TListStyleView* styles_;
   TfxEnhLVSaveSettings* save_settings_;
   TAutoColumnSort auto_column_sort_ = acsNoSort;
   TAutoSortStyle auto_sort_style_ = assSmart;

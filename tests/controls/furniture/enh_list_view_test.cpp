@@ -191,6 +191,43 @@ TEST_F(ListViewTest, DamagedSettingsFallBackToDefaults) {
   }
 }
 
+// A stored icon, small-icon or list style is drawn, over the same rows and
+// selection; report draws the rows in their columns again.
+TEST_F(ListViewTest, StoredStylesAreDrawnOverTheSameRows) {
+  const struct {
+    const char* stored;
+    TListStyle drawn;
+    QListView::ViewMode mode;
+  } cases[] = {
+      {"0", TListStyle::Icon, QListView::IconMode},
+      {"1", TListStyle::SmallIcon, QListView::ListMode},
+      {"2", TListStyle::List, QListView::ListMode},
+  };
+  const std::string key = "\\Software\\Quarno\\Styles";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TRegIniFile(key).WriteString("ViewStyle", "ViewStyle", c.stored);
+    List list;
+    list.SaveSettings()->AutoSave = true;
+    list.SaveSettings()->RegistryKey = key;
+    list.AddColumn("Name", 100);
+    list.AddColumn("Size", 80);
+    Fill(list, {{"one", "1"}, {"two", "2"}, {"three", "3"}});
+    list.resize(300, 200);
+    list.show();
+    list.Loaded();
+    TListStyleView& drawn = *list.StyleView();
+    ASSERT_TRUE(drawn.isVisible());
+    EXPECT_EQ(drawn.Style(), c.drawn);
+    EXPECT_EQ(drawn.viewMode(), c.mode);
+    testing::Click(*drawn.viewport(), drawn.visualRect(list.Items().index(1, 0)).center());
+    EXPECT_EQ(list.SelectedIndexes(), std::vector<int>{1});
+    list.SetViewStyle(List::vsReport);
+    EXPECT_FALSE(drawn.isVisible());
+    list.SaveSettings()->AutoSave = false;
+  }
+}
+
 TEST_F(ListViewTest, StoredColumnOrderMustBeAPermutation) {
   struct Case {
     const char* stored;
