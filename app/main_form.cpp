@@ -531,6 +531,8 @@ void TMainForm::AwaitFirstPaint(int tries_left) {
 }
 
 void TMainForm::FormShow() {
+  // The stored style is drawn from the start, not only once it is picked again.
+  SetViewStyle(tool_bars_.views->ItemIndex());
   EnableMenuButton(false);
   FormResize();
   if (shell_list_->Directory().empty()) {
@@ -820,14 +822,8 @@ void TMainForm::Up() {
 void TMainForm::SetViewStyle(int index) {
   if (index < 0 || index > 4) return;
   view_style_ = index;
-  // The member list is a report at heart: the icon and list styles show
-  // the names alone, with bigger icons for the large ones.
-  const bool details = index == 3;
-  ark_list_->setIconSize(index == 0 || index == 4 ? QSize(32, 32) : QSize(16, 16));
-  ark_list_->setHeaderHidden(!details);
-  for (int column = TArkListView::kSizeColumn; column <= TArkListView::kArchiveColumn; ++column) {
-    ark_list_->setColumnHidden(column, !details);
-  }
+  // Members have no thumbnails: they show as large icons then.
+  ark_list_->SetViewStyle(static_cast<TListStyle>(index == 4 ? 0 : index));
   shell_list_->SetViewStyleEx(static_cast<TShellViewStyle>(index));
   (archive_mode_ ? static_cast<QWidget*>(ark_list_) : shell_list_)->update();
 }

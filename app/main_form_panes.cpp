@@ -53,7 +53,10 @@ void TMainForm::BindPaneEvents() {
   connect(ark_list_, &QAbstractItemView::doubleClicked, this, Guarded([this] { MemberDoubleClicked(); }));
   connect(ark_tree_, &QTreeWidget::itemDoubleClicked, this,
           Guarded([this](QTreeWidgetItem* node, int) { ArchiveTreeDoubleClicked(node); }));
-  ark_list_->viewport()->installEventFilter(new TMemberDragStarter(*this, this));
+  // Members are dragged out of whichever style the list is drawn in.
+  auto* drag_starter = new TMemberDragStarter(*this, this);
+  ark_list_->viewport()->installEventFilter(drag_starter);
+  ark_list_->StyleView()->viewport()->installEventFilter(drag_starter);
 
   const std::pair<const char*, EditAction> edit_items[] = {{"CutMenuItem", EditAction::kCut},
                                                            {"CopyMenuItem", EditAction::kCopy},

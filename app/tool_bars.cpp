@@ -64,6 +64,7 @@ TMainToolBars BuildToolBars(QWidget* parent) {
   bars.views->setObjectName("ViewsAquaComboList");
   bars.views->SetItems({kViewStyleNames[0], kViewStyleNames[1], kViewStyleNames[2],
                         kViewStyleNames[3], kViewStyleNames[4]});
+  bars.views->SetItemIndex(3);  // the lists start as reports ("Details")
   bars.view->AddControl(bars.views);
   bars.font_name = new TQyAquaFontCombo;
   bars.font_name->setObjectName("FontNameAquaFontCombo");

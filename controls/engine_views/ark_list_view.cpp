@@ -26,6 +26,7 @@ TArkListView::TArkListView(QWidget* parent) : QTreeView(parent), model_(new TArk
   setIconSize(QSize(16, 16));
   static constexpr int kWidths[TArkListModel::kColumnCount] = {200, 50, 120, 120, 50, 40, 70, 200, 200};
   for (int i = 0; i < TArkListModel::kColumnCount; ++i) header()->resizeSection(i, kWidths[i]);
+  styles_ = new TListStyleView(this);
 }
 
 std::string TArkListView::StoredPath(int row) const {

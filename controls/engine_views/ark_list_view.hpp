@@ -11,6 +11,8 @@
 
 #include "controls/engine_views/ark_list_model.hpp"
 
+#include "platform/gui/list_style_view.hpp"
+
 namespace quarno {
 
 class TArkDir;
@@ -58,10 +60,17 @@ class TArkListView : public QTreeView {
   // Where a row stands in the viewport (empty when it is out of the list).
   QRect RowRect(int row) const;
 
+  // The drawn style; every style but report is drawn by StyleView over the
+  // same rows and selection.
+  TListStyle ViewStyle() const { return styles_->Style(); }
+  void SetViewStyle(TListStyle style) { styles_->SetStyle(style); }
+  TListStyleView* StyleView() const { return styles_; }
+
  private:
   void FitShortColumns();
 
   TArkListModel* model_;  // a child of the view
+  TListStyleView* styles_;
 };
 
 // The question asked before loading a long list.

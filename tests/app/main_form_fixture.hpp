@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_launcher.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/dialogs/dialog_runner.hpp"
 #include "app/main_block.hpp"
@@ -44,6 +45,23 @@ inline std::string MakeZip(const std::string& folder, const std::string& zip_nam
   if (std::system(command.c_str()) != 0) return {};
   return folder + zip_name;
 }
+
+// Records what would be opened instead of opening it.
+class OpenedFiles {
+ public:
+  OpenedFiles() : saved_(CommandLauncher()) {
+    CommandLauncher().Open = [this](const std::string& file) {
+      files.push_back(file);
+      contents.push_back(ReadFile(file));
+      return true;
+    };
+  }
+  ~OpenedFiles() { CommandLauncher() = saved_; }
+  std::vector<std::string> files, contents;
+
+ private:
+  TCommandLauncher saved_;
+};
 
 class MainFormTest : public ::testing::Test {
  protected:

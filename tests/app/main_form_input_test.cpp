@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QHeaderView>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -22,13 +23,16 @@
 #include "app/dialogs/password_dialog.hpp"
 #include "app/main_form.hpp"
 #include "controls/aqua/aqua_button.hpp"
+#include "controls/aqua/aqua_combo_list.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "controls/engine_views/ark_tree_view.hpp"
 #include "controls/menus/flat_menu_painter.hpp"
 #include "controls/menus/mru_file_list.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/command_line.hpp"
+#include "shell/shell_explorer_list_view.hpp"
 #include "tests/app/main_form_fixture.hpp"
+#include "tests/support/mouse_events.hpp"
 #include "tests/support/test_files.hpp"
 #include "tests/support/widget_pixels.hpp"
 
@@ -39,6 +43,7 @@ namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
+using testing::OpenedFiles;
 using testing::ReadFile;
 using testing::WriteFile;
 
@@ -75,6 +80,19 @@ class MainFormInputTest : public MainFormTest {
     }
     std::sort(names.begin(), names.end());
     return names;
+  }
+  // Picks a view style from the view bar's list with the mouse.
+  static void PickViewStyle(TMainForm& window, const QString& caption) {
+    TQyAquaComboList& combo = *window.ToolBars().views;
+    QTest::mouseClick(&combo, Qt::LeftButton, Qt::NoModifier, combo.rect().center());
+    ASSERT_TRUE(combo.Popup()->isVisible());
+    QListWidget& entries = *combo.List();
+    const QList<QListWidgetItem*> found = entries.findItems(caption, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    QTest::mouseClick(entries.viewport(), Qt::LeftButton, Qt::NoModifier,
+                      entries.visualItemRect(found.front()).center());
+    ASSERT_FALSE(combo.Popup()->isVisible());
+    ASSERT_EQ(combo.Text(), caption);
   }
   // The entries a recent list put into its menu, by path.
   static QAction* EntryFor(TfxMRUFileList& list, const std::string& path) {
@@ -385,6 +403,53 @@ TEST_F(MainFormInputTest, CreateShortcutMakesADesktopEntryInTheTreesFolder) {
       << answers_.Questions()[0].text;
   EXPECT_TRUE(fs::is_directory(here + "other.txt.desktop"));
   EXPECT_NE(window->StatusText(), "Done");
+}
+
+
+// The view bar's styles are drawn in the member list: picked with the mouse,
+// a member is chosen where its icon stands and opened by a double-click, and
+// the style last picked is drawn again when the program next starts.
+TEST_F(MainFormInputTest, ViewStylesAreDrawnUsedAndKeptForTheNextStart) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "styles.zip", {{"a.txt", "A"}, {"b.txt", "B"}, {"c.txt", "C"}});
+  ASSERT_FALSE(zip.empty());
+  OpenedFiles opened;
+  {
+    auto window = Started(zip);
+    QApplication::setActiveWindow(window.get());
+    TArkListView* list = window->ArkListView1();
+    ASSERT_EQ(list->RowCount(), 3);
+    TListStyleView& drawn = *list->StyleView();
+    EXPECT_FALSE(drawn.isVisible());  // report, as at a first start
+
+    PickViewStyle(*window, "Large Icons");
+    ASSERT_TRUE(drawn.isVisible());
+    EXPECT_EQ(drawn.viewMode(), QListView::IconMode);
+    EXPECT_EQ(drawn.iconSize(), QSize(32, 32));
+    const QPoint at = drawn.visualRect(list->model()->index(Row(*window, "b.txt"), 0)).center();
+    QTest::mouseClick(drawn.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    ASSERT_EQ(window->SelectedMembers().size(), 1u);
+    EXPECT_EQ(window->SelectedMembers().front().name, "b.txt");
+    testing::DoubleClick(*drawn.viewport(), at);
+    ASSERT_EQ(opened.files.size(), 1u);
+    EXPECT_EQ(opened.contents.front(), "B");
+
+    PickViewStyle(*window, "List");
+    EXPECT_EQ(drawn.viewMode(), QListView::ListMode);
+    EXPECT_EQ(drawn.flow(), QListView::TopToBottom);
+    PickViewStyle(*window, "Details");
+    EXPECT_FALSE(drawn.isVisible());
+    PickViewStyle(*window, "Small Icons");
+    EXPECT_EQ(drawn.flow(), QListView::LeftToRight);
+    EXPECT_EQ(drawn.iconSize(), QSize(16, 16));
+    window->close();
+  }
+  auto again = Started(zip);
+  const TListStyleView& drawn = *again->ArkListView1()->StyleView();
+  EXPECT_TRUE(drawn.isVisible());
+  EXPECT_EQ(drawn.Style(), TListStyle::SmallIcon);
+  EXPECT_EQ(again->ShellExplorerListView1()->ViewStyleEx(), gvsSmallIcon);
+  EXPECT_EQ(again->ToolBars().views->Text(), "Small Icons");
 }
 
 }  // namespace

@@ -341,11 +341,12 @@ TEST_F(MainFormTest, ViewBarSetsStylesAndFontsOfTheViews) {
   window.show();
   window.SetViewStyle(4);
   EXPECT_EQ(window.ShellExplorerListView1()->ViewStyleEx(), gvsThumb);
+  EXPECT_EQ(window.ArkListView1()->ViewStyle(), TListStyle::Icon);  // members have no thumbnails
   window.SetViewStyle(2);
   EXPECT_EQ(window.ShellExplorerListView1()->ViewStyleEx(), gvsList);
-  EXPECT_TRUE(window.ArkListView1()->isHeaderHidden());
+  EXPECT_EQ(window.ArkListView1()->ViewStyle(), TListStyle::List);
   window.SetViewStyle(3);
-  EXPECT_FALSE(window.ArkListView1()->isHeaderHidden());
+  EXPECT_EQ(window.ArkListView1()->ViewStyle(), TListStyle::Report);
 
   const TMainToolBars& bars = window.ToolBars();
   bars.font_size->SetText("14");

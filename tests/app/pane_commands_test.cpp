@@ -22,24 +22,8 @@ namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
 using testing::MakeZip;
+using testing::OpenedFiles;
 using testing::ReadFile;
-
-// Records what would be opened instead of opening it.
-class OpenedFiles {
- public:
-  OpenedFiles() : saved_(CommandLauncher()) {
-    CommandLauncher().Open = [this](const std::string& file) {
-      files.push_back(file);
-      contents.push_back(ReadFile(file));
-      return true;
-    };
-  }
-  ~OpenedFiles() { CommandLauncher() = saved_; }
-  std::vector<std::string> files, contents;
-
- private:
-  TCommandLauncher saved_;
-};
 
 TEST(DragEntries, OfferTopFoldersOnce) {
   const struct {
