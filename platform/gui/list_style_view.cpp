@@ -9,11 +9,32 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
 namespace quarno {
 
+namespace {
+
+// Every row fills its cell, so a name is cut only where the cell ends (and
+// no row's size is measured, however many there are).
+class CellDelegate : public QStyledItemDelegate {
+ public:
+  explicit CellDelegate(QListView& view) : QStyledItemDelegate(&view), view_(view) {}
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const QSize cell = view_.gridSize();
+    if (!cell.isValid()) return QStyledItemDelegate::sizeHint(option, index);
+    return cell - QSize(2, 2);
+  }
+
+ private:
+  QListView& view_;
+};
+
+}  // namespace
+
 TListStyleView::TListStyleView(QAbstractItemView* report) : QListView(report), report_(report) {
   setObjectName("StyleView");
+  setItemDelegate(new CellDelegate(*this));
   hide();
   // Renaming goes through the report's owner, which opens the editor here.
   setEditTriggers(NoEditTriggers);
@@ -50,6 +71,11 @@ void TListStyleView::SetStyle(TListStyle style, QSize icon_size, QSize cell_size
   cell_size_ = cell_size;
   if (style == TListStyle::Report) {
     report_->setFocusProxy(nullptr);
+    if (bars_taken_) {
+      report_->setHorizontalScrollBarPolicy(report_bars_.first);
+      report_->setVerticalScrollBarPolicy(report_bars_.second);
+      bars_taken_ = false;
+    }
     hide();
     if (had_focus) report_->setFocus();
     return;
@@ -87,6 +113,13 @@ void TListStyleView::SetStyle(TListStyle style, QSize icon_size, QSize cell_size
   viewport()->setAcceptDrops(drops);
   setGeometry(report_->rect());
   report_->setFocusProxy(this);
+  // The report's scroll bars would stand over this view.
+  if (!bars_taken_) {
+    report_bars_ = {report_->horizontalScrollBarPolicy(), report_->verticalScrollBarPolicy()};
+    bars_taken_ = true;
+  }
+  report_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  report_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   show();
   raise();
   doItemsLayout();

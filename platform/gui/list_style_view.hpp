@@ -68,6 +68,9 @@ class TListStyleView : public QListView {
   TListStyle style_ = TListStyle::Report;
   // The sizes the owner asked for (invalid: the style's own).
   QSize icon_size_, cell_size_;
+  // The report's own scroll bar policies, given back in report style.
+  std::pair<Qt::ScrollBarPolicy, Qt::ScrollBarPolicy> report_bars_{Qt::ScrollBarAsNeeded, Qt::ScrollBarAsNeeded};
+  bool bars_taken_ = false;
 };
 
 }  // namespace quarno

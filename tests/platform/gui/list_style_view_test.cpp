@@ -63,6 +63,9 @@ TEST_F(ListStyleViewTest, EachStyleLaysTheRowsOutItsOwnWayOverTheReport) {
     EXPECT_EQ(styles_->iconSize(), QSize(c.icon, c.icon));
     EXPECT_EQ(report_.focusProxy(), styles_);
     const QRect first = styles_->visualRect(Row(0)), second = styles_->visualRect(Row(1));
+    // Each row fills its cell, so names are cut only where the cell ends.
+    EXPECT_GE(first.width(), styles_->gridSize().width() - 2);
+    EXPECT_GE(first.height(), styles_->gridSize().height() - 2);
     if (c.second_to_the_right) {
       EXPECT_GT(second.left(), first.left());
       EXPECT_EQ(second.top(), first.top());
@@ -71,9 +74,13 @@ TEST_F(ListStyleViewTest, EachStyleLaysTheRowsOutItsOwnWayOverTheReport) {
       EXPECT_GT(second.top(), first.top());
     }
   }
+  // The report's scroll bars would stand over the drawn style; they come
+  // back with the report.
+  EXPECT_EQ(report_.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
   styles_->SetStyle(TListStyle::Report);
   EXPECT_FALSE(styles_->isVisible());
   EXPECT_EQ(report_.focusProxy(), nullptr);
+  EXPECT_EQ(report_.horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 
   // The view follows the report when it is resized.
   styles_->SetStyle(TListStyle::Icon);
