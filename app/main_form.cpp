@@ -743,7 +743,11 @@ void TMainForm::ViewSelected() {
   if (outcome.Done() && (file.empty() || !fs::is_regular_file(file))) {
     outcome.Fail("Extracting " + member + " from " + archive, member + " was not written.");
   }
-  if (!DoneStatus(outcome)) return;
+  if (!DoneStatus(outcome)) {
+    // The member shown before must not pass for the one that failed.
+    view_pane_->Clear();
+    return;
+  }
   view_pane_->ViewFile(file);
 }
 

@@ -99,7 +99,8 @@ TEST_F(MainFormTest, AnArchiveThatVanishesWhileOpenLeavesAMessage) {
   window.ViewSelected();
   EXPECT_NE(window.StatusText().find("Extracting b.txt from " + zip + " failed"), std::string::npos)
       << window.StatusText();
-  EXPECT_EQ(window.ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "alpha");  // as it was
+  // The page is cleared: a.txt's text must not pass for b.txt's.
+  EXPECT_TRUE(window.ViewPane()->CodeEdit()->Text().isEmpty());
   window.CloseArchive();
   EXPECT_FALSE(window.ArchiveMode());
 }
@@ -133,6 +134,7 @@ TEST_F(MainFormTest, ViewingAMemberWithAWrongPasswordSaysSo) {
   EXPECT_NE(box.find("wrong password"), std::string::npos) << box;
   EXPECT_NE(box.find("Extracting secret.txt from " + zip + " failed."), std::string::npos) << box;
   EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
+  EXPECT_TRUE(window->ViewPane()->CodeEdit()->Text().isEmpty());
 }
 
 }  // namespace
