@@ -86,9 +86,9 @@ int main(int argc, char** argv) {
     // refused as unavailable, as before. A job started from the file
     // manager's menu goes there too where there is a display: its failure is
     // told in a message box, not only on a standard error nobody reads.
-    if (quarno::HasDisplay() &&
-        (quarno::IsWindowJob(argv[1]) ||
-         (quarno::StartedFromMenu() && quarno::IsCommandLineSwitch(argv[1])))) {
+    if ((quarno::HasDisplay() && quarno::IsWindowJob(argv[1])) ||
+        (quarno::HasVisibleDisplay() && quarno::StartedFromMenu() &&
+         quarno::IsCommandLineSwitch(argv[1]))) {
       return RunWindowProgram(argv);
     }
 #endif

@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
     std::unique_ptr<QApplication> application;
     std::unique_ptr<quarno::QtMessageBox> windowed_boxes;
     std::unique_ptr<quarno::ScopedMessageBoxSeam> windowed_seam;
-    const bool windowed = (quarno::IsWindowJob(argv[1]) || from_menu) && quarno::HasDisplay();
+    const bool windowed = (quarno::IsWindowJob(argv[1]) && quarno::HasDisplay()) ||
+                          (from_menu && quarno::HasVisibleDisplay());
     if (windowed) {
       application = std::make_unique<QApplication>(argc, argv);
       windowed_boxes = std::make_unique<quarno::QtMessageBox>();

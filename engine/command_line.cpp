@@ -631,6 +631,14 @@ bool HasDisplay() {
          std::getenv("QT_QPA_PLATFORM");
 }
 
+bool HasVisibleDisplay() {
+  if (const char* platform = std::getenv("QT_QPA_PLATFORM")) {
+    const std::string name(platform);
+    if (name.rfind("offscreen", 0) == 0 || name.rfind("minimal", 0) == 0) return false;
+  }
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
 bool StartedFromMenu() {
   const char* mark = std::getenv(kStartedFromMenuVariable);
   return mark != nullptr && *mark != '\0';

@@ -83,6 +83,10 @@ bool HasDisplay();
 // job's failure is told in a message box.
 inline constexpr const char* kStartedFromMenuVariable = "QUARNO_STARTED_FROM_MENU";
 bool StartedFromMenu();
+// Whether someone can see a window: a display or Wayland, and Qt not told to
+// draw off screen. A menu job shows its failure only there: a box nobody can
+// see would keep the job waiting for ever.
+bool HasVisibleDisplay();
 
 // The folder of the "Param" file (the registry store's folder), trailing '/'.
 std::string ParamFolder();

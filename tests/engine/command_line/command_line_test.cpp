@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -88,6 +90,44 @@ TEST(CommandLineSplit, QuotesOnlyGroup) {
       {"", {}},
   };
   for (const auto& [line, expected] : cases) EXPECT_EQ(SplitCommandLine(line), expected) << line;
+}
+
+// A menu job's failure box must be seen by someone: a Qt platform that draws
+// off screen is no display, or the job would wait on its box for ever.
+TEST(CommandLineDisplay, OnlyADisplayThatShowsWindowsIsVisible) {
+  struct Case {
+    const char* display;
+    const char* wayland;
+    const char* platform;
+    bool visible;
+  };
+  const Case cases[] = {
+      {":0", nullptr, nullptr, true},    {nullptr, "wayland-0", nullptr, true},
+      {":0", nullptr, "xcb", true},      {":0", nullptr, "offscreen", false},
+      {":0", nullptr, "minimal", false}, {nullptr, nullptr, "offscreen", false},
+      {nullptr, nullptr, "xcb", false},  {nullptr, nullptr, nullptr, false},
+  };
+  const char* names[] = {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"};
+  std::vector<std::optional<std::string>> saved;
+  for (const char* name : names) {
+    const char* value = std::getenv(name);
+    saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+  }
+  const auto set = [&](int i, const char* value) {
+    if (value) {
+      ::setenv(names[i], value, 1);
+    } else {
+      ::unsetenv(names[i]);
+    }
+  };
+  for (const Case& c : cases) {
+    const char* values[] = {c.display, c.wayland, c.platform};
+    for (int i = 0; i < 3; ++i) set(i, values[i]);
+    EXPECT_EQ(HasVisibleDisplay(), c.visible)
+        << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-") << " "
+        << (c.platform ? c.platform : "-");
+  }
+  for (int i = 0; i < 3; ++i) set(i, saved[i] ? saved[i]->c_str() : nullptr);
 }
 
 TEST_F(CommandLine, ASlashAndALetterNamingNothingIsASwitch) {

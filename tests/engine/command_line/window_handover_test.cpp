@@ -34,13 +34,14 @@ class WindowHandover : public testing::ProgramTest {
     ::chmod((folder_ + "quarno-window").c_str(), 0755);
   }
 
-  // The copy with a display (offscreen) or with none; from_menu marks it as
-  // the context-menu library does.
+  // The copy with a display (offscreen, or the one given) or with none;
+  // from_menu marks it as the context-menu library does.
   ProcessResult RunCopy(const std::vector<std::string>& arguments, bool display,
-                        bool from_menu = false) {
+                        bool from_menu = false,
+                        const std::string& display_setting = "QT_QPA_PLATFORM=offscreen") {
     std::vector<std::string> command = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u",
                                         "QT_QPA_PLATFORM", "-u", "QUARNO_STARTED_FROM_MENU"};
-    if (display) command.push_back("QT_QPA_PLATFORM=offscreen");
+    if (display) command.push_back(display_setting);
     if (from_menu) command.push_back("QUARNO_STARTED_FROM_MENU=1");
     command.push_back(folder_ + "quarno");
     command.insert(command.end(), arguments.begin(), arguments.end());
@@ -93,20 +94,24 @@ TEST_F(WindowHandover, OtherJobsAndDisplaylessDialogJobsStayInQuarno) {
 
 // A job from the file manager's menu has nobody reading its standard error:
 // with a display the window program runs it, to show its failure in a box.
-// Without a display, or from a terminal, it stays here.
+// Without a display, or from a terminal, it stays here; so it does where Qt
+// draws off screen, where nobody could answer the box.
 TEST_F(WindowHandover, MenuJobsGoToTheWindowProgramOnlyWithADisplay) {
   const std::string missing = sandbox_.Work() + "missing.zip";
   const struct {
     bool display, from_menu;
+    std::string setting;
     int exit_code;
     std::string handed_over;
   } cases[] = {
-      {true, true, 7, "2:/t " + missing + "\n"},
-      {false, true, 2, ""},
-      {true, false, 2, ""},
+      {true, true, "DISPLAY=:99", 7, "2:/t " + missing + "\n"},
+      {true, true, "WAYLAND_DISPLAY=wayland-9", 7, "2:/t " + missing + "\n"},
+      {true, true, "QT_QPA_PLATFORM=offscreen", 2, ""},
+      {false, true, "", 2, ""},
+      {true, false, "DISPLAY=:99", 2, ""},
   };
   for (const auto& c : cases) {
-    const ProcessResult result = RunCopy({"/t", missing}, c.display, c.from_menu);
+    const ProcessResult result = RunCopy({"/t", missing}, c.display, c.from_menu, c.setting);
     EXPECT_EQ(result.exit_code, c.exit_code) << c.display << c.from_menu << result.standard_error;
     EXPECT_EQ(HandedOver(), c.handed_over) << c.display << c.from_menu;
   }
