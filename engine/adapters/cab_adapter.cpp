@@ -55,7 +55,9 @@ void TCabAdapter::MakeObjects() {
   };
   reader_->OnCopyFile = [this](TCabinetReader*, const std::string& name, std::int64_t size,
                                std::uint16_t date, std::uint16_t time, std::uint16_t, int& action,
-                               CabHandle&) { CopyFile(name, size, date, time, action); };
+                               CabHandle& handle) {
+    CopyFile(name, size, date, time, action, handle);
+  };
   reader_->OnCloseCopiedFile = [this](TCabinetReader*, const std::string& name, CabHandle handle,
                                       std::uint16_t, std::uint16_t, std::uint16_t, bool& abort) {
     CloseCopiedFile(name, handle, abort);
@@ -244,13 +246,23 @@ bool TCabAdapter::Extract() {
 
 bool TCabAdapter::Test() {
   engine_.SelectAll();
-  mode_ = kExtracting;
   bool ok = true;
   for (int i = engine_.RangeStart; i <= engine_.RangeEnd; ++i) {
     const std::string archive = engine_.Archives[i].Name;
-    ChooseMembers(archive);
+    // A test writes nothing where the names say, so every member is tested, the
+    // ones extraction would refuse for their names too.
+    wanted_.clear();
+    for (int k = 0; k < engine_.ContentCount; ++k) {
+      const ContentType& member = engine_.Contents[k];
+      if (member.Selected && member.Archive == archive) wanted_.insert(k);
+    }
     const std::string temp = engine_.NewTempFolder();
-    if (!UnpackInto(archive, temp)) ok = false;
+    current_archive_ = archive;
+    temp_folder_ = temp;
+    written_.clear();
+    ResetProgressCounter();
+    mode_ = kTesting;
+    if (!RunReader(archive, temp, false)) ok = false;
     if (engine_.Stop()) ok = false;
     mode_ = kExtracting;
     bool named = false;
@@ -259,7 +271,7 @@ bool TCabAdapter::Test() {
       if (!member.Selected || member.Archive != archive) continue;
       const std::string full = member.FullName();
       bool present = false;
-      if (written_.count(k)) present = FileExists(SafeExtractPath(temp, full));
+      if (written_.count(k)) present = FileExists(TestedPath(k));
       engine_.Message(full + (present                   ? " OK"
                               : reader_failure_.empty() ? " FAIL"
                                                         : " FAIL: " + FailureText(archive, reader_failure_)));
@@ -405,7 +417,7 @@ bool TCabAdapter::Add() {
 // ---- events ---------------------------------------------------------------------
 
 void TCabAdapter::CopyFile(const std::string& name, std::int64_t size, std::uint16_t date,
-                           std::uint16_t time, int& action) {
+                           std::uint16_t time, int& action, CabHandle& handle) {
   if (mode_ == kListing) {
     MemberFacts facts;
     facts.StoredName = name;
@@ -439,7 +451,18 @@ void TCabAdapter::CopyFile(const std::string& name, std::int64_t size, std::uint
   if (index < 0 || !wanted_.count(index)) return;
   const std::int64_t total = AddToProgressCounter(size);
   if (engine_.OnCProgress) engine_.OnCProgress(nullptr, name, size, total);
+  if (mode_ == kTesting) {
+    int error = 0;
+    handle = handler_->Open(TestedPath(index), kCabOpenCreate | kCabOpenBinary | kCabOpenReadWrite,
+                            kCabPermissionReadWrite, error);
+    action = kCopyToHandle;  // a handle of -1 stops the reader with a failure
+    return;
+  }
   action = kCopyDefault;
+}
+
+std::string TCabAdapter::TestedPath(int index) const {
+  return IncludeTrailingPathDelimiter(temp_folder_) + std::to_string(index);
 }
 
 int TCabAdapter::MemberIndex(const std::string& name) const {
@@ -463,7 +486,7 @@ void TCabAdapter::CloseCopiedFile(const std::string& name, CabHandle handle, boo
     earlier_written_.insert(name);
     FileSetDate(SafeExtractPath(temp_folder_, name), earlier_dates_[name]);
   }
-  if (mode_ == kExtracting) {
+  if (mode_ == kExtracting || mode_ == kTesting) {
     const int index = MemberIndex(name);
     if (index >= 0 && wanted_.count(index)) written_.insert(index);
   }

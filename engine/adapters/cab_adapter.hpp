@@ -25,7 +25,7 @@ class TCabAdapter : public TArchiveAdapter {
   bool Run(TArkDir& engine, OperationType operation) override;
 
  private:
-  enum Mode { kListing = 0, kExtracting = 1, kKeeping = 2 };
+  enum Mode { kListing = 0, kExtracting = 1, kKeeping = 2, kTesting = 3 };
 
   void MakeObjects();
   void FreeObjects();
@@ -50,10 +50,13 @@ class TCabAdapter : public TArchiveAdapter {
   std::string FailureText(const std::string& archive, const std::string& why) const;
   // The list index of a member of the current archive named by the reader.
   int MemberIndex(const std::string& name) const;
+  // Where a test writes the member at list index `index`: named by its place, not
+  // by its stored name, which may be one extraction refuses.
+  std::string TestedPath(int index) const;
 
   // Reader and writer events.
   void CopyFile(const std::string& name, std::int64_t size, std::uint16_t date,
-                std::uint16_t time, int& action);
+                std::uint16_t time, int& action, CabHandle& handle);
   void CloseCopiedFile(const std::string& name, CabHandle handle, bool& abort);
   void NextCabinet(const std::string& next_cabinet, const std::string& next_disk,
                    std::string& path, bool& abort);
