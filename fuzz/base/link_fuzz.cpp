@@ -1,7 +1,7 @@
 // Links made from archive members in the order given, each only when the sanitiser
 // says it leads inside: afterwards no link on disk leads outside the target,
 // whatever the names and texts were. Input: lines, taken in pairs of a member name
-// and a link text.
+// and a link text. No name the sanitiser takes is absolute.
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -63,6 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Exception&) {
       continue;
     }
+    // A name taken is never absolute (a leading separator or a drive) nor holds a NUL.
+    if (IsAbsoluteMemberName(lines[i]) || lines[i].find('\0') != std::string::npos) std::abort();
     if (path == target || !LinkResolvesInside(target, path, lines[i + 1])) continue;
     try {
       ForceDirectories(ExtractFileDir(path));

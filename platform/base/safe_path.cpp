@@ -29,18 +29,12 @@ void RefuseNul(std::string_view member) {
     Refuse(member, "holds a NUL character and cannot be a file name");
 }
 
-// Drops drive prefixes ("C:") and leading separators, in any mix ("\\server",
-// "/C:/x", "C:\x").
-std::string_view StripRoot(std::string_view s) {
-  for (;;) {
-    if (s.size() >= 2 && IsAsciiLetter(s[0]) && s[1] == ':') {
-      s.remove_prefix(2);
-    } else if (!s.empty() && IsSeparator(s[0])) {
-      s.remove_prefix(1);
-    } else {
-      return s;
-    }
-  }
+// A name that says where it belongs by its own word ("/x", "\\server\x", "C:x",
+// "C:\x") is refused, never re-rooted under the target: the user would find the
+// file where the archive did not say it goes.
+void RefuseAbsolute(std::string_view member) {
+  if (IsAbsoluteMemberName(member))
+    Refuse(member, "is an absolute name (outside the target folder)");
 }
 
 std::string RealPath(const std::string& path) {
@@ -140,6 +134,11 @@ class LinkWalk {
 
 }  // namespace
 
+bool IsAbsoluteMemberName(std::string_view member_path) {
+  if (!member_path.empty() && IsSeparator(member_path[0])) return true;
+  return member_path.size() >= 2 && IsAsciiLetter(member_path[0]) && member_path[1] == ':';
+}
+
 bool LinkResolvesInside(const std::string& target_folder, const std::string& link_path,
                         std::string_view link_text) {
   const std::string target = ExcludeTrailingPathDelimiter(target_folder);
@@ -167,7 +166,8 @@ bool LinkResolvesInside(const std::string& target_folder, const std::string& lin
 
 std::string SanitizeMemberPath(std::string_view member_path) {
   RefuseNul(member_path);
-  std::string_view rest = StripRoot(member_path);
+  RefuseAbsolute(member_path);
+  std::string_view rest = member_path;
   std::vector<std::string_view> parts;
   while (!rest.empty()) {
     size_t end = 0;
@@ -200,14 +200,17 @@ std::string SafeExtractPath(const std::string& target_folder, std::string_view m
 
 std::string SafeExtractName(const std::string& target_folder, std::string_view member_path) {
   RefuseNul(member_path);
-  std::string_view name = StripRoot(member_path);
+  RefuseAbsolute(member_path);
+  std::string_view name = member_path;
   size_t end = name.size();
   while (end > 0 && !IsSeparator(name[end - 1])) --end;
   name.remove_prefix(end);
-  name = StripRoot(name);
-  if (name == "." || name == "..")
-    Refuse(member_path, "is not a file name");
-  return SafeExtractPath(target_folder, name);
+  if (name == "." || name == "..") Refuse(member_path, "is not a file name");
+  const std::string target = ExcludeTrailingPathDelimiter(target_folder);
+  if (name.empty()) return target;
+  // The last name alone ("C:x" after a folder is a plain name here).
+  CheckLinks(target, std::string(name), member_path);
+  return JoinPath(target, std::string(name));
 }
 
 }  // namespace quarno

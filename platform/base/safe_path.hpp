@@ -8,18 +8,18 @@
 namespace quarno {
 
 // The native path for member_path ('\' or '/' separated) under target_folder.
-// Drive prefixes ("C:") and leading separators are dropped, "." segments
-// dropped, ".." segments resolved as long as they stay inside; a ".." that
+// "." segments are dropped, ".." segments resolved as long as they stay inside;
+// an absolute name (a leading separator or a drive prefix, "C:"), a ".." that
 // would climb out, a NUL byte, or an existing link under the target that
 // points outside it raise EUnsafePath naming the member. Bytes of the names
-// are kept as they are. A member that names no file (e.g. "C:\") gives the
+// are kept as they are. A member that names no file (e.g. "dir\..") gives the
 // target folder itself.
 std::string SafeExtractPath(const std::string& target_folder,
                             std::string_view member_path);
 
 // For extraction without folders: target_folder + the last component of the
-// member's name, bytes kept, with the same checks (".." or "." as a name
-// and NUL are refused).
+// member's name, bytes kept, with the same checks (an absolute name, ".." or
+// "." as a name and NUL are refused).
 std::string SafeExtractName(const std::string& target_folder,
                             std::string_view member_path);
 
@@ -31,6 +31,9 @@ std::string SafeExtractName(const std::string& target_folder,
 // not exist yet (a link made there later could turn it into a way out).
 bool LinkResolvesInside(const std::string& target_folder, const std::string& link_path,
                         std::string_view link_text);
+
+// Whether a member's name is absolute: a leading '/' or '\', or a drive prefix.
+bool IsAbsoluteMemberName(std::string_view member_path);
 
 // The textual part of SafeExtractPath: the relative native path, "" for no
 // name; raises EUnsafePath as above. No file-system access.

@@ -42,12 +42,6 @@ constexpr uint8_t kNoSuccessMessage = 0x80;
 uint32_t Get16(const std::string& s, size_t at) { return quarno::ReadLe16(s.data() + at); }
 uint32_t Get32(const std::string& s, size_t at) { return quarno::ReadLe32(s.data() + at); }
 
-bool IsAbsoluteName(const std::string& name) {
-  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return true;
-  return name.size() >= 2 && name[1] == ':' &&
-         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
 std::string SelfPath() {
   std::vector<char> buffer(4096);
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
@@ -239,8 +233,6 @@ int Run() {
     const std::string name = st.name;
     std::string path;
     try {
-      // An absolute name or a drive prefix is refused, not put below the target.
-      if (IsAbsoluteName(name)) throw quarno::Exception("absolute name");
       path = quarno::SafeExtractPath(target, name);
     } catch (const quarno::Exception& e) {
       std::cerr << "Skipped (outside the target folder): " << name << "\n";

@@ -93,13 +93,6 @@ time_t DosTime(uint32_t dos) {
   return mktime(&tm);
 }
 
-// "/x", "\\x", "C:x" and "C:\\x": names that say where they belong outside any target.
-bool IsAbsoluteMemberName(const std::string& name) {
-  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return true;
-  return name.size() >= 2 && name[1] == ':' &&
-         ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
 // DOS dates become times with mktime (here and in the zip library's directory), and
 // mktime re-reads the time zone file each call unless TZ names it: for 100,000
 // members that was a sixth of a test's time. Naming the zone file the C library

@@ -205,9 +205,10 @@ TEST(PackageReader, NamesThatWouldLeaveTheTargetAreRefused) {
   EXPECT_FALSE(run.ExtractAllTo(out, true));
   EXPECT_FALSE(FileExists(folder / "escaped.txt"));
   EXPECT_FALSE(FileExists(folder / "deep/escaped.txt"));
-  EXPECT_EQ(ReadFile(out + "etc/abs.txt"), "abs");
+  EXPECT_FALSE(FileExists(out + "etc/abs.txt")) << "an absolute name is refused, not re-rooted";
   EXPECT_EQ(ReadFile(out + "ok/inner.txt"), "fine");
   EXPECT_TRUE(run.Said("escaped.txt"));
+  EXPECT_TRUE(run.Said("is an absolute name"));
 }
 
 TEST(PackageReader, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {

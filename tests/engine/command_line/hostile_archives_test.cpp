@@ -13,8 +13,12 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <set>
 #include <thread>
 
+#include "formats/arc/arc_crc16.hpp"
+#include "tests/engine/adapters/reader_fixtures.hpp"
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/support/archive_bytes.hpp"
 #include "tests/support/noise_bytes.hpp"
@@ -85,6 +89,43 @@ std::string RenameArjMembers(std::string bytes, const std::vector<std::string>& 
     at = header_end(at) + packed;
   }
   return bytes;
+}
+
+// The files and folders under a folder, relative, '/' separated.
+std::set<std::string> TreeUnder(const std::string& folder) {
+  std::set<std::string> found;
+  std::error_code error;
+  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+    found.insert(std::filesystem::relative(it->path(), folder).generic_string());
+  }
+  return found;
+}
+
+// An LZH archive of stored (-lh0-) members with level-0 headers, under exactly the
+// names given (NUL bytes and all).
+std::string BuildStoredLzh(const testing::Members& members) {
+  std::string out;
+  for (const auto& [name, data] : members) {
+    std::string body = "-lh0-";
+    testing::AppendLe32(body, static_cast<std::uint32_t>(data.size()));
+    testing::AppendLe32(body, static_cast<std::uint32_t>(data.size()));
+    testing::AppendLe32(body, 0x5A8C6000);  // 2025-04-12 12:00
+    body += '\x20';  // attribute
+    body += '\0';    // level 0
+    body += static_cast<char>(name.size());
+    body += name;
+    // LZH members carry the same CRC-16 as ARC ones.
+    testing::AppendLe16(body, ArcCrc16(0, reinterpret_cast<const std::uint8_t*>(data.data()),
+                                       data.size()));
+    unsigned sum = 0;
+    for (unsigned char byte : body) sum += byte;
+    out += static_cast<char>(body.size());
+    out += static_cast<char>(sum & 0xFF);
+    out += body + data;
+  }
+  out += '\0';
+  return out;
 }
 
 class HostileArchives : public testing::ProgramTest {
@@ -347,6 +388,103 @@ TEST_F(HostileArchives, LinksAreJudgedThroughTheLinksAlreadyMade) {
         EXPECT_FALSE(Exists(out + row.refused)) << what;
         EXPECT_THAT(result.standard_error, HasSubstr(row.refused + " in " + archive)) << what;
       }
+    }
+  }
+}
+
+// Absolute names and drive prefixes are refused by name in every kind, never put
+// below the target under a changed name; the other members are extracted and the
+// job fails. A test writes nothing, so it does not refuse them.
+TEST_F(HostileArchives, AbsoluteNamesAreRefusedByNameInEveryKind) {
+  const std::string work = sandbox_.Work();
+  // The source of the tarballs' absolute member, by its absolute path.
+  const std::string absolute = work + "abs/escape.txt";
+  ForceDirectories(work + "abs");
+  ForceDirectories(work + "src");
+  WriteFile(absolute, "bad");
+  WriteFile(work + "src/good.txt", "good");
+  struct Row {
+    std::string file;                  // the archive's name
+    std::function<bool(const std::string&)> make;
+    std::string said;                  // what names the refused member
+    bool tested = false;               // /t passes it
+  };
+  const auto tarball = [&](std::vector<std::string> options) {
+    return [&, options](const std::string& archive) {
+      if (!Built("tar32.so") || !Have({"bsdtar"})) return false;
+      std::vector<std::string> arguments = options;
+      arguments.insert(arguments.end(), {"-P", "-f", archive, absolute, "good.txt"});
+      return Peer("bsdtar", arguments, work + "src");
+    };
+  };
+  // gcab keeps names as given: a name of the same length is patched in.
+  const auto cabinet = [&](std::string name) {
+    return [&, name](const std::string& archive) {
+      if (!Built("cabinet_writer.so") || !Have({"gcab"})) return false;
+      const std::string folder = archive + ".src/";
+      const std::string stand_in(name.size(), 'x');
+      ForceDirectories(folder);
+      WriteFile(folder + stand_in, "bad");
+      WriteFile(folder + "good.txt", "good");
+      if (!Peer("gcab", {"-c", archive, stand_in, "good.txt"}, folder)) return false;
+      std::string made = ReadFile(archive);
+      const size_t at = made.find(stand_in);
+      if (at == std::string::npos) return false;
+      made.replace(at, name.size(), name);
+      return WriteFile(archive, made);
+    };
+  };
+  const auto bytes = [](std::string content) {
+    return [content](const std::string& archive) { return WriteFile(archive, content); };
+  };
+  const auto engine_said = [](const std::string& name) {
+    return "The name \"" + name + "\" in the archive is an absolute name (outside the target folder)";
+  };
+  const std::vector<Row> rows = {
+      {"abs.tar", tarball({"-c"}), "Not valid filename: " + absolute + " in ", true},
+      {"abs.tgz", tarball({"-c", "-z"}), "Not valid filename: " + absolute + " in ", true},
+      {"abs.tar.bz2", tarball({"-c", "-j"}), "Not valid filename: " + absolute + " in ", true},
+      {"pax.tar", tarball({"-c", "--format", "pax"}), "Not valid filename: " + absolute + " in ",
+       true},
+      {"abs.lzh", bytes(BuildStoredLzh({{"\\etc\\escape.txt", "bad"}, {"good.txt", "good"}})),
+       "Not valid filename: /etc/escape.txt in ", true},
+      {"abs.cab", cabinet("/escape.txt"), engine_said("\\escape.txt"), true},
+      {"drive.cab", cabinet("C:escape.txt"), engine_said("C:escape.txt"), true},
+      {"abs.pak", bytes(testing::BuildPack({{"/etc/escape.txt", "bad"}, {"good.txt", "good"}})),
+       engine_said("\\etc\\escape.txt")},
+      {"drive.pak", bytes(testing::BuildPack({{"C:\\escape.txt", "bad"}, {"good.txt", "good"}})),
+       engine_said("C:\\escape.txt")},
+      {"abs.arc", bytes(testing::BuildArc({{"/ETC/X.TXT", "bad"}, {"GOOD.TXT", "good"}})),
+       engine_said("\\ETC\\X.TXT")},
+      {"drive.arc", bytes(testing::BuildArc({{"C:X.TXT", "bad"}, {"GOOD.TXT", "good"}})),
+       engine_said("C:X.TXT")},
+      {"abs.uue", bytes("begin 644 /etc/escape.txt\n#8F%D\n`\nend\n"),
+       engine_said("/etc/escape.txt")},
+      {"abs.b64", bytes("begin-base64 644 /etc/escape.txt\nYmFk\n====\n"),
+       engine_said("/etc/escape.txt")},
+      {"abs.zip", bytes(testing::BuildStoredZip({{"/etc/escape.txt", "bad"}, {"good.txt", "good"}})),
+       "\\etc\\escape.txt in ", true},
+      {"drive.zip", bytes(testing::BuildStoredZip({{"C:\\escape.txt", "bad"}, {"good.txt", "good"}})),
+       "C:\\escape.txt in ", true},
+  };
+  KeepFoldersOnAddAndExtract();
+  for (const Row& row : rows) {
+    const std::string archive = work + row.file;
+    if (!row.make(archive)) continue;  // no peer or library for this kind here
+    const std::string out = work + "out-" + row.file + "/";
+    const ProcessResult result = Run({"/e", out, archive});
+    EXPECT_EQ(result.exit_code, 1) << row.file << result.standard_error;
+    EXPECT_THAT(result.standard_error, HasSubstr(row.said)) << row.file;
+    // The good member alone (the text-coded files hold only the refused one).
+    const bool coded = row.file.find(".uue") != std::string::npos ||
+                       row.file.find(".b64") != std::string::npos;
+    const std::set<std::string> good = {row.file.find(".arc") != std::string::npos ? "GOOD.TXT"
+                                                                                  : "good.txt"};
+    EXPECT_EQ(TreeUnder(out), coded ? std::set<std::string>() : good) << row.file;
+    EXPECT_EQ(ReadFile(absolute), "bad") << row.file;
+    if (row.tested) {
+      const ProcessResult tested = Run({"/t", archive});
+      EXPECT_EQ(tested.exit_code, 0) << row.file << tested.standard_error;
     }
   }
 }

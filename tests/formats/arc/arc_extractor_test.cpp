@@ -157,8 +157,8 @@ TEST_F(ArcExtractor, NamesAreReducedToTheirLastComponent) {
       {"..\\..\\EVIL", "EVIL"},
       {"../../x.txt", "x.txt"},
       {"DIR\\SUB\\F", "F"},
-      {"/etc/pw", "pw"},
-      {"C:\\BOOT.INI", "BOOT.INI"},
+      {"/etc/pw", ""},  // absolute names and drives are refused, not re-rooted
+      {"C:\\BOOT.INI", ""},
       {"..", ""},
       {"a\\..", ""},
       {"", ""},

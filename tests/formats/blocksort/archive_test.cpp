@@ -385,20 +385,31 @@ TEST_F(ArchiveTest, ExtractionWithFoldersStaysInsideTheTarget) {
   Add({Source("a.txt", "A"), Source("b.txt", "B"), Source("c.txt", "C")});
   manager_.CloseArchive();
   EditDirectory(dir_ + "a.rs", [](TCentralDir& dir) {
-    dir[0].FileName = "C:\\docs\\a.txt";           // a drive: kept below the target
+    dir[0].FileName = "docs\\a.txt";
     dir[1].FileName = "..\\..\\escape\\b.txt";     // climbs out: refused
-    dir[2].FileName = "\\abs\\path\\c.txt";        // absolute: kept below the target
+    dir[2].FileName = "\\abs\\path\\c.txt";        // absolute: refused, not re-rooted
   });
   manager_.OpenArchive(dir_ + "a.rs", false);
   manager_.UsePaths = true;
   int count = 0;
   EXPECT_FALSE(ExtractAll(count));
-  EXPECT_EQ(count, 2);
+  EXPECT_EQ(count, 1);
   EXPECT_EQ(ReadFile(out_ + "docs/a.txt"), "A");
-  EXPECT_EQ(ReadFile(out_ + "abs/path/c.txt"), "C");
+  EXPECT_FALSE(fs::exists(out_ + "abs"));
   EXPECT_FALSE(fs::exists(dir_ + "escape")) << "nothing outside the target";
-  ASSERT_EQ(boxes_.Questions().size(), 1u);
+  ASSERT_EQ(boxes_.Questions().size(), 2u);  // one for each member refused
   EXPECT_EQ(boxes_.Questions()[0].caption, "Error");
+  EXPECT_EQ(boxes_.Questions()[1].caption, "Error");
+
+  // A drive prefix is refused the same way.
+  manager_.CloseArchive();
+  EditDirectory(dir_ + "a.rs", [](TCentralDir& dir) { dir[0].FileName = "C:\\docs\\a.txt"; });
+  manager_.OpenArchive(dir_ + "a.rs", false);
+  fs::remove_all(out_);
+  ForceDirectories(out_);
+  EXPECT_FALSE(ExtractAll(count));
+  EXPECT_EQ(count, 0);
+  EXPECT_FALSE(fs::exists(out_ + "docs"));
 
   // Without folders only the name part counts, the one the listing shows:
   // after the last '\' or ':'.

@@ -66,8 +66,6 @@ TEST_F(TextFileCodingTest, NamesFromHeadersStayInsideTheTargetFolder) {
     const char* written;
   } cases[] = {
       {"../../evil", "evil"},
-      {"/etc/passwd", "passwd"},
-      {"C:\\WINDOWS\\x", "x"},
       {"sub/dir/x", "x"},
   };
   for (const auto& c : cases) {
@@ -80,7 +78,8 @@ TEST_F(TextFileCodingTest, NamesFromHeadersStayInsideTheTargetFolder) {
   }
   EXPECT_EQ(CountFiles(root_), 0);
 
-  for (const char* name : {"..", "sub/..", ""}) {
+  // Absolute names and drive prefixes are refused, not re-rooted.
+  for (const char* name : {"..", "sub/..", "", "/etc/passwd", "C:\\WINDOWS\\x"}) {
     const std::string coded = Write("in.uue", std::string("begin 644 ") + name + "\n#86)C\n`\nend\n");
     EXPECT_THROW(DecodeTextFile(coded, target_, TextEncoding::kUU), Exception) << name;
   }

@@ -43,17 +43,23 @@ TEST_F(SafePathTest, HostileNamesStayInsideOrAreRefused) {
       {"..", nullptr},
       {"a/../b", "b"},  // climbs, but never out
       {"./a/./b", "a/b"},
-      {"/etc/passwd", "etc/passwd"},
-      {"C:\\x", "x"},
-      {"c:x", "x"},
+      // Absolute names and drive prefixes say where they go by their own word: refused,
+      // never re-rooted below the target.
+      {"/etc/passwd", nullptr},
+      {"\\x", nullptr},
+      {"C:\\x", nullptr},
+      {"c:x", nullptr},
       {"C:\\..\\x", nullptr},
-      {"\\\\server\\share\\x", "server/share/x"},
-      {"//server/x", "server/x"},
-      {"/C:/D:/x", "x"},
+      {"\\\\server\\share\\x", nullptr},
+      {"//server/x", nullptr},
+      {"/C:/D:/x", nullptr},
+      {"C:\\", nullptr},
+      {"/", nullptr},
       {"ab:c\\d", "ab:c/d"},  // a colon after a longer name is an ordinary character
+      {"a\\C:\\b", "a/C:/b"},  // and so is a drive letter's colon past the first name
       {"a\\\\b", "a/b"},
       {"dir\\", "dir"},
-      {"C:\\", ""},
+      {"dir\\..", ""},
       {std::string("a\0b", 3), nullptr},
       {"sp ace\\\"q\"\\new\nline", "sp ace/\"q\"/new\nline"},
       {"\x82\xA0\\\xE9t\xE9", "\x82\xA0/\xE9t\xE9"},  // bytes kept, never re-encoded
@@ -73,12 +79,14 @@ TEST_F(SafePathTest, HostileNamesStayInsideOrAreRefused) {
 }
 
 TEST_F(SafePathTest, MessageNamesTheMember) {
-  try {
-    SafeExtractPath(target_, "..\\..\\evil.exe");
-    FAIL();
-  } catch (const EUnsafePath& e) {
-    EXPECT_NE(e.Message().find("..\\..\\evil.exe"), std::string::npos) << e.Message();
-    EXPECT_NE(e.Message().find("outside the target folder"), std::string::npos) << e.Message();
+  for (const char* member : {"..\\..\\evil.exe", "/etc/evil.exe", "C:\\evil.exe"}) {
+    try {
+      SafeExtractPath(target_, member);
+      FAIL() << member;
+    } catch (const EUnsafePath& e) {
+      EXPECT_NE(e.Message().find(member), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("outside the target folder"), std::string::npos) << e.Message();
+    }
   }
 }
 
@@ -145,8 +153,9 @@ TEST_F(SafePathTest, LinksAreJudgedWhereTheyLeadThroughLinksOnDisk) {
 
 TEST_F(SafePathTest, NameOnlyExtraction) {
   EXPECT_EQ(SafeExtractName(target_, "docs\\sub\\a.txt"), target_ + "/a.txt");
-  EXPECT_EQ(SafeExtractName(target_, "C:\\a.txt"), target_ + "/a.txt");
-  EXPECT_EQ(SafeExtractName(target_, "c:a.txt"), target_ + "/a.txt");
+  EXPECT_EQ(SafeExtractName(target_, "docs\\c:a.txt"), target_ + "/c:a.txt");
+  for (const char* absolute : {"C:\\a.txt", "c:a.txt", "/etc/a.txt", "\\a.txt"})
+    EXPECT_THROW(SafeExtractName(target_, absolute), EUnsafePath) << absolute;
   EXPECT_EQ(SafeExtractName(target_, "x/\xE9.txt"), target_ + "/\xE9.txt");
   EXPECT_THROW(SafeExtractName(target_, "docs\\.."), EUnsafePath);
   EXPECT_THROW(SafeExtractName(target_, ".."), EUnsafePath);
