@@ -272,7 +272,8 @@ TEST_F(MainFormInputTest, ExtractingAllKeepsTheClickedFoldersRows) {
 }
 
 // No key of the member list is given a command: Delete and Return on a
-// selected member leave the archive and the window as they were.
+// selected member leave the archive and the window as they were, and open
+// nothing.
 TEST_F(MainFormInputTest, DeleteAndReturnOnTheMemberListChangeNothing) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "keys.zip", {{"a.txt", "a"}, {"b.txt", "b"}});
@@ -285,9 +286,11 @@ TEST_F(MainFormInputTest, DeleteAndReturnOnTheMemberListChangeNothing) {
   ClickRow(*list, 0);
   ASSERT_EQ(list->SelectedRows().size(), 1u);
   const size_t shown = dialogs_.Shown().size();  // the start may offer the associations
+  OpenedFiles opened;
   for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Return, Qt::Key_Enter}) {
     QTest::keyClick(list, key);
   }
+  EXPECT_TRUE(opened.files.empty());
   EXPECT_EQ(ReadFile(zip), before);
   EXPECT_EQ(list->RowCount(), 2);
   EXPECT_EQ(dialogs_.Shown().size(), shown);

@@ -9,9 +9,11 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "app/dialogs/add_dialog.hpp"
 #include "app/dialogs/add_password_span_dialogs.hpp"
 #include "app/dialogs/browse_folder_dialog.hpp"
 #include "app/dialogs/checkout_dialog.hpp"
+#include "app/dialogs/czip_key_dialogs.hpp"
 #include "app/dialogs/dialog_base.hpp"
 #include "app/dialogs/export_list_dialog.hpp"
 #include "app/dialogs/extract_dialog.hpp"
@@ -55,6 +57,12 @@ TEST_F(DialogBaseTest, ReturnInAnEditPressesTheDefaultButton) {
     QString typed;
   };
   const Case cases[] = {
+      {"add", [] { return std::make_unique<TAddForm>(nullptr); }, "ArchiveNameEdit",
+       QString::fromStdString(folder + "new.zip")},
+      {"span values", [] { return std::make_unique<TAddSpanForm>(); }, "FreeDisk1Edit", "1024"},
+      {"archive keys", [] { return std::make_unique<TCryptoZipDecryptForm>(); }, "VxSpinEdit1", "7"},
+      {"protect", [] { return std::make_unique<TCryptoZipEncryptForm>(); }, "ZipEdit",
+       QString::fromStdString(folder + "a.zip")},
       {"add password",
        [] {
          auto form = std::make_unique<TAddPaddwordForm>();

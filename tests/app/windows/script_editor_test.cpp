@@ -1,5 +1,6 @@
 #include "app/windows/script_editor.hpp"
 
+#include <QApplication>
 #include <QTest>
 
 #include "app/windows/script_lines.hpp"
@@ -52,6 +53,24 @@ TEST_F(ScriptEditorTest, BookmarkKeysAsAKeyboardSendsThemMarkAndReturnToALine) {
   QTest::keyClicks(edit, "X");
   EXPECT_EQ(form.ScriptMemo.Lines(),
             QStringList({"OPEN \"a.zip\"", "XEXTR \"*.*\" \"out\"", "CLOSE"}));
+}
+
+// Return in the script starts a new line: it is the editor's key, not the
+// window's "Run Script".
+TEST_F(ScriptEditorTest, ReturnInTheScriptStartsANewLine) {
+  runner_.Play([](TDialogForm& shown) {
+    auto& form = static_cast<TScriptForm&>(shown);
+    QApplication::setActiveWindow(&form);
+    QWidget* edit = form.ScriptMemo.Widget();
+    edit->setFocus();
+    QTest::keyClicks(edit, "OPEN \"a.zip\"");
+    ASSERT_TRUE(form.OkButton()->isEnabled());
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClicks(edit, "CLOSE");
+    EXPECT_EQ(form.ScriptMemo.Lines(), QStringList({"OPEN \"a.zip\"", "CLOSE"}));
+  });
+  TScriptForm form;
+  EXPECT_EQ(ShowDialog(form), mrNone);
 }
 
 TEST_F(ScriptEditorTest, ScriptLanguageIsHighlightedAsKeywords) {
