@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include <QEvent>
+#include <QFocusEvent>
 
 #include "app/dialogs/archive_types.hpp"
 #include "app/dialogs/dialog_runner.hpp"
@@ -40,9 +41,27 @@ bool TCryptoZipDecryptForm::CheckKey(TVxSpinEdit* edit) {
   return false;
 }
 
+void TCryptoZipDecryptForm::OkClicked() {
+  // Return presses OK without leaving the edit, so the keys are checked here
+  // too: a key out of range would open the archive with a key never typed.
+  for (TVxSpinEdit* edit : {VxSpinEdit1, VxSpinEdit2, VxSpinEdit3}) {
+    if (!CheckKey(edit)) {
+      edit->setFocus();
+      return;
+    }
+  }
+  CloseWith(mrOk);
+}
+
 bool TCryptoZipDecryptForm::eventFilter(QObject* watched, QEvent* event) {
+  // Only leaving the edit for another control is checked; the focus that a
+  // message box or the closing window takes away is not the user moving on.
   if (event->type() == QEvent::FocusOut) {
-    if (auto* edit = qobject_cast<TVxSpinEdit*>(watched)) CheckKey(edit);
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    auto* edit = qobject_cast<TVxSpinEdit*>(watched);
+    if (edit && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+      CheckKey(edit);
+    }
   }
   return TQuarnoDialog::eventFilter(watched, event);
 }
@@ -77,7 +96,9 @@ TCryptoZipEncryptForm::TCryptoZipEncryptForm(QWidget* parent)
 void TCryptoZipEncryptForm::UpdateOk() {
   bool keys = true;
   for (TVxSpinEdit* edit : {VxSpinEdit1, VxSpinEdit2, VxSpinEdit3}) {
-    if (edit && edit->Value() == 0) keys = false;
+    // A key past 65535 is taken as typed only until the edit is left; OK
+    // waits for a key in range, so Return cannot take it.
+    if (edit && (edit->Value() < 1 || edit->Value() > 65535)) keys = false;
   }
   if (ok_) ok_->SetEnabled(!ZipEdit->text().isEmpty() && keys);
 }

@@ -20,6 +20,7 @@ class TCryptoZipDecryptForm : public TQuarnoDialog {
   bool CheckKey(TVxSpinEdit* edit);
 
  protected:
+  void OkClicked() override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 

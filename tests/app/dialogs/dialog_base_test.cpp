@@ -103,6 +103,19 @@ TEST_F(DialogBaseTest, ReturnLeavesADisabledDefaultButtonAlone) {
   EXPECT_EQ(TypeAndReturn(form, "FileToRunEdit", "*.txt"), mrNone);
 }
 
+// A key typed past its range and confirmed with Return, before the edit was
+// ever left, is not taken: the keys of a protected zip are 16-bit numbers.
+TEST_F(DialogBaseTest, ReturnTakesNoKeyOutsideItsRange) {
+  {
+    TCryptoZipDecryptForm form;
+    EXPECT_EQ(TypeAndReturn(form, "VxSpinEdit2", "70000"), mrNone);
+    EXPECT_EQ(Messages(), (std::vector<std::string>{KeyRangeMessage(70000)}));
+  }
+  TCryptoZipEncryptForm form;
+  form.ZipEdit->setText(QString::fromStdString(Scratch("a.zip")));
+  EXPECT_EQ(TypeAndReturn(form, "VxSpinEdit3", "70000"), mrNone);
+}
+
 TEST_F(DialogBaseTest, FolderEditsAreFlatPathEditsThatRefillWhenLeftBlank) {
   TExtractForm extract;
   TBrowseFolderForm browse;
