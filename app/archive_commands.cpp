@@ -221,9 +221,11 @@ void RunMember(TMainForm& window) {
   const TMainForm::MemberRef& member = selected.front();
   TArkDir& engine = window.ArkDir1();
   TRunFileForm dialog(&window);
-  SetTextOf(dialog.FileToRunEdit, member.name);
+  // The edit shows the member as the list does; the engine names it with '\'.
+  SetTextOf(dialog.FileToRunEdit, member.Shown());
   if (ShowDialog(dialog) != mrOk) return;
-  const std::string file = TextOf(dialog.FileToRunEdit);
+  const std::string shown = TextOf(dialog.FileToRunEdit);
+  const std::string file = SlashesToBackslashes(shown);
   engine.SelectNone();
   if (dialog.AllRadioButton->Checked()) {
     engine.SelectAll();
@@ -243,7 +245,7 @@ void RunMember(TMainForm& window) {
   const std::string folder = ExtractSelectionToTemp(window, folders, outcome);
   if (!folder.empty()) {
     const std::string extracted = MemberFile(folder, folders ? file : LeafOf(file));
-    outcome.Step(engine.OpenFile(extracted, TextOf(dialog.CommandLineEdit)), "Running " + file);
+    outcome.Step(engine.OpenFile(extracted, TextOf(dialog.CommandLineEdit)), "Running " + shown);
   }
   window.DoneStatus(outcome);
 }
@@ -255,7 +257,7 @@ void Install(TMainForm& window) {
     for (int i = 0; i < engine.ContentCount; ++i) {
       const ContentType& member = engine.Contents[i];
       if (MatchesMask(member.Name, mask)) {
-        dialog.InstallListBox->addItem(QString::fromStdString(member.Path + member.Name));
+        dialog.InstallListBox->addItem(QString::fromStdString(BackslashesToSlashes(member.Path + member.Name)));
       }
     }
   }
@@ -267,7 +269,7 @@ void Install(TMainForm& window) {
   if (chosen.empty()) return;
   TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start extracting...");
-  outcome.Step(engine.Install(chosen, 0), "Installing " + chosen + " from " + engine.ArchiveName());
+  outcome.Step(engine.Install(SlashesToBackslashes(chosen), 0), "Installing " + chosen + " from " + engine.ArchiveName());
   window.DoneStatus(outcome);
 }
 
@@ -316,7 +318,7 @@ void HotEdit(TMainForm& window) {
   if (members.empty()) return;
   TCommandOutcome outcome(window.EngineLog());
   for (const TMainForm::MemberRef& member : members) {
-    outcome.Step(window.ArkDir1().HotEdit(member.name, 0), "Hot editing " + member.name + " in " + member.archive);
+    outcome.Step(window.ArkDir1().HotEdit(member.name, 0), "Hot editing " + member.Shown() + " in " + member.archive);
   }
   window.DoneStatus(outcome);
 }

@@ -738,10 +738,11 @@ void TMainForm::ViewSelected() {
   ark_dir_->ExtractOptions.ExtractNested = false;
   TCommandOutcome outcome(engine_log_);
   StartStatus("Start extracting...");
-  outcome.Step(ark_dir_->Extract(), "Extracting " + member + " from " + archive);
+  const std::string shown = selected.front().Shown();
+  outcome.Step(ark_dir_->Extract(), "Extracting " + shown + " from " + archive);
   const std::string file = ExtractedPath(folder, member);
   if (outcome.Done() && (file.empty() || !fs::is_regular_file(file))) {
-    outcome.Fail("Extracting " + member + " from " + archive, member + " was not written.");
+    outcome.Fail("Extracting " + shown + " from " + archive, shown + " was not written.");
   }
   if (!DoneStatus(outcome)) {
     // The member shown before must not pass for the one that failed.
@@ -750,6 +751,8 @@ void TMainForm::ViewSelected() {
   }
   view_pane_->ViewFile(file);
 }
+
+std::string TMainForm::MemberRef::Shown() const { return BackslashesToSlashes(name); }
 
 std::vector<TMainForm::MemberRef> TMainForm::SelectedMembers() const {
   std::vector<MemberRef> members;

@@ -70,8 +70,10 @@ class TMainForm : public TForm {
   // The selected rows of the member list, each as the member's name inside
   // its archive (folder path + name) and the archive it comes from.
   struct MemberRef {
-    std::string name;
+    std::string name;  // as the engine stores it: folders end in '\'
     std::string archive;
+    // The name as the user reads it, with '/' between folders.
+    std::string Shown() const;
   };
   std::vector<MemberRef> SelectedMembers() const;
   // The engine selects exactly the selected rows of the member list.

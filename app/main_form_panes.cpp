@@ -102,9 +102,9 @@ void TMainForm::MemberDoubleClicked() {
     const size_t slash = member.name.find_last_of('\\');
     const std::string file = folder + (slash == std::string::npos ? member.name : member.name.substr(slash + 1));
     if (!fs::is_regular_file(file)) {
-      outcome.Fail("Extracting " + member.name + " from " + member.archive, member.name + " was not written.");
+      outcome.Fail("Extracting " + member.Shown() + " from " + member.archive, member.Shown() + " was not written.");
     } else if (!CommandLauncher().Open(file)) {
-      outcome.Fail("Opening " + member.name, "No program opens " + file + ".");
+      outcome.Fail("Opening " + member.Shown(), "No program opens " + file + ".");
     }
   }
   DoneStatus(outcome);

@@ -453,7 +453,7 @@ TEST_F(MainFormTest, InstallOffersTheInstallersInMaskOrder) {
     dialog.done(mrCancel);
   });
   shown->MainMenu().Item("InstallMenuItem")->trigger();
-  EXPECT_EQ(offered, (std::vector<std::string>{"bin\\setup.exe", "install.exe", "drv\\a.inf", "keys.reg"}));
+  EXPECT_EQ(offered, (std::vector<std::string>{"bin/setup.exe", "install.exe", "drv/a.inf", "keys.reg"}));
 }
 
 TEST(AddTypeIndex, FollowsTheOpenArchive) {

@@ -21,6 +21,7 @@
 #include "app/dialogs/dialog_runner.hpp"
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/password_dialog.hpp"
+#include "app/dialogs/run_dialogs.hpp"
 #include "app/main_form.hpp"
 #include "controls/aqua/aqua_button.hpp"
 #include "controls/aqua/aqua_combo_list.hpp"
@@ -30,6 +31,7 @@
 #include "controls/menus/mru_file_list.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/command_line.hpp"
+#include "engine/engine_services.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/support/mouse_events.hpp"
@@ -186,9 +188,9 @@ TEST_F(MainFormInputTest, MenuItemsShowPicturesSubMenuArrowsAndTicks) {
   EXPECT_EQ(on_top->property("ImageIndex").toInt(), -1);
 }
 
-// Folders inside an archive are shown as this system writes paths; the
-// stored names keep their own separators, so a member picked in the list is
-// still the one the engine extracts.
+// Folders inside an archive are shown as this system writes paths, in the
+// list and in the windows that name a member; the stored names keep their
+// own separators, so a member picked is still the one the engine extracts.
 TEST_F(MainFormInputTest, MemberPathsShowWithSlashesAndStillNameTheMember) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string zip = MakeZip(work_, "paths.zip", {{"tree/src/main.c", "int main;"}});
@@ -202,6 +204,27 @@ TEST_F(MainFormInputTest, MemberPathsShowWithSlashesAndStillNameTheMember) {
   ASSERT_EQ(window->SelectedMembers().size(), 1u);
   EXPECT_EQ(window->SelectedMembers()[0].name, "tree\\src\\main.c");
   EXPECT_EQ(window->ArkDir1().SelectedCount(), 1);
+
+  // Run names the member as the list shows it, and runs that member.
+  const TEngineServices saved = EngineServices();
+  std::string ran;
+  EngineServices().OpenFile = [&](TArkDir&, const std::string& file, const std::string&) {
+    ran = ReadFile(file);
+    return true;
+  };
+  std::string offered;
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TRunFileForm&>(dialog);
+    offered = TextOf(form.FileToRunEdit);
+    QTest::mouseClick(form.SingleRadioButton, Qt::LeftButton, Qt::NoModifier, QPoint(6, form.SingleRadioButton->height() / 2));
+    form.FileToRunEdit->setFocus();
+    QTest::keyClick(form.FileToRunEdit, Qt::Key_Return);
+  });
+  window->MainMenu().Item("RunMenuItem")->trigger();
+  EngineServices() = saved;
+  EXPECT_EQ(offered, "tree/src/main.c");
+  EXPECT_EQ(ran, "int main;");
+  EXPECT_EQ(window->StatusText(), "Done");
 }
 
 // The top node lists the members at the top of the archive; a folder that
