@@ -3,9 +3,11 @@
 // peer's pdftotext.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include <QAction>
 
@@ -60,6 +62,16 @@ std::string PdfText(const std::string& pdf) {
   char buffer[4096];
   while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
   pclose(pipe);
+  // The printed face joins "fi", "fl" and "ff" into one glyph, which comes
+  // back as a ligature character: a scratch folder named ".../mainformfi..."
+  // would not be found in the title otherwise.
+  const std::pair<const char*, const char*> ligatures[] = {
+      {"\uFB00", "ff"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}, {"\uFB03", "ffi"}, {"\uFB04", "ffl"}};
+  for (const auto& [joined, letters] : ligatures) {
+    for (size_t at = text.find(joined); at != std::string::npos; at = text.find(joined, at)) {
+      text.replace(at, std::strlen(joined), letters);
+    }
+  }
   return text;
 }
 
