@@ -4,17 +4,21 @@
 #include <filesystem>
 #include <fstream>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
 
+#include "platform/base/message_box.hpp"
 #include "platform/ole/drag_drop.hpp"
 #include "platform/shellns/shell_namespace.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 #include "shell/shell_explorer_tree_view.hpp"
 #include "shell/shell_item_data.hpp"
 #include "shell/shell_utils.hpp"
+#include "shell/shell_verbs.hpp"
 #include "app/view_pane.hpp"
 #include "controls/furniture/splitter.hpp"
 #include "tests/app/main_form_fixture.hpp"
@@ -103,6 +107,76 @@ TEST_F(FilePaneInputTest, F2RenamesATreeFolderInPlace) {
   EXPECT_TRUE(fs::is_directory(home_ + "/plans"));
   EXPECT_FALSE(fs::exists(home_ + "/projects"));
   EXPECT_NE(Node(home_ + "/plans"), nullptr);
+}
+
+// Answers the shell's context menus by an item's caption and keeps the
+// captions offered.
+struct MenuPicks {
+  MenuPicks() {
+    previous = SetShellMenuTracker([this](QMenu& menu, QPoint) {
+      shown += 1;
+      offered.clear();
+      int id = 0;
+      for (QAction* action : menu.actions()) {
+        if (action->isSeparator()) continue;
+        const std::string text = action->text().remove('&').toStdString();
+        offered.push_back(text);
+        if (text == pick) id = action->data().toInt();
+      }
+      return id;
+    });
+  }
+  ~MenuPicks() { SetShellMenuTracker(previous); }
+  std::string pick;
+  std::vector<std::string> offered;
+  int shown = 0;
+  ShellMenuTracker previous;
+};
+
+// The tree works as the file manager's own: a right click on a folder offers
+// the shell's commands, Copy there and Edit > Paste on another folder copy
+// it, and Rename and Delete from the menu act on the folder clicked.
+TEST_F(FilePaneInputTest, TheTreesContextMenuAndEditMenuCopyRenameAndDeleteFolders) {
+  fs::create_directories(home_ + "/target");
+  tree_->RefreshNode(tree_->Selected());
+  MenuPicks menu;
+  menu.pick = "Copy";
+  testing::RightClick(*tree_->viewport(), NodeCentre(home_ + "/projects"));
+  ASSERT_EQ(menu.shown, 1);
+  for (const char* command : {"Cut", "Copy", "Delete", "Rename"}) {
+    EXPECT_TRUE(Holds(menu.offered, command)) << command;
+  }
+  EXPECT_EQ(tree_->GetSelectedPath(), home_ + "/projects") << "the right click selects the folder";
+
+  testing::Click(*tree_->viewport(), NodeCentre(home_ + "/target"));
+  tree_->setFocus();  // as the click gives it
+  QMenu* edit = window_->MainMenu().Menu("Edit");
+  emit edit->aboutToShow();
+  QAction* paste = window_->MainMenu().Item("PasteMenuItem");
+  ASSERT_TRUE(paste->isEnabled());
+  paste->trigger();
+  EXPECT_EQ(testing::ReadFile(home_ + "/target/projects/plan.txt"), "plan");
+  EXPECT_EQ(testing::ReadFile(home_ + "/projects/plan.txt"), "plan");
+
+  tree_->Expand(Node(home_ + "/target"));
+  ASSERT_NE(Node(home_ + "/target/projects"), nullptr);
+  menu.pick = "Rename";
+  testing::Click(*tree_->viewport(), NodeCentre(home_ + "/target/projects"));
+  testing::RightClick(*tree_->viewport(), NodeCentre(home_ + "/target/projects"));
+  ASSERT_TRUE(tree_->IsEditing());
+  auto* editor = tree_->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "copied");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the editor hands its text over by a queued call
+  ASSERT_TRUE(fs::is_directory(home_ + "/target/copied"));
+
+  menu.pick = "Delete";
+  answers_.Answer(mrYes);
+  testing::RightClick(*tree_->viewport(), NodeCentre(home_ + "/target/copied"));
+  EXPECT_FALSE(fs::exists(home_ + "/target/copied"));
+  EXPECT_TRUE(fs::is_directory(home_ + "/projects"));
 }
 
 // Press on the selected entry and move past the drag distance; the release

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -30,6 +31,14 @@ inline void Drag(QWidget& w, QPoint at) {
 inline void Click(QWidget& w, QPoint at) {
   Press(w, at);
   Release(w, at);
+}
+// A right click as the window system sends it here: the press, the context
+// menu it asks for, the release.
+inline void RightClick(QWidget& w, QPoint at) {
+  SendMouse(w, QEvent::MouseButtonPress, at, Qt::RightButton);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, w.mapToGlobal(at));
+  QApplication::sendEvent(&w, &menu);
+  SendMouse(w, QEvent::MouseButtonRelease, at, Qt::RightButton);
 }
 // A double-click as the window system sends it: press, release, the second
 // press as a double-click, release.
