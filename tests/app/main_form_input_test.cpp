@@ -130,6 +130,20 @@ TEST_F(MainFormInputTest, PickingARecentEntryOpensItAndKeepsIt) {
   // The bookmark is an item of the Bookmarks menu, not of a sub-menu.
   QAction* bookmark = EntryFor(*window->MRUFileList2(), zip);
   EXPECT_TRUE(window->MainMenu().Menu("Bookmarks")->actions().contains(bookmark));
+
+  // An entry whose file has gone says so and stays until Remove Obsolete.
+  ASSERT_TRUE(fs::remove(zip));
+  for (TfxMRUFileList* list : {window->MRUFileList1(), window->MRUFileList2()}) {
+    SCOPED_TRACE(list->objectName().toStdString());
+    const size_t asked = answers_.Questions().size();
+    QAction* entry = EntryFor(*list, zip);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_FALSE(window->ArchiveMode());
+    ASSERT_EQ(answers_.Questions().size(), asked + 1);
+    EXPECT_EQ(answers_.Questions().back().text, "Cannot open " + zip + " - the file has been deleted or moved");
+    EXPECT_NE(EntryFor(*list, zip), nullptr);
+  }
 }
 
 // The menus as the user opens them: items show their pictures in the strip
