@@ -179,6 +179,31 @@ TEST_F(FilePaneInputTest, TheTreesContextMenuAndEditMenuCopyRenameAndDeleteFolde
   EXPECT_TRUE(fs::is_directory(home_ + "/projects"));
 }
 
+// A right click on a file of the list offers the shell's commands for it,
+// and Rename there edits its name in place.
+TEST_F(FilePaneInputTest, TheListsContextMenuRenamesAFileInPlace) {
+  testing::Click(*tree_->viewport(), NodeCentre(home_ + "/projects"));
+  ASSERT_EQ(ListNames(), (std::vector<std::string>{"inner", "plan.txt"}));
+  const QPoint row = list_->visualRect(list_->Model()->index(1, 0)).center();
+  testing::Click(*list_->viewport(), row);
+  MenuPicks menu;
+  menu.pick = "Rename";
+  testing::RightClick(*list_->viewport(), row);
+  ASSERT_EQ(menu.shown, 1);
+  for (const char* command : {"Cut", "Copy", "Delete", "Rename"}) {
+    EXPECT_TRUE(Holds(menu.offered, command)) << command;
+  }
+  ASSERT_TRUE(list_->IsEditing());
+  auto* editor = list_->viewport()->findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  editor->selectAll();
+  QTest::keyClicks(editor, "plan2.txt");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();  // the editor hands its text over by a queued call
+  EXPECT_EQ(testing::ReadFile(home_ + "/projects/plan2.txt"), "plan");
+  EXPECT_FALSE(fs::exists(home_ + "/projects/plan.txt"));
+}
+
 // Press on the selected entry and move past the drag distance; the release
 // ends the drag inside it and never reaches the view.
 void PressAndMove(QWidget& surface, QPoint from) {
