@@ -57,8 +57,8 @@ GzipInflatingSource::~GzipInflatingSource() {
 bool GzipInflatingSource::Open() {
   fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd_ < 0) return Fail(Failure::kCannotOpen);
-  in_.resize(kInputSize);
-  out_.resize(kOutputSize);
+  in_.Make(kInputSize);
+  out_.Make(kOutputSize);
   // Raw deflate: the gzip framing and its check values are read here.
   if (inflateInit2(&stream_, -MAX_WBITS) != Z_OK) return Fail(Failure::kNoMemory);
   inflating_ = true;

@@ -9,8 +9,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
-#include <vector>
 
 namespace quarno::arclib {
 
@@ -75,10 +75,27 @@ class GzipInflatingSource {
   bool at_eof_ = false;
   z_stream stream_{};
   bool inflating_ = false;  // stream_ is set up
-  std::vector<unsigned char> in_;
+  // A block of bytes left as it comes: every byte is written before it is read,
+  // so clearing it first would be work for nothing, once per archive opened.
+  class Block {
+   public:
+    void Make(size_t size) {
+      bytes_ = std::make_unique_for_overwrite<unsigned char[]>(size);
+      size_ = size;
+    }
+    unsigned char* data() { return bytes_.get(); }
+    const unsigned char* data() const { return bytes_.get(); }
+    size_t size() const { return size_; }
+
+   private:
+    std::unique_ptr<unsigned char[]> bytes_;
+    size_t size_ = 0;
+  };
+
+  Block in_;
   size_t in_pos_ = 0;  // next unread input byte
   size_t in_end_ = 0;  // end of the input read so far
-  std::vector<unsigned char> out_;
+  Block out_;
   State state_ = State::kHeader;
   Failure failure_ = Failure::kNone;
   std::uint32_t crc_ = 0;     // CRC-32 of the current member's data so far
