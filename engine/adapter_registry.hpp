@@ -32,6 +32,11 @@ class TArchiveAdapter {
   virtual bool Run(TArkDir& engine, OperationType operation) = 0;
   // The stop request of the engine was set while this adapter may be running.
   virtual void Cancel() {}
+  // Whether the archive, not listed first, is extracted whole: every member the
+  // back-end meets is written inside the target folder or named as it fails, as
+  // after a listing that selected them all, and a file already there is replaced
+  // by a new one, never written through.
+  virtual bool ExtractsUnlisted(const std::string& /*archive*/) const { return false; }
 };
 
 using AdapterFactory = std::function<std::unique_ptr<TArchiveAdapter>(TArkDir& engine)>;

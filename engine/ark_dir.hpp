@@ -190,6 +190,11 @@ class TArkDir {
   // The engine's instance of the adapter registered for the type, made on first
   // use; null when none is registered.
   TArchiveAdapter* AdapterFor(SupportType type);
+  // Whether Extract() on the one archive in hand, not listed, does what it does
+  // after a listing that selected every member: its back-end takes the archive
+  // whole, no overwrite is asked about member by member and no nested archive is
+  // looked for among the members. Saves reading the archive twice.
+  bool ExtractsUnlisted();
 
   // ---- front-end operations ---------------------------------------------------
   // Each runs Process over its range and returns its result (false when the

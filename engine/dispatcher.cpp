@@ -168,6 +168,13 @@ TArchiveAdapter* TArkDir::AdapterFor(SupportType type) {
   return it->second.get();
 }
 
+bool TArkDir::ExtractsUnlisted() {
+  if (ArchiveCount != 1 || !ExtractOverwrite() || ExtractOptions.ExtractNested) return false;
+  if (ArkExt().CanDo(ExtractFileExt(Archives[0].Name), _Extract)) return false;
+  TArchiveAdapter* adapter = AdapterFor(Archives[0].Type);
+  return adapter != nullptr && adapter->ExtractsUnlisted(Archives[0].Name);
+}
+
 bool TArkDir::RunAdapter(SupportType type, OperationType operation) {
   TArchiveAdapter* adapter = AdapterFor(type);
   return adapter != nullptr && adapter->Run(*this, operation);

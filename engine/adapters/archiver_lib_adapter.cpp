@@ -234,6 +234,23 @@ bool TArchiverLibAdapter::List(TArkDir& engine) {
   return ok;
 }
 
+// The families that one library built here reads, by the archive's extension: it
+// unpacks an archive asked for whole as it reads it. The others are found by
+// content, or read by libraries not built here, whose way with a file in the way is
+// not known.
+bool TArchiverLibAdapter::ExtractsUnlisted(const std::string& archive) const {
+  switch (ArchiverFamilyOf(archive)) {
+    case AtTar:
+    case AtTgz:
+    case AtBZ2:
+    case AtLha:
+    case AtRar:
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool TArchiverLibAdapter::Extract(TArkDir& engine) {
   bool ok = true;
   for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {

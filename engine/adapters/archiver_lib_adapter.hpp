@@ -22,6 +22,7 @@ class TArchiverLibAdapter : public TArchiveAdapter {
  public:
   bool Run(TArkDir& engine, OperationType operation) override;
   void Cancel() override {}
+  bool ExtractsUnlisted(const std::string& archive) const override;
 
   // The component, made on first use.
   TArchiveFile& ArchiveFile(TArkDir& engine);

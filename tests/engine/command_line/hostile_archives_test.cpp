@@ -311,6 +311,61 @@ TEST_F(HostileArchives, AMemberNeverReplacesAnArchiveOfTheSameJob) {
   }
 }
 
+// A tar archive is read once when no archive of the job lies in the target folder.
+// One that does is found there however the folder or the archive is spelt (relative,
+// through a linked folder): the member that would replace it is still held back.
+TEST_F(HostileArchives, AJobArchiveInTheTargetIsFoundHoweverItIsSpelt) {
+  if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar here";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "real");
+  ForceDirectories(work + "fake");
+  ForceDirectories(work + "t");
+  WriteFile(work + "real/real.txt", "real");
+  WriteFile(work + "fake/evil.txt", "evil");
+  ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "t/b.tgz", "real.txt"}, work + "real"));
+  // a.tgz holds a "b.tgz" of its own, which holds evil.txt.
+  ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "fake/b.tgz", "evil.txt"}, work + "fake"));
+  ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "a.tgz", "b.tgz"}, work + "fake"));
+  ASSERT_EQ(::symlink("t", (work + "link").c_str()), 0);
+  const std::string user_b = ReadFile(work + "t/b.tgz");
+  struct Row {
+    std::string folder;  // the job's current folder
+    std::vector<std::string> arguments;
+    std::string a;    // a.tgz as the job spells it
+    bool held_back;   // else a.tgz's b.tgz lands in out/
+  };
+  const std::vector<Row> rows = {
+      {work, {"/e", "t", "a.tgz", "t/b.tgz"}, "a.tgz", true},
+      {work + "t", {"/e", ".", "../a.tgz", "b.tgz"}, "../a.tgz", true},
+      {work, {"/e", work + "link", work + "a.tgz", work + "t/b.tgz"}, work + "a.tgz", true},
+      {work, {"/e", work + "t", work + "a.tgz", work + "link/b.tgz"}, work + "a.tgz", true},
+      {work, {"/e", "link/", "a.tgz", "link/b.tgz"}, "a.tgz", true},
+      // Elsewhere, the job's archive is not in the way.
+      {work, {"/e", "out", "a.tgz", "link/b.tgz"}, "a.tgz", false},
+  };
+  for (const Row& row : rows) {
+    const std::string label = row.folder + " " + row.arguments[1];
+    DeleteFile(work + "t/real.txt");
+    RunProcess("rm", {"-rf", work + "out"});
+    ProcessOptions options;
+    options.working_folder = row.folder;
+    const ProcessResult result = Run(row.arguments, options);
+    const std::string out = row.held_back ? work + "t/" : work + "out/";
+    EXPECT_TRUE(ReadFile(work + "t/b.tgz") == user_b) << label << ": t/b.tgz was replaced";
+    EXPECT_EQ(ReadFile(out + "real.txt"), "real") << label;
+    EXPECT_FALSE(Exists(out + "evil.txt")) << label;
+    if (row.held_back) {
+      EXPECT_EQ(result.exit_code, 1) << label;
+      EXPECT_THAT(result.standard_error,
+                  HasSubstr("b.tgz in " + row.a + " is not extracted: it would replace"))
+          << label;
+    } else {
+      EXPECT_EQ(result.exit_code, 0) << label << result.standard_error;
+      EXPECT_TRUE(ReadFile(out + "b.tgz") == ReadFile(work + "fake/b.tgz")) << label;
+    }
+  }
+}
+
 // Devices and fifos are never made, and each is named as refused.
 TEST_F(HostileArchives, DevicesAndFifosAreRefusedByName) {
   if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar here";
