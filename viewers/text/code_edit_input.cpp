@@ -1,6 +1,8 @@
 // The keyboard and the input method: keys become commands through the
 // keystroke table (two-key sequences included), typed characters ecChar, and
 // composed input-method strings ecImeStr.
+#include <algorithm>
+
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 
@@ -59,8 +61,11 @@ void TCodeEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QString text = event->text();
+  // A key that types only a control character and runs no command (Escape)
+  // is left to the window, whose Cancel it presses in a dialog.
+  const bool types = std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 32 && c.unicode() != 127; });
   // Ctrl and Alt chords type nothing, Alt+Backspace included.
-  if (!text.isEmpty() && !(shift & (ssCtrl | ssAlt))) {
+  if (types && !(shift & (ssCtrl | ssAlt))) {
     Guarded([&] {
       for (QChar c : text) {
         if (OnKeyPress) OnKeyPress(c);

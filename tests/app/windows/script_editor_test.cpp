@@ -73,6 +73,23 @@ TEST_F(ScriptEditorTest, ReturnInTheScriptStartsANewLine) {
   EXPECT_EQ(ShowDialog(form), mrNone);
 }
 
+// Escape in the script is the window's key: it cancels as in any dialog,
+// and the script keeps what was typed.
+TEST_F(ScriptEditorTest, EscapeInTheScriptCancels) {
+  runner_.Play([](TDialogForm& shown) {
+    auto& form = static_cast<TScriptForm&>(shown);
+    QApplication::setActiveWindow(&form);
+    QWidget* edit = form.ScriptMemo.Widget();
+    edit->setFocus();
+    QTest::keyClicks(edit, "CLOSE");
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.ScriptMemo.Lines(), QStringList({"CLOSE"}));
+  });
+  TScriptForm form;
+  EXPECT_NE(ShowDialog(form), mrOk);
+}
+
 TEST_F(ScriptEditorTest, ScriptLanguageIsHighlightedAsKeywords) {
   TScriptForm form;
   for (const char* word : {"ADD", "EXTR", "%TEMP%", "USESUBDIR", "PDF2FLIST"})
