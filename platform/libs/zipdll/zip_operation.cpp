@@ -19,6 +19,7 @@
 #include "platform/base/file_masks.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
+#include "platform/libs/zipdll/zip_archive_file.hpp"
 #include "platform/libs/zipdll/zip_entry_deflater.hpp"
 #include "platform/libs/zipdll/zip_file_collector.hpp"
 #include "platform/libs/zipdll/zip_lib_callback.hpp"
@@ -343,7 +344,6 @@ class ZipRun {
   ZipRun& operator=(const ZipRun&) = delete;
   ~ZipRun() {
     archive_.reset();  // an update left undone is discarded first
-    DropLink();
   }
 
   int32_t Run() {
@@ -360,10 +360,8 @@ class ZipRun {
   int32_t Delete();
   bool Open(bool create);
   bool Commit();
-  // The name of ours the archive is opened through (see Open): DropLink takes
-  // the link away, PlaceWritten moves the new archive libzip wrote there into
-  // the archive's place.
-  void DropLink();
+  // Moves the new archive libzip wrote beside the file it opened into that
+  // file's place.
   bool PlaceWritten();
   // Gives the archive the comment of the command record, keeping the stored bytes
   // when they already read as that text (a comment in the DOS code page reaches the
@@ -391,7 +389,10 @@ class ZipRun {
   // copy without it and the result gets it back.
   std::string prefix_;
   TempBeside work_copy_;
-  std::string link_name_;
+  // The file libzip reads and writes through, and the name it stands for (the
+  // archive, or the copy without a self-extractor's program part).
+  std::string open_name_;
+  std::unique_ptr<ArchiveFile> file_;
   // Outlives the archive handle, whose file sources deflate through it.
   std::unique_ptr<EntryDeflater> deflater_;
   ArchivePtr archive_;
@@ -408,7 +409,6 @@ bool ZipRun::CheckPassword(const std::string& password) {
 }
 
 bool ZipRun::Open(bool create) {
-  int error = 0;
   struct stat info {};
   const bool exists = stat(archive_name_.c_str(), &info) == 0;
   if (!exists && !create) {
@@ -437,57 +437,44 @@ bool ZipRun::Open(bool create) {
       close(fd);
     }
   }
-  if (open_name == archive_name_) {
-    // libzip writes its new archive beside the name it opened, under that name
-    // and a suffix, then renames it over that name. Opened through a name of
-    // ours (a link to the archive, or nothing yet for a new one), its partial
-    // copy is named as ours too, and a later run can sweep it if this one dies.
-    link_name_ = TempNameBeside(archive_name_);
-    const size_t slash = archive_name_.rfind('/');
-    const std::string target =
-        slash == std::string::npos ? archive_name_ : archive_name_.substr(slash + 1);
-    if (exists && symlink(target.c_str(), link_name_.c_str()) != 0) {
-      link_name_.clear();  // libzip's own temp name then; the job still works
-    } else {
-      open_name = link_name_;
-    }
+  // The new archive is written beside that file under a name of ours, so a later
+  // run can sweep the partial copy if this one dies.
+  open_name_ = open_name;
+  file_ = std::make_unique<ArchiveFile>(open_name, archive_name_);
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = file_->NewSource(&error);
+  if (source != nullptr) {
+    archive_.reset(zip_open_from_source(source, exists ? 0 : ZIP_CREATE | ZIP_EXCL, &error));
+    if (!archive_) zip_source_free(source);
   }
-  archive_.reset(zip_open(open_name.c_str(), exists ? 0 : ZIP_CREATE | ZIP_EXCL, &error));
+  const int code = zip_error_code_zip(&error);
+  zip_error_fini(&error);
   if (!archive_) {
-    DropLink();
-    channel_.Message(archive_name_ + ": " + ErrorText(error), zleOpenArchive);
+    file_.reset();
+    channel_.Message(archive_name_ + ": " + ErrorText(code), zleOpenArchive);
     return false;
   }
   return true;
 }
 
-void ZipRun::DropLink() {
-  struct stat info {};
-  if (!link_name_.empty() && lstat(link_name_.c_str(), &info) == 0 && S_ISLNK(info.st_mode))
-    unlink(link_name_.c_str());
-  link_name_.clear();
-}
-
 bool ZipRun::PlaceWritten() {
-  if (link_name_.empty()) return true;
-  struct stat info {};
-  const bool written = lstat(link_name_.c_str(), &info) == 0 && S_ISREG(info.st_mode);
-  if (!written) {
-    DropLink();  // nothing was changed: the archive stands as it was
-    return true;
-  }
+  // Nothing written: nothing was changed, the archive stands as it was.
+  if (!file_ || !file_->written()) return true;
+  const std::string written = file_->written_path();
+  file_->Placed();  // moved, or kept under its name when it cannot be
   // The new archive takes the old one's place; a new one never replaces a file
   // that appeared meanwhile.
-  const bool placed = stat(archive_name_.c_str(), &info) == 0
-                          ? rename(link_name_.c_str(), archive_name_.c_str()) == 0
-                          : renameat2(AT_FDCWD, link_name_.c_str(), AT_FDCWD,
-                                      archive_name_.c_str(), RENAME_NOREPLACE) == 0;
+  struct stat info {};
+  const bool placed = stat(open_name_.c_str(), &info) == 0
+                          ? rename(written.c_str(), open_name_.c_str()) == 0
+                          : renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, open_name_.c_str(),
+                                      RENAME_NOREPLACE) == 0;
   if (!placed) {
     channel_.Message(archive_name_ + ": cannot put the new archive in place: " +
-                         std::strerror(errno) + "; it is kept as " + link_name_,
+                         std::strerror(errno) + "; it is kept as " + written,
                      zleWriteArchive);
   }
-  link_name_.clear();
   return placed;
 }
 
@@ -505,14 +492,13 @@ void ZipRun::SetArchiveComment(zip_t* archive) {
 }
 
 bool ZipRun::Commit() {
-  // libzip writes the new archive to a temporary file beside the old one and renames
-  // it into place only when complete; on failure the old archive stays as it was.
+  // libzip writes the new archive to a temporary file beside the old one, which is
+  // renamed into place only when complete; on failure the old archive stays as it was.
   if (zip_close(archive_.get()) != 0) {
     const std::string why = zip_strerror(archive_.get());
     const bool cancelled =
         zip_error_code_zip(zip_get_error(archive_.get())) == ZIP_ER_CANCELLED || channel_.stopped();
     archive_.reset();
-    DropLink();
     channel_.Message(archive_name_ + (cancelled ? ": stopped, " : ": cannot write: ") + why +
                          "; the archive is unchanged",
                      cancelled ? zleCancelled : zleWriteArchive);

@@ -294,7 +294,7 @@ TEST_F(JobStatus, AKilledAddLeavesANamedCopyThatTheNextAddSweeps) {
   };
   bool caught = false;
   for (int i = 0; i < 2000 && !caught; ++i) {
-    for (const std::string& name : leftovers()) caught = caught || name.find(".tmp.") != std::string::npos;
+    caught = !leftovers().empty();
     if (!caught) ::usleep(2000);
   }
   ::kill(child, SIGKILL);

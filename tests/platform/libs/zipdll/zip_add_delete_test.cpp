@@ -8,6 +8,7 @@
 
 #include "tests/platform/libs/raw_zip_builder.hpp"
 #include "tests/platform/libs/zip_libs_fixture.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno::ziplib_test {
 namespace {
@@ -236,6 +237,47 @@ TEST_F(ZipAddTest, SmallAndLargeFilesDeflateAlikeAtEveryLevel) {
     }
     EXPECT_EQ(flags.at("over.txt") & 0x6, level == 1 ? 0x4 : level == 9 ? 0x2 : 0) << level;
   }
+}
+
+// The new archive is written through a buffer and the old one read through
+// another: an entry far larger than the buffer (its header rewritten long after
+// it left it), many entries, and an update that reads a directory larger than
+// one read all come out whole, and the archive keeps its mode.
+TEST_F(ZipAddTest, LargeEntriesAndLongDirectoriesComeThroughAnUpdateWhole) {
+  const std::string src = Folder("many");
+  const std::string noise = testing::NoiseBytes(3 << 20);
+  WriteFile(src + "/noise.bin", noise);
+  const int count = 2000;
+  for (int i = 0; i < count; ++i)
+    WriteFile(src + "/a-rather-long-folder-name/file" + std::to_string(i) + ".txt",
+              "file " + std::to_string(i) + "\n");
+  AddOptions options;
+  options.root = src;
+  options.folder_entries = false;
+  const std::string archive = temp_ + "/big.zip";
+  const mode_t mask = umask(022);
+  umask(mask);
+  ASSERT_EQ(Add(archive, {"*"}, options), count + 1);
+  struct stat info {};
+  ASSERT_EQ(stat(archive.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
+
+  chmod(archive.c_str(), 0640);
+  WriteFile(src + "/late.txt", "late\n");
+  options.recurse = false;
+  ASSERT_EQ(Add(archive, {"late.txt"}, options), 1);
+  ASSERT_EQ(stat(archive.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0640u);
+  EXPECT_EQ(Names(archive).size(), size_t(count + 2));
+  EXPECT_EQ(EntryData(archive, "noise.bin"), noise);
+  EXPECT_EQ(EntryData(archive, "a-rather-long-folder-name/file1999.txt"), "file 1999\n");
+  EXPECT_EQ(EntryData(archive, "late.txt"), "late\n");
+  std::string output;
+  EXPECT_EQ(Run("unzip -tq " + Quote(archive), &output), 0) << output;
+  std::vector<std::string> left;
+  for (const auto& [name, data] : Tree(temp_))
+    if (name.find('/') == std::string::npos) left.push_back(name);
+  EXPECT_THAT(left, ElementsAre("big.zip"));
 }
 
 TEST_F(ZipAddTest, TheComponentMayRenameFilesAsTheyAreAdded) {
