@@ -235,6 +235,8 @@ class TArkDir {
   void SelectAll();
   void SelectNone();
   void SelectByName(const std::string& full_name, const std::string& archive_name);
+  // Marks the members at these places of the list; places past it are passed by.
+  void SelectByIndex(const std::vector<int>& indexes);
   void SelectByMask(const std::string& mask, const std::string& archive_name);
   int SelectedCount() const;
   int SelectedCountIn(const std::string& archive_name) const;

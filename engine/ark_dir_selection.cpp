@@ -34,6 +34,12 @@ void TArkDir::SelectByName(const std::string& full_name, const std::string& arch
   }
 }
 
+void TArkDir::SelectByIndex(const std::vector<int>& indexes) {
+  for (int i : indexes) {
+    if (i >= 0 && i < ContentCount && !Contents[i].Selected) Contents[i].Selected = true;
+  }
+}
+
 void TArkDir::SelectByMask(const std::string& mask, const std::string& archive_name) {
   if (ArchiveCount <= 0) return;
   for (int i = 0; i < ContentCount; ++i) {

@@ -70,7 +70,7 @@ TEST_F(SelectionTest, FilterAfterAListingKeepsTheWholeListUnmarked) {
   EXPECT_EQ(engine.FullContents.size(), engine.Contents.size());
 }
 
-TEST_F(SelectionTest, SelectByMaskAndByName) {
+TEST_F(SelectionTest, SelectByMaskByNameAndByIndex) {
   engine.SelectByMask("*.TXT", "/x/a.zip");
   EXPECT_EQ(engine.SelectedCount(), 3);
   EXPECT_EQ(engine.SelectedCountIn("/x/b.zip"), 0);
@@ -87,6 +87,13 @@ TEST_F(SelectionTest, SelectByMaskAndByName) {
   EXPECT_EQ(engine.SelectedCount(), 1);
   engine.SelectAll();
   EXPECT_EQ(engine.SelectedCount(), 5);
+
+  // By place: marks made earlier stay, places outside the list are passed by.
+  engine.SelectNone();
+  engine.SelectByIndex({4, 1, -1, 5, 1});
+  EXPECT_EQ(engine.SelectedCount(), 2);
+  EXPECT_TRUE(engine.Contents[1].Selected);
+  EXPECT_TRUE(engine.Contents[4].Selected);
 }
 
 TEST_F(SelectionTest, FindMemberIndexIgnoresCaseAndTakesTheLast) {
