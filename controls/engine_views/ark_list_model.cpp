@@ -68,12 +68,17 @@ void TArkListModel::ShowMembers(int count) {
   endResetModel();
 }
 
-const ContentType* TArkListModel::Member(int row) const {
-  if (!ark_dir_ || row < 0 || row >= static_cast<int>(members_.size())) return nullptr;
+int TArkListModel::MemberIndex(int row) const {
+  if (!ark_dir_ || row < 0 || row >= static_cast<int>(members_.size())) return -1;
   const int member = members_[static_cast<size_t>(row)];
   // The engine may have listed afresh since; a row never reads past its list.
-  if (member >= std::min(ark_dir_->ContentCount, static_cast<int>(ark_dir_->Contents.size()))) return nullptr;
-  return &ark_dir_->Contents[static_cast<size_t>(member)];
+  if (member >= std::min(ark_dir_->ContentCount, static_cast<int>(ark_dir_->Contents.size()))) return -1;
+  return member;
+}
+
+const ContentType* TArkListModel::Member(int row) const {
+  const int member = MemberIndex(row);
+  return member < 0 ? nullptr : &ark_dir_->Contents[static_cast<size_t>(member)];
 }
 
 QString TArkListModel::CellText(int row, int column) const {

@@ -42,6 +42,9 @@ class TArkListModel : public QAbstractTableModel {
 
   // The engine's record a row shows; null when the engine holds it no more.
   const ContentType* Member(int row) const;
+  // The place in the engine's list of the member a row shows; -1 when the
+  // engine holds it no more.
+  int MemberIndex(int row) const;
   QString CellText(int row, int column) const;
   // Puts the rows in the order given: order[i] is the row that becomes row i.
   // Selections and the current row follow their rows.

@@ -49,30 +49,73 @@ void TArkListView::ReloadContents() {
   FitShortColumns();
 }
 
-std::vector<int> TArkListView::SelectedRows() const {
-  std::vector<int> rows;
-  // Ranges rather than one index per cell: a selection of 100,000 rows stays cheap.
+std::vector<char> TArkListView::SelectionMarks() const {
+  // Ranges rather than one index per cell, and flags rather than a sort: a
+  // selection of 100,000 rows stays cheap.
+  std::vector<char> marks(static_cast<size_t>(RowCount()), 0);
   for (const QItemSelectionRange& range : selectionModel()->selection()) {
-    for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+    const int last = std::min(range.bottom(), RowCount() - 1);
+    for (int row = std::max(range.top(), 0); row <= last; ++row) marks[static_cast<size_t>(row)] = 1;
   }
-  std::sort(rows.begin(), rows.end());
-  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return marks;
+}
+
+std::vector<int> TArkListView::SelectedRows() const {
+  const std::vector<char> marks = SelectionMarks();
+  std::vector<int> rows;
+  for (size_t row = 0; row < marks.size(); ++row) {
+    if (marks[row]) rows.push_back(static_cast<int>(row));
+  }
   return rows;
+}
+
+std::vector<int> TArkListView::SelectedMemberIndexes() const {
+  std::vector<int> members;
+  for (int row : SelectedRows()) {
+    const int member = model_->MemberIndex(row);
+    if (member >= 0) members.push_back(member);
+  }
+  return members;
 }
 
 bool TArkListView::IsRowSelected(int row) const {
   return selectionModel()->isRowSelected(row, QModelIndex());
 }
 
-void TArkListView::SetRowsSelected(const std::vector<int>& rows, bool selected) {
+void TArkListView::SelectMarked(const std::vector<char>& marks) {
+  // Neighbouring rows go as one range.
   QItemSelection selection;
   const int last_column = model_->columnCount() - 1;
-  for (int row : rows) {
-    if (row < 0 || row >= RowCount()) continue;
-    selection.select(model_->index(row, 0), model_->index(row, last_column));
+  const int rows = std::min(RowCount(), static_cast<int>(marks.size()));
+  for (int row = 0; row < rows;) {
+    if (!marks[static_cast<size_t>(row)]) {
+      ++row;
+      continue;
+    }
+    const int first = row;
+    while (row < rows && marks[static_cast<size_t>(row)]) ++row;
+    selection.append(QItemSelectionRange(model_->index(first, 0), model_->index(row - 1, last_column)));
   }
-  selectionModel()->select(selection, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
-                                          QItemSelectionModel::Rows);
+  // The selection model compares the old selection with the new one range by
+  // range, and merges a change into it the same way: with thousands of ranges
+  // on both sides that is quadratic. Through an empty selection each step
+  // has one side empty.
+  selectionModel()->clearSelection();
+  if (!selection.isEmpty()) selectionModel()->select(selection, QItemSelectionModel::Select);
+}
+
+void TArkListView::SetRowsSelected(const std::vector<int>& rows, bool selected) {
+  std::vector<char> marks = SelectionMarks();
+  for (int row : rows) {
+    if (row >= 0 && row < static_cast<int>(marks.size())) marks[static_cast<size_t>(row)] = selected ? 1 : 0;
+  }
+  SelectMarked(marks);
+}
+
+void TArkListView::InvertRowSelection() {
+  std::vector<char> marks = SelectionMarks();
+  for (char& mark : marks) mark = mark ? 0 : 1;
+  SelectMarked(marks);
 }
 
 QRect TArkListView::RowRect(int row) const {

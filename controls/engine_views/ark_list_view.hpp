@@ -54,9 +54,14 @@ class TArkListView : public QTreeView {
   // The selected rows, top to bottom.
   std::vector<int> SelectedRows() const;
   bool IsRowSelected(int row) const;
+  // The places in the engine's list of the members the selected rows show,
+  // top to bottom: what a command hands the engine.
+  std::vector<int> SelectedMemberIndexes() const;
   // Selects or deselects whole rows, leaving the others as they are.
   void SetRowsSelected(const std::vector<int>& rows, bool selected);
   void SetRowSelected(int row, bool selected) { SetRowsSelected({row}, selected); }
+  // Selects the rows not selected and deselects the others.
+  void InvertRowSelection();
   // Where a row stands in the viewport (empty when it is out of the list).
   QRect RowRect(int row) const;
 
@@ -68,6 +73,10 @@ class TArkListView : public QTreeView {
 
  private:
   void FitShortColumns();
+  // One flag per row: whether it is selected.
+  std::vector<char> SelectionMarks() const;
+  // Makes the selection exactly the rows marked.
+  void SelectMarked(const std::vector<char>& marks);
 
   TArkListModel* model_;  // a child of the view
   TListStyleView* styles_;
