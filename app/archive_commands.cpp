@@ -145,7 +145,7 @@ void ExtractFiles(TMainForm& window) {
   TExtractForm dialog(&window);
   const std::string archive = engine.ArchiveName();
   dialog.SetArchiveName(archive);
-  const std::vector<TMainForm::MemberRef> selected = window.SelectedMembers();
+  const std::vector<int> selected = window.ArkListView1()->SelectedMemberIndexes();
   ProposeOnShow(dialog, [&dialog, any = !selected.empty()] {
     dialog.SelectedAquaRadioButton->SetEnabled(any);
     if (any) {
@@ -157,8 +157,7 @@ void ExtractFiles(TMainForm& window) {
   if (ShowDialog(dialog) != mrOk) return;
 
   if (dialog.SelectedAquaRadioButton->Checked()) {
-    engine.SelectNone();
-    for (const TMainForm::MemberRef& member : selected) engine.SelectByName(member.name, member.archive);
+    window.SelectMembersInEngine(selected);
   } else {
     engine.List(0, 0);
     if (dialog.MaskAquaRadioButton->Checked()) {
@@ -216,8 +215,8 @@ void TestArchive(TMainForm& window) {
 }
 
 void RunMember(TMainForm& window) {
+  if (window.ArkListView1()->SelectedMemberIndexes().size() != 1) return;
   const std::vector<TMainForm::MemberRef> selected = window.SelectedMembers();
-  if (selected.size() != 1) return;
   const TMainForm::MemberRef& member = selected.front();
   TArkDir& engine = window.ArkDir1();
   TRunFileForm dialog(&window);

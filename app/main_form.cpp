@@ -725,12 +725,11 @@ void TMainForm::ViewSelected() {
     if (!path.empty() && fs::is_regular_file(path)) view_pane_->ViewFile(path);
     return;
   }
+  if (ark_list_->SelectedMemberIndexes().size() != 1) return;
   const std::vector<MemberRef> selected = SelectedMembers();
-  if (selected.size() != 1) return;
   const std::string& member = selected.front().name;
   const std::string& archive = selected.front().archive;
-  ark_dir_->SelectNone();
-  ark_dir_->SelectByName(member, archive);
+  SelectMembersInEngine({selected.front().index});
   const std::string folder = NewRunTempFolder();
   ark_dir_->SetExtractTo(folder);
   ark_dir_->SetExtractUsepath(true);
@@ -756,17 +755,20 @@ std::string TMainForm::MemberRef::Shown() const { return BackslashesToSlashes(na
 
 std::vector<TMainForm::MemberRef> TMainForm::SelectedMembers() const {
   std::vector<MemberRef> members;
-  for (int row : ark_list_->SelectedRows()) {
-    if (const ContentType* member = ark_list_->Model().Member(row)) {
-      members.push_back({MemberName(*member), member->Archive});
-    }
+  for (int index : ark_list_->SelectedMemberIndexes()) {
+    const ContentType& member = ark_dir_->Contents[static_cast<size_t>(index)];
+    members.push_back({MemberName(member), member.Archive, index});
   }
   return members;
 }
 
-void TMainForm::SelectMembersInEngine() {
+// By place, not by name: a name may stand for more than one member (the same
+// name stored twice), and a lookup by name per row is quadratic on a long list.
+void TMainForm::SelectMembersInEngine() { SelectMembersInEngine(ark_list_->SelectedMemberIndexes()); }
+
+void TMainForm::SelectMembersInEngine(const std::vector<int>& indexes) {
   ark_dir_->SelectNone();
-  for (const MemberRef& member : SelectedMembers()) ark_dir_->SelectByName(member.name, member.archive);
+  ark_dir_->SelectByIndex(indexes);
 }
 
 void TMainForm::SetStatusText(const std::string& text) {
@@ -809,11 +811,7 @@ void TMainForm::InvertSelection() {
     shell_list_->InvertSelection();
     return;
   }
-  const int rows = ark_list_->RowCount();
-  if (rows == 0) return;
-  QAbstractItemModel* model = ark_list_->model();
-  const QItemSelection all(model->index(0, 0), model->index(rows - 1, model->columnCount() - 1));
-  ark_list_->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+  ark_list_->InvertRowSelection();
 }
 
 void TMainForm::Up() {

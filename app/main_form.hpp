@@ -68,16 +68,20 @@ class TMainForm : public TForm {
   void MemberSelectionChanged();
   void TreeSelectionChanged();
   // The selected rows of the member list, each as the member's name inside
-  // its archive (folder path + name) and the archive it comes from.
+  // its archive (folder path + name), the archive it comes from and its place
+  // in the engine's list.
   struct MemberRef {
     std::string name;  // as the engine stores it: folders end in '\'
     std::string archive;
+    int index = -1;
     // The name as the user reads it, with '/' between folders.
     std::string Shown() const;
   };
   std::vector<MemberRef> SelectedMembers() const;
   // The engine selects exactly the selected rows of the member list.
   void SelectMembersInEngine();
+  // The engine selects exactly these members (places in its list).
+  void SelectMembersInEngine(const std::vector<int>& indexes);
   // Reloads the member list and the archive tree from the engine.
   void ReloadEngineViews();
   void SetStatusText(const std::string& text);

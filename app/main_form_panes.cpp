@@ -91,11 +91,10 @@ bool TMainForm::OpenFromFilePane(const std::string& path) {
 }
 
 void TMainForm::MemberDoubleClicked() {
+  if (ark_list_->SelectedMemberIndexes().size() != 1) return;
   const std::vector<MemberRef> members = SelectedMembers();
-  if (members.size() != 1) return;
   const MemberRef& member = members.front();
-  ark_dir_->SelectNone();
-  ark_dir_->SelectByName(member.name, member.archive);
+  SelectMembersInEngine({member.index});
   TCommandOutcome outcome(engine_log_);
   const std::string folder = ExtractSelectionToTemp(*this, false, outcome);
   if (!folder.empty()) {

@@ -1,8 +1,8 @@
 #include "app/member_drag.hpp"
 
-#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <unordered_set>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -24,9 +24,15 @@ namespace {
 // The visible selected rows of the list, cut from its viewport; null when
 // none is in view.
 QImage SelectionPicture(TArkListView& list) {
+  // Only the rows in view are looked at: a selection may hold 100,000.
+  const QRect view = list.viewport()->rect();
+  const int first = list.indexAt(view.topLeft()).row();
+  if (first < 0) return {};
+  int last = list.indexAt(QPoint(0, view.bottom())).row();
+  if (last < 0) last = list.RowCount() - 1;
   QRect area;
-  for (int row : list.SelectedRows()) {
-    area |= list.RowRect(row).intersected(list.viewport()->rect());
+  for (int row = first; row <= last; ++row) {
+    if (list.IsRowSelected(row)) area |= list.RowRect(row).intersected(view);
   }
   if (area.isEmpty()) return {};
   return list.viewport()->grab(area).toImage();
@@ -36,11 +42,13 @@ QImage SelectionPicture(TArkListView& list) {
 
 std::vector<std::string> DragEntries(const std::string& folder, const std::vector<std::string>& relative_names) {
   std::vector<std::string> entries;
+  // Each entry once, found by lookup: a drag of many members stays linear.
+  std::unordered_set<std::string> seen;
   const std::string base = IncludeTrailingPathDelimiter(folder);
   for (const std::string& name : relative_names) {
     const size_t slash = name.find('\\');
-    const std::string entry = base + (slash == std::string::npos ? name : name.substr(0, slash));
-    if (std::find(entries.begin(), entries.end(), entry) == entries.end()) entries.push_back(entry);
+    std::string entry = base + (slash == std::string::npos ? name : name.substr(0, slash));
+    if (seen.insert(entry).second) entries.push_back(std::move(entry));
   }
   return entries;
 }
@@ -79,8 +87,10 @@ TDragResult DragMembersOut(TMainForm& window, bool restore_paths) {
   TCommandOutcome outcome(window.EngineLog());
   source->OnDrop = [&window, &members, &outcome, folder, restore_paths](TDragType, bool& continue_drop) {
     TArkDir& engine = window.ArkDir1();
-    engine.SelectNone();
-    for (const TMainForm::MemberRef& member : members) engine.SelectByName(member.name, member.archive);
+    std::vector<int> indexes;
+    indexes.reserve(members.size());
+    for (const TMainForm::MemberRef& member : members) indexes.push_back(member.index);
+    window.SelectMembersInEngine(indexes);
     SetPlainExtraction(engine, folder, restore_paths);
     // A member that did not come out whole is not handed to the receiver.
     continue_drop = outcome.Step(engine.Extract(), "Extracting from " + members.front().archive);
@@ -113,7 +123,7 @@ bool TMemberDragStarter::eventFilter(QObject* watched, QEvent* event) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     if ((mouse->buttons() & Qt::LeftButton) &&
         (mouse->position().toPoint() - pressed_at_).manhattanLength() >= QApplication::startDragDistance() &&
-        !window_.SelectedMembers().empty()) {
+        !window_.ArkListView1()->SelectedMemberIndexes().empty()) {
       armed_ = false;
       Guarded([this] { DragMembersOut(window_, window_.RestorePathsOnDrop()); })();
       return true;
