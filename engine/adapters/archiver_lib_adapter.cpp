@@ -1,5 +1,6 @@
 #include "engine/adapters/archiver_lib_adapter.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -256,7 +257,9 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
   for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
     const std::string archive = engine.Archives[i].Name;
     std::vector<const ContentType*> selected;
-    bool whole = true;  // every member of the archive is asked for
+    // Every member of the archive is asked for; a list narrowed to a folder
+    // never holds every member.
+    bool whole = engine.FullContents.SharesShown();
     bool listed = false;  // the archive has members in the list
     for (int k = 0; k < engine.ContentCount; ++k) {
       const ContentType& member = engine.Contents[k];
@@ -292,8 +295,9 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
         whole = false;
         continue;
       }
-      names.insert(names.begin(), member.FullName());
+      names.push_back(member.FullName());
     }
+    std::reverse(names.begin(), names.end());
     // An empty list would mean every member to the library.
     if (names.empty() && listed) continue;
     // The whole archive goes as an empty list, so that the folders it stores (the

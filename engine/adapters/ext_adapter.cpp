@@ -109,8 +109,9 @@ bool TExtAdapter::Extract(TArkDir& engine, TArkExt& ext, const std::string& arch
   }
   if (selected == 0) return true;
   ext.ExtractToPath = engine.ExtractTo();
-  if (selected == members) {
-    // Every member: one run of the archiver.
+  if (selected == members && engine.FullContents.SharesShown()) {
+    // Every member (of the whole list, not of one folder): one run of the
+    // archiver.
     ext.ExtractFiles = "*.*";
     return RunOnce(engine, ext, archive, _Extract);
   }

@@ -219,8 +219,10 @@ bool TZipAdapter::Extract() {
   return ForEachWithSelected([&](const std::string& archive, int selected) {
     declined_overwrites_ = 0;
     // The whole archive with its folders: the folder entries, which are not
-    // members of the list, are made too, so empty folders come back.
-    if (engine_.ExtractUsepath() && selected == MemberCount(archive)) {
+    // members of the list, are made too, so empty folders come back. Only
+    // when the list is the whole listing: every member of a list narrowed to
+    // one folder is that folder's members, not the archive.
+    if (engine_.ExtractUsepath() && engine_.FullContents.SharesShown() && selected == MemberCount(archive)) {
       kit.FSpecArgs.Clear();
     }
     StartRun();

@@ -286,6 +286,15 @@ TEST(ArchiverAdapterTest, ExtractingWithoutFoldersAndSelectedMembersOnly) {
   t.engine.SetExtractUsepath(false);
   EXPECT_TRUE(t.engine.Extract());
   EXPECT_TRUE(SameTree(ReadTree(folder / "flat"), {{"one.txt", "1"}, {"two.txt", "2"}}));
+
+  // Every member of a list narrowed to one folder is that folder, not the archive.
+  t.engine.FilterByMask("d\\*", true);
+  ASSERT_EQ(t.engine.ContentCount, 1);
+  t.engine.SelectAll();
+  t.engine.SetExtractTo(folder / "folder");
+  t.engine.SetExtractUsepath(true);
+  EXPECT_TRUE(t.engine.Extract());
+  EXPECT_TRUE(SameTree(ReadTree(folder / "folder"), {{"d/one.txt", "1"}}));
 }
 
 TEST(ArchiverAdapterTest, SelfExtractorWithoutItsStubSaysSo) {

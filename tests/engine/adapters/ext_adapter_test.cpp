@@ -122,6 +122,14 @@ TEST_F(ExtAdapterTest, ExtractingEveryMemberIsOneRunForAll) {
   run_.engine.SelectAll();
   EXPECT_TRUE(run_.engine.Extract());
   EXPECT_EQ(Calls(), (std::vector<std::string>{"x " + archive_ + " *.* " + folder_ / "out/"}));
+
+  // Every member of a list narrowed to one folder is that folder, not the archive.
+  ListAndForgetCalls();
+  run_.engine.FilterByMask("docs\\*", true);
+  ASSERT_EQ(run_.engine.ContentCount, 1);
+  run_.engine.SelectAll();
+  EXPECT_TRUE(run_.engine.Extract());
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"x " + archive_ + " docs/readme.txt " + folder_ / "out/"}));
 }
 
 TEST_F(ExtAdapterTest, ExtractingSomeMembersIsOneRunForEach) {

@@ -139,6 +139,22 @@ TEST_F(ZipAdapterTest, ExtractsTheSelectionWithAndWithoutFolders) {
             (std::map<std::string, std::string>{{"abc.txt", "abc"}, {"note.txt", "note"}}));
 }
 
+// Every member of a list narrowed to one folder is that folder, not the
+// whole archive.
+TEST_F(ZipAdapterTest, AllOfAFolderListIsThatFolderOnly) {
+  const std::string zip = MakeZip();
+  run_.Open(zip);
+  run_.engine.FilterByMask("sub\\*", true);
+  ASSERT_EQ(run_.engine.ContentCount, 1);
+  EXPECT_TRUE(ExtractAll(folder_ / "folder/", true));
+  std::vector<std::string> written;
+  for (const auto& [name, bytes] : ReadTree(folder_ / "folder")) {
+    written.push_back(name);
+    EXPECT_EQ(bytes, Tree().at(name)) << name;
+  }
+  EXPECT_EQ(written, std::vector<std::string>{"sub/noise.bin"});
+}
+
 TEST_F(ZipAdapterTest, ExistingFilesAreReplacedOnlyWhenTheUserSaysSo) {
   const std::string zip = MakeZip();
   run_.Open(zip);
