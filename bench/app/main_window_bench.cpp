@@ -6,8 +6,13 @@
 // window's own open command (the long-list question answered Yes) and ends once
 // its first rows are painted; with --folder PATH ("d050", "a\\b") it then
 // selects that folder's node in the archive tree and ends once the folder's
-// rows are painted. It prints the wall time of each step; bench/peers/
-// peer_table.sh times the whole process (CPU and peak memory) too.
+// rows are painted. With --select-all it then presses Ctrl+A in the member
+// list and ends once the selection is painted; with --extract FOLDER or
+// --delete too, it then extracts the selected members into FOLDER (the
+// dialog's "Selected" kept) or deletes them (Yes to All), through the menu.
+// It prints the wall time of each step; bench/peers/peer_table.sh times the
+// whole process (CPU and peak memory) too. --delete changes the archive: give
+// it a copy.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -18,16 +23,21 @@
 #include <vector>
 
 #include <QApplication>
+#include <QAction>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTreeWidget>
 #include <QTreeView>
 
 #include "app/dialog_commands.hpp"
+#include "app/dialogs/dialog_runner.hpp"
+#include "app/dialogs/extract_dialog.hpp"
 #include "app/main_form.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "controls/engine_views/ark_tree_view.hpp"
+#include "app/main_menu.hpp"
 #include "engine/ark_dir.hpp"
 #include "platform/base/message_box.hpp"
 
@@ -117,7 +127,51 @@ QTreeWidgetItem* FolderNode(quarno::TARKTreeView& tree, const std::string& folde
 // printing the wall time of the open; with a folder, then clicks its node in
 // the archive tree and prints the time until that folder's rows are painted.
 // Every long-list question is answered Yes at once. 1 when a list stays empty.
-int OpenToFirstRows(const std::string& archive, const std::string& folder, quarno::ScriptedMessageBox& answers) {
+// What to do with the rows once they are shown.
+struct AfterOpen {
+  std::string folder;       // click this folder of the archive tree first
+  bool select_all = false;  // then Ctrl+A
+  std::string extract_to;   // then extract the selection here
+  bool remove = false;      // or delete it
+};
+
+// Ctrl+A, Extract and Delete on the rows shown, as the user gives them.
+int SelectAndAct(quarno::TMainForm& window, const AfterOpen& after, quarno::ScriptedMessageBox& answers) {
+  auto& list = *window.ArkListView1();
+  list.setFocus();
+  const double select = MsToPaint(list, [&] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::ControlModifier, QStringLiteral("a"));
+    QApplication::sendEvent(&list, &press);
+    QApplication::sendEvent(&list, &release);
+  });
+  std::printf("%s\nselect all to rows: %.1f ms\n", window.StatusText().c_str(), select);
+  if (list.SelectedRows().size() != static_cast<size_t>(list.RowCount())) return 1;
+  quarno::ScopedDialogRunner dialogs;
+  if (!after.extract_to.empty()) {
+    dialogs.Play([&](quarno::TDialogForm& dialog) {
+      auto& form = static_cast<quarno::TExtractForm&>(dialog);
+      form.SelectedAquaRadioButton->SetChecked(true);
+      form.SetFolder(after.extract_to);
+      form.Ex2ArcNameAquaCheckBox->SetChecked(false);
+      form.done(quarno::mrOk);
+    });
+    const double extract = MsToPaint(list, [&] { window.MainMenu().Item("ExtractFilesMenuItem")->trigger(); });
+    std::printf("%s\nextract selected: %.1f ms\n", window.StatusText().c_str(), extract);
+    if (window.StatusText() != "Done") return 1;
+  }
+  if (after.remove) {
+    answers.Answer(quarno::mrYesToAll);
+    answers.Answer(quarno::mrYes);  // the long-list question of the list read again
+    const double removed = MsToPaint(list, [&] { window.MainMenu().Item("DeleteFilesMenuItem")->trigger(); });
+    std::printf("%d rows\n%s\ndelete selected: %.1f ms\n", list.RowCount(), window.StatusText().c_str(), removed);
+    if (window.StatusText() != "Done") return 1;
+  }
+  return 0;
+}
+
+int OpenToFirstRows(const std::string& archive, const AfterOpen& after, quarno::ScriptedMessageBox& answers) {
+  const std::string& folder = after.folder;
   quarno::DialogCommands().Associations = nullptr;
   quarno::TMainForm window;
   window.resize(900, 640);
@@ -127,7 +181,7 @@ int OpenToFirstRows(const std::string& archive, const std::string& folder, quarn
   const double open = MsToPaint(list, [&] { window.OpenArchive(archive); });
   std::printf("%d rows\nopen to first rows: %.1f ms\n", list.RowCount(), open);
   if (list.RowCount() == 0) return 1;
-  if (folder.empty()) return 0;
+  if (folder.empty()) return after.select_all ? SelectAndAct(window, after, answers) : 0;
   quarno::TARKTreeView& tree = *window.ARKTreeView1();
   QTreeWidgetItem* node = FolderNode(tree, folder);
   if (!node) {
@@ -140,7 +194,8 @@ int OpenToFirstRows(const std::string& archive, const std::string& folder, quarn
   // As a click on the node does: the node becomes the selected one.
   const double click = MsToPaint(list, [&] { tree.setCurrentItem(node); });
   std::printf("%d rows\nfolder click to rows: %.1f ms\n", list.RowCount(), click);
-  return list.RowCount() > 0 ? 0 : 1;
+  if (list.RowCount() == 0) return 1;
+  return after.select_all ? SelectAndAct(window, after, answers) : 0;
 }
 
 }  // namespace
@@ -148,16 +203,23 @@ int OpenToFirstRows(const std::string& archive, const std::string& folder, quarn
 int main(int argc, char** argv) {
   int rows = 100000;
   std::string open;
-  std::string folder;
-  for (int i = 1; i + 1 < argc; ++i) {
+  AfterOpen after;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--select-all") == 0) after.select_all = true;
+    if (std::strcmp(argv[i], "--delete") == 0) after.select_all = after.remove = true;
+    if (i + 1 == argc) break;
     if (std::strcmp(argv[i], "--rows") == 0) rows = std::atoi(argv[i + 1]);
     if (std::strcmp(argv[i], "--open") == 0) open = argv[i + 1];
-    if (std::strcmp(argv[i], "--folder") == 0) folder = argv[i + 1];
+    if (std::strcmp(argv[i], "--folder") == 0) after.folder = argv[i + 1];
+    if (std::strcmp(argv[i], "--extract") == 0) {
+      after.extract_to = argv[i + 1];
+      after.select_all = true;
+    }
   }
   QApplication app(argc, argv);
   quarno::ScriptedMessageBox answers;  // the long-list question is answered Yes
   quarno::ScopedMessageBoxSeam seam(answers);
-  if (!open.empty()) return OpenToFirstRows(open, folder, answers);
+  if (!open.empty()) return OpenToFirstRows(open, after, answers);
 
   quarno::DialogCommands().Associations = nullptr;  // no offer in the way of the timing
   FirstPaint first_paint;

@@ -7,8 +7,9 @@
 # (interleaved, so a busy machine weighs on both alike); the table gives the least and
 # the median of the per-round ratio of CPU time (user + system, whole process; below 1:
 # ours is cheaper) and the peak memory of each side. Then the window's own steps, with
-# no peer: opening the zip of 100,000 members to its first rows, and a click on a
-# folder of 1,000 of them, each as wall time and the process's peak memory.
+# no peer: opening the zip of 100,000 members to its first rows, a click on a
+# folder of 1,000 of them, and Ctrl+A on the 100,000 rows, each as wall time and the
+# process's peak memory.
 #
 #   bench/peers/peer_table.sh [--quick] [ROUNDS]      (default 5 rounds)
 #
@@ -197,4 +198,6 @@ window_row "window: open $many_files members to first rows" 1000 80 "open to fir
 # The middle folder of many.zip, 1,000 members.
 window_row "window: click a folder of 1000 members" 100 80 "folder click to rows" \
   "--open many.zip --folder $(printf 'd%03d' $((many_files / 2000)))"
+# Ctrl+A on every row, to the selection painted and the engine's members marked.
+window_row "window: Select All on $many_files members" 100 80 "select all to rows" "--open many.zip --select-all"
 echo "ms = wall time of the step in the window (drawn off screen); MB = peak of the whole process"
