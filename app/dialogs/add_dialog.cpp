@@ -39,11 +39,15 @@ TAddForm::TAddForm(TArkDir* engine, QWidget* parent)
 
   AddShellExplorerTreeView = new TShellExplorerTreeView(this);
   AddShellExplorerTreeView->setObjectName("AddShellExplorerTreeView");
-  AddShellExplorerTreeView->SetFolderTypes(SetOf({ftFolders, ftIncludeSystem}));
+  // Hidden folders and files can be added ("Add hidden files" is about what a
+  // folder add takes), so both panes show them; the list holds the files to
+  // pick, the tree the folders.
+  AddShellExplorerTreeView->SetFolderTypes(SetOf({ftFolders, ftIncludeHidden, ftIncludeSystem}));
   AddShellExplorerTreeView->setGeometry(8, 120, 200, 280);
   AddShellExplorerListView = new TShellExplorerListView(this);
   AddShellExplorerListView->setObjectName("AddShellExplorerListView");
   AddShellExplorerListView->setGeometry(212, 120, 220, 280);
+  AddShellExplorerListView->SetFolderTypes(SetOf({ftNonFolders, ftIncludeHidden, ftIncludeSystem}));
   AddLabel(this, "Filter:", 8, 408);
   AddFolderFilterEdit = AddEdit(this, "AddFolderFilterEdit", 44, 406, 100, "*");
   AddFolderAquaButton = AddButton(this, "AddFolderAquaButton", "Add", 150, 404, 58);

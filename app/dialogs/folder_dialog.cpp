@@ -103,8 +103,9 @@ TFolderDialog::TFolderDialog(QWidget* parent, const char* class_name, const QStr
   directory_edit_ = AddPathEdit(folder_panel_, "DirectoryEdit", 4, 24, 10, "/");
   tree_ = new TShellExplorerTreeView(folder_panel_);
   tree_->setObjectName(tree_name);
-  // Folders only; the node menu, renaming and deleting serve the folder buttons.
-  tree_->SetFolderTypes(SetOf({ftFolders, ftIncludeSystem}));
+  // Folders only, hidden ones too: a hidden folder is as good a target as any.
+  // The node menu, renaming and deleting serve the folder buttons.
+  tree_->SetFolderTypes(SetOf({ftFolders, ftIncludeHidden, ftIncludeSystem}));
   tree_->SetOptions(SetOf({tvoContextMenu, tvoAllowRename, tvoAllowDelete}));
   folders_list_ = new QTreeWidget(folder_panel_);
   folders_list_->setObjectName("FoldersListView");

@@ -122,8 +122,8 @@ std::vector<std::string> ZipNames(const std::string& zip) {
   return names;
 }
 
-// A folder picked in the add dialog, by its folder tree's "Add" or as a row of
-// its file list, stands for its files; "Add subfolders" takes in everything
+// A folder picked in the add dialog's folder tree and added with its "Add"
+// stands for its files; "Add subfolders" takes in everything
 // below it and "Save folder structure" keeps the paths below the folder.
 TEST_F(MainFormTest, AFolderPickedInTheAddDialogAddsItsFiles) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
@@ -152,42 +152,26 @@ TEST_F(MainFormTest, AFolderPickedInTheAddDialogAddsItsFiles) {
   window.show();
   int n = 0;
   for (const Case& c : cases) {
-    for (const bool by_row : {false, true}) {
-      const std::string zip = work_ + "out" + std::to_string(n++) + ".zip";
-      const std::string folder = work_ + "src/" + c.folder;
-      dialogs_.Play([&](TDialogForm& dialog) {
-        auto& form = static_cast<TAddForm&>(dialog);
-        SetTextOf(form.ArchiveNameEdit, zip);
-        if (form.SubfoldersAquaCheckBox->Checked() != c.subfolders) Click(form.SubfoldersAquaCheckBox);
-        if (form.FolderStructureAquaCheckBox->Checked() != c.structure) {
-          Click(form.FolderStructureAquaCheckBox);
-        }
-        if (by_row) {
-          // The folder's row in the file list, clicked, then that list's "Add".
-          form.AddShellExplorerTreeView->SelectPath(work_ + "src");
-          TShellExplorerListView& list = *form.AddShellExplorerListView;
-          list.FetchAllItems();  // the rows a user sees are read
-          const QModelIndexList hits = list.model()->match(list.model()->index(0, 0),
-                                                           Qt::DisplayRole, QString(c.folder), 1,
-                                                           Qt::MatchExactly);
-          ASSERT_EQ(hits.size(), 1) << c.folder;
-          testing::Click(*list.viewport(), list.visualRect(hits.front()).center());
-          Press(form.AddFilesAquaButton);
-        } else {
-          form.AddShellExplorerTreeView->SelectPath(folder);
-          Press(form.AddFolderAquaButton);
-        }
-        ASSERT_EQ(form.AddFilesListView->Items().Count(), 1);
-        Press(form.OkButton());
-      });
-      window.MainMenu().Item("NewArchiveMenuItem")->trigger();
-      EXPECT_EQ(ZipNames(zip), c.members)
-          << c.folder << " subfolders " << c.subfolders << " structure " << c.structure
-          << (by_row ? " picked as a row" : " added from the tree");
-      // Nothing to add makes no archive.
-      EXPECT_EQ(fs::exists(zip), !c.members.empty());
-      if (!c.members.empty()) EXPECT_TRUE(UnzipTests(zip));
-    }
+    const std::string zip = work_ + "out" + std::to_string(n++) + ".zip";
+    const std::string folder = work_ + "src/" + c.folder;
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TAddForm&>(dialog);
+      SetTextOf(form.ArchiveNameEdit, zip);
+      if (form.SubfoldersAquaCheckBox->Checked() != c.subfolders) Click(form.SubfoldersAquaCheckBox);
+      if (form.FolderStructureAquaCheckBox->Checked() != c.structure) {
+        Click(form.FolderStructureAquaCheckBox);
+      }
+      form.AddShellExplorerTreeView->SelectPath(folder);
+      Press(form.AddFolderAquaButton);
+      ASSERT_EQ(form.AddFilesListView->Items().Count(), 1);
+      Press(form.OkButton());
+    });
+    window.MainMenu().Item("NewArchiveMenuItem")->trigger();
+    EXPECT_EQ(ZipNames(zip), c.members)
+        << c.folder << " subfolders " << c.subfolders << " structure " << c.structure;
+    // Nothing to add makes no archive.
+    EXPECT_EQ(fs::exists(zip), !c.members.empty());
+    if (!c.members.empty()) EXPECT_TRUE(UnzipTests(zip));
   }
 }
 

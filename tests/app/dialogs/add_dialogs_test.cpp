@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 
 #include <QHeaderView>
@@ -223,6 +224,26 @@ TEST_F(AddDialogTest, AClickOnATreeFolderListsItsFiles) {
   ASSERT_TRUE(testing::ClickTreeFolder(*form.AddShellExplorerTreeView, Scratch(), Scratch("pick")));
   EXPECT_EQ(form.AddShellExplorerListView->Directory(), Scratch("pick"));
   EXPECT_TRUE(form.AddFolderAquaButton->Enabled());
+}
+
+// The list offers the files of the folder clicked, hidden ones too; its
+// folders are picked in the tree, which shows hidden folders as well.
+TEST_F(AddDialogTest, HiddenEntriesShowAndTheFileListHoldsOnlyFiles) {
+  std::filesystem::create_directories(Scratch("pick/sub"));
+  std::filesystem::create_directories(Scratch("pick/.dots"));
+  MakeFile(Scratch("pick/one.txt"));
+  MakeFile(Scratch("pick/.hidden.txt"));
+  TAddForm form(nullptr);
+  form.show();
+  ASSERT_TRUE(testing::ClickTreeFolder(*form.AddShellExplorerTreeView, Scratch(), Scratch("pick")));
+  TShellExplorerListView& list = *form.AddShellExplorerListView;
+  list.FetchAllItems();
+  std::vector<std::string> rows;
+  for (int i = 0; i < list.ItemList.Count(); ++i) rows.push_back(list.ItemList.GetItem(i)->GetPath());
+  std::sort(rows.begin(), rows.end());
+  EXPECT_EQ(rows, (std::vector<std::string>{Scratch("pick/.hidden.txt"), Scratch("pick/one.txt")}));
+  EXPECT_TRUE(testing::ClickTreeFolder(*form.AddShellExplorerTreeView, Scratch("pick"), Scratch("pick/.dots")));
+  EXPECT_EQ(list.Directory(), Scratch("pick/.dots"));
 }
 
 TEST_F(AddDialogTest, HeaderClicksSortTheFileListAndItsWidthsAreKept) {

@@ -176,6 +176,14 @@ TEST_F(FolderDialogTest, AClickOnATreeFolderMakesItTheExtractFolder) {
   EXPECT_TRUE(form.OkButton()->Enabled());
 }
 
+TEST_F(FolderDialogTest, AHiddenFolderCanBeTheExtractFolder) {
+  std::filesystem::create_directories(Scratch("from/.out"));
+  TExtractForm form;
+  form.show();
+  ASSERT_TRUE(testing::ClickTreeFolder(*form.Tree(), Scratch("from"), Scratch("from/.out")));
+  EXPECT_EQ(form.Folder(), Scratch("from/.out/"));
+}
+
 TEST_F(FolderDialogTest, NewFolderIsMadeInTheSelectedFolderOnceOnly) {
   TBrowseFolderForm form;
   form.show();
