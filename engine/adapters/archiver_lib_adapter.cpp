@@ -61,6 +61,7 @@ const std::map<int, const char*>& ReturnCodeTexts() {
       {0x802D, "End of file"},
       {0x8030, "Stopped: the program made no progress"},
       {0x8031, "Refused: a device, fifo or socket is not extracted"},
+      {0x8032, "Refused: a NUL byte cuts the stored name short (shown up to it)"},
   };
   return texts;
 }

@@ -136,6 +136,8 @@ inline constexpr int kArcErrorEndOfFile = 0x802D;
 inline constexpr int kArcErrorStalled = 0x8030;
 // Ours: a device, fifo or socket, which extraction never makes.
 inline constexpr int kArcErrorSpecialFile = 0x8031;
+// Ours: a stored name that a NUL byte cuts short, named up to the NUL.
+inline constexpr int kArcErrorNulInName = 0x8032;
 
 // ---- progress messages --------------------------------------------------------------
 // The registered message the libraries send to the owner window while they work:

@@ -2,6 +2,7 @@
 #include "platform/libs/tar32/gzip_inflating_source.hpp"
 #include "platform/libs/tar32/rar5_check_values.hpp"
 #include "platform/libs/tar32/rar_volume_set_source.hpp"
+#include "platform/libs/tar32/stored_names.hpp"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -340,6 +341,47 @@ class ArchiveReader {
   int first_result_ = ARCHIVE_FATAL;
   bool first_taken_ = false;
   bool raw_ = false;
+};
+
+// Finds the members whose stored name a NUL cuts short, from their headers' own
+// bytes: every LZH member, and the tar members with pax or GNU headers before their
+// own (a plain ustar name ends at a NUL by its layout). A compressed tarball's
+// headers are read by a second pass over its unpacked stream, begun only when such
+// a member comes.
+class NulCutNames {
+ public:
+  NulCutNames(ArchiveKind kind, const std::string& path, bool compressed)
+      : kind_(kind), stream_(path, compressed) {}
+
+  bool Cuts(const ArchiveReader& reader) {
+    if (reader.Raw()) return false;
+    const la_int64_t at = archive_read_header_position(reader.Get());
+    if (at < 0) return false;
+    const StreamBytes bytes = [this](std::uint64_t offset, std::size_t count, std::string& out) {
+      return stream_.Read(offset, count, out);
+    };
+    switch (kind_) {
+      case ArchiveKind::kLha:
+        return LhaNameCutByNul(bytes, static_cast<std::uint64_t>(at));
+      case ArchiveKind::kTar: {
+        // Only a tar member with headers before its own (pax records, a GNU long
+        // name) can store a name longer than the reader gave: the reader has
+        // consumed them and the member's own header by now. (Not cpio or ar.)
+        if ((archive_format(reader.Get()) & ARCHIVE_FORMAT_BASE_MASK) != ARCHIVE_FORMAT_TAR) {
+          return false;
+        }
+        const la_int64_t after = archive_filter_bytes(reader.Get(), 0);
+        if (after < 0 || after - at <= 512) return false;
+        return TarNameCutByNul(bytes, static_cast<std::uint64_t>(at));
+      }
+      default:
+        return false;
+    }
+  }
+
+ private:
+  ArchiveKind kind_;
+  UnpackedStream stream_;
 };
 
 // Whether a compressed stream reads back whole to its very end, through libarchive's
@@ -870,6 +912,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   std::set<std::string> met;  // members the reader gave
   TargetPaths paths(folder);
   std::string previous;  // the last member read, to place damage in a header
+  NulCutNames nul_cut(kind, path, reader.Filter() != ARCHIVE_FILTER_NONE);
   for (;;) {
     archive_entry* entry = nullptr;
     name.clear();
@@ -897,6 +940,12 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       continue;
     }
     if (!selected.Selects(name)) continue;
+    // The reader gave the name up to a NUL in it: that member would be written
+    // under another name. Refused, named as far as it goes.
+    if (nul_cut.Cuts(reader)) {
+      note(kArcErrorNulInName);
+      continue;
+    }
     try {
       if (IsFolderEntry(entry, name)) {
         if (use_paths) ForceDirectories(SafeExtractPath(folder, name));

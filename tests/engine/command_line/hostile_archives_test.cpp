@@ -544,6 +544,71 @@ TEST_F(HostileArchives, AbsoluteNamesAreRefusedByNameInEveryKind) {
   }
 }
 
+// A member whose stored name a NUL cuts short ("evil.txt\0.png") is refused and named
+// up to the NUL, with or without folders; the members around it are extracted and
+// the job fails. A test writes nothing, so it does not refuse it.
+TEST_F(HostileArchives, NamesCutByANulAreRefusedByName) {
+  using testing::PaxRecord;
+  using testing::TarBlock;
+  const std::string work = sandbox_.Work();
+  const std::string evil = std::string("evil.txt\0.png", 13);
+  const std::string pax = TarBlock("good.txt", '0', "good") +
+                          TarBlock("PaxHeader/evil", 'x', PaxRecord("path", evil)) +
+                          TarBlock("evil.txt", '0', "bad") + TarBlock("after.txt", '0', "after") +
+                          std::string(1024, '\0');
+  const std::string gnu = TarBlock("good.txt", '0', "good") +
+                          TarBlock("././@LongLink", 'L', evil + '\0') +
+                          TarBlock("evil.txt", '0', "bad") + TarBlock("after.txt", '0', "after") +
+                          std::string(1024, '\0');
+  const testing::Members members = {{"good.txt", "good"}, {evil, "bad"}, {"after.txt", "after"}};
+  const std::string library_said =
+      "Refused: a NUL byte cuts the stored name short (shown up to it): evil.txt in ";
+  struct Row {
+    std::string file;
+    std::string bytes;
+    std::string compress;  // a program that packs the bytes, or none
+    std::string said;
+  };
+  const std::vector<Row> rows = {
+      {"pax.tar", pax, "", library_said},
+      {"pax.tgz", pax, "gzip", library_said},
+      {"pax.tar.bz2", pax, "bzip2", library_said},
+      {"gnu.tar", gnu, "", library_said},
+      {"nul.lzh", BuildStoredLzh(members), "", library_said},
+  };
+  for (const Row& row : rows) {
+    const std::string archive = work + row.file;
+    const bool zip = row.file.ends_with(".zip");
+    const std::string library = row.file.ends_with(".lzh") ? "unlha32.so" : "tar32.so";
+    if (zip ? !ZipLibrariesBuilt() : !Built(library)) continue;
+    if (row.compress.empty()) {
+      WriteFile(archive, row.bytes);
+    } else {
+      if (!Have({row.compress.c_str()})) continue;
+      WriteFile(archive + ".raw", row.bytes);
+      ASSERT_TRUE(Peer("sh", {"-c", row.compress + " -c \"$0.raw\" > \"$0\"", archive}))
+          << row.file;
+    }
+    for (const char* use_paths : {"True", "False"}) {
+      RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", use_paths,
+                     "ExtractUsePath_Checked");
+      const std::string what = row.file + (use_paths[0] == 'T' ? " with folders" : " without");
+      const std::string out = work + "out-" + row.file + "-" + use_paths + "/";
+      const ProcessResult result = Run({"/e", out, archive});
+      EXPECT_EQ(result.exit_code, 1) << what << result.standard_error;
+      EXPECT_THAT(result.standard_error, HasSubstr(row.said)) << what;
+      // The member is named where the job says what it did not extract.
+      if (zip) {
+        EXPECT_THAT(result.standard_error, HasSubstr("evil.txt in " + archive)) << what;
+      }
+      EXPECT_EQ(TreeUnder(out), (std::set<std::string>{"after.txt", "good.txt"})) << what;
+      EXPECT_EQ(ReadFile(out + "good.txt"), "good") << what;
+    }
+    const ProcessResult tested = Run({"/t", archive});
+    EXPECT_EQ(tested.exit_code, 0) << row.file << tested.standard_error;
+  }
+}
+
 // The lines of what a job said that tell of trouble: not the status line it
 // starts with, nor a word for each member done, nor its closing "quarno: ...
 // failed." line.
