@@ -24,9 +24,11 @@ bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 
                     "; it was not extracted.");
 }
 
+// Shown up to the NUL: what follows it would be cut off wherever the message goes.
 void RefuseNul(std::string_view member) {
-  if (member.find('\0') != std::string_view::npos)
-    Refuse(member, "holds a NUL character and cannot be a file name");
+  const size_t nul = member.find('\0');
+  if (nul != std::string_view::npos)
+    Refuse(member.substr(0, nul), "is cut by a NUL byte (a file name cannot hold one)");
 }
 
 // A name that says where it belongs by its own word ("/x", "\\server\x", "C:x",

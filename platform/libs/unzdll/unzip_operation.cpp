@@ -223,15 +223,22 @@ int32_t UnzipRun::Run() {
   const auto name_of = [&](const ZipLayoutEntry& entry) {
     return Slashed(ArchiveNameToUtf8(layout_.RawName(entry), (entry.flags & 0x0800) != 0));
   };
+  // A pattern ends at a NUL, as the listing's names do: a name holding one is still
+  // chosen by what shows of it, and refused by name.
+  const auto shown_name_of = [&](const ZipLayoutEntry& entry) {
+    std::string name = name_of(entry);
+    name.resize(std::min(name.size(), name.find('\0')));
+    return name;
+  };
   const bool everything = patterns_->empty();
   if (patterns_->HasMasks())
-    for (const auto& entry : layout_.entries) patterns_->NoteEntry(name_of(entry));
+    for (const auto& entry : layout_.entries) patterns_->NoteEntry(shown_name_of(entry));
   std::vector<bool> chosen(layout_.entries.size(), everything);
   size_t chosen_count = 0;
   int64_t total_bytes = 0;
   for (size_t i = 0; i < layout_.entries.size(); ++i) {
     const auto& entry = layout_.entries[i];
-    if (!everything && !patterns_->Selects(name_of(entry))) continue;
+    if (!everything && !patterns_->Selects(shown_name_of(entry))) continue;
     chosen[i] = true;
     ++chosen_count;
     // Sizes are the archive's claims: summed without overflow.
@@ -275,6 +282,10 @@ UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, const std::string& name)
     target = with_folders ? SafeExtractPath(target_folder_, name)
                           : SafeExtractName(target_folder_, name);
   } catch (const EUnsafePath& error) {
+    // A name with a NUL would be cut in the message where the NUL stands: the
+    // sanitiser's words name it up to there and say why.
+    if (name.find('\0') != std::string::npos)
+      return Skip(name, usrUnsafeName, zleUnsafeName, "refused: " + error.Message());
     return Skip(name, usrUnsafeName, zleUnsafeName,
                 "refused: " + name + " would be written outside the target folder (" +
                     error.Message() + ")");

@@ -575,6 +575,8 @@ TEST_F(HostileArchives, NamesCutByANulAreRefusedByName) {
       {"pax.tar.bz2", pax, "bzip2", library_said},
       {"gnu.tar", gnu, "", library_said},
       {"nul.lzh", BuildStoredLzh(members), "", library_said},
+      {"nul.zip", testing::BuildStoredZip(members), "",
+       "The name \"evil.txt\" in the archive is cut by a NUL byte"},
   };
   for (const Row& row : rows) {
     const std::string archive = work + row.file;

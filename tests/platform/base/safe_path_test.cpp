@@ -151,6 +151,19 @@ TEST_F(SafePathTest, LinksAreJudgedWhereTheyLeadThroughLinksOnDisk) {
   EXPECT_FALSE(LinkResolvesInside(target_, outside_ + "/x", "."));
 }
 
+// Shown up to the NUL, which would cut the message there anyway, and said why.
+TEST_F(SafePathTest, ANameWithANulIsNamedUpToIt) {
+  try {
+    SafeExtractName(target_, std::string("dir/evil.txt\0.png", 17));
+    FAIL();
+  } catch (const EUnsafePath& e) {
+    EXPECT_EQ(e.Message().find('\0'), std::string::npos);
+    EXPECT_NE(e.Message().find("\"dir/evil.txt\" in the archive is cut by a NUL byte"),
+              std::string::npos)
+        << e.Message();
+  }
+}
+
 TEST_F(SafePathTest, NameOnlyExtraction) {
   EXPECT_EQ(SafeExtractName(target_, "docs\\sub\\a.txt"), target_ + "/a.txt");
   EXPECT_EQ(SafeExtractName(target_, "docs\\c:a.txt"), target_ + "/c:a.txt");
