@@ -37,6 +37,10 @@ class TArchiveAdapter {
   // after a listing that selected them all, and a file already there is replaced
   // by a new one, never written through.
   virtual bool ExtractsUnlisted(const std::string& /*archive*/) const { return false; }
+  // Whether a test of whole archives needs no listing first: the back-end finds
+  // every member itself and names each one that fails, so a job that only tests
+  // can spare the member list.
+  virtual bool TestsWholeUnlisted() const { return false; }
 };
 
 using AdapterFactory = std::function<std::unique_ptr<TArchiveAdapter>(TArkDir& engine)>;

@@ -204,6 +204,9 @@ class TArkDir {
   bool ExtractRange(int first, int last);
   bool Test();
   bool TestRange(int first, int last);
+  // Whether the archive at `index` can be tested whole without listing it first
+  // (its back-end, not an external definition, says so).
+  bool TestsWholeUnlisted(int index);
   bool Add();
   void NewArchive(const std::string& file_name);
   bool Delete();

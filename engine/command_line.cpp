@@ -562,7 +562,11 @@ CommandLineResult Job::TestJob() {
     engine_.ClearArchiveList();
     engine_.AddArchive(files_[i]);
     bool one = false;
-    {
+    if (engine_.TestsWholeUnlisted(0)) {
+      // Its back-end reads the archive's directory itself: a member list of
+      // every member would only be made to be thrown away.
+      one = engine_.TestRange(0, 0);
+    } else {
       // A listing cut short by damage is tested all the same: the test names
       // the member at fault.
       ListingWords words(engine_);

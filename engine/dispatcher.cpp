@@ -175,6 +175,14 @@ bool TArkDir::ExtractsUnlisted() {
   return adapter != nullptr && adapter->ExtractsUnlisted(Archives[0].Name);
 }
 
+bool TArkDir::TestsWholeUnlisted(int index) {
+  if (index < 0 || index >= ArchiveCount) return false;
+  const ArcType& archive = Archives[index];
+  if (ArkExt().CanDo(ExtractFileExt(archive.Name), _Test)) return false;
+  TArchiveAdapter* adapter = AdapterFor(archive.Type);
+  return adapter != nullptr && adapter->TestsWholeUnlisted();
+}
+
 bool TArkDir::RunAdapter(SupportType type, OperationType operation) {
   TArchiveAdapter* adapter = AdapterFor(type);
   return adapter != nullptr && adapter->Run(*this, operation);

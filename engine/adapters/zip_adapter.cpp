@@ -252,9 +252,10 @@ bool TZipAdapter::Test() {
     kit.ExtractFiles();
     // The library counts folder entries among the processed ones: a damaged
     // file is found by its skip, not by the count. A set whose pieces cannot
-    // be joined processes nothing before any count is given: the members
-    // listed are the floor.
-    const int64_t listed = MemberCount(engine_.Archives[a].Name);
+    // be joined processes nothing before any count is given: the members of
+    // the directory the kit read (and of the listing, when there was one) are
+    // the floor.
+    const int64_t listed = std::max(MemberCount(engine_.Archives[a].Name), kit.MemberCount());
     const bool whole = kit.ProcessedCount() >= std::max<int64_t>(files_to_process_, listed);
     if (!EndRun(engine_.Archives[a].Name, "tested", whole)) ok = false;
   }

@@ -31,6 +31,7 @@ class TZipAdapter : public TArchiveAdapter {
 
   bool Run(TArkDir& engine, OperationType operation) override;
   void Cancel() override;
+  bool TestsWholeUnlisted() const override { return true; }
 
   // Renames one member of a zip of the archive list (old and new full names
   // inside the archive, '\' or '/' separated), keeping its date; then the

@@ -389,6 +389,7 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     if (on_new_entry) on_new_entry(kept, out.Entries.back());
   }
 
+  out.MemberCount = kept;
   out.Comment = ZipStoredTextToString(out.End.Comment, host, version, false,
                                       options.CodePage);
   if (same_disk) {

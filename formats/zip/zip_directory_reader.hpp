@@ -62,6 +62,7 @@ struct ZipDirectory {
   int64_t CentralDirPosition = 0;    // where the directory really starts
   int64_t SfxOffset = 0;             // bytes in front of the zip data
   int DirOnlyCount = 0;              // folder entries left out
+  int MemberCount = 0;               // entries kept (or handed on), folder entries aside
   bool StructureWarning = false;     // the stored directory offset was wrong
   bool Spanned = false;
   uint32_t LastDisk = 0;

@@ -236,6 +236,7 @@ void TZipKit::ClearDirectory() {
   last_disk_ = 0;
   structure_warning_ = false;
   dir_only_count_ = 0;
+  member_count_ = 0;
 }
 
 int TZipKit::GetCount() const {
@@ -275,6 +276,7 @@ bool TZipKit::List() {
       last_disk_ = dir.LastDisk;
       structure_warning_ = dir.StructureWarning;
       dir_only_count_ = dir.DirOnlyCount;
+      member_count_ = dir.MemberCount;
       listed_ = std::move(stamp);
       ok = true;
     } catch (const EZipKit& e) {

@@ -193,6 +193,9 @@ class TZipKit {
   uint32_t LastDisk() const { return last_disk_; }
   bool StructureWarning() const { return structure_warning_; }
   int DirOnlyCount() const { return dir_only_count_; }
+  // Entries of the last directory read that are members (folder entries left out
+  // as UseDirOnlyEntries says), whether or not the directory kept them.
+  int MemberCount() const { return member_count_; }
 
   // ---- operations ------------------------------------------------------------------
   void AddFiles();
@@ -331,6 +334,7 @@ class TZipKit {
   uint32_t last_disk_ = 0;
   bool structure_warning_ = false;
   int dir_only_count_ = 0;
+  int member_count_ = 0;
 
   int processed_count_ = 0;
   int last_error_ = 0;

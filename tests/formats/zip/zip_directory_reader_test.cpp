@@ -116,12 +116,22 @@ TEST(ZipDirectoryReader, FolderEntriesAreCountedAndLeftOutUnlessAsked) {
   ASSERT_EQ(r.error, 0);
   EXPECT_EQ(r.dir.Entries.size(), 2u);
   EXPECT_EQ(r.dir.DirOnlyCount, 1);
+  EXPECT_EQ(r.dir.MemberCount, 2);
 
   ZipDirectoryOptions keep;
   keep.UseDirOnlyEntries = true;
   r = ReadBytes(a.Build(), keep);
   ASSERT_EQ(r.dir.Entries.size(), 3u);
   EXPECT_EQ(r.dir.Entries[2].FileName, "docs\\");
+  EXPECT_EQ(r.dir.MemberCount, 3);
+
+  // A directory that keeps no entries still counts the members it handed on:
+  // a test takes them as the least it must have passed.
+  ZipDirectoryOptions count_only;
+  count_only.KeepEntries = false;
+  r = ReadBytes(a.Build(), count_only);
+  EXPECT_TRUE(r.dir.Entries.empty());
+  EXPECT_EQ(r.dir.MemberCount, 2);
 }
 
 TEST(ZipDirectoryReader, NewEntryEventNumbersEntriesFromOne) {
