@@ -44,27 +44,25 @@ std::string ReadSome(TStream& in, int64_t count) {
 }
 
 // Reads a stream forward in blocks. The directory was read with four read calls an
-// entry (header, name, extra field, comment): 400,000 for 100,000 entries.
+// entry (header, name, extra field, comment): 400,000 for 100,000 entries. One block
+// serves the whole read, filled as it stands: a fresh zeroed block for each 64 KB
+// cost more than the parsing of the headers in it.
 class ForwardReader {
  public:
-  explicit ForwardReader(TStream& in) : in_(&in) {}
+  explicit ForwardReader(TStream& in) : in_(&in), block_(new char[kBlock]) {}
   // Goes on with `in` from its position, forgetting what was read ahead.
   void Switch(TStream& in) {
     in_ = &in;
-    block_.clear();
+    filled_ = 0;
     at_ = 0;
   }
   // Up to count bytes from the position into out; fewer at the stream's end.
   size_t TakeInto(char* out, size_t count) {
     size_t done = 0;
     while (done < count) {
-      if (at_ == block_.size()) {
-        block_ = ReadSome(*in_, kBlock);
-        at_ = 0;
-        if (block_.empty()) break;
-      }
-      const size_t n = std::min(block_.size() - at_, count - done);
-      std::memcpy(out + done, block_.data() + at_, n);
+      if (at_ == filled_ && !Refill()) break;
+      const size_t n = std::min(filled_ - at_, count - done);
+      std::memcpy(out + done, block_.get() + at_, n);
       at_ += n;
       done += n;
     }
@@ -79,9 +77,22 @@ class ForwardReader {
   }
 
  private:
+  // The next block from the stream; false at its end.
+  bool Refill() {
+    filled_ = 0;
+    at_ = 0;
+    while (filled_ < static_cast<size_t>(kBlock)) {
+      const int64_t n = in_->Read(block_.get() + filled_, kBlock - static_cast<int64_t>(filled_));
+      if (n <= 0) break;
+      filled_ += static_cast<size_t>(n);
+    }
+    return filled_ > 0;
+  }
+
   static constexpr int64_t kBlock = 1 << 16;
   TStream* in_;
-  std::string block_;
+  std::unique_ptr<char[]> block_;
+  size_t filled_ = 0;
   size_t at_ = 0;
 };
 
