@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/libs/unzdll/zip_library_calls.hpp"
+
 namespace quarno::ziplib {
 namespace {
 
@@ -15,9 +17,9 @@ class ArchiveReadSource {
  public:
   ArchiveReadSource(int fd, zip_uint64_t start, zip_uint64_t size)
       : fd_(fd), start_(start), size_(size) {
-    zip_error_init(&error_);
+    ZipLibrary().error_init(&error_);
   }
-  ~ArchiveReadSource() { zip_error_fini(&error_); }
+  ~ArchiveReadSource() { ZipLibrary().error_fini(&error_); }
 
   static zip_int64_t Callback(void* state, void* data, zip_uint64_t length,
                               zip_source_cmd_t command) {
@@ -67,7 +69,7 @@ class ArchiveReadSource {
   }
 
   zip_int64_t Fail(int code, int system_error = 0) {
-    zip_error_set(&error_, code, system_error);
+    ZipLibrary().error_set(&error_, code, system_error);
     return -1;
   }
 
@@ -82,14 +84,14 @@ class ArchiveReadSource {
         return 0;
       case ZIP_SOURCE_STAT: {
         auto* stat = static_cast<zip_stat_t*>(data);
-        zip_stat_init(stat);
+        ZipLibrary().stat_init(stat);
         stat->size = size_;
         stat->valid = ZIP_STAT_SIZE;
         return sizeof(zip_stat_t);
       }
       case ZIP_SOURCE_SEEK: {
         const zip_int64_t target =
-            zip_source_seek_compute_offset(position_, size_, data, length, &error_);
+            ZipLibrary().source_seek_compute_offset(position_, size_, data, length, &error_);
         if (target < 0) return -1;
         position_ = zip_uint64_t(target);
         return 0;
@@ -97,12 +99,12 @@ class ArchiveReadSource {
       case ZIP_SOURCE_TELL:
         return zip_int64_t(position_);
       case ZIP_SOURCE_ERROR:
-        return zip_error_to_data(&error_, data, length);
+        return ZipLibrary().error_to_data(&error_, data, length);
       case ZIP_SOURCE_FREE:
         delete this;
         return 0;
       case ZIP_SOURCE_SUPPORTS:
-        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+        return ZipLibrary().source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
                                               ZIP_SOURCE_STAT, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
                                               ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
       default:
@@ -126,7 +128,7 @@ class ArchiveReadSource {
 zip_source_t* CreateArchiveReadSource(int fd, zip_uint64_t start, zip_uint64_t end,
                                       zip_error_t* error) {
   auto* state = new ArchiveReadSource(fd, start, end > start ? end - start : 0);
-  zip_source_t* source = zip_source_function_create(&ArchiveReadSource::Callback, state, error);
+  zip_source_t* source = ZipLibrary().source_function_create(&ArchiveReadSource::Callback, state, error);
   if (source == nullptr) delete state;
   return source;
 }

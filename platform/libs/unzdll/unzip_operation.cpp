@@ -24,6 +24,7 @@
 #include "platform/libs/unzdll/archive_read_source.hpp"
 #include "platform/libs/unzdll/member_data_reader.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
+#include "platform/libs/unzdll/zip_library_calls.hpp"
 #include "platform/libs/zipdll/zip_lib_callback.hpp"
 #include "platform/libs/zipdll/zip_pattern_match.hpp"
 
@@ -36,10 +37,10 @@ constexpr uint8_t kHostUnix = 3;
 constexpr uint64_t kMaxLinkTarget = 4096;
 
 struct ZipCloser {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
+  void operator()(zip_t* archive) const { ZipLibrary().discard(archive); }
 };
 struct FileCloser {
-  void operator()(zip_file_t* file) const { zip_fclose(file); }
+  void operator()(zip_file_t* file) const { ZipLibrary().fclose(file); }
 };
 using ArchivePtr = std::unique_ptr<zip_t, ZipCloser>;
 using EntryPtr = std::unique_ptr<zip_file_t, FileCloser>;
@@ -157,6 +158,7 @@ class UnzipRun {
   FileHandle archive_fd_;  // outlives the archive and the reader that read it
   ArchivePtr archive_;
   bool archive_failed_ = false;  // the zip library could not open the archive
+  bool zip_library_missing_ = false;  // ... since it could not be loaded at all
   std::optional<MemberDataReader> reader_;
   ZipLayout layout_;
   std::string target_folder_;
@@ -307,18 +309,24 @@ UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, const std::string& name)
 
 bool UnzipRun::OpenLibrary(const std::string& name, Outcome& outcome) {
   if (archive_) return true;
+  std::string unloadable;
+  if (!archive_failed_ && LoadZipLibrary(unloadable) == nullptr) {
+    archive_failed_ = true;
+    zip_library_missing_ = true;
+    channel_.Message(archive_name_ + ": " + unloadable, zleUnsupported);
+  }
   if (!archive_failed_) {
     zip_error_t zip_error;
-    zip_error_init(&zip_error);
+    ZipLibrary().error_init(&zip_error);
     zip_source_t* source =
         CreateArchiveReadSource(archive_fd_.fd, layout_.offset_shift, archive_size_, &zip_error);
     if (source != nullptr) {
-      archive_.reset(zip_open_from_source(source, ZIP_RDONLY, &zip_error));
-      if (!archive_) zip_source_free(source);
+      archive_.reset(ZipLibrary().open_from_source(source, ZIP_RDONLY, &zip_error));
+      if (!archive_) ZipLibrary().source_free(source);
     }
-    std::string problem = archive_ ? "" : zip_error_strerror(&zip_error);
-    zip_error_fini(&zip_error);
-    const zip_int64_t count = archive_ ? zip_get_num_entries(archive_.get(), 0) : -1;
+    std::string problem = archive_ ? "" : ZipLibrary().error_strerror(&zip_error);
+    ZipLibrary().error_fini(&zip_error);
+    const zip_int64_t count = archive_ ? ZipLibrary().get_num_entries(archive_.get(), 0) : -1;
     if (archive_ && (count < 0 || uint64_t(count) != layout_.entries.size())) {
       archive_.reset();
       problem = "the entry count does not match the directory";
@@ -327,7 +335,8 @@ bool UnzipRun::OpenLibrary(const std::string& name, Outcome& outcome) {
     archive_failed_ = true;
     channel_.Message(archive_name_ + ": " + problem, zleCorruptArchive);
   }
-  outcome = Skip(name, usrDataError, zleCorruptArchive, "");
+  outcome = zip_library_missing_ ? Skip(name, usrUnsupported, zleUnsupported, "")
+                                 : Skip(name, usrDataError, zleCorruptArchive, "");
   return false;
 }
 
@@ -346,39 +355,39 @@ EntryPtr UnzipRun::OpenEntry(zip_uint64_t index, const std::string& name, bool e
   if (!OpenLibrary(name, outcome)) return nullptr;
   // Methods libzip cannot read are refused here: opening them anyway leaks in libzip.
   zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(archive_.get(), index, 0, &stat) == 0 &&
+  ZipLibrary().stat_init(&stat);
+  if (ZipLibrary().stat_index(archive_.get(), index, 0, &stat) == 0 &&
       (((stat.valid & ZIP_STAT_COMP_METHOD) &&
-        !zip_compression_method_supported(zip_int32_t(stat.comp_method), 0)) ||
-       (encrypted && !zip_encryption_method_supported(stat.encryption_method, 0)))) {
+        !ZipLibrary().compression_method_supported(zip_int32_t(stat.comp_method), 0)) ||
+       (encrypted && !ZipLibrary().encryption_method_supported(stat.encryption_method, 0)))) {
     outcome = Skip(name, usrUnsupported, zleUnsupported,
                    name + ": compression or encryption method not supported");
     return nullptr;
   }
   if (!encrypted) {
-    EntryPtr file(zip_fopen_index(archive_.get(), index, 0));
+    EntryPtr file(ZipLibrary().fopen_index(archive_.get(), index, 0));
     if (!file) {
-      const int code = zip_error_code_zip(zip_get_error(archive_.get()));
+      const int code = ZipLibrary().error_code_zip(ZipLibrary().get_error(archive_.get()));
       const bool unsupported = code == ZIP_ER_COMPNOTSUPP || code == ZIP_ER_ENCRNOTSUPP;
       outcome = Skip(name, unsupported ? usrUnsupported : usrDataError,
                      unsupported ? zleUnsupported : zleDataError,
-                     name + ": " + zip_strerror(archive_.get()));
+                     name + ": " + ZipLibrary().strerror(archive_.get()));
     }
     return file;
   }
   auto try_password = [&](const std::string& password, bool& wrong) -> EntryPtr {
-    EntryPtr file(zip_fopen_index_encrypted(archive_.get(), index, 0, password.c_str()));
+    EntryPtr file(ZipLibrary().fopen_index_encrypted(archive_.get(), index, 0, password.c_str()));
     wrong = false;
     if (!file) {
-      const int code = zip_error_code_zip(zip_get_error(archive_.get()));
+      const int code = ZipLibrary().error_code_zip(ZipLibrary().get_error(archive_.get()));
       wrong = code == ZIP_ER_WRONGPASSWD || code == ZIP_ER_NOPASSWD;
       if (!wrong) {
         const bool unsupported = code == ZIP_ER_ENCRNOTSUPP || code == ZIP_ER_COMPNOTSUPP;
         outcome = Skip(name, unsupported ? usrUnsupported : usrDataError,
                        unsupported ? zleUnsupported : zleDataError,
-                       name + ": " + zip_strerror(archive_.get()));
+                       name + ": " + ZipLibrary().strerror(archive_.get()));
       }
-      zip_error_clear(archive_.get());
+      ZipLibrary().error_clear(archive_.get());
     }
     return file;
   };
@@ -461,15 +470,16 @@ UnzipRun::Outcome UnzipRun::CopyData(EntryData data, const std::string& name,
   };
   for (;;) {
     const int64_t n = data.own != nullptr ? data.own->Read(buffer, kChunk)
-                                          : zip_fread(data.library, buffer, kChunk);
+                                          : ZipLibrary().fread(data.library, buffer, kChunk);
     if (n == 0) break;
     if (n < 0) {
       if (data.own != nullptr)
         return Skip(name, usrDataError, zleDataError, name + ": " + data.own->problem());
       // The zip library checks the CRC of what it reads itself.
-      if (zip_error_code_zip(zip_file_get_error(data.library)) == ZIP_ER_CRC) return crc_error();
+      if (ZipLibrary().error_code_zip(ZipLibrary().file_get_error(data.library)) == ZIP_ER_CRC)
+        return crc_error();
       return Skip(name, usrDataError, zleDataError,
-                  name + ": " + zip_file_strerror(data.library));
+                  name + ": " + ZipLibrary().file_strerror(data.library));
     }
     written += uint64_t(n);
     if (written > declared)
