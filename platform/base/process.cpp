@@ -127,8 +127,9 @@ struct SpawnRequest {
   int standard_error = -2;
 };
 
-// In the child between fork and exec: only calls that are safe there. Tells
-// the parent why it failed through `report` and ends.
+// In the child between vfork and exec, which shares our memory: only calls that
+// are safe there, changing nothing but the child's own state. Tells the parent
+// why it failed through `report` and ends.
 [[noreturn]] void ChildFail(int report, int error) {
   const ssize_t ignored = ::write(report, &error, sizeof error);
   (void)ignored;
@@ -189,7 +190,7 @@ pid_t Spawn(const SpawnRequest& request) {
                    *request.working_folder + "\" does not exist.");
   }
   const bool search_path = program.find('/') == std::string::npos;
-  // The search is made here: between fork and exec nothing may allocate.
+  // The search is made here: between vfork and exec nothing may allocate.
   const std::string path = search_path ? FindProgram(program) : program;
   if (path.empty()) {
     throw EOSError("Cannot run \"" + program + "\": no such program on the search path.");
@@ -211,12 +212,21 @@ pid_t Spawn(const SpawnRequest& request) {
     throw EOSError("Cannot run \"" + program + "\": " + ErrnoText(errno));
   }
   const pid_t parent = ::getpid();
-  const pid_t pid = ::fork();
+  // The child borrows our memory until it runs the program (or fails to), so no
+  // page of ours is copied for it: a copy of a large process costs more than the
+  // helper it starts. Every signal is held meanwhile, for no handler of ours may
+  // run in the child; it sets each to its default before letting them through.
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &saved);
+  const pid_t pid = ::vfork();
   if (pid == 0) {
     ::close(report[0]);
     RunChild(request, path.c_str(), argv.data(), envp.data(), report[1], parent);
   }
   const int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
   ::close(report[1]);
   if (pid < 0) {
     ::close(report[0]);
