@@ -70,8 +70,20 @@ bool OpenWithParameters(TArkDir& engine, const std::string& file, const std::str
 
 bool OpenFileWithTool(TArkDir& engine, const std::string& file, const std::string& parameters) {
   const std::string extension = UpperCase(ExtractFileExt(file));
-  if (extension == ".INF") return InstallInf(file, "") != 0;
-  if (extension == ".REG") return ImportRegFile(file);
+  // The reason goes to the engine's messages, so the window names it in the
+  // one box that reports the command's failure.
+  if (extension == ".INF") {
+    if (InstallInf(file, "") != 0) return true;
+    engine.Message("Cannot install " + ExtractFileName(file) +
+                   ": installing setup-information (INF) files is not available on this system.");
+    return false;
+  }
+  if (extension == ".REG") {
+    std::string why;
+    if (ImportRegFile(file, why)) return true;
+    engine.Message(why);
+    return false;
+  }
   if (!parameters.empty()) return OpenWithParameters(engine, file, parameters);
   if (!OpenDocument(file)) {
     engine.Message("Cannot open " + file + ": the desktop's opener (xdg-open) failed.");
@@ -81,23 +93,20 @@ bool OpenFileWithTool(TArkDir& engine, const std::string& file, const std::strin
 }
 
 int InstallInf(const std::string& file, const std::string& section_suffix) {
+  (void)file;
   (void)section_suffix;
-  MessageDlg("Cannot install " + ExtractFileName(file) +
-                 ": installing setup-information (INF) files is not available on this system.",
-             mtError, TMsgDlgButtons{mbOK});
   return 0;
 }
 
-bool ImportRegFile(const std::string& file) {
+bool ImportRegFile(const std::string& file, std::string& why) {
   std::string text;
   try {
     if (!ReadFileIfExists(file, text)) {
-      MessageDlg("Cannot import " + file + ": the file does not exist.", mtError,
-                 TMsgDlgButtons{mbOK});
+      why = "Cannot import " + file + ": the file does not exist.";
       return false;
     }
   } catch (const Exception& e) {
-    MessageDlg("Cannot import " + file + ": " + e.Message(), mtError, TMsgDlgButtons{mbOK});
+    why = "Cannot import " + file + ": " + e.Message();
     return false;
   }
   const int answer = MessageBox("Quarno",
@@ -105,7 +114,10 @@ bool ImportRegFile(const std::string& file) {
                                     " into Quarno's registry?\r\n"
                                     "Existing values with the same names are replaced.",
                                 MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-  if (answer != IDYES) return false;
+  if (answer != IDYES) {
+    why = "The keys of " + file + " were not imported.";
+    return false;
+  }
 
   // The store's parser reads one root per text: the file's lines are sorted out
   // by the root of the key they follow.
@@ -162,8 +174,7 @@ bool ImportRegFile(const std::string& file) {
     }
   }
   if (!error.empty()) {
-    MessageDlg("Cannot import " + file + ": " + error + ". Nothing was imported.", mtError,
-               TMsgDlgButtons{mbOK});
+    why = "Cannot import " + file + ": " + error + ". Nothing was imported.";
     return false;
   }
   try {
@@ -175,7 +186,7 @@ bool ImportRegFile(const std::string& file) {
       });
     }
   } catch (const Exception& e) {
-    MessageDlg("Cannot import " + file + ": " + e.Message(), mtError, TMsgDlgButtons{mbOK});
+    why = "Cannot import " + file + ": " + e.Message();
     return false;
   }
   return true;

@@ -20,16 +20,16 @@ bool OpenFileWithTool(TArkDir& engine, const std::string& file, const std::strin
 // the message says that the parameters could not be passed to it.
 bool OpenWithParameters(TArkDir& engine, const std::string& file, const std::string& parameters);
 
-// Setup-information files need the other platform's installer: says so and
-// returns 0 (nothing started).
+// Setup-information files need the other platform's installer: returns 0
+// (nothing started); the caller says why.
 int InstallInf(const std::string& file, const std::string& section_suffix);
 
 // Imports the keys of a REGEDIT4 file into the registry store, after the user
 // agreed to a question (the default answer is No). Only the roots the store keeps
 // (the current user's and the classes root) can be imported; a file naming any
-// other root, or that cannot be read, imports nothing and says why. True when
-// the keys were imported.
-bool ImportRegFile(const std::string& file);
+// other root, or that cannot be read, imports nothing. True when the keys were
+// imported; otherwise why tells what kept them out, for the caller to report.
+bool ImportRegFile(const std::string& file, std::string& why);
 
 // Shows the folder in the file manager; false when the opener failed.
 bool OpenFolderWithTool(TArkDir& engine, const std::string& folder);

@@ -382,6 +382,47 @@ TEST_F(CommandOutcomeTest, AFinalOpeningThatFailsIsTheCommandsFailure) {
   }
 }
 
+// A setup that cannot be installed here is one failure: one error box names
+// the member that failed and why, with the desktop's real openers.
+TEST_F(MainFormTest, AFailedInstallShowsOneBoxWithItsReason) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip =
+      MakeZip(work_, "kit.zip", {{"app.inf", "[DefaultInstall]\n"}, {"bad.reg", "not a registry file\n"}});
+  ASSERT_FALSE(zip.empty());
+  const struct {
+    const char* member;
+    int answer;  // to the import question, or 0
+    std::string why;
+  } cases[] = {
+      {"app.inf", 0, "Cannot install app.inf: installing setup-information (INF) files is not available"},
+      {"bad.reg", IDYES, "the file does not start with REGEDIT4. Nothing was imported."},
+      {"bad.reg", IDNO, "were not imported."},
+  };
+  for (const auto& c : cases) {
+    const std::string context = std::string(c.member) + (c.answer == IDNO ? " declined" : "");
+    answers_.Clear();
+    const std::unique_ptr<TMainForm> window = Started(zip);
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TSetupInstallForm&>(dialog);
+      for (int i = 0; i < form.InstallListBox->count(); ++i) {
+        form.InstallListBox->item(i)->setSelected(form.InstallListBox->item(i)->text() == c.member);
+      }
+      form.done(mrOk);
+    });
+    if (c.answer != 0) answers_.Answer(c.answer);
+    window->MainMenu().Item("InstallMenuItem")->trigger();
+    std::vector<ScriptedMessageBox::Question> errors;
+    for (const auto& box : answers_.Questions()) {
+      if (box.kind == ScriptedMessageBox::Kind::kMessageDlg && box.type == mtError) errors.push_back(box);
+    }
+    ASSERT_EQ(errors.size(), 1u) << context;
+    EXPECT_NE(errors[0].text.find(c.why), std::string::npos) << context << "\n" << errors[0].text;
+    EXPECT_NE(errors[0].text.find("Installing " + std::string(c.member) + " from " + zip + " failed."),
+              std::string::npos)
+        << context << "\n" << errors[0].text;
+  }
+}
+
 // An empty folder picked in the add dialog leaves nothing to add: the
 // window says so, writes no archive and leaves an open one as it was.
 TEST_F(CommandOutcomeTest, AddingAnEmptyFolderSaysThereIsNothingToAdd) {

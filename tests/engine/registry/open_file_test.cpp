@@ -53,8 +53,10 @@ TEST_F(OpenFile, InfFilesAreNotInstalledHere) {
   WriteFile(file, "[DefaultInstall]\n");
   EXPECT_FALSE(OpenFileWithTool(engine_, file, ""));
   EXPECT_EQ(InstallInf(file, ".ntx86"), 0);
-  ASSERT_EQ(boxes_.Questions().size(), 2u);
-  EXPECT_THAT(boxes_.Questions()[0].text, HasSubstr("not available on this system"));
+  // The reason goes to the engine's messages; the window shows it once.
+  EXPECT_TRUE(boxes_.Questions().empty());
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_THAT(messages_[0], HasSubstr("Cannot install setup.INF: installing setup-information (INF) files is not available on this system"));
   EXPECT_TRUE(sandbox_.Calls("xdg-open").empty());
 }
 
@@ -74,9 +76,12 @@ TEST_F(OpenFile, RegFilesAreImportedOnlyWhenTheUserAgrees) {
   EXPECT_EQ(boxes_.Questions()[0].flags & MB_TYPEMASK, MB_YESNO);
   EXPECT_EQ(boxes_.Questions()[0].flags & MB_DEFMASK, MB_DEFBUTTON2);
   EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, "Software\\Quarno\\Imported", "Name"), "");
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_THAT(messages_[0], HasSubstr("were not imported"));
 
   boxes_.Answer(IDYES);
-  EXPECT_TRUE(ImportRegFile(file));
+  std::string why;
+  EXPECT_TRUE(ImportRegFile(file, why)) << why;
   EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, "Software\\Quarno\\Imported", "Name"), "Value");
   TRegistry registry;
   ASSERT_TRUE(registry.OpenKeyReadOnly("\\Software\\Quarno\\Imported"));
@@ -100,15 +105,18 @@ TEST_F(OpenFile, BadRegFilesImportNothing) {
     WriteFile(file, text);
     boxes_.Clear();
     boxes_.Answer(IDYES);
-    EXPECT_FALSE(ImportRegFile(file)) << label;
+    std::string why;
+    EXPECT_FALSE(ImportRegFile(file, why)) << label;
     EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, "Software\\A", "X"), "") << label;
-    ASSERT_FALSE(boxes_.Questions().empty()) << label;
-    EXPECT_THAT(boxes_.Questions().back().text, HasSubstr("Cannot import")) << label;
+    // Only the question was asked; the reason is for the caller to show.
+    EXPECT_EQ(boxes_.Questions().size(), 1u) << label;
+    EXPECT_THAT(why, HasSubstr("Cannot import " + file)) << label;
   }
   boxes_.Clear();
-  EXPECT_FALSE(ImportRegFile(sandbox_.Work() + "missing.reg"));
-  ASSERT_EQ(boxes_.Questions().size(), 1u);
-  EXPECT_THAT(boxes_.Questions()[0].text, HasSubstr("does not exist"));
+  std::string why;
+  EXPECT_FALSE(ImportRegFile(sandbox_.Work() + "missing.reg", why));
+  EXPECT_TRUE(boxes_.Questions().empty());
+  EXPECT_THAT(why, HasSubstr("does not exist"));
 }
 
 }  // namespace

@@ -138,7 +138,8 @@ TEST_F(RegistryExportTest, ExportImportsBackUnchanged) {
 
   ScopedScriptedMessageBox boxes;
   boxes.Answer(IDYES);
-  ASSERT_TRUE(ImportRegFile(Target()));
+  std::string why;
+  ASSERT_TRUE(ImportRegFile(Target(), why)) << why;
   EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, "Software\\Round", "Text"), tricky);
   EXPECT_EQ(RegReadString(HKEY_CURRENT_USER, "Software\\Round\\Deep", "Lines"), "x\r\ny");
   TRegistry reg;
