@@ -83,13 +83,19 @@ class FileSource {
     zip_error_set(&error_, code, system_error);
     return -1;
   }
+  // A file found readable that cannot be opened now fails the whole add; the
+  // message names it, as the add's own message cannot.
+  zip_int64_t CannotOpen(int error) {
+    channel_.Message("cannot read " + path_ + ": " + std::strerror(error), zleReadFile);
+    return Fail(ZIP_ER_OPEN, error);
+  }
 
   // Reads the whole file and deflates it; the sizes and the CRC stay known after the
   // deflated bytes are dropped, as libzip asks for them again once the entry is written.
   bool Prepare() {
     if (prepared_) return true;
     const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return Fail(ZIP_ER_OPEN, errno), false;
+    if (fd < 0) return CannotOpen(errno), false;
     std::string plain(size_t(listed_size_) + 1, '\0');
     size_t used = 0;
     for (;;) {
@@ -126,7 +132,7 @@ class FileSource {
           return 0;
         }
         fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) return Fail(ZIP_ER_OPEN, errno);
+        if (fd_ < 0) return CannotOpen(errno);
         if (!channel_.Send(zcaFileBegins, 0, int64_t(listed_size_), name_))
           return Fail(ZIP_ER_CANCELLED);
         return 0;

@@ -23,6 +23,7 @@ int32_t Answer(ZipCallbackRecord* record) {
   call.text = std::string(record->text, strnlen(record->text, sizeof(record->text)));
   call.zip = record->isZipOperation != 0;
   script->calls.push_back(call);
+  if (script->on_call) script->on_call(call);
   if (script->stop_at_action == record->actionCode) {
     script->stop_at_action = 0;
     return -1;

@@ -42,6 +42,7 @@ struct CallbackScript {
   int crc_answer = 2;          // 1 keep, 0 do not, 2 no handler
   int stop_at_action = 0;      // return -1 the first time this action comes
   std::vector<std::pair<std::string, std::string>> renames;  // new names for files added
+  std::function<void(const CallbackCall&)> on_call;          // run as each call comes
   std::vector<CallbackCall> calls;
 
   std::vector<CallbackCall> Of(int action) const;

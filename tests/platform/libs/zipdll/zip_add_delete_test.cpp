@@ -469,6 +469,34 @@ TEST_F(ZipAddTest, AFailedOrStoppedAddLeavesTheArchiveAsItWas) {
   EXPECT_EQ(ReadFile(temp_ + "/not.zip"), "this is plain text, not an archive");
 }
 
+// A file that was readable when found but cannot be opened when its data is read
+// (here it is gone by then) fails the add with its name; the archive stays.
+TEST_F(ZipAddTest, AFileThatCannotBeOpenedAfterAllIsNamed) {
+  MakeTree();
+  AddOptions options;
+  options.root = src_;
+  options.recurse = false;
+  ASSERT_EQ(Add(temp_ + "/g.zip", {"a.txt"}, options), 1);
+  const std::string before = ReadFile(temp_ + "/g.zip");
+  for (const std::string name : {"b.dat", "sub/c.txt"}) {  // deflated whole, or streamed
+    SCOPED_TRACE(name);
+    const std::string path = src_ + "/" + name;
+    script_.calls.clear();
+    script_.on_call = [&](const CallbackCall& call) {
+      if (call.action == zcaNewName && call.text == name) std::remove(path.c_str());
+    };
+    options.level = name == "b.dat" ? 6 : 0;
+    EXPECT_EQ(Add(temp_ + "/g.zip", {name, "a.txt"}, options), 0);
+    const std::vector<std::string> messages = script_.Messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+      return m.find("cannot read " + path + ": No such file or directory") != std::string::npos;
+    })) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(script_.HasError(zleReadFile));
+    EXPECT_EQ(ReadFile(temp_ + "/g.zip"), before);
+  }
+  script_.on_call = nullptr;
+}
+
 TEST_F(ZipAddTest, DeletesByMaskWithEitherSeparatorAndKeepsAnEmptyArchive) {
   MakeTree();
   AddOptions options;
