@@ -138,7 +138,7 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse, const FileId*
         std::string problem;
         if ((rec.Attr & faArchive) == 0)
           problem = UnreadableBecause(path);
-        else if (access(path.c_str(), R_OK) != 0)
+        else if (!MayRead(path, rec.Mode, rec.Owner))
           problem = std::strerror(errno);
         if (!problem.empty()) {
           Message("Cannot read " + path + " (" + problem + "); it is not added.");

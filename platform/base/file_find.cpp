@@ -64,6 +64,8 @@ int NextMatch(TSearchRec& rec) {
     rec.Time = UnixTimeToDosDateTime(static_cast<int64_t>(st.st_mtime));
     rec.Device = static_cast<uint64_t>(st.st_dev);
     rec.Inode = static_cast<uint64_t>(st.st_ino);
+    rec.Mode = static_cast<uint32_t>(st.st_mode);
+    rec.Owner = static_cast<uint32_t>(st.st_uid);
     return 0;
   }
   return ENOENT;

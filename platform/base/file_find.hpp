@@ -19,6 +19,9 @@ struct TSearchRec {
   // tell a file it must skip without asking the system again.
   uint64_t Device = 0;
   uint64_t Inode = 0;
+  // Its mode bits and owner, for the same reason (MayRead).
+  uint32_t Mode = 0;
+  uint32_t Owner = 0;
 
   TSearchRec();
   ~TSearchRec();

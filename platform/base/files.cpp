@@ -245,6 +245,12 @@ int FileAttrOf(std::string_view file_name, const struct stat& st) {
   return AttrOf(file_name, st);
 }
 
+bool MayRead(const std::string& path, uint32_t mode, uint32_t owner) {
+  static const uid_t user = ::getuid();  // the id the system's own check uses
+  if (owner == user && (mode & S_IRUSR) != 0) return true;
+  return ::access(path.c_str(), R_OK) == 0;
+}
+
 int FileGetAttr(const std::string& file_name) {
   struct stat st;
   if (!ValidName(file_name)) return -1;

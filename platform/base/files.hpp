@@ -54,6 +54,12 @@ int64_t FileSize(const std::string& file_name);
 int FileGetAttr(const std::string& file_name);
 // The faXxx bits of a file from a stat already made (FileGetAttr without its own).
 int FileAttrOf(std::string_view file_name, const struct stat& st);
+// Whether this process may read the file at `path` whose mode bits and owner a
+// look already made gave. A file of the process's own user with the owner's read
+// bit is readable without asking: for its owner those bits are the whole answer.
+// Any other is asked of the system (groups, access lists, privileges); false
+// then leaves the reason in errno.
+bool MayRead(const std::string& path, uint32_t mode, uint32_t owner);
 // Only faReadOnly is applied (the other bits follow from the name and type).
 // 0 on success, else the OS error number.
 int FileSetAttr(const std::string& file_name, int attr);

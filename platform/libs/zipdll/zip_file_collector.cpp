@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "platform/base/file_masks.hpp"
+#include "platform/base/files.hpp"
 
 namespace quarno::ziplib {
 namespace {
@@ -108,7 +109,7 @@ bool Collector::Take(const ZipAddPattern& line, const std::string& path, const s
   // The permission check alone: opening and closing every file here cost a third of
   // the calls of a small-file add. A file that still cannot be opened when its data
   // is read fails the whole add, so nothing unread is ever reported as stored.
-  if (!folder && access(path.c_str(), R_OK) != 0) {
+  if (!folder && !MayRead(path, info.st_mode, info.st_uid)) {
     result_.unreadable.push_back(path);
     stored_.erase(stored);
     return true;

@@ -182,6 +182,32 @@ TEST_F(FilesTest, AttributesFollowTypeNameAndPermissions) {
   EXPECT_EQ(FileSetAttr(dir_ + "missing", 0), ENOENT);
 }
 
+// The owner's read bit settles it for the owner without asking the system (a
+// name that does not exist still reads as readable then); anything else is asked.
+TEST_F(FilesTest, MayReadAsksTheSystemOnlyWhenTheModeDoesNotSettleIt) {
+  const std::string file = Make("r.txt", "x");
+  const std::string missing = dir_ + "missing.txt";
+  const uint32_t me = ::getuid();
+  const uint32_t other = me + 1;
+  struct Case {
+    std::string path;
+    uint32_t mode;
+    uint32_t owner;
+    bool readable;
+  };
+  const Case cases[] = {
+      {missing, S_IFREG | 0400, me, true},      // settled by the bits
+      {missing, S_IFREG | 0444, other, false},  // asked: no such file
+      {file, S_IFREG | 0444, other, true},      // asked: readable
+      {missing, S_IFREG | 0000, me, false},     // asked, even for its owner
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    EXPECT_EQ(MayRead(c.path, c.mode, c.owner), c.readable) << c.path << " " << c.mode;
+    if (!c.readable) EXPECT_EQ(errno, ENOENT);
+  }
+}
+
 TEST_F(FilesTest, DatesAsDosAndUnixTime) {
   std::string file = Make("dated", "x");
   // 2001-02-03 04:05:06 local time, packed the DOS way.
