@@ -208,7 +208,7 @@ bool TArkDir::Install(const std::string& setup_file_name, int archive_index) {
   // A setup that did not come out whole, or that nothing would run, is not
   // waited for.
   if (!extracted || !FileExists(setup)) {
-    Message(setup_file_name + " was not extracted; nothing was installed.");
+    Message(ShownMemberName(setup_file_name) + " was not extracted; nothing was installed.");
     return false;
   }
   if (!OpenFile(setup, "")) return false;

@@ -83,7 +83,7 @@ bool HoldBackJobArchives(TArkDir& engine, const TStrings& archives) {
     for (int i = 0; i < archives.Count(); ++i) {
       if (!SameFile(target, archives[i])) continue;
       member.Selected = false;
-      engine.Message(member.FullName() + " in " + member.Archive +
+      engine.Message(member.ShownName() + " in " + member.Archive +
                      " is not extracted: it would replace " + archives[i] +
                      ", an archive of the same job");
       all = false;

@@ -136,11 +136,11 @@ bool ConvertArchive(TArkDir& engine, const std::string& source, const std::strin
         files.Add(file);
       } else {
         engine.Message("Not converted (another member of the same name took its place): " +
-                       name);
+                       ShownMemberName(name));
         whole = false;
       }
     } else {
-      engine.Message("Not converted (it could not be extracted): " + name);
+      engine.Message("Not converted (it could not be extracted): " + ShownMemberName(name));
       whole = false;
     }
   }

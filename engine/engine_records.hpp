@@ -8,6 +8,7 @@
 #include "engine/shared_name.hpp"
 #include "engine/support_type.hpp"
 #include "platform/base/date_time.hpp"
+#include "platform/base/paths.hpp"
 #include "platform/base/string_list.hpp"
 
 namespace quarno {
@@ -44,7 +45,15 @@ struct ContentType {
 
   // Path + Name: the member's full name inside its archive.
   std::string FullName() const { return Path + Name; }
+  // The full name as messages show it; the stored one still selects and extracts.
+  std::string ShownName() const;
 };
+
+// A stored member name as the user reads it: folders separated by '/', as the
+// member list shows them. For messages only, never for what selects a member.
+inline std::string ShownMemberName(std::string_view stored) { return BackslashesToSlashes(stored); }
+
+inline std::string ContentType::ShownName() const { return ShownMemberName(FullName()); }
 
 // The extract options; copied whole into the engines of nested extraction.
 struct ExtractOptionsType {

@@ -245,7 +245,7 @@ bool RenameMember(TArkDir& engine, const std::string& old_name, const std::strin
   } catch (const Exception& e) {
     engine.Message(e.Message());
   }
-  if (!renamed) engine.Message("Cannot rename " + old_name + " to " + new_name + ".");
+  if (!renamed) engine.Message("Cannot rename " + ShownMemberName(old_name) + " to " + ShownMemberName(new_name) + ".");
   engine.List(0, engine.ArchiveCount - 1);
   return renamed;
 }
@@ -317,7 +317,7 @@ bool TruncateFileNames(TArkDir& engine, const std::string& archive) {
           continue;
         }
         if (!FileExists(extracted) || !RenameFile(extracted, renamed)) {
-          engine.Message("Cannot truncate " + old_name + ": it could not be extracted.");
+          engine.Message("Cannot truncate " + ShownMemberName(old_name) + ": it could not be extracted.");
           DeleteFile(extracted);
           worker->List(0, 0);
           ok = false;
@@ -338,7 +338,8 @@ bool TruncateFileNames(TArkDir& engine, const std::string& archive) {
         // The old member goes only once the new one shows in the archive.
         worker->List(0, 0);
         if (worker->FindMemberIndex(archive, new_name) < 0) {
-          engine.Message("Cannot truncate " + old_name + ": adding " + new_name + " failed.");
+          engine.Message("Cannot truncate " + ShownMemberName(old_name) + ": adding " + ShownMemberName(new_name) +
+                         " failed.");
           ok = false;
           continue;
         }

@@ -216,7 +216,7 @@ bool TAceAdapter::Extract() {
       if (engine_.Stop()) return false;
       const std::string name = member.FullName();
       if (name.size() > kUnAceMaxText) {
-        engine_.Message(name + " is not extracted: its name is longer than 255 characters");
+        engine_.Message(member.ShownName() + " is not extracted: its name is longer than 255 characters");
         ok = false;
         continue;
       }
@@ -353,7 +353,7 @@ int TAceAdapter::StateCallback(AceCallbackRecord* record) {
     ErrorBox("CRC-check error");
     // The box says what went wrong; the job's messages say which member it was.
     if (engine && *FileNameOf(record)) {
-      engine->Message(std::string("CRC error: ") + FileNameOf(record) + " in " +
+      engine->Message("CRC error: " + ShownMemberName(FileNameOf(record)) + " in " +
                       (record->ArchiveName ? record->ArchiveName : ""));
     }
   }

@@ -89,7 +89,7 @@ bool TArcReader::Extract(TArkDir& engine) {
   return ExtractSelectedMembers(engine, [&engine](TStream& file, int64_t file_size,
                                                   const std::string& archive,
                                                   const ContentType& member) {
-    const std::string shown = ExtractFileName(archive) + ": " + member.FullName();
+    const std::string shown = ExtractFileName(archive) + ": " + member.ShownName();
 
     // The member's header is read again where the list found it.
     ArcMemberHeader header;
@@ -126,7 +126,7 @@ bool TArcReader::Extract(TArkDir& engine) {
       return false;
     }
     if (crc != header.crc) {
-      engine.Message(WithName("WARNING: File %s fails CRC check", member.FullName()));
+      engine.Message(WithName("WARNING: File %s fails CRC check", member.ShownName()));
       return false;
     }
     return true;

@@ -163,7 +163,8 @@ bool TArchiverLibAdapter::ReportExtraction(TArkDir& engine, const std::string& a
     const int member_code = StrToIntDef(number, 0);
     std::string reason = ArchiverReturnCodeText(member_code);
     if (reason.empty()) reason = "Failed";
-    engine.Message(reason + ": " + line.substr(blank + 1) + " in " + archive, member_code);
+    engine.Message(reason + ": " + ShownMemberName(line.substr(blank + 1)) + " in " + archive,
+                   member_code);
     named = true;
   }
   if (!named) ReportOfArchive(engine, archive, code);

@@ -206,10 +206,11 @@ bool TCabAdapter::Extract() {
     for (int k : wanted_) {
       const ContentType member = engine_.Contents[k];
       const std::string full = member.FullName();
+      const std::string shown = member.ShownName();
       const std::string unpacked = SafeExtractPath(temp, full);
       if (!written_.count(k) || !FileExists(unpacked)) {
         // Asked for and not written: lost, and said so, with what cost it.
-        engine_.Message(full + " in " + archive + " was not extracted" +
+        engine_.Message(shown + " in " + archive + " was not extracted" +
                         (reader_failure_.empty() ? "." : ": " + reader_failure_ + "."));
         named = true;
         ok = false;
@@ -226,14 +227,14 @@ bool TCabAdapter::Extract() {
       ForceDirectories(ExtractFilePath(target));
       if (FileExists(target) || DirectoryExists(target)) {
         // The file that is there stays; say so rather than claim it was written.
-        engine_.Message(full + " is skipped: " + target + " already exists");
+        engine_.Message(shown + " is skipped: " + target + " already exists");
         ok = false;
         continue;
       }
       if (MoveWithoutReplacing(unpacked, target)) {
-        engine_.Message(full + " is Extracted");
+        engine_.Message(shown + " is Extracted");
       } else {
-        engine_.Message(full + " could not be written to " + target);
+        engine_.Message(shown + " could not be written to " + target);
         ok = false;
       }
     }
@@ -269,7 +270,7 @@ bool TCabAdapter::Test() {
     for (int k = 0; k < engine_.ContentCount; ++k) {
       const ContentType& member = engine_.Contents[k];
       if (!member.Selected || member.Archive != archive) continue;
-      const std::string full = member.FullName();
+      const std::string full = member.ShownName();
       bool present = false;
       if (written_.count(k)) present = FileExists(TestedPath(k));
       engine_.Message(full + (present                   ? " OK"

@@ -126,7 +126,7 @@ std::string PrepareExtractTarget(TArkDir& engine, const ContentType& member, boo
     return {};
   }
   if (member.Name.empty() || DirectoryExists(target)) {
-    engine.Message("\"" + member.FullName() + "\" in " + ExtractFileName(member.Archive.str()) +
+    engine.Message("\"" + member.ShownName() + "\" in " + ExtractFileName(member.Archive.str()) +
                    " names no file; it was not extracted.");
     failed = true;
     return {};

@@ -56,7 +56,7 @@ bool TPakReader::Extract(TArkDir& engine) {
     // The list may be older than the file: the data must still be inside it.
     if (member.Position < 0 || member.Size < 0 || member.Position > file_size ||
         member.Size > file_size - member.Position) {
-      engine.Message(ExtractFileName(archive) + ": " + member.FullName() +
+      engine.Message(ExtractFileName(archive) + ": " + member.ShownName() +
                      " points outside the file; it was not extracted.");
       return false;
     }

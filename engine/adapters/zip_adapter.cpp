@@ -480,7 +480,7 @@ bool TZipAdapter::EndRun(const std::string& archive, const std::string& done, bo
     return false;
   }
   for (const std::string& member : lost_members_) {
-    engine_.Message(member + " in " + archive + " was not " + done + ".");
+    engine_.Message(ShownMemberName(member) + " in " + archive + " was not " + done + ".");
   }
   return false;
 }
@@ -550,7 +550,7 @@ bool TZipAdapter::RenameMember(TArkDir& engine, const std::string& archive_name,
   // not a member of the list.
   const bool folder = !old_member.empty() && old_member.back() == '\\';
   if (!folder && engine_.FindMemberIndex(archive_name, old_member) < 0) {
-    engine_.Message(old_member + " is not in " + ExtractFileName(archive_name) + ".");
+    engine_.Message(ShownMemberName(old_member) + " is not in " + ExtractFileName(archive_name) + ".");
     return false;
   }
   // A rename never replaces another member.

@@ -110,7 +110,7 @@ TEST_F(CabAdapter, ExtractsGcabCabinetsByteExactWithAndWithoutFolders) {
   t.engine.SetExtractUsepath(true);
   EXPECT_TRUE(t.engine.Extract());
   EXPECT_EQ(ReadTree(scratch / "out"), kTree);
-  EXPECT_TRUE(t.Said("docs\\guide.txt is Extracted"));
+  EXPECT_TRUE(t.Said("docs/guide.txt is Extracted"));
 
   t.engine.SelectByName("docs\\guide.txt", cabinet);
   t.engine.SetExtractTo(scratch / "flat");
@@ -160,7 +160,7 @@ TEST_F(CabAdapter, TestReportsEveryMember) {
   const std::string cabinet = MakeGcabCabinet(scratch);
   t.Open(cabinet);
   EXPECT_TRUE(t.engine.Test());
-  for (const char* name : {"readme.txt OK", "docs\\guide.txt OK", "docs\\deep\\empty.dat OK",
+  for (const char* name : {"readme.txt OK", "docs/guide.txt OK", "docs/deep/empty.dat OK",
                            "bin.dat OK"}) {
     EXPECT_TRUE(t.Said(name)) << name;
   }
@@ -313,7 +313,7 @@ TEST_F(CabAdapter, DamagedCabinetsEndInAMessageAndAFalseResult) {
   t.Open(scratch / "flipped.cab");
   ASSERT_EQ(t.engine.ContentCount, 4);
   EXPECT_FALSE(t.engine.Test());
-  EXPECT_TRUE(t.Said("docs\\guide.txt FAIL"));
+  EXPECT_TRUE(t.Said("docs/guide.txt FAIL"));
   t.engine.SelectAll();
   t.engine.SetExtractTo(scratch / "out");
   EXPECT_FALSE(t.engine.Extract());

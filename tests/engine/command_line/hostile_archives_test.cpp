@@ -518,9 +518,9 @@ TEST_F(HostileArchives, AbsoluteNamesAreRefusedByNameInEveryKind) {
       {"abs.b64", bytes("begin-base64 644 /etc/escape.txt\nYmFk\n====\n"),
        engine_said("/etc/escape.txt")},
       {"abs.zip", bytes(testing::BuildStoredZip({{"/etc/escape.txt", "bad"}, {"good.txt", "good"}})),
-       "\\etc\\escape.txt in ", true},
+       "/etc/escape.txt in ", true},
       {"drive.zip", bytes(testing::BuildStoredZip({{"C:\\escape.txt", "bad"}, {"good.txt", "good"}})),
-       "C:\\escape.txt in ", true},
+       "C:/escape.txt in ", true},
   };
   KeepFoldersOnAddAndExtract();
   for (const Row& row : rows) {
@@ -636,13 +636,15 @@ std::vector<std::string> TroubleLines(const std::string& said) {
 
 // An archive cut short: the members wholly before the cut are extracted, the first
 // member the cut damages is named and not left half written, the job fails. The
-// damage is told once, by the member and the archive; a test says the same.
+// damage is told once, by the member and the archive; a test says the same. The
+// members lie in nested folders, named with '/' as the user writes them.
 TEST_F(HostileArchives, ACutArchiveGivesItsWholeMembersAndNamesTheDamagedOne) {
   const std::string work = sandbox_.Work();
-  ForceDirectories(work + "src");
+  ForceDirectories(work + "src/d/e");
+  KeepFoldersOnAddAndExtract();
   std::vector<std::string> names;
   for (int i = 1; i <= 4; ++i) {
-    names.push_back("m" + std::to_string(i) + ".bin");
+    names.push_back("d/e/m" + std::to_string(i) + ".bin");
     // Noise does not shrink, so a cut falls where its share of the bytes says.
     WriteFile(work + "src/" + names.back(), testing::NoiseBytes(60000, i));
   }
@@ -676,7 +678,7 @@ TEST_F(HostileArchives, ACutArchiveGivesItsWholeMembersAndNamesTheDamagedOne) {
     const std::string out = work + "out-" + row.kind + "/";
     const ProcessResult result = Run({"/e", out, archive});
     EXPECT_EQ(result.exit_code, 1) << row.kind;
-    EXPECT_EQ(ReadFile(out + "m1.bin"), testing::NoiseBytes(60000, 1)) << row.kind;
+    EXPECT_EQ(ReadFile(out + "d/e/m1.bin"), testing::NoiseBytes(60000, 1)) << row.kind;
     // The first member not on disk is the one named.
     size_t first_missing = 0;
     while (first_missing < names.size() && Exists(out + names[first_missing])) ++first_missing;
@@ -688,6 +690,7 @@ TEST_F(HostileArchives, ACutArchiveGivesItsWholeMembersAndNamesTheDamagedOne) {
       EXPECT_THAT(lines, ::testing::Each(HasSubstr("cut." + row.kind))) << row.kind << said;
       EXPECT_THAT(lines, ::testing::Contains(HasSubstr(names[first_missing])).Times(1))
           << row.kind << said;
+      EXPECT_THAT(said, Not(HasSubstr("d\\e"))) << row.kind;
     }
     for (size_t i = 0; i < names.size(); ++i) {
       if (Exists(out + names[i])) {

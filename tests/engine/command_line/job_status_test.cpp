@@ -128,7 +128,8 @@ void DamageMember(const std::string& archive, const std::string& marker) {
 }
 
 // A zip made by the peer with folder entries and a stored member whose data is
-// damaged: test and extract name the member and the archive and end with 1,
+// damaged: test and extract name the member (its folders with '/', as the user
+// writes them) and the archive and end with 1,
 // while the good members are still extracted; a test of several archives names
 // the one that failed.
 TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
@@ -136,8 +137,9 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
   if (FindProgram("zip").empty()) GTEST_SKIP() << "zip is not installed";
   const std::string work = sandbox_.Work();
   ForceDirectories(work + "src/docs/empty");
+  ForceDirectories(work + "src/d/e");
   WriteFile(work + "src/docs/good.txt", "good member");
-  WriteFile(work + "src/bad.txt", "DAMAGED-MEMBER-DATA");
+  WriteFile(work + "src/d/e/bad.txt", "DAMAGED-MEMBER-DATA");
   ProcessOptions in_src;
   in_src.working_folder = work + "src";
   ASSERT_TRUE(RunProcess("zip", {"-qr0", work + "ok.zip", "."}, in_src).Succeeded());
@@ -146,7 +148,8 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
 
   ProcessResult result = Run({"/t", work + "ok.zip", work + "bad.zip"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_THAT(result.standard_error, HasSubstr("bad.txt in " + work + "bad.zip"));
+  EXPECT_THAT(result.standard_error, HasSubstr("d/e/bad.txt in " + work + "bad.zip"));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr("d\\e")));
   EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing " + work + "bad.zip failed."));
   EXPECT_THAT(result.standard_error, Not(HasSubstr("Testing " + work + "ok.zip failed")));
   EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
@@ -157,7 +160,7 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
   in_work.working_folder = work;
   result = Run({"/t", "./ok.zip", "bad.zip"}, in_work);
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_THAT(result.standard_error, HasSubstr("bad.txt in bad.zip"));
+  EXPECT_THAT(result.standard_error, HasSubstr("d/e/bad.txt in bad.zip"));
   EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing bad.zip failed."));
   EXPECT_THAT(result.standard_error, Not(HasSubstr(work)));
   result = Run({"/e", "out-typed", "bad.zip"}, in_work);
@@ -189,7 +192,8 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
   KeepFoldersOnAddAndExtract();
   result = Run({"/e", work + "out", work + "bad.zip"});
   EXPECT_EQ(result.exit_code, 1);
-  EXPECT_THAT(result.standard_error, HasSubstr("bad.txt in " + work + "bad.zip"));
+  EXPECT_THAT(result.standard_error, HasSubstr("d/e/bad.txt in " + work + "bad.zip"));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr("d\\e")));
   EXPECT_EQ(ReadFile(work + "out/docs/good.txt"), "good member");
 }
 
