@@ -908,6 +908,8 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   std::string last_folder;  // made already: members of one folder come together
   int index = 0;            // the member's place in the archive, from 1
   std::set<std::string> written_here;  // files this run wrote, by target path
+  std::vector<std::string> written_members;  // their members, in the stream's order
+  bool reached_end = false;
   const CheckValues check_values(kind, path);
   std::set<std::string> met;  // members the reader gave
   TargetPaths paths(folder);
@@ -917,7 +919,10 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
     archive_entry* entry = nullptr;
     name.clear();
     const int r = reader.Next(&entry);
-    if (r == ARCHIVE_EOF) break;
+    if (r == ARCHIVE_EOF) {
+      reached_end = true;
+      break;
+    }
     if (r < ARCHIVE_WARN) {
       // The header itself is damaged: the member is named by its place.
       if (selected.Empty()) {
@@ -1029,6 +1034,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         continue;
       }
       written_here.insert(target);
+      written_members.push_back(name);
       if (ProgressSays(kArcStateProgress, name, target, size, written)) {
         note(kArcErrorUserCancel);
         break;
@@ -1048,11 +1054,17 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       note(kArcErrorEndOfFile);
     }
   }
-  // The members came out as the stream gave them; only its end tells whether it was whole.
-  if (result == 0 && reader.CompressedTarball()) {
+  // The members came out as the stream gave them; only its end tells whether it was
+  // whole. When it was not, the damage the reader let through lies in a member written
+  // from it, and which one cannot be told: each is named, none is taken back.
+  if (reached_end && result != kArcErrorUserCancel && reader.CompressedTarball()) {
     if (const int code = StreamEndError(reader, path); code != 0) {
       name.clear();
-      note(code);
+      if (written_members.empty()) note(code);
+      for (const std::string& member : written_members) {
+        name = member;
+        note(code);
+      }
     }
   }
   // A member asked for by name and never met was not extracted: that is no success,

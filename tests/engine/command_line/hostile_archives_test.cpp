@@ -702,5 +702,40 @@ TEST_F(HostileArchives, ACutArchiveGivesItsWholeMembersAndNamesTheDamagedOne) {
   }
 }
 
+// Damage that inflating lets through is caught only by the gzip check at the end of
+// the stream, after the members are written: no file that differs from its source is
+// left on disk without being named.
+TEST_F(HostileArchives, DamageOnlyTheGzipCheckFindsNamesTheMembersWritten) {
+  if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar library or bsdtar";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src");
+  const std::vector<std::string> names = {"a.bin", "b.txt", "c.bin"};
+  std::string lines;
+  for (int i = 1; i <= 20000; ++i) lines += std::to_string(i) + "\n";
+  const std::vector<std::string> sources = {testing::NoiseBytes(100000, 1), lines,
+                                            testing::NoiseBytes(100000, 3)};
+  for (size_t i = 0; i < names.size(); ++i) WriteFile(work + "src/" + names[i], sources[i]);
+  std::vector<std::string> arguments = {"-czf", work + "whole.tgz"};
+  arguments.insert(arguments.end(), names.begin(), names.end());
+  ASSERT_TRUE(Peer("bsdtar", arguments, work + "src"));
+  const std::string bytes = ReadFile(work + "whole.tgz");
+  // Bytes in the last member's stored block and in the middle of the text's codes.
+  for (const size_t at : {bytes.size() - 200, bytes.size() / 2, bytes.size() / 3}) {
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x55);
+    const std::string label = "byte " + std::to_string(at);
+    const std::string archive = work + "bad" + std::to_string(at) + ".tgz";
+    WriteFile(archive, damaged);
+    const std::string out = work + "out" + std::to_string(at) + "/";
+    const ProcessResult result = Run({"/e", out, archive});
+    EXPECT_EQ(result.exit_code, 1) << label;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (Exists(out + names[i]) && ReadFile(out + names[i]) != sources[i]) {
+        EXPECT_THAT(result.standard_error, HasSubstr(names[i] + " in ")) << label << ": damaged, not named";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quarno
