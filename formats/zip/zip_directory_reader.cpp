@@ -200,6 +200,80 @@ void CheckEntryPlacement(std::vector<std::pair<uint64_t, uint64_t>>& spans, int6
     if (spans[i].first < spans[i - 1].second) throw EZipKit(ZM_NotValidZip);
 }
 
+// Checks the placement of the entries as the directory hands them over. Writers
+// store the entries in the order of their data: then each entry is only compared
+// with the one before and no list of them is made (one of 100,000 entries took
+// 1.6 MB of fresh memory, a tenth of the time of testing such an archive). An entry
+// out of that order stops the check here; the caller then reads every entry's span
+// again for CheckEntryPlacement. Whatever is wrong is told after the whole read, as
+// the check of the whole list did.
+class PlacementCheck {
+ public:
+  PlacementCheck(int64_t delta, int64_t directory_position)
+      : delta_(delta), directory_position_(directory_position) {}
+  void Add(uint64_t offset, uint64_t compressed) {
+    if (!in_order_ || wrong_) return;
+    if (offset > static_cast<uint64_t>(INT64_MAX / 2) ||
+        compressed > static_cast<uint64_t>(INT64_MAX / 2)) {
+      wrong_ = true;
+      return;
+    }
+    const int64_t start = static_cast<int64_t>(offset) + delta_;
+    const int64_t end = start + kLocalHeaderSize + static_cast<int64_t>(compressed);
+    if (start < 0 || end > directory_position_) {
+      wrong_ = true;
+      return;
+    }
+    if (any_ && std::make_pair(start, end) < std::make_pair(last_start_, last_end_)) {
+      in_order_ = false;
+      return;
+    }
+    if (any_ && start < last_end_) wrong_ = true;
+    last_start_ = start;
+    last_end_ = end;
+    any_ = true;
+  }
+  bool InDataOrder() const { return in_order_; }
+  // Only meaningful while InDataOrder.
+  bool Wrong() const { return wrong_; }
+
+ private:
+  int64_t delta_;
+  int64_t directory_position_;
+  bool in_order_ = true;
+  bool wrong_ = false;
+  bool any_ = false;
+  int64_t last_start_ = 0;
+  int64_t last_end_ = 0;
+};
+
+// The (stored offset, packed size) of each of `count` entries of the directory at
+// `position`, read again for the check of a directory out of data order.
+std::vector<std::pair<uint64_t, uint64_t>> ReadEntrySpans(TStream& in, int64_t position,
+                                                          uint64_t count) {
+  if (!SeekTo(in, position)) throw EZipKit(ZM_SeekReadingZip);
+  ForwardReader reader(in);
+  std::vector<std::pair<uint64_t, uint64_t>> spans;
+  ZipDirEntry e;
+  std::string skipped;
+  for (uint64_t n = 0; n < count; ++n) {
+    char h[kCentralHeaderSize];
+    if (reader.TakeInto(h, kCentralHeaderSize) != kCentralHeaderSize ||
+        ReadLe32(h) != kCentralSignature)
+      throw EZipKit(ZM_ReadingCentralHeader);
+    e.CompressedSize = ReadLe32(h + 20);
+    e.UncompressedSize = ReadLe32(h + 24);
+    e.DiskNumberStart = ReadLe16(h + 34);
+    e.LocalHeaderOffset = ReadLe32(h + 42);
+    if (!reader.TakeTo(skipped, ReadLe16(h + 28)) || !reader.TakeTo(e.ExtraData, ReadLe16(h + 30)) ||
+        !reader.TakeTo(skipped, ReadLe16(h + 32)))
+      throw EZipKit(ZM_ReadingCentralHeader);
+    ApplyZip64Extra(e);
+    spans.emplace_back(e.LocalHeaderOffset, e.CompressedSize);
+  }
+  return spans;
+}
+
 }  // namespace
 
 std::string ZipStoredTextToString(const std::string& bytes, uint8_t host_system,
@@ -317,14 +391,17 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
 
   const bool same_disk = !out.Spanned && r.CentralDirDisk == 0;
   uint64_t lowest_offset = r.CentralDirOffset;
-  std::vector<std::pair<uint64_t, uint64_t>> spans;
+  // Stored offsets count from the start of the zip data: `delta` moves them to the
+  // file's (a stub in front). An offset past any sense is refused after the read.
+  const bool offset_sane = r.CentralDirOffset <= static_cast<uint64_t>(INT64_MAX / 2);
+  const int64_t delta = offset_sane ? position - static_cast<int64_t>(r.CentralDirOffset) : 0;
+  PlacementCheck placement(delta, position);
   // The count and the directory's size are the archive's word; what is reserved is
   // bounded by the bytes really there.
   const uint64_t bytes_there = static_cast<uint64_t>(std::max<int64_t>(source->Size(), 0));
   const uint64_t room = std::min(r.CentralDirSize, bytes_there) / kCentralHeaderSize + 1;
   const size_t expected = static_cast<size_t>(std::min<uint64_t>(r.TotalEntries, room));
   if (options.KeepEntries) out.Entries.reserve(expected);
-  if (same_disk) spans.reserve(expected);
   if (options.OnCount) options.OnCount(expected);
   int kept = 0;
 
@@ -381,7 +458,7 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     e.FileComment = ZipStoredTextToString(comment, host, version, utf8, options.CodePage);
     ApplyZip64Extra(e);
 
-    if (same_disk) spans.emplace_back(e.LocalHeaderOffset, e.CompressedSize);
+    if (same_disk) placement.Add(e.LocalHeaderOffset, e.CompressedSize);
     // Folder entries left out of the list still stand in the zip data.
     lowest_offset = std::min(lowest_offset, e.LocalHeaderOffset);
     // Some writers mark a folder by its DOS attribute alone, without a final '/'.
@@ -404,10 +481,14 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
   out.Comment = ZipStoredTextToString(out.End.Comment, host, version, false,
                                       options.CodePage);
   if (same_disk) {
-    if (r.CentralDirOffset > static_cast<uint64_t>(INT64_MAX / 2))
+    if (!offset_sane) throw EZipKit(ZM_NotValidZip);
+    if (!placement.InDataOrder()) {
+      std::vector<std::pair<uint64_t, uint64_t>> spans =
+          ReadEntrySpans(in, position, r.TotalEntries);
+      CheckEntryPlacement(spans, delta, position);
+    } else if (placement.Wrong()) {
       throw EZipKit(ZM_NotValidZip);
-    const int64_t delta = position - static_cast<int64_t>(r.CentralDirOffset);
-    CheckEntryPlacement(spans, delta, position);
+    }
     // The lowest local header, moved by what stands in front of the zip data.
     out.SfxOffset = static_cast<int64_t>(lowest_offset) + delta;
   }

@@ -327,6 +327,27 @@ TEST(ZipDirectoryReader, DirectoriesThatLieAreRefusedWithTheirNumber) {
   }
 }
 
+// A directory whose entries are not in the order of their data is checked
+// whole: sound when no two entries share bytes, refused when two do.
+TEST(ZipDirectoryReader, ADirectoryOutOfDataOrderIsCheckedWhole) {
+  // readme.txt's local header and data take 30 + 10 + 5 bytes: guide.txt's start at 45.
+  for (const bool zip64 : {false, true}) {
+    SCOPED_TRACE(::testing::Message() << "zip64 " << zip64);
+    TestArchive a = TwoFiles();
+    a.zip64 = zip64;
+    a.entries[0].central_offset = 45;
+    a.entries[0].central_compressed = 22;
+    a.entries[1].central_offset = 0;
+    a.entries[1].central_compressed = 5;
+    ReadResult r = ReadBytes(a.Build());
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.dir.Entries.size(), 2u);
+
+    a.entries[1].central_compressed = 22;  // [0, 52) reaches into [45, 97)
+    EXPECT_EQ(ReadBytes(a.Build()).error, ZM_NotValidZip);
+  }
+}
+
 TEST(ZipDirectoryReader, NotAZipAndEmptyFileAreRefused) {
   EXPECT_EQ(ReadBytes("").error, ZM_NotValidZip);
   EXPECT_EQ(ReadBytes("just some text, not an archive").error, ZM_NotValidZip);
