@@ -563,6 +563,13 @@ void TMainForm::UpdateTitle(const std::string& name, bool archive_mode) {
   SetVisibleIfChanged(shell_list_, !archive_mode);
   SetVisibleIfChanged(ark_list_, archive_mode);
   SetVisibleIfChanged(ark_tree_, archive_mode);
+  if (archive_mode == panes_in_archive_mode_) return;
+  panes_in_archive_mode_ = archive_mode;
+  // What the view pane and the status bar show belongs to the panes just
+  // hidden: a file of the file pane is none of the archive's members, and
+  // no member is selected once the member list is gone.
+  view_pane_->Clear();
+  if (!archive_mode && StatusText() == selection_status_) SetStatusText("");
 }
 
 void TMainForm::EnableMenuButton(bool open) {
@@ -778,8 +785,8 @@ void TMainForm::SetStatusText(const std::string& text) {
 void TMainForm::MemberSelectionChanged() {
   if (!archive_mode_) return;
   SelectMembersInEngine();
-  status_bar_->Panels().Items(kTextPanel).SetText(std::to_string(ark_dir_->SelectedCount()) +
-                                                  " files selected");
+  selection_status_ = std::to_string(ark_dir_->SelectedCount()) + " files selected";
+  SetStatusText(selection_status_);
 }
 
 void TMainForm::TreeSelectionChanged() {

@@ -192,6 +192,10 @@ class TMainForm : public TForm {
   TFormStorage* storage_ = nullptr;
 
   bool archive_mode_ = false;
+  // Which pair of panes is on show, and the member count the status bar
+  // shows for the member list's selection.
+  bool panes_in_archive_mode_ = false;
+  std::string selection_status_;
   bool always_on_top_ = false;
   bool restore_paths_on_drop_ = false;
   bool shown_ = false;

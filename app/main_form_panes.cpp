@@ -72,6 +72,9 @@ void TMainForm::BindPaneEvents() {
 }
 
 void TMainForm::FilePaneClicked() {
+  // The click that ends the double click opening an archive arrives after
+  // the file pane has gone.
+  if (archive_mode_) return;
   const std::vector<int> rows = shell_list_->SelectedRows();
   if (rows.empty()) return;
   const TShellItemData* item = shell_list_->ItemList.GetItem(rows.front());

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QTest>
@@ -20,6 +21,8 @@
 #include "shell/shell_utils.hpp"
 #include "shell/shell_verbs.hpp"
 #include "app/view_pane.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
+#include "viewers/hex/hex_editor.hpp"
 #include "controls/furniture/splitter.hpp"
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/support/mouse_events.hpp"
@@ -29,7 +32,9 @@ namespace quarno {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::HaveZipPeer;
 using testing::MainFormTest;
+using testing::MakeZip;
 
 class FilePaneInputTest : public MainFormTest {
  protected:
@@ -68,6 +73,19 @@ class FilePaneInputTest : public MainFormTest {
       names.push_back(fs::path(list_->ItemList.GetItem(i)->GetPath()).filename().string());
     }
     return names;
+  }
+  // The centre of an entry's row in the list, scrolled into sight.
+  QPoint EntryCentre(const std::string& name) {
+    ListNames();
+    int row = -1;
+    for (int i = 0; i < list_->ItemList.Count(); ++i) {
+      if (fs::path(list_->ItemList.GetItem(i)->GetPath()).filename() == name) row = i;
+    }
+    EXPECT_GE(row, 0) << name;
+    if (row < 0) return {};
+    const QModelIndex index = list_->Model()->index(row, 0);
+    list_->scrollTo(index);
+    return list_->visualRect(index).center();
   }
   static bool Holds(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -283,6 +301,36 @@ TEST_F(FilePaneInputTest, PanesAreLaidOutAtOnceAndStayPutWhenAFileIsShown) {
       EXPECT_EQ(LayoutOf(*window_), laid);
     }
   }
+}
+
+// Switching panes leaves nothing of the pane left behind: a picture of the
+// file pane is not shown beside an archive's members, and the count of
+// selected members goes with the member list.
+TEST_F(FilePaneInputTest, SwitchingPanesLeavesNothingOfTheOtherPane) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  QImage picture(120, 90, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  ASSERT_TRUE(picture.save(QString::fromStdString(home_ + "/projects/photo.png"), "PNG"));
+  ASSERT_FALSE(MakeZip(home_ + "/projects/", "kit.zip", {{"a.txt", "alpha"}, {"b.txt", "beta"}}).empty());
+  testing::Click(*tree_->viewport(), NodeCentre(home_ + "/projects"));
+  testing::Click(*list_->viewport(), EntryCentre("photo.png"));
+  ASSERT_FALSE(window_->ViewPane()->Image()->pixmap().isNull());
+
+  // Neither the picture nor the archive's own bytes, which the double
+  // click's clicks would show, stay beside the members.
+  testing::DoubleClick(*list_->viewport(), EntryCentre("kit.zip"));
+  ASSERT_TRUE(window_->ArchiveMode()) << window_->StatusText();
+  EXPECT_TRUE(window_->ViewPane()->Image()->pixmap().isNull());
+  EXPECT_EQ(window_->ViewPane()->HexEditor()->DataSize(), 0);
+
+  TArkListView& members = *window_->ArkListView1();
+  const QModelIndex member = members.model()->index(0, 0);
+  members.scrollTo(member);
+  testing::Click(*members.viewport(), members.visualRect(member).center());
+  ASSERT_EQ(window_->StatusText(), "1 files selected");
+  window_->MainMenu().Item("CloseArchiveMenuItem")->trigger();
+  ASSERT_FALSE(window_->ArchiveMode());
+  EXPECT_EQ(window_->StatusText().find("files selected"), std::string::npos) << window_->StatusText();
 }
 
 }  // namespace
