@@ -1,5 +1,6 @@
 #include "app/main_menu.hpp"
 
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -128,6 +129,9 @@ TMainMenu::TMainMenu(QMenuBar* bar) : bar_(bar) {
       items_[entry.name] = action;
     }
   }
+  // F7 makes a folder in the file pane as the item does, and only while the
+  // item is enabled (no archive open).
+  items_.at("CreateNewFolderMenuItem")->setShortcut(QKeySequence(Qt::Key_F7));
   // The two options show the tick picture while they are on: the drawn menu
   // shows no check marks of its own.
   for (const char* option : {"AlwaysOnTopMenuItem", "RestorePathsOnDropMenuItem"}) {

@@ -303,6 +303,26 @@ TEST_F(FilePaneInputTest, PanesAreLaidOutAtOnceAndStayPutWhenAFileIsShown) {
   }
 }
 
+// F7 is the key of Create New Folder: in the file pane it makes the folder in
+// the list's folder and starts editing its name; with an archive open the item
+// is off, and so is the key.
+TEST_F(FilePaneInputTest, F7CreatesANewFolderInTheList) {
+  const bool zip = HaveZipPeer() && !MakeZip(home_ + "/projects/", "kit.zip", {{"a.txt", "alpha"}}).empty();
+  testing::Click(*tree_->viewport(), NodeCentre(home_ + "/projects"));
+  ASSERT_EQ(list_->Directory(), home_ + "/projects");
+  list_->setFocus();
+  QTest::keyClick(list_, Qt::Key_F7);
+  ASSERT_TRUE(fs::is_directory(home_ + "/projects/New Folder"));
+  EXPECT_TRUE(list_->IsEditing());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+  if (!zip) return;
+  testing::DoubleClick(*list_->viewport(), EntryCentre("kit.zip"));
+  ASSERT_TRUE(window_->ArchiveMode()) << window_->StatusText();
+  QTest::keyClick(window_->ArkListView1(), Qt::Key_F7);
+  EXPECT_FALSE(fs::exists(home_ + "/projects/New Folder (2)"));
+}
+
 // Switching panes leaves nothing of the pane left behind: a picture of the
 // file pane is not shown beside an archive's members, and the count of
 // selected members goes with the member list.
