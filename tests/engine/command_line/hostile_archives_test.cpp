@@ -144,6 +144,27 @@ class HostileArchives : public testing::ProgramTest {
     }
     return true;
   }
+  // The user's archive user_b (holding real.txt) and a.EXT in the work folder holding
+  // a b.EXT of its own, which holds evil.txt. `make` is the peer's command up to the
+  // archive's place.
+  void MakeImpostor(const std::vector<std::string>& make, const std::string& ext,
+                    const std::string& user_b) {
+    const std::string work = sandbox_.Work();
+    ForceDirectories(work + "real");
+    ForceDirectories(work + "fake");
+    WriteFile(work + "real/real.txt", "real");
+    WriteFile(work + "fake/evil.txt", "evil");
+    const auto peer = [&](const std::string& archive, const std::string& member,
+                          const std::string& folder) {
+      std::vector<std::string> arguments(make.begin() + 1, make.end());
+      arguments.push_back(archive);
+      arguments.push_back(member);
+      ASSERT_TRUE(Peer(make.front(), arguments, folder)) << archive;
+    };
+    peer(user_b, "real.txt", work + "real");
+    peer(work + "fake/b." + ext, "evil.txt", work + "fake");
+    peer(work + "a." + ext, "b." + ext, work + "fake");
+  }
 };
 
 // Names arj cannot be trusted with are refused by name before it runs (one of them
@@ -282,14 +303,7 @@ TEST_F(HostileArchives, AddingToACabinetKeepsItsMembers) {
 TEST_F(HostileArchives, AMemberNeverReplacesAnArchiveOfTheSameJob) {
   if (!ZipLibrariesBuilt() || !Have({"zip"})) GTEST_SKIP() << "no zip here";
   const std::string work = sandbox_.Work();
-  ForceDirectories(work + "real");
-  ForceDirectories(work + "fake");
-  WriteFile(work + "real/real.txt", "real");
-  WriteFile(work + "fake/evil.txt", "evil");
-  ASSERT_TRUE(Peer("zip", {"-q", work + "b.zip", "real.txt"}, work + "real"));
-  // a.zip holds a "b.zip" of its own, which holds evil.txt.
-  ASSERT_TRUE(Peer("zip", {"-q", work + "fake/b.zip", "evil.txt"}, work + "fake"));
-  ASSERT_TRUE(Peer("zip", {"-q", work + "a.zip", "b.zip"}, work + "fake"));
+  ASSERT_NO_FATAL_FAILURE(MakeImpostor({"zip", "-q"}, "zip", work + "b.zip"));
   const std::string user_b = ReadFile(work + "b.zip");
   struct Row {
     std::vector<std::string> arguments;
@@ -317,15 +331,8 @@ TEST_F(HostileArchives, AMemberNeverReplacesAnArchiveOfTheSameJob) {
 TEST_F(HostileArchives, AJobArchiveInTheTargetIsFoundHoweverItIsSpelt) {
   if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar here";
   const std::string work = sandbox_.Work();
-  ForceDirectories(work + "real");
-  ForceDirectories(work + "fake");
   ForceDirectories(work + "t");
-  WriteFile(work + "real/real.txt", "real");
-  WriteFile(work + "fake/evil.txt", "evil");
-  ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "t/b.tgz", "real.txt"}, work + "real"));
-  // a.tgz holds a "b.tgz" of its own, which holds evil.txt.
-  ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "fake/b.tgz", "evil.txt"}, work + "fake"));
-  ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "a.tgz", "b.tgz"}, work + "fake"));
+  ASSERT_NO_FATAL_FAILURE(MakeImpostor({"bsdtar", "-czf"}, "tgz", work + "t/b.tgz"));
   ASSERT_EQ(::symlink("t", (work + "link").c_str()), 0);
   const std::string user_b = ReadFile(work + "t/b.tgz");
   struct Row {
