@@ -87,6 +87,15 @@ class FilePaneInputTest : public MainFormTest {
     list_->scrollTo(index);
     return list_->visualRect(index).center();
   }
+  // Types a new name into the in-place editor open on view and presses Return.
+  static void TypeNewName(QAbstractItemView& view, const char* name) {
+    auto* editor = view.viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, name);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();  // the editor hands its text over by a queued call
+  }
   static bool Holds(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
   }
@@ -115,12 +124,7 @@ TEST_F(FilePaneInputTest, F2RenamesATreeFolderInPlace) {
   testing::Click(*tree_->viewport(), NodeCentre(home_ + "/projects"));
   QTest::keyClick(tree_, Qt::Key_F2);
   ASSERT_TRUE(tree_->IsEditing());
-  auto* editor = tree_->viewport()->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->selectAll();
-  QTest::keyClicks(editor, "plans");
-  QTest::keyClick(editor, Qt::Key_Return);
-  QApplication::processEvents();  // the editor hands its text over by a queued call
+  ASSERT_NO_FATAL_FAILURE(TypeNewName(*tree_, "plans"));
   EXPECT_FALSE(tree_->IsEditing());
   EXPECT_TRUE(fs::is_directory(home_ + "/plans"));
   EXPECT_FALSE(fs::exists(home_ + "/projects"));
@@ -182,12 +186,7 @@ TEST_F(FilePaneInputTest, TheTreesContextMenuAndEditMenuCopyRenameAndDeleteFolde
   testing::Click(*tree_->viewport(), NodeCentre(home_ + "/target/projects"));
   testing::RightClick(*tree_->viewport(), NodeCentre(home_ + "/target/projects"));
   ASSERT_TRUE(tree_->IsEditing());
-  auto* editor = tree_->viewport()->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->selectAll();
-  QTest::keyClicks(editor, "copied");
-  QTest::keyClick(editor, Qt::Key_Return);
-  QApplication::processEvents();  // the editor hands its text over by a queued call
+  ASSERT_NO_FATAL_FAILURE(TypeNewName(*tree_, "copied"));
   ASSERT_TRUE(fs::is_directory(home_ + "/target/copied"));
 
   menu.pick = "Delete";
@@ -212,12 +211,7 @@ TEST_F(FilePaneInputTest, TheListsContextMenuRenamesAFileInPlace) {
     EXPECT_TRUE(Holds(menu.offered, command)) << command;
   }
   ASSERT_TRUE(list_->IsEditing());
-  auto* editor = list_->viewport()->findChild<QLineEdit*>();
-  ASSERT_NE(editor, nullptr);
-  editor->selectAll();
-  QTest::keyClicks(editor, "plan2.txt");
-  QTest::keyClick(editor, Qt::Key_Return);
-  QApplication::processEvents();  // the editor hands its text over by a queued call
+  ASSERT_NO_FATAL_FAILURE(TypeNewName(*list_, "plan2.txt"));
   EXPECT_EQ(testing::ReadFile(home_ + "/projects/plan2.txt"), "plan");
   EXPECT_FALSE(fs::exists(home_ + "/projects/plan.txt"));
 }
