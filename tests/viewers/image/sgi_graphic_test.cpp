@@ -87,6 +87,8 @@ TEST(SGIGraphic, DamagedFilesRaiseTheLibrarysMessagesOrLeaveRowsBlank) {
       {"width 0", Header(0, 1, 0, 1, 1), invalid},
       {"tables past the file", tables_past_end, invalid},
       {"cut in the header", Bytes(300, 0), "Stream read error"},
+      // A header alone may not declare a huge picture.
+      {"8192 x 8192 from a header", Header(0, 1, 8192, 8192, 3), invalid},
       // Rows that are not there stay blank.
       {"plain rows cut short", Header(0, 1, 50, 50, 3), ""},
       {"row start past the file", offsets_past_end, ""},
