@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 scripts/install-deps.sh
 jobs="$(nproc)"
+# The compiler cache keys on paths relative to the checkout, so a fresh clone
+# (as CI makes) reuses what an earlier build of the same sources compiled.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}" CCACHE_NOHASHDIR=1
 export QT_QPA_PLATFORM=offscreen
 
 # Each step returns on failure by itself: a function called with "||" runs with
