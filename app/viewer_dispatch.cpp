@@ -16,13 +16,11 @@ constexpr std::array<std::string_view, 19> kWeb = {
     ".dot", ".rtf", ".wri",   ".xls",  ".xlt", ".xlk", ".csv", ".wps", ".wks", ".xml",
     ".html", ".htm", ".shtml", ".shtm", ".stm", ".htt", ".asp", ".swf", ".gif"};
 
-// Enhanced metafiles (".emf") have no reader here: they go where other
-// files go, to the hex page.
-constexpr std::array<std::string_view, 37> kPicture = {
+constexpr std::array<std::string_view, 38> kPicture = {
     ".tiff", ".tif", ".fax", ".bw",  ".rgb", ".rgba", ".sgi", ".cel", ".pic", ".tga",
     ".vst",  ".icb", ".vda", ".win", ".pcx", ".pcc",  ".scr", ".pcd", ".ppm", ".pgm",
     ".pbm",  ".cut", ".rla", ".rpf", ".bmp", ".rle",  ".dib", ".ico", ".psd", ".pdd",
-    ".psp",  ".png", ".jfif", ".jpeg", ".jpg", ".jpe", ".wmf"};
+    ".psp",  ".png", ".jfif", ".jpeg", ".jpg", ".jpe", ".emf", ".wmf"};
 
 // ".inc" stands twice; the first one wins, as with any repeated entry.
 constexpr std::array<std::string_view, 33> kText = {

@@ -12,6 +12,7 @@
 #include "platform/base/exceptions.hpp"
 #include "shell/shell_thumb_thread.hpp"
 #include "tests/app/app_fixture.hpp"
+#include "tests/support/enhanced_metafile_builder.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 #include "viewers/hex/hex_editor.hpp"
@@ -148,6 +149,20 @@ TEST_F(ViewPaneTest, FilePaneThumbnailsReadEveryKindThePicturePageReads) {
     const QImage thumb = MakeThumbnail(picture, icon, QSize(60, 80), {});
     EXPECT_EQ(thumb.pixel(30, 40) & 0xFFFFFF, 0xFF0000u);  // the picture, not the icon
   }
+  // Enhanced metafiles are drawn for their thumbnail and on the picture page.
+  test::EnhancedMetafileBuilder emf(20, 10);
+  emf.NoPen().Brush(0x0000FF, 1).Rectangle(0, 0, 100, 100).Brush(0xFF0000, 2).Ellipse(100, 0, 200, 100);
+  const auto emf_bytes = emf.Build();
+  const std::string shapes = Write("shapes.emf", std::string(emf_bytes.begin(), emf_bytes.end()));
+  const QImage emf_thumb = MakeThumbnail(shapes, icon, QSize(60, 80), {});
+  EXPECT_EQ(emf_thumb.pixel(15, 40) & 0xFFFFFF, 0xFF0000u);  // the square
+  EXPECT_EQ(emf_thumb.pixel(45, 40) & 0xFFFFFF, 0x0000FFu);  // the disc
+  pane.ViewFile(shapes);
+  EXPECT_EQ(pane.ActivePage(), "Picture");
+  ASSERT_FALSE(pane.Image()->pixmap().isNull());
+  const QImage shown = pane.Image()->pixmap().toImage();
+  EXPECT_EQ(shown.size(), QSize(200, 100));
+  EXPECT_EQ(shown.pixel(150, 50) & 0xFFFFFF, 0x0000FFu);
   // A kind the registry does not know gets the icon.
   const QImage other = MakeThumbnail(Write("notes.xyz", "text"), icon, QSize(60, 80), {});
   EXPECT_EQ(other.pixel(30, 40) & 0xFFFFFF, 0x0000FFu);

@@ -18,9 +18,9 @@ std::string WriteSample(const std::string& name, const std::string& bytes) {
 
 TEST(ViewerDispatch, TablesHoldTheirEntries) {
   EXPECT_EQ(WebPageExtensions().size(), 19u);
-  EXPECT_EQ(PictureExtensions().size(), 37u);
-  EXPECT_EQ(StringIndex(".wmf", PictureExtensions()), 36);
-  EXPECT_EQ(StringIndex(".emf", PictureExtensions()), -1);  // no reader for enhanced metafiles
+  EXPECT_EQ(PictureExtensions().size(), 38u);
+  EXPECT_EQ(StringIndex(".emf", PictureExtensions()), 36);
+  EXPECT_EQ(StringIndex(".wmf", PictureExtensions()), 37);
   EXPECT_EQ(TextExtensions().size(), 33u);
   EXPECT_EQ(StringIndex(".INC", TextExtensions()), 18);  // the first of the two
   EXPECT_EQ(StringIndex(".zip", TextExtensions()), -1);

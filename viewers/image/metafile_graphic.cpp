@@ -1,57 +1,76 @@
 #include "viewers/image/metafile_graphic.hpp"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QImage>
 
 #include <libwmf/api.h>
-#include <libwmf/gd.h>
+#include <libwmf/svg.h>
 
+#include "viewers/image/enhanced_metafile.hpp"
 #include "viewers/image/graphic_errors.hpp"
+#include "viewers/image/svg_drawing.hpp"
 
 namespace quarno {
 namespace {
 
 constexpr const char* kShortName = "WMF";
-// An enhanced metafile starts with its header record, type 1 in 32 bits; a
-// Windows metafile starts with the placeable key or a 16-bit type and size.
-bool IsEnhanced(std::string_view bytes) {
-  return bytes.size() >= 4 && bytes.substr(0, 4) == std::string_view("\x01\0\0\0", 4);
-}
+constexpr std::size_t kPlaceableSize = 22;
+constexpr std::size_t kHeaderSize = 18;
 
 [[noreturn]] void Invalid() { GraphicErrorEx(gesInvalidImage, {kShortName}); }
+
+std::uint32_t Le16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint8_t>(b[at]) | static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8;
+}
+std::uint32_t Le32(const std::string& b, std::size_t at) { return Le16(b, at) | Le16(b, at + 2) << 16; }
+void PutLe32(std::string& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// The library sizes its record buffer from the header's largest-record field
+// and trusts it: a few bytes asking for gigabytes were enough. The records are
+// walked here instead, each one inside the file, and the header is given the
+// sizes they really have.
+void CheckRecords(std::string& bytes) {
+  const std::size_t header = Le32(bytes, 0) == 0x9AC6CDD7u ? kPlaceableSize : 0;
+  if (bytes.size() < header + kHeaderSize || Le16(bytes, header + 2) != kHeaderSize / 2) Invalid();
+  std::size_t at = header + kHeaderSize;
+  std::uint32_t largest = 3;
+  while (at + 6 <= bytes.size()) {
+    const std::uint32_t words = Le32(bytes, at);
+    if (words < 3 || words > (bytes.size() - at) / 2) Invalid();
+    if (words > largest) largest = words;
+    const bool end = Le16(bytes, at + 4) == 0;
+    at += std::size_t{words} * 2;
+    if (end) break;
+  }
+  PutLe32(bytes, header + 6, static_cast<std::uint32_t>((at - header) / 2));
+  PutLe32(bytes, header + 12, largest);
+}
 
 struct ApiCloser {
   void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
 };
 
-// The library hands back its PNG in memory without a length: the PNG's own
-// chunks give it, up to the end chunk. 0 when the chunks run past `limit`.
-std::size_t PngLength(const unsigned char* png, std::size_t limit) {
-  std::size_t at = 8;
-  while (at + 12 <= limit) {
-    const std::size_t length =
-        std::size_t{png[at]} << 24 | std::size_t{png[at + 1]} << 16 | std::size_t{png[at + 2]} << 8 | png[at + 3];
-    if (length > limit - at - 12) return 0;
-    const bool end = std::memcmp(png + at + 4, "IEND", 4) == 0;
-    at += 12 + length;
-    if (end) return at;
-  }
-  return 0;
-}
-
 }  // namespace
 
 void DrawWindowsMetafile(std::string_view bytes, TBitmapData& into) {
   into.Clear();
-  if (IsEnhanced(bytes)) GraphicError(TMetafile::kCannotShowEnhanced);
-  if (bytes.size() < 18 || bytes.size() > TBitmapData::kMaxBytes) Invalid();
+  if (IsEnhancedMetafile(bytes)) {
+    DrawEnhancedMetafile(bytes, into);
+    return;
+  }
+  if (bytes.size() < kHeaderSize || bytes.size() > TBitmapData::kMaxBytes) Invalid();
+  std::string data(bytes);
+  CheckRecords(data);
+
   wmfAPI_Options options{};
-  options.function = wmf_gd_function;
+  options.function = wmf_svg_function;
   // The library speaks on stderr unless told not to; its failures come back
   // as error codes, which are what the user is told.
   const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
@@ -62,37 +81,45 @@ void DrawWindowsMetafile(std::string_view bytes, TBitmapData& into) {
   }
   const std::unique_ptr<wmfAPI, ApiCloser> api(raw);
   // The library reads from the buffer and never writes it.
-  std::vector<unsigned char> data(bytes.begin(), bytes.end());
-  if (wmf_mem_open(api.get(), data.data(), static_cast<long>(data.size())) != wmf_E_None) Invalid();
+  auto* input = reinterpret_cast<unsigned char*>(data.data());
+  if (wmf_mem_open(api.get(), input, static_cast<long>(data.size())) != wmf_E_None) Invalid();
   wmfD_Rect bbox{};
   if (wmf_scan(api.get(), 0, &bbox) != wmf_E_None) Invalid();
   unsigned int width = 0, height = 0;
   if (wmf_display_size(api.get(), &width, &height, 72, 72) != wmf_E_None) Invalid();
   if (width == 0 || height == 0 || width > TMetafile::kMaxSide || height > TMetafile::kMaxSide) Invalid();
 
-  wmf_gd_t* device = WMF_GD_GetData(api.get());
-  device->type = wmf_gd_png;
-  // In memory the library keeps and frees with the rest of its state.
-  device->flags = (device->flags & ~(WMF_GD_OUTPUT_FILE | WMF_GD_OWN_BUFFER)) | WMF_GD_OUTPUT_MEMORY;
+  // Drawn through the library's SVG device: its raster device leaves shapes
+  // unfilled once a second brush is selected. Pictures inside the metafile
+  // travel inside the document.
+  wmf_svg_t* device = WMF_SVG_GetData(api.get());
+  wmfStream* out = wmf_stream_create(api.get(), nullptr);
+  if (out == nullptr) Invalid();
+  device->out = out;
+  device->Description = const_cast<char*>("metafile");
   device->bbox = bbox;
   device->width = width;
   device->height = height;
-  if (wmf_play(api.get(), 0, &bbox) != wmf_E_None || device->memory == nullptr) Invalid();
+  device->flags |= WMF_SVG_INLINE_IMAGES;
+  const bool played = wmf_play(api.get(), 0, &bbox) == wmf_E_None;
   wmf_mem_close(api.get());
-
-  // A compressed drawing is never larger than its pixels plus the chunks'
-  // own bytes.
-  const auto* png = reinterpret_cast<const unsigned char*>(device->memory);
-  const std::size_t length = PngLength(png, std::size_t{width} * height * 4 + (1u << 20));
-  QImage image;
-  if (length == 0 || !image.loadFromData(png, static_cast<int>(length), "PNG") || image.isNull()) Invalid();
-  into.FromQImage(image.convertToFormat(QImage::Format_RGB32), kShortName);
+  char* svg = nullptr;
+  unsigned long svg_length = 0;
+  wmf_stream_destroy(api.get(), out, &svg, &svg_length);
+  // The memory stream's text is the library's to free with the rest of it.
+  if (!played || svg == nullptr) Invalid();
+  const QImage image = DrawSvgDocument(std::string_view(svg, svg_length), static_cast<int>(width),
+                                       static_cast<int>(height));
+  if (image.isNull()) Invalid();
+  into.FromQImage(image, kShortName);
 }
 
 void TMetafile::LoadFromStream(TStream& Stream) {
   bitmap_.Clear();
   const std::int64_t left = Stream.Size() - Stream.Position();
-  if (left <= 0 || static_cast<std::uint64_t>(left) > TBitmapData::kMaxBytes) Invalid();
+  if (left <= 0 || static_cast<std::uint64_t>(left) > TBitmapData::kMaxBytes) {
+    GraphicErrorEx(gesInvalidImage, {kShortName});
+  }
   std::string bytes(static_cast<std::size_t>(left), '\0');
   Stream.ReadBuffer(bytes.data(), left);
   DrawWindowsMetafile(bytes, bitmap_);

@@ -1,5 +1,6 @@
-// Windows metafiles (".wmf"), drawn by libwmf into a bitmap at 72 dots per
-// inch. Enhanced metafiles have no reader here: loading one says so.
+// Windows metafiles (".wmf"), played by libwmf at 72 dots per inch, and
+// enhanced metafiles (".emf"), drawn at their frame's size: one picture class
+// serves both, as the extension table gives them one.
 #pragma once
 
 #include <string_view>
@@ -10,18 +11,16 @@ namespace quarno {
 
 class TMetafile : public TBitmap {
  public:
-  static constexpr const char* kCannotShowEnhanced =
-      "Cannot load image. Enhanced metafiles cannot be shown.";
   // The largest drawing made, on each side; a metafile's own frame may ask
   // for any size.
   static constexpr unsigned kMaxSide = 8192;
 
   // Raises "Cannot load image. Invalid or unexpected WMF image format." for
-  // what libwmf cannot play, kCannotShowEnhanced for an enhanced metafile.
+  // what libwmf cannot play (EMF for an enhanced metafile).
   void LoadFromStream(TStream& Stream) override;
 };
 
-// The drawing of the metafile's bytes into `into`.
+// The drawing of the metafile's bytes, of either kind, into `into`.
 void DrawWindowsMetafile(std::string_view bytes, TBitmapData& into);
 
 }  // namespace quarno

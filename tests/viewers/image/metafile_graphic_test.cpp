@@ -1,15 +1,17 @@
-// Windows metafiles drawn by libwmf: sizes from the placeable frame, colours
-// of filled shapes, and files it cannot play refused with the library's text.
+// Metafiles of both kinds: sizes from their frames, colours of filled shapes,
+// and files that cannot be played refused with the library's text.
 #include "viewers/image/metafile_graphic.hpp"
 
 #include <gtest/gtest.h>
 
+#include "tests/support/enhanced_metafile_builder.hpp"
 #include "tests/viewers/image/load_helpers.hpp"
 
 namespace quarno {
 namespace {
 
 using test::Bytes;
+using test::EnhancedMetafileBuilder;
 using test::LoadMessage;
 using test::PutLe;
 
@@ -33,6 +35,9 @@ class MetafileBuilder {
   }
   MetafileBuilder& Rectangle(int left, int top, int right, int bottom) {
     return Record(0x041B, {bottom, right, top, left});
+  }
+  MetafileBuilder& Ellipse(int left, int top, int right, int bottom) {
+    return Record(0x0418, {bottom, right, top, left});
   }
 
   Bytes Build() const {
@@ -89,10 +94,28 @@ TEST(Metafile, ShapesAreDrawnAtTheFramesSizeInTheirColours) {
   EXPECT_EQ(image.pixel(80, 25) & 0xFFFFFF, 0x0000FFu);
 }
 
+TEST(Metafile, EachShapeIsFilledWithTheBrushSelectedForIt) {
+  MetafileBuilder m = TwoHalves();
+  m.Brush(0x0000FF, 1).Rectangle(0, 0, 100, 100);  // red square on the left
+  m.Brush(0xFF0000, 2).Ellipse(100, 0, 200, 100);   // blue disc on the right
+  TMetafile picture;
+  ASSERT_EQ(LoadMessage(picture, m.Build()), "");
+  const QImage image = picture.ToQImage();
+  EXPECT_EQ(image.pixel(20, 25) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image.pixel(75, 25) & 0xFFFFFF, 0x0000FFu);  // the disc's centre
+  EXPECT_EQ(image.pixel(99, 1) & 0xFFFFFF, 0xFFFFFFu);   // outside the disc
+}
+
 TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
   const std::string invalid = "Cannot load image. Invalid or unexpected WMF image format.";
-  Bytes enhanced = {1, 0, 0, 0};
-  enhanced.resize(88, 0);
+  // The largest-record field of the header says 3 GB: the records say
+  // otherwise, and are what is believed.
+  Bytes lying_header = TwoHalves().Brush(0x00FF00, 1).Rectangle(0, 0, 10, 10).Build();
+  lying_header[22 + 12] = 0x08;
+  lying_header[22 + 15] = 0x61;
+  // A record that claims more words than the file holds.
+  Bytes overrun = TwoHalves().Build();
+  overrun[22 + 18] = 0xFF;
   Bytes cut = TwoHalves().Brush(0x00FF00, 1).Rectangle(0, 0, 10, 10).Build();
   cut.resize(cut.size() / 2);
   Bytes huge = MetafileBuilder(30000, 30000, 1).Build();  // 30000 inches on each side
@@ -104,7 +127,7 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
       {"empty", {}, invalid},
       {"only a key", {0xD7, 0xCD, 0xC6, 0x9A}, invalid},
       {"text", Bytes(40, 'x'), invalid},
-      {"enhanced", enhanced, TMetafile::kCannotShowEnhanced},
+      {"a record past the end", overrun, invalid},
       {"cut short", cut, invalid},
       {"larger than the drawing limit", huge, invalid},
   };
@@ -112,6 +135,53 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
     SCOPED_TRACE(c.name);
     TMetafile picture;
     EXPECT_EQ(LoadMessage(picture, c.bytes), c.message);
+    EXPECT_TRUE(picture.Empty());
+  }
+  TMetafile picture;
+  EXPECT_EQ(LoadMessage(picture, lying_header), "");
+  EXPECT_EQ(picture.ToQImage().pixel(50, 25) & 0xFFFFFF, 0x00FF00u);
+}
+
+TEST(EnhancedMetafile, ShapesAreDrawnAtTheFramesSizeInTheirBrushesColours) {
+  EnhancedMetafileBuilder m(20, 10);  // 200 x 100 pixels of the reference device
+  m.NoPen();
+  m.Brush(0x0000FF, 1).Rectangle(0, 0, 100, 100);  // red square on the left
+  m.Brush(0xFF0000, 2).Ellipse(100, 0, 200, 100);  // blue disc on the right
+  TMetafile picture;
+  ASSERT_EQ(LoadMessage(picture, m.Build()), "");
+  const QImage image = picture.ToQImage();
+  EXPECT_EQ(image.width(), 200);
+  EXPECT_EQ(image.height(), 100);
+  EXPECT_EQ(image.pixel(50, 50) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image.pixel(150, 50) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(image.pixel(198, 2) & 0xFFFFFF, 0xFFFFFFu);  // outside the disc
+}
+
+TEST(EnhancedMetafile, WhatCannotBeDrawnIsRefused) {
+  const std::string invalid = "Cannot load image. Invalid or unexpected EMF image format.";
+  Bytes header_only = EnhancedMetafileBuilder(10, 10).Build();
+  header_only.resize(88);
+  Bytes no_end = EnhancedMetafileBuilder(10, 10).Build();
+  no_end.resize(no_end.size() - 20);
+  Bytes overrun = EnhancedMetafileBuilder(10, 10).Rectangle(0, 0, 5, 5).Build();
+  overrun[88 + 4] = 0xF0;  // the rectangle's size runs past the end
+  Bytes odd = EnhancedMetafileBuilder(10, 10).Rectangle(0, 0, 5, 5).Build();
+  odd[88 + 4] = 26;
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"only a header", header_only},
+      {"no end record", no_end},
+      {"a record past the end", overrun},
+      {"a record of an odd size", odd},
+      {"an empty frame", EnhancedMetafileBuilder(0, 10).Build()},
+      {"a frame larger than the drawing limit", EnhancedMetafileBuilder(1000, 10).Build()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMetafile picture;
+    EXPECT_EQ(LoadMessage(picture, c.bytes), invalid);
     EXPECT_TRUE(picture.Empty());
   }
 }

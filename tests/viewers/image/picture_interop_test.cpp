@@ -223,6 +223,10 @@ TEST_F(PictureInterop, RefusedFilesEndWithTheLibrarysMessage) {
   };
   put32(2, 54), put32(10, 54), put32(14, 40), put32(18, 70000), put32(22, 70000);
   huge_bmp[26] = 1, huge_bmp[28] = 24;
+  // An enhanced metafile's header and nothing after it.
+  std::string cut_emf(88, '\0');
+  cut_emf.replace(0, 8, std::string("\x01\0\0\0\x58\0\0\0", 8));
+  cut_emf.replace(40, 4, " EMF");
   const struct {
     const char* name;
     std::string bytes;
@@ -232,7 +236,7 @@ TEST_F(PictureInterop, RefusedFilesEndWithTheLibrarysMessage) {
       {"huge.bmp", huge_bmp, "Cannot load image. Invalid or unexpected BMP image format."},
       {"empty.JPG", "", "Cannot load image. Invalid or unexpected JPEG image format."},
       {"drawing.wmf", "\xD7\xCD\xC6\x9A", "Cannot load image. Invalid or unexpected WMF image format."},
-      {"drawing.EMF", std::string("\x01\x00\x00\x00", 4), "Cannot load image. Enhanced metafiles cannot be shown."},
+      {"drawing.EMF", cut_emf, "Cannot load image. Invalid or unexpected EMF image format."},
       {"picture.tga", std::string(18, '\0'), "Cannot load image. Invalid or unexpected TGA image format."},
       {"notes.xyz", "text", "Unknown picture file extension (.xyz)"},
   };

@@ -1,0 +1,77 @@
+// Enhanced metafiles made record by record: a header whose frame and
+// reference device the test chooses, brushes, shapes and the end record.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <vector>
+
+namespace quarno::test {
+
+class EnhancedMetafileBuilder {
+ public:
+  using Bytes = std::vector<std::uint8_t>;
+
+  // A frame of width_mm x height_mm on a device of 10 pixels a millimetre, so
+  // the picture is 10 times as many pixels as millimetres.
+  EnhancedMetafileBuilder(int width_mm, int height_mm) : width_mm_(width_mm), height_mm_(height_mm) {}
+
+  EnhancedMetafileBuilder& Record(std::uint32_t type, std::initializer_list<std::int32_t> values) {
+    auto PutLe = [this](std::uint64_t v) {
+      for (int i = 0; i < 4; ++i) records_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    PutLe(type);
+    PutLe(8 + 4 * values.size());
+    for (std::int32_t v : values) PutLe(static_cast<std::uint32_t>(v));
+    ++count_;
+    return *this;
+  }
+  // A solid brush of colour 0x00BBGGRR made as object `index` and selected.
+  EnhancedMetafileBuilder& Brush(std::uint32_t color, int index) {
+    Record(39, {index, 0, static_cast<std::int32_t>(color), 0});
+    return Record(37, {index});
+  }
+  EnhancedMetafileBuilder& NoPen() { return Record(37, {static_cast<std::int32_t>(0x80000008u)}); }
+  EnhancedMetafileBuilder& Rectangle(int left, int top, int right, int bottom) {
+    return Record(43, {left, top, right, bottom});
+  }
+  EnhancedMetafileBuilder& Ellipse(int left, int top, int right, int bottom) {
+    return Record(42, {left, top, right, bottom});
+  }
+
+  Bytes Build() const {
+    auto PutLe = [](Bytes& b, std::uint64_t v, int size) {
+      for (int i = 0; i < size; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    Bytes body = records_;
+    PutLe(body, 14, 4);  // the end record, with no palette
+    PutLe(body, 20, 4);
+    PutLe(body, 0, 4);
+    PutLe(body, 16, 4);
+    PutLe(body, 20, 4);
+    Bytes file;
+    PutLe(file, 1, 4);
+    PutLe(file, 88, 4);
+    for (int v : {0, 0, width_mm_ * 10 - 1, height_mm_ * 10 - 1}) PutLe(file, static_cast<std::uint32_t>(v), 4);
+    for (int v : {0, 0, width_mm_ * 100, height_mm_ * 100}) PutLe(file, static_cast<std::uint32_t>(v), 4);
+    PutLe(file, 0x464D4520, 4);
+    PutLe(file, 0x10000, 4);
+    PutLe(file, 88 + body.size(), 4);
+    PutLe(file, count_ + 2, 4);
+    PutLe(file, 8, 2);  // handles
+    PutLe(file, 0, 2);
+    PutLe(file, 0, 4);  // no description
+    PutLe(file, 0, 4);
+    PutLe(file, 0, 4);  // no palette
+    for (int v : {1000, 1000, 100, 100}) PutLe(file, static_cast<std::uint32_t>(v), 4);  // device and mm
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+  }
+
+ private:
+  int width_mm_, height_mm_;
+  Bytes records_;
+  int count_ = 0;
+};
+
+}  // namespace quarno::test

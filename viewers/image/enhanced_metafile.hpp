@@ -1,0 +1,29 @@
+// Enhanced metafiles (".emf"): their records are turned into SVG by libemf2svg
+// and drawn at the size of the header's frame.
+#pragma once
+
+#include <string_view>
+
+#include "viewers/image/bitmap_data.hpp"
+
+namespace quarno {
+
+// An enhanced metafile starts with its header record: type 1 in 32 bits and
+// the signature " EMF" at byte 40.
+bool IsEnhancedMetafile(std::string_view bytes);
+
+// The size in pixels the header's frame asks for: the frame is kept in
+// hundredths of a millimetre, turned into pixels of the reference device the
+// file was made on. {0, 0} when the header gives no usable size.
+struct TMetafileSize {
+  int width = 0;
+  int height = 0;
+};
+TMetafileSize EnhancedMetafileSize(std::string_view bytes);
+
+// Raises "Cannot load image. Invalid or unexpected EMF image format." for a
+// file whose records do not lie inside it, whose frame is empty or larger than
+// the drawing limit, or that the library cannot turn into a drawing.
+void DrawEnhancedMetafile(std::string_view bytes, TBitmapData& into);
+
+}  // namespace quarno

@@ -1,0 +1,24 @@
+#include "viewers/image/svg_drawing.hpp"
+
+#include <QByteArray>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace quarno {
+
+QImage DrawSvgDocument(std::string_view svg, int width, int height) {
+  QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
+  if (!renderer.isValid()) return {};
+  QImage image(width, height, QImage::Format_RGB32);
+  if (image.isNull()) return {};
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  // The document's own view box is stretched onto the frame the metafile
+  // asked for.
+  renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
+  renderer.render(&painter, QRectF(0, 0, width, height));
+  painter.end();
+  return image;
+}
+
+}  // namespace quarno
