@@ -49,6 +49,38 @@ class TemplateText {
     return result;
   }
 
+  // The program's arguments: blanks and tabs of the template's own text
+  // separate them and its double quotes group and are dropped; the text put in
+  // for a placeholder stays whole in its argument, whatever it holds.
+  std::vector<std::string> Arguments() const {
+    std::vector<std::string> arguments;
+    std::string current;
+    bool in_argument = false;
+    bool quoted = false;
+    for (const Piece& piece : pieces_) {
+      if (!piece.from_template) {
+        current += piece.text;
+        in_argument = true;
+        continue;
+      }
+      for (char c : piece.text) {
+        if (c == '"') {
+          quoted = !quoted;
+          in_argument = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+          if (in_argument) arguments.push_back(current);
+          current.clear();
+          in_argument = false;
+        } else {
+          current += c;
+          in_argument = true;
+        }
+      }
+    }
+    if (in_argument) arguments.push_back(current);
+    return arguments;
+  }
+
  private:
   void Split(size_t index, size_t at, size_t length, const std::string& replacement) {
     const std::string text = pieces_[index].text;
@@ -83,36 +115,15 @@ std::string ExpandCaption(std::string_view caption_template, const std::string& 
   return text.Joined();
 }
 
-std::string ExpandCommand(std::string_view command_template, const std::string& first_path) {
+std::vector<std::string> CommandArguments(std::string_view command_template,
+                                          const std::string& first_path) {
   const std::string stem = WithoutExtension(first_path);
   TemplateText text(command_template);
   text.ReplaceFirst("%d%", ExtractFilePath(first_path));
   text.ReplaceFirst("%ad%", stem + PathDelim);
   text.ReplaceFirst("%f%", first_path);
   text.ReplaceExtensionForm([&](const std::string& ext) { return stem + "." + ext; });
-  return text.Joined();
-}
-
-std::vector<std::string> SplitCommandLine(std::string_view command) {
-  std::vector<std::string> arguments;
-  std::string current;
-  bool in_argument = false;
-  bool quoted = false;
-  for (char c : command) {
-    if (c == '"') {
-      quoted = !quoted;
-      in_argument = true;
-    } else if (!quoted && (c == ' ' || c == '\t')) {
-      if (in_argument) arguments.push_back(current);
-      current.clear();
-      in_argument = false;
-    } else {
-      current += c;
-      in_argument = true;
-    }
-  }
-  if (in_argument) arguments.push_back(current);
-  return arguments;
+  return text.Arguments();
 }
 
 }  // namespace quarno::shellext

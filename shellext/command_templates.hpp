@@ -1,5 +1,5 @@
-// The captions and command lines of the menu items, made from the templates the
-// program stores, and the split of a command line into the program's arguments.
+// The captions and the program's arguments of the menu items, made from the
+// templates the program stores.
 //
 // P is the first selected path. Each placeholder is replaced at its first
 // occurrence in the template's own text (never inside text a placeholder put in):
@@ -19,10 +19,11 @@
 namespace quarno::shellext {
 
 std::string ExpandCaption(std::string_view caption_template, const std::string& first_path);
-std::string ExpandCommand(std::string_view command_template, const std::string& first_path);
-
-// Arguments are separated by blanks and tabs outside double quotes; double quotes
-// only group and are dropped; a quote never closed runs to the end.
-std::vector<std::string> SplitCommandLine(std::string_view command);
+// The program's arguments for a command template: blanks and tabs outside
+// double quotes separate them, double quotes only group and are dropped, a quote
+// never closed runs to the end. What a placeholder puts in is never split or
+// unquoted: a name with blanks or double quotes arrives as it is.
+std::vector<std::string> CommandArguments(std::string_view command_template,
+                                          const std::string& first_path);
 
 }  // namespace quarno::shellext

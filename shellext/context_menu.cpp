@@ -126,21 +126,13 @@ HRESULT TContextMenu::DoInitialize(IDataObject* data) {
   }
   ReleaseStgMedium(&medium);
 
-  for (const std::string& path : paths) {
-    if (!IsPassableName(path)) {
-      ShowMessageBox(nullptr,
-                     "Cannot hand the selection to Quarno: the name \"" + Printable(path) +
-                         "\" contains a double quote or a line break.",
-                     kErrorCaption, kMessageOk | kMessageIconError);
-      return E_INVALIDARG;
-    }
-  }
   paths_ = std::move(paths);
   return S_OK;
 }
 
 HRESULT TContextMenu::DoQueryContextMenu(HMENU menu, std::uint32_t first_id,
                                          std::uint32_t flags) {
+  offered_.clear();
   kind_ = ClassifySelection(paths_, ReadSupportList());
 
   // A normal menu or the explorer's; not one that asks for the default verb only.
@@ -149,11 +141,13 @@ HRESULT TContextMenu::DoQueryContextMenu(HMENU menu, std::uint32_t first_id,
   // Items that could start nothing are not offered.
   if (paths_.empty() || ReadProgramPath().empty()) return 0;
 
-  const auto definitions = ReadMenuDefinitions(kind_);
+  auto definitions = ReadMenuDefinitions(kind_);
   if (!definitions) return 0;
+  offered_ = std::move(*definitions);
+  definitions.reset();
   HRESULT inserted = 0;
-  for (size_t j = 0; j < definitions->size(); ++j) {
-    const std::string caption = ExpandCaption((*definitions)[j].caption_template, paths_.front());
+  for (size_t j = 0; j < offered_.size(); ++j) {
+    const std::string caption = ExpandCaption(offered_[j].caption_template, paths_.front());
     // At the top, so the last definition ends up uppermost.
     if (InsertMenu(menu, 0, MF_STRING | MF_BYPOSITION,
                    first_id + static_cast<std::uint32_t>(j), caption.c_str())) {
@@ -168,15 +162,28 @@ HRESULT TContextMenu::DoInvokeCommand(const CMINVOKECOMMANDINFO& info) {
   const auto item = static_cast<std::uint16_t>(reinterpret_cast<std::uintptr_t>(info.lpVerb));
   if (paths_.empty()) return E_INVALIDARG;
 
-  // The settings are read again: they may have changed since the menu was built.
-  const auto definitions = ReadMenuDefinitions(kind_);
-  if (!definitions || item >= definitions->size()) return E_INVALIDARG;
+  // The item runs the command it was offered with: the file manager may build
+  // the menu long before the pick, and the settings may have changed since.
+  if (item >= offered_.size()) return E_INVALIDARG;
+  for (const std::string& path : paths_) {
+    if (!IsPassableName(path)) {
+      ShowMessageBox(info.hwnd,
+                     "Cannot hand the selection to Quarno: the name \"" + Printable(path) +
+                         "\" contains a line break.",
+                     kErrorCaption, kMessageOk | kMessageIconError);
+      return E_FAIL;
+    }
+  }
   const std::string program = ReadProgramPath();
   if (program.empty()) {
-    ShowMessageBox(info.hwnd, kStartFailedText, kErrorCaption, kMessageOk | kMessageIconError);
+    ShowMessageBox(info.hwnd,
+                   std::string(kStartFailedText) +
+                       "\nThe program's path is not known: start Quarno once, and it records it.",
+                   kErrorCaption, kMessageOk | kMessageIconError);
     return S_OK;
   }
-  const std::string command = ExpandCommand((*definitions)[item].command_template, paths_.front());
+  const std::vector<std::string> arguments =
+      CommandArguments(offered_[item].command_template, paths_.front());
 
   // Without the parameter file the program would work on no files, or on the
   // files of an earlier pick: start nothing.
@@ -188,10 +195,13 @@ HRESULT TContextMenu::DoInvokeCommand(const CMINVOKECOMMANDINFO& info) {
     return E_FAIL;
   }
 
-  if (StartProgram(program, SplitCommandLine(command)) != 0) {
+  if (const int error = StartProgram(program, arguments); error != 0) {
     // A file left behind would be read by the next job that is started.
     RemoveParamFile();
-    ShowMessageBox(info.hwnd, kStartFailedText, kErrorCaption, kMessageOk | kMessageIconError);
+    ShowMessageBox(info.hwnd,
+                   std::string(kStartFailedText) + "\nCannot start " + program + ": " +
+                       std::strerror(error) + ".",
+                   kErrorCaption, kMessageOk | kMessageIconError);
   }
   return S_OK;
 }

@@ -1,7 +1,7 @@
 // TContextMenu: the handler the file manager creates for each context menu. It
 // reads the selection from the data object, offers the menu items the program's
 // settings define for that kind of selection, and on a pick writes the parameter
-// file and starts the program with the item's command. Each object keeps its own
+// file and starts the program with the command of the item as it was offered. Each object keeps its own
 // selection and classification: two menus open at once do not mix.
 #pragma once
 
@@ -41,6 +41,8 @@ class TContextMenu final : public IShellExtInit, public IContextMenu {
   std::atomic<ULONG> references_{1};
   std::vector<std::string> paths_;
   SelectionKind kind_;
+  // The definitions behind the items of the last menu built, by item number.
+  std::vector<MenuDefinition> offered_;
 };
 
 }  // namespace quarno::shellext

@@ -6,8 +6,8 @@
 
 namespace quarno::shellext {
 
-int ShowMessageBox(HWND /*owner*/, const std::string& text, const std::string& caption,
-                   std::uint32_t /*style*/) {
+int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                   std::uint32_t style) {
   // Line breaks inside the text would split the message over several lines.
   std::string line = "quarnocm: " + caption + ": ";
   for (char c : text) line += (c == '\n' || c == '\r') ? ' ' : c;
@@ -20,6 +20,10 @@ int ShowMessageBox(HWND /*owner*/, const std::string& text, const std::string& c
     if (written <= 0) break;
     at += written;
     left -= static_cast<size_t>(written);
+  }
+  const auto* window = static_cast<const HostWindow*>(owner);
+  if (window != nullptr && window->size >= sizeof(HostWindow) && window->show_message != nullptr) {
+    window->show_message(window, text.c_str(), caption.c_str(), style);
   }
   return 1;
 }

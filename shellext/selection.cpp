@@ -37,7 +37,7 @@ SelectionKind ClassifySelection(const std::vector<std::string>& paths,
 }
 
 bool IsPassableName(const std::string& path) {
-  return path.find_first_of("\"\n\r") == std::string::npos;
+  return path.find_first_of("\n\r") == std::string::npos;
 }
 
 }  // namespace quarno::shellext

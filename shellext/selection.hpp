@@ -19,8 +19,8 @@ bool HasSupportedExtension(const std::string& path, const std::string& support);
 SelectionKind ClassifySelection(const std::vector<std::string>& paths,
                                 const std::string& support);
 
-// The program takes the names as arguments of a command line and as lines of the
-// parameter file: a double quote or a line break cannot stand in either.
+// The program takes the names as lines of the parameter file: a line break
+// cannot stand in one.
 bool IsPassableName(const std::string& path);
 
 }  // namespace quarno::shellext

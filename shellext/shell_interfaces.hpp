@@ -247,7 +247,18 @@ inline constexpr IID IID_IContextMenu = {
     0x000214E4, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // A window of the host; a handler only passes it on as the owner of its messages.
+// Our hosts have no system windows to hand: one that can show messages hands a
+// HostWindow (or null), and the handler's message boxes go through it.
 using HWND = void*;
+
+struct HostWindow {
+  std::uint32_t size;  // sizeof(HostWindow), for later additions
+  // Shows `text` under `caption` in a window of the host; `style` holds the
+  // message-box flags. Returns the button taken (1 for OK).
+  int (*show_message)(const HostWindow* window, const char* text, const char* caption,
+                      std::uint32_t style);
+  void* context;  // the host's own
+};
 
 class IShellExtInit : public IUnknown {
  public:

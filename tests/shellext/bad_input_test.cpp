@@ -109,24 +109,33 @@ TEST_F(BadInputTest, AFailedInitializeDropsTheEarlierSelection) {
   EXPECT_EQ(BuildMenu(handler.get()).result, 0);
 }
 
-TEST_F(BadInputTest, NamesThatCannotBePassedAreRefusedWithAMessage) {
+// The parameter file holds a name a line: a name with a line break cannot be
+// handed over. Its items are offered still; a pick says why in the host's
+// window and starts nothing.
+TEST_F(BadInputTest, NamesWithLineBreaksAreRefusedAtThePickWithAMessage) {
   const std::string good = MakeFile("good.zip");
-  for (const std::string name : {"say \"hi\".zip", "two\nlines.zip", "carriage\rreturn.zip"}) {
+  for (const std::string name : {"two\nlines.zip", "carriage\rreturn.zip"}) {
     SCOPED_TRACE(name);
     const std::string bad = MakeFile(name);
     {
-      StderrCapture messages;
-      HRESULT initialized = S_OK;
+      HRESULT initialized = E_FAIL;
       ComRef<IContextMenu> handler = NewHandler({good, bad}, &initialized);
-      EXPECT_EQ(initialized, E_INVALIDARG);
+      EXPECT_EQ(initialized, S_OK);
+      ASSERT_TRUE(handler);
+      const BuiltMenu built = BuildMenu(handler.get());
+      EXPECT_EQ(built.result, 5);
+      HostMessages window;
+      StderrCapture messages;
+      EXPECT_EQ(Pick(handler.get(), built, "Extract here", window.Owner()), E_FAIL);
       const std::string text = messages.Text();
       EXPECT_NE(text.find("quarnocm: Error: Cannot hand the selection to Quarno"),
                 std::string::npos)
           << text;
-      EXPECT_NE(text.find("contains a double quote or a line break."), std::string::npos);
-      ASSERT_TRUE(handler);
-      EXPECT_EQ(BuildMenu(handler.get()).Texts(), Texts{kHostItem});
-      EXPECT_EQ(InvokeItem(handler.get(), 0), E_INVALIDARG);
+      ASSERT_EQ(window.Shown().size(), 1u);
+      EXPECT_NE(window.Shown()[0].find("Error: Cannot hand the selection to Quarno: the name"),
+                std::string::npos)
+          << window.Shown()[0];
+      EXPECT_NE(window.Shown()[0].find("contains a line break."), std::string::npos);
     }
     EXPECT_TRUE(TakeRuns().empty());
     EXPECT_FALSE(PathExists(ConfigFolder() + "/Param"));
@@ -140,28 +149,48 @@ TEST_F(BadInputTest, UnwritableParameterFileIsReportedAndNothingStarts) {
   {
     ComRef<IContextMenu> handler = NewHandler({zip});
     const BuiltMenu built = BuildMenu(handler.get());
+    HostMessages window;
     StderrCapture messages;
-    EXPECT_EQ(Pick(handler.get(), built, "Extract here"), E_FAIL);
+    EXPECT_EQ(Pick(handler.get(), built, "Extract here", window.Owner()), E_FAIL);
     const std::string text = messages.Text();
     EXPECT_NE(text.find("quarnocm: Error: Cannot pass the selection to Quarno."),
               std::string::npos)
         << text;
     EXPECT_NE(text.find(ConfigFolder() + "/Param"), std::string::npos) << text;
+    // The user is told in the host's window, with the same words.
+    ASSERT_EQ(window.Shown().size(), 1u);
+    EXPECT_NE(window.Shown()[0].find("Error: Cannot pass the selection to Quarno."),
+              std::string::npos);
+    EXPECT_NE(window.Shown()[0].find(ConfigFolder() + "/Param"), std::string::npos);
   }
   EXPECT_TRUE(TakeRuns().empty());
 }
 
 TEST_F(BadInputTest, ProgramThatCannotStartIsReportedAndLeavesNoParameterFile) {
   const std::string zip = MakeFile("pack.zip");
-  for (const std::string& program : {Root() + "/bin/missing", Root() + "/in"}) {
-    SCOPED_TRACE(program);
-    WriteCommon(program, ".ZIP");
+  struct Case {
+    std::string program;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {Root() + "/bin/missing", "No such file or directory"},
+      {Root() + "/in", "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    WriteCommon(c.program, ".ZIP");
+    const std::string said =
+        "Error executing Shell Command.\nCannot start " + c.program + ": " + c.why + ".";
     {
       ComRef<IContextMenu> handler = NewHandler({zip});
       const BuiltMenu built = BuildMenu(handler.get());
+      HostMessages window;
       StderrCapture messages;
-      EXPECT_EQ(Pick(handler.get(), built, "Extract here"), S_OK);
-      EXPECT_EQ(messages.Text(), "quarnocm: Error: Error executing Shell Command.\n");
+      EXPECT_EQ(Pick(handler.get(), built, "Extract here", window.Owner()), S_OK);
+      std::string line = said;
+      line[line.find('\n')] = ' ';
+      EXPECT_EQ(messages.Text(), "quarnocm: Error: " + line + "\n");
+      EXPECT_EQ(window.Shown(), Texts{"Error: " + said});
     }
     EXPECT_TRUE(TakeRuns().empty());
     EXPECT_FALSE(PathExists(ConfigFolder() + "/Param"));

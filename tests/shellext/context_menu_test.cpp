@@ -2,6 +2,7 @@
 // a pick hands to the program (argument vector and parameter file).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -219,6 +220,23 @@ TEST_F(ContextMenuTest, NamesWithShellCharactersArriveAsTheyAre) {
   EXPECT_FALSE(PathExists(Root() + "/in/" + marker));
 }
 
+// A double quote is part of a name like any other character: the items are
+// offered, and the name reaches the program whole, as an argument and in the
+// parameter file.
+TEST_F(ContextMenuTest, NamesWithDoubleQuotesArriveAsTheyAre) {
+  const std::string quoted = MakeFile("say \"hi\"/the \"best\" one.zip", "PK");
+  const std::string text = MakeFile("say \"hi\"/a \"b.txt");
+  const std::string folder = Root() + "/in/say \"hi\"/";
+  EXPECT_EQ(MenuFor({quoted}),
+            (Texts{"Open with Quarno", "E-mail archive", "Extract to...",
+                   "Extract to the \"best\" one/", "Extract here", kHostItem}));
+  EXPECT_EQ(RunItem({quoted}, "Open with Quarno").argv, (Texts{FakeProgram(), quoted}));
+  EXPECT_EQ(RunItem({quoted}, "Extract here").argv, (Texts{FakeProgram(), "/e", folder}));
+  const ProgramRun run = RunItem({text, quoted}, "Add to \"a \"b.zip\"");
+  EXPECT_EQ(run.argv, (Texts{FakeProgram(), "/a", folder + "a \"b.zip"}));
+  EXPECT_EQ(run.param, text + "\r\n" + quoted + "\r\n");
+}
+
 TEST_F(ContextMenuTest, ManyFilesAllReachTheParameterFile) {
   std::vector<std::string> selection;
   std::string param;
@@ -250,16 +268,49 @@ TEST_F(ContextMenuTest, EachHandlerKeepsItsOwnSelection) {
   EXPECT_EQ(runs[0].param, zip + "\r\n");
 }
 
-TEST_F(ContextMenuTest, SettingsChangedAfterTheMenuAreReadAtThePick) {
+// The file manager asks for the items when the selection changes, long before
+// a pick; the options may change in between. An item runs the command it was
+// offered with, never the one that now stands at its place in the settings.
+TEST_F(ContextMenuTest, AnItemRunsTheCommandItWasOfferedWith) {
   const std::string zip = MakeFile("pack.zip");
-  ComRef<IContextMenu> handler = NewHandler({zip});
-  const BuiltMenu built = BuildMenu(handler.get());
-  WriteMenuValue("archive", "Extract here", "/e \"%ad%\"");
-  EXPECT_EQ(Pick(handler.get(), built, "Extract here"), S_OK);
-  handler.Reset();
-  const auto runs = TakeRuns();
-  ASSERT_EQ(runs.size(), 1u);
-  EXPECT_EQ(runs[0].argv, (Texts{FakeProgram(), "/e", Root() + "/in/pack/"}));
+  const std::string text = MakeFile("report.txt");
+  const std::string stem = Root() + "/in/report";
+  struct Case {
+    const char* what;
+    std::vector<std::string> selection;
+    std::function<void()> change;
+    const char* picked;
+    Texts arguments;
+  };
+  const std::vector<Case> cases = {
+      {"command changed", {zip},
+       [this] { WriteMenuValue("archive", "Extract here", "/e \"%ad%\""); },
+       "Extract here", {"/e", Root() + "/in/"}},
+      {"an item before it removed", {text},
+       [this] {
+         DeleteKey("\\Software\\Quarno\\ShellExtension\\File");
+         WriteMenuValue("file", "Add to \"%cab%\"", "/a \"%cab%\"");
+         WriteMenuValue("file", "Add to...", "/d");
+       },
+       "Add to \"report.zip\"", {"/a", stem + ".zip"}},
+      {"the item itself removed", {text},
+       [this] { DeleteKey("\\Software\\Quarno\\ShellExtension\\File"); }, "Add to...",
+       {"/d"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteProgramMenus();
+    ComRef<IContextMenu> handler = NewHandler(c.selection);
+    const BuiltMenu built = BuildMenu(handler.get());
+    c.change();
+    EXPECT_EQ(Pick(handler.get(), built, c.picked), S_OK);
+    handler.Reset();
+    const auto runs = TakeRuns();
+    ASSERT_EQ(runs.size(), 1u);
+    Texts expected = {FakeProgram()};
+    expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(runs[0].argv, expected);
+  }
 }
 
 TEST_F(ContextMenuTest, CommandStringsAndVerbTexts) {

@@ -127,18 +127,33 @@ BuiltMenu BuildMenu(IContextMenu* handler, std::uint32_t flags) {
   return built;
 }
 
-HRESULT Pick(IContextMenu* handler, const BuiltMenu& built, const std::string& text) {
+HostMessages::HostMessages() {
+  window_.size = sizeof window_;
+  window_.show_message = Show;
+  window_.context = this;
+}
+
+int HostMessages::Show(const HostWindow* window, const char* text, const char* caption,
+                       std::uint32_t /*style*/) {
+  static_cast<HostMessages*>(window->context)
+      ->shown_.push_back(std::string(caption) + ": " + text);
+  return 1;
+}
+
+HRESULT Pick(IContextMenu* handler, const BuiltMenu& built, const std::string& text,
+             HWND owner) {
   for (const auto& item : built.menu.Items()) {
     if (item.text == text && item.id >= kFirstId) {
-      return InvokeItem(handler, static_cast<std::uint16_t>(item.id - kFirstId));
+      return InvokeItem(handler, static_cast<std::uint16_t>(item.id - kFirstId), owner);
     }
   }
   throw std::logic_error("the menu has no item \"" + text + "\"");
 }
 
-HRESULT InvokeItem(IContextMenu* handler, std::uint16_t item) {
+HRESULT InvokeItem(IContextMenu* handler, std::uint16_t item, HWND owner) {
   CMINVOKECOMMANDINFO info{};
   info.cbSize = sizeof info;
+  info.hwnd = owner;
   info.lpVerb = MakeIntVerb(item);
   info.nShow = SW_SHOWNORMAL;
   return handler->InvokeCommand(&info);

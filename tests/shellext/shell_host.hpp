@@ -114,9 +114,28 @@ struct BuiltMenu {
 };
 BuiltMenu BuildMenu(IContextMenu* handler, std::uint32_t flags = CMF_NORMAL);
 
-// Picks the item with this text, as the file manager does after the user chose it.
-HRESULT Pick(IContextMenu* handler, const BuiltMenu& built, const std::string& text);
-HRESULT InvokeItem(IContextMenu* handler, std::uint16_t item);
+// A window of the host that shows the handler's messages: it keeps them, as
+// "<caption>: <text>".
+class HostMessages {
+ public:
+  HostMessages();
+  HostMessages(const HostMessages&) = delete;
+  HostMessages& operator=(const HostMessages&) = delete;
+  HWND Owner() { return &window_; }
+  const std::vector<std::string>& Shown() const { return shown_; }
+
+ private:
+  static int Show(const HostWindow* window, const char* text, const char* caption,
+                  std::uint32_t style);
+  HostWindow window_{};
+  std::vector<std::string> shown_;
+};
+
+// Picks the item with this text, as the file manager does after the user chose
+// it; the handler's messages go to `owner`.
+HRESULT Pick(IContextMenu* handler, const BuiltMenu& built, const std::string& text,
+             HWND owner = nullptr);
+HRESULT InvokeItem(IContextMenu* handler, std::uint16_t item, HWND owner = nullptr);
 
 // Collects what is written to standard error (file descriptor 2) while it lives.
 class StderrCapture {
