@@ -135,9 +135,10 @@ HandlerMenu::~HandlerMenu() {
   if (menu_ != nullptr) menu_->Release();
 }
 
-HRESULT HandlerMenu::Invoke(std::uint16_t verb) const {
+HRESULT HandlerMenu::Invoke(std::uint16_t verb, HWND owner) const {
   CMINVOKECOMMANDINFO info{};
   info.cbSize = sizeof info;
+  info.hwnd = owner;
   info.lpVerb = MakeIntVerb(verb);
   info.nShow = SW_SHOWNORMAL;
   const HRESULT result = menu_->InvokeCommand(&info);

@@ -38,8 +38,9 @@ class HandlerMenu {
   // Top to bottom, as the handler laid them out.
   const std::vector<Item>& Items() const { return items_; }
 
-  // Tells the handler that the user picked item `verb`; the handler's result.
-  HRESULT Invoke(std::uint16_t verb) const;
+  // Tells the handler that the user picked item `verb`; the handler's messages
+  // go to `owner` (a HostWindow, or null). The handler's result.
+  HRESULT Invoke(std::uint16_t verb, HWND owner) const;
 
  private:
   HandlerMenu(RegisteredHandler handler, IContextMenu* menu)

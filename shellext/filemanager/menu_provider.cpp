@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shellext/filemanager/handler_menu.hpp"
+#include "shellext/filemanager/message_window.hpp"
 #include "shellext/filemanager/registered_handlers.hpp"
 
 namespace quarno::filemanager {
@@ -34,9 +35,9 @@ struct Pick {
 void OnActivate(NautilusMenuItem* /*item*/, gpointer data) {
   const auto* pick = static_cast<const Pick*>(data);
   try {
-    pick->menu->Invoke(pick->verb);
+    pick->menu->Invoke(pick->verb, MessageOwner());
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "quarno-filemanager-menu: %s\n", error.what());
+    ShowMessageWindow(error.what(), "Error", 0x10);
   }
 }
 
@@ -73,6 +74,17 @@ std::string ItemName(const HandlerMenu& menu, const HandlerMenu::Item& item) {
   return "Quarno::" + std::string(id) + "::" + std::to_string(item.verb);
 }
 
+// The file manager reads "_" in a label as the mark of the next letter's key:
+// doubled, it is shown as it is ("my_file.txt" stays "my_file").
+std::string MenuLabel(const std::string& text) {
+  std::string label;
+  for (char c : text) {
+    label += c;
+    if (c == '_') label += '_';
+  }
+  return label;
+}
+
 GList* FileItems(GList* files) {
   std::vector<std::string> paths;
   bool has_files = false;
@@ -85,7 +97,7 @@ GList* FileItems(GList* files) {
     if (!menu) continue;
     for (const HandlerMenu::Item& item : menu->Items()) {
       NautilusMenuItem* entry =
-          nautilus_menu_item_new(ItemName(*menu, item).c_str(), item.text.c_str(),
+          nautilus_menu_item_new(ItemName(*menu, item).c_str(), MenuLabel(item.text).c_str(),
                                  item.help.c_str(), nullptr);
       g_object_set(entry, "sensitive", item.enabled ? TRUE : FALSE, nullptr);
       g_signal_connect_data(entry, "activate", G_CALLBACK(OnActivate), new Pick{menu, item.verb},

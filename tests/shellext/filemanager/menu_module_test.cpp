@@ -281,6 +281,85 @@ TEST_F(FileManagerMenuTest, NoItemsWhenTheProgramIsNotKnown) {
   EXPECT_TRUE(MenuItems({text}).Labels().empty());
 }
 
+// The file manager asks for the items when the selection changes; the options
+// may change before the user picks one. The pick runs what its item showed.
+TEST_F(FileManagerMenuTest, AnItemBuiltBeforeTheOptionsChangedRunsWhatItShowed) {
+  const std::string text = MakeFile("report.txt", "words");
+  MenuItems items({text});
+  ASSERT_EQ(items.Labels(), AddItems("report"));
+  // The options window's OK with only Cab and "Add to..." left ticked.
+  DeleteKey("\\Software\\Quarno\\ShellExtension\\file");
+  WriteMenuValue("file", "Add to \"%cab%\"", "/a \"%cab%\"");
+  WriteMenuValue("file", "Add to...", "/d");
+  ASSERT_TRUE(items.Activate("Add to \"report.zip\""));
+  ASSERT_TRUE(items.Activate("Add to..."));
+  items.Free();
+  std::vector<Texts> started;
+  for (const ProgramRun& run : TakeRuns()) started.push_back(run.argv);
+  std::sort(started.begin(), started.end());
+  EXPECT_EQ(started, (std::vector<Texts>{{FakeProgram(), "/a", Root() + "/in/report.zip"},
+                                         {FakeProgram(), "/d"}}));
+}
+
+// Names are shown and passed as they are: an underscore is no key mark of the
+// file manager's menu, a double quote no end of an argument.
+TEST_F(FileManagerMenuTest, NamesWithUnderscoresAndQuotesAreShownAndPassedWhole) {
+  const std::string underscored = MakeFile("my_file.txt", "words");
+  const std::string quoted = MakeFile("say \"hi\".txt", "words");
+  struct Case {
+    std::string path;
+    std::string label_base;  // as the file manager must be given it
+    std::string archive;
+  };
+  const std::vector<Case> cases = {
+      {underscored, "my__file", Root() + "/in/my_file.zip"},
+      {quoted, "say \"hi\"", Root() + "/in/say \"hi\".zip"},
+  };
+  for (const Case& c : cases) {
+    {
+      const MenuItems items({c.path});
+      EXPECT_EQ(items.Labels(), AddItems(c.label_base)) << c.path;
+      ASSERT_TRUE(items.Activate("Add to \"" + c.label_base + ".zip\""));
+    }
+    const std::vector<ProgramRun> runs = TakeRuns();
+    ASSERT_EQ(runs.size(), 1u) << c.path;
+    EXPECT_EQ(runs[0].argv, (Texts{FakeProgram(), "/a", c.archive}));
+    EXPECT_EQ(runs[0].param, c.path + "\r\n");
+  }
+}
+
+// A pick that cannot start anything tells the user why in the file manager's
+// window (written to standard error where the file manager has no windows, as
+// here), not only in the handler's line on standard error.
+TEST_F(FileManagerMenuTest, APickThatFailsIsToldInTheFileManagersWindow) {
+  const std::string text = MakeFile("report.txt", "words");
+  const std::string missing = Root() + "/moved/quarno";
+  struct Case {
+    const char* what;
+    std::function<void()> damage;
+    std::string told;
+  };
+  const std::vector<Case> cases = {
+      {"program moved", [&] { WriteCommon(missing, ".ZIP"); },
+       "quarno-filemanager-menu: Error: Error executing Shell Command. Cannot start " + missing +
+           ": No such file or directory."},
+      {"parameter file blocked", [&] { fs::create_directories(ConfigFolder() + "/Param"); },
+       "quarno-filemanager-menu: Error: Cannot pass the selection to Quarno. "},
+  };
+  for (const Case& c : cases) {
+    c.damage();
+    std::string said;
+    {
+      const MenuItems items({text});
+      StderrCapture messages;
+      ASSERT_TRUE(items.Activate("Add to \"report.zip\"")) << c.what;
+      said = messages.Text();
+    }
+    EXPECT_NE(said.find(c.told), std::string::npos) << c.what << ": " << said;
+    EXPECT_TRUE(TakeRuns().empty()) << c.what;
+  }
+}
+
 // The whole road with the real program: a pick of Add to "notes.zip" makes the
 // archive beside the file.
 TEST_F(FileManagerMenuTest, RealProgramAddsTheSelectionToAnArchive) {
