@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/command_line.hpp"
+#include "engine/context_menu_items.hpp"
 #include "engine/registry_helpers.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
@@ -44,13 +45,16 @@ void PrintHelp() {
       "Exit status: 0 done, 1 the job failed, 2 bad arguments, 3 not available.\n");
 }
 
-// The context-menu library starts the program by the path stored here.
+// The context-menu library starts the program by the path stored here; at the
+// first start it also finds the menu's items written, so the file manager's
+// menu works before the options window was ever opened.
 void RecordProgramPath() {
   const std::string program = quarno::ProgramFile();
   if (program.empty()) return;
   try {
     quarno::RegWriteString(quarno::HKEY_CURRENT_USER, "Software\\Quarno\\Common", program,
                            "Path");
+    quarno::WriteFirstStartContextMenu();
   } catch (const quarno::Exception& e) {
     std::fprintf(stderr, "quarno: %s\n", e.Message().c_str());
   }

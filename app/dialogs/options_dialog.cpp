@@ -5,6 +5,7 @@
 #include "app/dialogs/dialog_runner.hpp"
 #include "engine/archive_kinds.hpp"
 #include "engine/ark_dir.hpp"
+#include "engine/context_menu_items.hpp"
 #include "engine/registry_helpers.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/message_box.hpp"
@@ -13,29 +14,6 @@ namespace quarno {
 namespace {
 
 constexpr const char* kCommonKey = "Software\\Quarno\\Common";
-constexpr const char* kArchiveKey = "Software\\Quarno\\ShellExtension\\archive";
-constexpr const char* kFileKey = "Software\\Quarno\\ShellExtension\\file";
-constexpr const char* kFolderKey = "Software\\Quarno\\ShellExtension\\folder";
-
-struct MenuItem {
-  TQyAquaCheckBox* TConfigurationForm::*box;
-  const char* caption;
-  const char* command;
-  bool archive;  // else written for files and folders alike
-};
-
-// In the order the context-menu library lists them.
-const MenuItem kMenuItems[] = {
-    {&TConfigurationForm::ExtractD, "Extract here", "/e \"%d%\"", true},
-    {&TConfigurationForm::ExtractAD, "Extract to %ad%", "/e \"%ad%\"", true},
-    {&TConfigurationForm::ExtractC, "Extract to...", "/f", true},
-    {&TConfigurationForm::Email, "E-mail archive", "/m", true},
-    {&TConfigurationForm::OwVek, "Open with Quarno", "\"%f%\"", true},
-    {&TConfigurationForm::Comp2Zip, "Add to \"%zip%\"", "/a \"%zip%\"", false},
-    {&TConfigurationForm::Comp2Cab, "Add to \"%cab%\"", "/a \"%cab%\"", false},
-    {&TConfigurationForm::Comp2Lha, "Add to \"%lha%\"", "/a \"%lha%\"", false},
-    {&TConfigurationForm::Compto, "Add to...", "/d", false},
-};
 
 }  // namespace
 
@@ -116,21 +94,9 @@ void TConfigurationForm::WriteSupport() {
 }
 
 void TConfigurationForm::WriteMenuItems() {
-  for (const MenuItem& item : kMenuItems) {
-    const bool ticked = (this->*item.box)->Checked();
-    std::vector<const char*> keys;
-    if (item.archive) {
-      keys = {kArchiveKey};
-    } else {
-      keys = {kFileKey, kFolderKey};
-    }
-    for (const char* key : keys) {
-      if (ticked) {
-        RegWriteString(HKEY_CURRENT_USER, key, item.command, item.caption);
-      } else {
-        RegDeleteValue(HKEY_CURRENT_USER, key, item.caption);
-      }
-    }
+  for (const ContextMenuItem& item : kContextMenuItems) {
+    const auto* box = findChild<TQyAquaCheckBox*>(item.box);
+    WriteContextMenuItem(item, box != nullptr && box->Checked());
   }
 }
 

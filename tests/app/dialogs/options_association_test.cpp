@@ -3,6 +3,7 @@
 #include "app/dialogs/association_dialog.hpp"
 #include "app/dialogs/options_dialog.hpp"
 #include "engine/associations.hpp"
+#include "engine/context_menu_items.hpp"
 #include "engine/registry_helpers.hpp"
 #include "shellext/selection.hpp"
 #include "shellext/shell_settings.hpp"
@@ -82,6 +83,34 @@ TEST_F(OptionsDialogTest, OkWritesTheTickedMenuItemsWhereTheExtensionReadsThem) 
                     ->Count() == 0)
         << key;
   }
+}
+
+// quarno's first start writes the menu's items and ticks their boxes: the
+// window shows what the file manager offers, and its OK keeps it.
+TEST_F(OptionsDialogTest, AfterTheFirstStartTheBoxesShowTheOfferedItems) {
+  WriteFirstStartContextMenu();
+  const std::vector<std::string> archive_items{"Extract here", "Extract to %ad%",
+                                               "Extract to...", "E-mail archive",
+                                               "Open with Quarno"};
+  const std::vector<std::string> file_items{"Add to \"%zip%\"", "Add to \"%cab%\"",
+                                            "Add to..."};
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    TConfigurationForm form;
+    form.show();
+    form.PageControl->setCurrentIndex(1);
+    for (TQyAquaCheckBox* box : {form.ExtractD, form.ExtractAD, form.ExtractC, form.Email,
+                                 form.OwVek, form.Comp2Zip, form.Comp2Cab, form.Compto}) {
+      EXPECT_TRUE(box->Checked()) << box->objectName().toStdString();
+    }
+    // LHA archives are read, never written.
+    EXPECT_FALSE(form.Comp2Lha->Checked());
+    Press(form.OkButton());
+    EXPECT_EQ(Captions({true, false, false}), archive_items);
+    EXPECT_EQ(Captions({false, true, false}), file_items);
+    EXPECT_EQ(Captions({false, false, true}), file_items);
+  }
+  EXPECT_EQ(shellext::ReadSupportList(), TConfigurationForm::DefaultSupportList());
 }
 
 TEST_F(OptionsDialogTest, CancelWritesNoMenuItems) {

@@ -360,6 +360,51 @@ TEST_F(FileManagerMenuTest, APickThatFailsIsToldInTheFileManagersWindow) {
   }
 }
 
+// A new user: the menu is registered and quarno started once, as the README
+// says; the options window was never opened. The items work.
+TEST_F(FileManagerMenuTest, AfterTheFirstStartOfQuarnoTheMenuHasItsItems) {
+  const std::string program = std::string(QUARNO_BIN_DIR) + "/quarno";
+  if (!PathExists(program)) GTEST_SKIP() << "quarno is not built in " << QUARNO_BIN_DIR;
+  const std::string text = MakeFile("report.txt", "words");
+  const std::string zip = MakeFile("pack.zip", "PK");
+  const std::string tgz = MakeFile("pack.tgz", "gz");
+  fs::remove_all(ConfigFolder());
+  ASSERT_EQ(Library().register_server(), S_OK);
+  const auto start_quarno = [&] {
+    ProcessOptions options;
+    options.output = OutputMode::kCapture;
+    RunProcess(program, {"/t", Root() + "/none.zip"}, options);
+  };
+  start_quarno();
+  const Texts archive_items = {"Open with Quarno", "E-mail archive", "Extract to...",
+                               "Extract to pack/", "Extract here"};
+  const Texts add_items = {"Add to...", "Add to \"report.cab\"", "Add to \"report.zip\""};
+  EXPECT_EQ(MenuItems({text}).Labels(), add_items);
+  EXPECT_EQ(MenuItems({zip}).Labels(), archive_items);
+  // The archives the options window's "Default" lists get the archive items.
+  EXPECT_EQ(MenuItems({tgz}).Labels(), archive_items);
+
+  // The user's own choice stays: every item unticked and OK pressed, then
+  // quarno started again.
+  RegistryStore store(ConfigFolder());
+  store.Update(HKEY_CURRENT_USER, [](RegistryKeyNode& root) {
+    for (const char* box : {"ExtractD", "ExtractAD", "ExtractC", "Email", "OwVek", "Comp2Zip",
+                            "Comp2Cab", "Comp2Lha", "Compto"}) {
+      root.FindOrCreate(SplitRegistryPath("Software\\Quarno\\Config"))
+          .SetValue(std::string(box) + "_Checked", REG_SZ, "False");
+    }
+    for (const char* kind : {"archive", "file", "folder"}) {
+      root.FindOrCreate(SplitRegistryPath(std::string("Software\\Quarno\\ShellExtension\\") +
+                                          kind))
+          .values.clear();
+    }
+    return true;
+  });
+  start_quarno();
+  EXPECT_TRUE(MenuItems({text}).Labels().empty());
+  EXPECT_TRUE(MenuItems({zip}).Labels().empty());
+}
+
 // The whole road with the real program: a pick of Add to "notes.zip" makes the
 // archive beside the file.
 TEST_F(FileManagerMenuTest, RealProgramAddsTheSelectionToAnArchive) {

@@ -1,0 +1,36 @@
+// The items of the file manager's context menu, as the program writes them for
+// the context-menu library: under HKEY_CURRENT_USER
+// "Software\Quarno\ShellExtension\archive" for archives, and under both
+// "...\file" and "...\folder" for files and folders; the caption is the value's
+// name and the command its text. A check box of the options window (stored in
+// "Software\Quarno\Config" as "<box>_Checked") says whether an item is written.
+#pragma once
+
+#include <array>
+
+namespace quarno {
+
+struct ContextMenuItem {
+  const char* box;  // the options window's check box
+  const char* caption;
+  const char* command;
+  bool archive;   // else offered for files and folders alike
+  bool offered_at_first_start;
+};
+
+// In the order the context-menu library lists them.
+extern const std::array<ContextMenuItem, 9> kContextMenuItems;
+
+// Writes the item (or deletes it, when not offered) in every key of its group.
+// Raises ERegistryException when the store cannot be written.
+void WriteContextMenuItem(const ContextMenuItem& item, bool offered);
+
+// At the first start (no menu key written, no check box of the options window
+// stored) writes the items offered at first start and ticks their boxes, so the
+// menu works before the options window was ever opened; and where the list of
+// archive extensions that get the archive items was never set, writes the
+// default list. A user's own choice, even of no items, is never overwritten.
+// Raises ERegistryException when the store cannot be written.
+void WriteFirstStartContextMenu();
+
+}  // namespace quarno
