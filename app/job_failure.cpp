@@ -3,6 +3,7 @@
 #include <sstream>
 #include <vector>
 
+#include "app/command_outcome.hpp"
 #include "platform/base/message_box.hpp"
 
 namespace quarno {
@@ -10,17 +11,37 @@ namespace quarno {
 namespace {
 
 constexpr const char* kPrefix = "quarno: ";
+// A failure line that names only what failed ("Extracting a.zip failed.").
+constexpr const char* kFailedEnd = " failed.";
+// The engine's last words before such a failure: why it gave up.
+constexpr std::size_t kReasonsPerFailure = 5;
 
 }  // namespace
 
 std::string JobFailureText(const std::string& errors, int exit_code) {
   std::vector<std::string> failures, all;
+  // The engine's messages say why; the failure line that follows names what.
+  TEngineMessageLog said;
+  std::size_t mark = 0;
   std::istringstream lines(errors);
   for (std::string line; std::getline(lines, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     all.push_back(line);
-    if (line.rfind(kPrefix, 0) == 0) failures.push_back(line.substr(std::string(kPrefix).size()));
+    if (line.rfind(kPrefix, 0) != 0) {
+      said.Add(line);
+      continue;
+    }
+    const std::string failure = line.substr(std::string(kPrefix).size());
+    if (failure.ends_with(kFailedEnd)) {
+      const std::vector<std::string> reasons = said.Since(mark);
+      const std::size_t first =
+          reasons.size() > kReasonsPerFailure ? reasons.size() - kReasonsPerFailure : 0;
+      failures.insert(failures.end(), reasons.begin() + static_cast<std::ptrdiff_t>(first),
+                      reasons.end());
+    }
+    failures.push_back(failure);
+    mark = said.Count();
   }
   const std::vector<std::string>& shown = failures.empty() ? all : failures;
   if (shown.empty()) return "The job failed (exit status " + std::to_string(exit_code) + ").";

@@ -10,9 +10,10 @@
 namespace quarno {
 
 // The message box's text from what the job wrote on its error stream: its
-// failure lines ("quarno: ..."), without the program's prefix; else every
-// line it wrote; else the exit status. At most kMaxFailureLines lines, then
-// a count of the rest.
+// failure lines ("quarno: ..."), without the program's prefix, a line that
+// only names what failed ("Extracting a.zip failed.") after the engine's last
+// messages before it, which say why; else every line it wrote; else the exit
+// status. At most kMaxFailureLines lines, then a count of the rest.
 inline constexpr int kMaxFailureLines = 15;
 std::string JobFailureText(const std::string& errors, int exit_code);
 

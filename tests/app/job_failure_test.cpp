@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/base/process.hpp"
+#include "tests/engine/command_line/program_fixture.hpp"
+#include "tests/support/test_files.hpp"
+
 namespace quarno {
 namespace {
 
@@ -29,8 +33,43 @@ TEST(JobFailureText, TellsTheFailureLinesWithoutTheProgramsPrefix) {
       {"no failure line: what it said", "CRC error in b.txt\r\n\n", 1, "CRC error in b.txt"},
       {"nothing said: the status", "", 1, "The job failed (exit status 1)."},
       {"a long list is cut, with the count of the rest", many, 1, first_lines + "\n... and 2 more."},
+      {"a failure that names only what failed comes after the engine's reasons",
+       "Testing archive\nThis archive is not a valid Zip archive\nquarno: Testing a.zip failed.\n"
+       "Testing archive\nquarno: Testing b.zip failed.\n",
+       1, "This archive is not a valid Zip archive\nTesting a.zip failed.\nTesting b.zip failed."},
+      {"only the engine's last words before the failure",
+       "one\ntwo\nthree\nfour\nfive\nsix\nseven\nquarno: Adding to a.zip failed.\n", 1,
+       "three\nfour\nfive\nsix\nseven\nAdding to a.zip failed."},
   };
   for (const auto& c : cases) EXPECT_EQ(JobFailureText(c.errors, c.exit_code), c.text) << c.what;
+}
+
+// The real quarno tests a zip made by the zip tool and then damaged: the box
+// says why the test failed, as the command line does, not only that it did.
+class JobFailureOfTheRealProgram : public testing::ProgramTest {};
+
+TEST_F(JobFailureOfTheRealProgram, TellsTheReasonBeforeTheFailure) {
+  if (IsSkipped()) return;
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  if (FindProgram("zip").empty()) GTEST_SKIP() << "the zip tool is not installed";
+  const std::string folder = sandbox_.Work();
+  std::string numbers;
+  for (int i = 0; i < 20000; ++i) numbers += std::to_string(i) + "\n";
+  testing::WriteFile(folder + "big.txt", numbers);
+  ProcessOptions in_folder;
+  in_folder.working_folder = folder;
+  ASSERT_TRUE(RunProcess(FindProgram("zip"), {"-q", "damaged.zip", "big.txt"}, in_folder)
+                  .Succeeded());
+  std::string archive = testing::ReadFile(folder + "damaged.zip");
+  archive.replace(200, 4, "XXXX");  // inside big.txt's compressed data
+  testing::WriteFile(folder + "damaged.zip", archive);
+
+  const ProcessResult result = Run({"/t", folder + "damaged.zip"});
+  ASSERT_EQ(result.exit_code, 1) << result.standard_error;
+  const std::string text = JobFailureText(result.standard_error, result.exit_code);
+  EXPECT_NE(text.find("big.txt: compressed data invalid"), std::string::npos) << text;
+  EXPECT_NE(text.find("Testing " + folder + "damaged.zip failed."), std::string::npos) << text;
+  EXPECT_EQ(text.find("Testing archive"), std::string::npos) << text;
 }
 
 TEST(JobFailureText, TheTeeWritesBothStreamsWhole) {
