@@ -185,6 +185,26 @@ bool IsFolderMask(const std::string& entry) {
 
 // A folder of the file manager's selection arrives as "path\*.*"; on this system
 // the separator is '/', and the mask takes every file, with or without a dot.
+bool Named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && *value != '\0';
+}
+
+// Shows the folder the members went to on the desktop. A job in a terminal
+// with no display has no desktop to show it on: nothing is tried. Returns why
+// the folder was not shown where the desktop's opener failed, else "".
+std::string ShowExtractedFolder(TArkDir& engine, const std::string& folder) {
+  if (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY")) return {};
+  std::string why;
+  const auto sink = engine.OnCMessage;
+  engine.OnCMessage = [&why](TObject*, int, const std::string& text) { why = text; };
+  const bool shown = engine.OpenFolder(folder);
+  engine.OnCMessage = sink;
+  if (shown) return {};
+  return (why.empty() ? "the folder " + folder + " could not be shown." : why) +
+         " The members were extracted all the same.";
+}
+
 std::string NativeParamLine(const std::string& line) {
   const std::string suffix = "\\*.*";
   if (line.size() > suffix.size() &&
@@ -426,11 +446,9 @@ CommandLineResult Job::ExtractToFolderJob() {
     if (!one) errors_ << "quarno: " << AsTyped("Extracting " + files_[i]) << " failed.\n";
     ok = ok && one;
   }
-  // Showing the folder is part of the job: when it cannot be shown, say so.
-  if (!engine_.OpenFolder(folder)) {
-    errors_ << "quarno: " << AsTyped("Showing " + folder) << " failed.\n";
-    ok = false;
-  }
+  // The exit status is the extraction's: showing the folder is a courtesy.
+  const std::string not_shown = ShowExtractedFolder(engine_, folder);
+  if (!not_shown.empty()) errors_ << "quarno: warning: " << AsTyped(not_shown) << "\n";
   CommandLineResult result;
   result.handled = true;
   result.exit_code = ok ? kExitOk : kExitJobFailed;
@@ -779,7 +797,9 @@ bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
     }
     ok = ExtractAllBut(engine, archives) && ok;
   }
-  return engine.OpenFolder(folder) && ok;
+  const std::string not_shown = ShowExtractedFolder(engine, folder);
+  if (!not_shown.empty()) engine.Message("warning: " + not_shown);
+  return ok;
 }
 
 }  // namespace quarno

@@ -118,7 +118,8 @@ CommandLineResult ProcessCommandLine(const std::vector<std::string>& params);
 // archive and adds the files with the stored add choices.
 bool AddToChosenArchive(TArkDir& engine, const std::string& archive, const TStrings& files);
 // The engine side of the /f job once the window's choices are made: extracts
-// every archive, then shows the folder.
+// every archive, then shows the folder where there is a display. The result is
+// the extraction's: a folder the desktop's opener cannot show is a warning.
 bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
                         const TStrings& archives);
 

@@ -48,6 +48,29 @@ std::set<std::string> Tree(const std::string& folder, const std::string& prefix 
   return names;
 }
 
+// Sets an environment variable (null: removes it) for one scope.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) saved_ = old;
+    Set(value);
+  }
+  ~ScopedVariable() { Set(saved_ ? saved_->c_str() : nullptr); }
+  void Set(const char* value) {
+    if (value) {
+      ::setenv(name_, value, 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
 class CommandLine : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -75,6 +98,10 @@ class CommandLine : public ::testing::Test {
   }
 
   DesktopSandbox sandbox_;
+  // A desktop session, as where the file manager starts the jobs: the folder an
+  // extraction went to is shown (through the sandbox's opener).
+  ScopedVariable display_{"DISPLAY", ":0"};
+  ScopedVariable wayland_{"WAYLAND_DISPLAY", nullptr};
   ScopedScriptedMessageBox boxes_;
   ScopedTextArchive archives_{{_Zip, _Cab}};
   std::string work_;
@@ -171,15 +198,41 @@ TEST_F(CommandLine, ExtractWithNothingToExtractOpensTheFolder) {
   EXPECT_TRUE(TextArchiveCalls().empty());
 }
 
-// Showing the folder is the job's last step: a folder that cannot be shown
-// makes a failed job, though the files are out.
-TEST_F(CommandLine, ExtractThatCannotShowItsFolderFails) {
+// Showing the folder is a courtesy after the job: the exit status is the
+// extraction's. An opener that fails is a warning naming the folder and why;
+// with no display at all nothing is tried and nothing is said.
+TEST_F(CommandLine, ExtractStatusIsTheExtractionsWhateverShowingTheFolderDoes) {
   WriteTextArchive(work_ + "a.zip", {{"a.txt", "A"}});
   sandbox_.SetExitStatus("xdg-open", 4);
-  const CommandLineResult result = Run({"/e", work_ + "out", work_ + "a.zip"});
-  EXPECT_EQ(result.exit_code, kExitJobFailed);
+  CommandLineResult result = Run({"/e", work_ + "out", work_ + "a.zip"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
   EXPECT_EQ(ReadFile(work_ + "out/a.txt"), "A");
-  EXPECT_THAT(err_, HasSubstr("quarno: Showing " + work_ + "out/ failed."));
+  ASSERT_EQ(ErrorLines().size(), 2u) << err_;
+  EXPECT_EQ(ErrorLines()[0], "Extracting archive");
+  EXPECT_THAT(ErrorLines()[1], StartsWith("quarno: warning: Cannot open the folder " + work_ + "out/"));
+  EXPECT_THAT(ErrorLines()[1], HasSubstr("xdg-open"));
+
+  // The same for the extract window's job.
+  CommandLineDialogs().ExtractWindow = [&](const TStrings&, ExtractWindowChoices& choices) {
+    choices.Folder = work_ + "chosen";
+    return true;
+  };
+  result = Run({"/f", work_ + "a.zip"});
+  CommandLineDialogs() = TCommandLineDialogs{};
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_EQ(ReadFile(work_ + "chosen/a.txt"), "A");
+  EXPECT_THAT(err_, HasSubstr("warning: Cannot open the folder " + work_ + "chosen/"));
+  EXPECT_EQ(sandbox_.Calls("xdg-open").size(), 2u);
+
+  // A terminal with no display: the folder is not shown, and that is no news.
+  for (const char* empty_display : {static_cast<const char*>(nullptr), ""}) {
+    display_.Set(empty_display);
+    result = Run({"/e", work_ + "bare", work_ + "a.zip"});
+    EXPECT_EQ(result.exit_code, kExitOk) << err_;
+    EXPECT_EQ(ReadFile(work_ + "bare/a.txt"), "A");
+    EXPECT_EQ(err_, "Extracting archive\n");
+  }
+  EXPECT_EQ(sandbox_.Calls("xdg-open").size(), 2u);
 }
 
 TEST_F(CommandLine, ExtractRestoresFoldersWhenTheStoredChoiceSaysSo) {

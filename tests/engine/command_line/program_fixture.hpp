@@ -26,10 +26,17 @@ class ProgramTest : public ::testing::Test {
   // over outlives the run) stay inside the sandbox.
   ProcessResult Run(const std::vector<std::string>& arguments,
                     const ProcessOptions& extra = ProcessOptions()) {
+    return RunWith({}, arguments, extra);
+  }
+  // The same with variables set ("NAME=value") in the program's environment.
+  ProcessResult RunWith(const std::vector<std::string>& environment,
+                        const std::vector<std::string>& arguments,
+                        const ProcessOptions& extra = ProcessOptions()) {
     ForceDirectories(sandbox_.Root() + "tmp");
     std::vector<std::string> command = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                        "-u", "QT_QPA_PLATFORM", "TMPDIR=" + sandbox_.Root() + "tmp",
-                                        program_};
+                                        "-u", "QT_QPA_PLATFORM", "TMPDIR=" + sandbox_.Root() + "tmp"};
+    command.insert(command.end(), environment.begin(), environment.end());
+    command.push_back(program_);
     command.insert(command.end(), arguments.begin(), arguments.end());
     ProcessOptions options = extra;
     options.timeout = std::chrono::seconds(60);

@@ -24,6 +24,36 @@ TEST_F(Program, JobRunsHeadlessAndConsumesParam) {
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_TRUE(DirectoryExists(folder));
   EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param"));
+  // No display to show the folder on: nothing is tried.
+  EXPECT_TRUE(sandbox_.Calls("xdg-open").empty());
+}
+
+// /e in a terminal: every member out is a whole job, exit 0. The folder is shown
+// only on a desktop; an opener that fails there is a warning, not a failure.
+TEST_F(Program, ExtractStatusDoesNotHangOnShowingTheFolder) {
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  if (FindProgram("zip").empty()) GTEST_SKIP() << "zip is not installed";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src/sub");
+  WriteFile(work + "src/a.txt", "alpha");
+  WriteFile(work + "src/sub/b.txt", "beta");
+  ProcessOptions in_src;
+  in_src.working_folder = work + "src";
+  ASSERT_TRUE(RunProcess("zip", {"-qr", work + "a.zip", "."}, in_src).Succeeded());
+  KeepFoldersOnAddAndExtract();
+
+  ProcessResult result = Run({"/e", work + "out", work + "a.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(result.standard_error, "Extracting archive\n");
+  EXPECT_EQ(testing::ReadFile(work + "out/sub/b.txt"), "beta");
+  EXPECT_TRUE(sandbox_.Calls("xdg-open").empty());
+
+  sandbox_.SetExitStatus("xdg-open", 4);
+  result = RunWith({"DISPLAY=:0"}, {"/e", work + "shown", work + "a.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(testing::ReadFile(work + "shown/a.txt"), "alpha");
+  EXPECT_THAT(result.standard_error,
+              HasSubstr("quarno: warning: Cannot open the folder " + work + "shown/"));
   EXPECT_EQ(sandbox_.Calls("xdg-open").size(), 1u);
 }
 
@@ -70,9 +100,9 @@ TEST_F(Program, EverySwitchRunsWithoutADisplay) {
   result = Run({"/r", "docs\\readme.txt", work + "a.zip"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   const auto opened = sandbox_.Calls("xdg-open");
-  ASSERT_EQ(opened.size(), 2u);  // the /e folder, then the member
-  EXPECT_EQ(testing::ReadFile(opened[1].at(0)), "hello");
-  DeleteFile(opened[1].at(0));
+  ASSERT_EQ(opened.size(), 1u);  // the member; the /e folder is not shown without a display
+  EXPECT_EQ(testing::ReadFile(opened[0].at(0)), "hello");
+  DeleteFile(opened[0].at(0));
 
   result = Run({"/s", work + "a.zip"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
