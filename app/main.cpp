@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
     return 0;
   }
   RecordProgramPath();
+  // The menu's "Open with" names the archive on the command line; the "Param"
+  // written for this start would be left for a later job to take.
+  if (argc < 2 || !quarno::IsCommandLineSwitch(argv[1])) {
+    quarno::DiscardParamFile(quarno::ParamFolder(), quarno::TakeParamMark());
+  }
 
   if (argc > 1) {
 #ifdef QUARNO_HAS_WINDOW_PROGRAM

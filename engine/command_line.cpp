@@ -307,7 +307,7 @@ CommandLineResult Job::Run() {
   for (size_t i = 2; i < params_.size(); ++i) files_.Add(params_[i]);
   std::string error;
   std::string warning;
-  const bool param_ok = TakeParamFile(ParamFolder(), files_, error, warning);
+  const bool param_ok = TakeParamFile(ParamFolder(), TakeParamMark(), files_, error, warning);
   if (!warning.empty()) errors_ << "quarno: " << warning << "\n";
   if (!param_ok) return Fail(kExitBadInput, error);
 
@@ -699,24 +699,54 @@ bool StartedFromMenu() {
 
 std::string ParamFolder() { return IncludeTrailingPathDelimiter(RegistryStore::DefaultFolder()); }
 
-bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error,
-                   std::string& warning) {
+std::string ParamFileMark(const std::string& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0) return {};
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
+std::string TakeParamMark() {
+  const char* value = std::getenv(kParamMarkVariable);
+  const std::string mark = value != nullptr ? value : "";
+  ::unsetenv(kParamMarkVariable);
+  return mark;
+}
+
+bool TakeParamFile(const std::string& folder, const std::string& mark, TStrings& files,
+                   std::string& error, std::string& warning) {
   const std::string param = folder + "Param";
   const std::string taken = folder + "Param1";
   struct stat st {};
   // A "Param1" that is no file (left by an older run) would block every rename.
   if (::lstat(taken.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) SetAsideDamaged(taken);
-  if (::lstat(param.c_str(), &st) != 0) return true;
-  if (!S_ISREG(st.st_mode)) {
+  const bool there = ::lstat(param.c_str(), &st) == 0;
+  if (there && !S_ISREG(st.st_mode)) {
     // Moved out of the way, so it is reported once; the job goes on without it.
     const std::string aside = SetAsideDamaged(param);
     warning = param + " is not a plain file and was not read" +
               (aside.empty() ? std::string(".") : "; it was moved to " + aside + ".");
-    return true;
+    if (mark.empty()) return true;
+  }
+  // Nothing was handed over to this start: whatever "Param" lies there is
+  // another start's, or left by one that never read it.
+  if (mark.empty()) return true;
+  if (!there || !S_ISREG(st.st_mode) || ParamFileMark(param) != mark) {
+    error = "the selection handed over in " + param +
+            (there && S_ISREG(st.st_mode) ? " was replaced by another one" : " is gone") +
+            "; nothing was done.";
+    return false;
   }
   // Renamed first: a new "Param" written for the next start is not ours.
   if (::rename(param.c_str(), taken.c_str()) != 0) {
     error = "cannot take the file " + param + ": " + std::strerror(errno) + ".";
+    return false;
+  }
+  if (ParamFileMark(taken) != mark) {
+    // Replaced between the look and the rename: given back, unless yet
+    // another one has come meanwhile.
+    if (::link(taken.c_str(), param.c_str()) == 0) ::unlink(taken.c_str());
+    error = "the selection handed over in " + param + " was replaced by another one; nothing was done.";
     return false;
   }
   std::string text;
@@ -744,6 +774,10 @@ bool TakeParamFile(const std::string& folder, TStrings& files, std::string& erro
     if (text[end] == '\r' && pos < text.size() && text[pos] == '\n') ++pos;
   }
   return true;
+}
+
+void DiscardParamFile(const std::string& folder, const std::string& mark) {
+  if (!mark.empty() && ParamFileMark(folder + "Param") == mark) ::unlink((folder + "Param").c_str());
 }
 
 CommandLineResult ProcessCommandLine(const std::vector<std::string>& params, std::ostream& out,

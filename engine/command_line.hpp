@@ -90,14 +90,33 @@ bool HasVisibleDisplay();
 
 // The folder of the "Param" file (the registry store's folder), trailing '/'.
 std::string ParamFolder();
-// Takes the "Param" file of the folder: renames it to "Param1", reads its lines
-// (CR LF, LF or CR end a line; an empty line gives an empty entry), deletes it and
-// appends the lines to files. A folder line "path\*.*" becomes "path/*.*". False
-// with error set when the file is there but cannot be read (it is still removed);
-// a missing file is no error. A "Param" that is no plain file (a folder) is moved
-// aside as "Param.damaged" and named in warning: it is told once and read never.
-bool TakeParamFile(const std::string& folder, TStrings& files, std::string& error,
-                   std::string& warning);
+
+// The context-menu library names the "Param" file it wrote for the program it
+// starts in this variable, by the file's mark (ParamFileMark). A start takes
+// only that very file: a "Param" that a start which never read it left behind,
+// or one written for another start, is not its selection.
+inline constexpr const char* kParamMarkVariable = "QUARNO_PARAM_MARK";
+// A file's mark: "DEVICE:INODE:SECONDS.NANOSECONDS" of its last change; the
+// library writes each "Param" afresh, so each gets a mark of its own. "" when
+// there is no such file.
+std::string ParamFileMark(const std::string& file);
+// The mark this start was given, removed from the environment so that the
+// programs it starts in turn are given none.
+std::string TakeParamMark();
+
+// Takes the "Param" file of the folder when it carries the mark: renames it to
+// "Param1", reads its lines (CR LF, LF or CR end a line; an empty line gives an
+// empty entry), deletes it and appends the lines to files. A folder line
+// "path\*.*" becomes "path/*.*". Without a mark no "Param" is read or touched.
+// False with error set when the marked file is gone, carries another mark
+// (written for another start; it is left alone) or cannot be read (it is still
+// removed). A "Param" that is no plain file (a folder) is moved aside as
+// "Param.damaged" and named in warning: it is told once and read never.
+bool TakeParamFile(const std::string& folder, const std::string& mark, TStrings& files,
+                   std::string& error, std::string& warning);
+// For a start from the menu that runs no job (the main window opening the
+// archive named on its command line): removes the "Param" written for it.
+void DiscardParamFile(const std::string& folder, const std::string& mark);
 
 // Why a file given as an archive cannot go through the operation: it must
 // exist, be readable and have a back-end for it here. "" when it can, else one

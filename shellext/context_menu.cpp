@@ -187,15 +187,16 @@ HRESULT TContextMenu::DoInvokeCommand(const CMINVOKECOMMANDINFO& info) {
 
   // Without the parameter file the program would work on no files, or on the
   // files of an earlier pick: start nothing.
+  std::string param_mark;
   try {
-    WriteParamFile(paths_);
+    param_mark = WriteParamFile(paths_);
   } catch (const Exception& error) {
     ShowMessageBox(info.hwnd, "Cannot pass the selection to Quarno. " + std::string(error.what()),
                    kErrorCaption, kMessageOk | kMessageIconError);
     return E_FAIL;
   }
 
-  if (const int error = StartProgram(program, arguments); error != 0) {
+  if (const int error = StartProgram(program, arguments, param_mark); error != 0) {
     // A file left behind would be read by the next job that is started.
     RemoveParamFile();
     ShowMessageBox(info.hwnd,

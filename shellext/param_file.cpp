@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/base/atomic_file.hpp"
+#include "platform/base/exceptions.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/registry_store.hpp"
 
@@ -28,10 +29,16 @@ std::string ParamFileText(const std::vector<std::string>& paths) {
   return text;
 }
 
-void WriteParamFile(const std::vector<std::string>& paths) {
+std::string WriteParamFile(const std::vector<std::string>& paths) {
   ForceFolders(RegistryStore::DefaultFolder(), 0700);
   // The selection is the user's business: readable by the user alone.
   WriteFileAtomically(ParamFilePath(), ParamFileText(paths), 0600);
+  struct stat info {};
+  if (::lstat(ParamFilePath().c_str(), &info) != 0) {
+    throw Exception("Cannot read back " + ParamFilePath() + ".");
+  }
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
 }
 
 void RemoveParamFile() { ::unlink(ParamFilePath().c_str()); }

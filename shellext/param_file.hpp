@@ -13,9 +13,12 @@ std::string ParamFilePath();
 
 std::string ParamFileText(const std::vector<std::string>& paths);
 
-// Writes the file in one piece (a reader never sees a part of it). Raises
-// quarno::Exception with a message naming the file when it cannot be written.
-void WriteParamFile(const std::vector<std::string>& paths);
+// Writes the file in one piece (a reader never sees a part of it) and returns
+// its mark, by which the program started for it knows it from any other
+// "Param": "DEVICE:INODE:SECONDS.NANOSECONDS" of its last change (each write
+// makes a new file). Raises quarno::Exception with a message naming the file
+// when it cannot be written.
+std::string WriteParamFile(const std::vector<std::string>& paths);
 
 // Removes the file again when the program it was meant for did not start.
 void RemoveParamFile();

@@ -34,7 +34,8 @@ void WaitInBackground(pid_t pid) {
 
 }  // namespace
 
-int StartProgram(const std::string& program, const std::vector<std::string>& arguments) {
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& param_mark) {
   if (program.empty()) return ENOENT;
   std::vector<std::string> argv_texts;
   argv_texts.push_back(program);
@@ -58,14 +59,19 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
   posix_spawnattr_setflags(&attributes,
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  // The host's environment, with the mark of a start from the menu.
+  // The host's environment, with the mark of a start from the menu and the
+  // mark of its parameter file (the host's own, if any, are not passed on).
   const std::string mark = std::string(kStartedFromMenuVariable) + "=1";
   const std::string prefix = std::string(kStartedFromMenuVariable) + "=";
+  const std::string param = std::string(kParamMarkVariable) + "=" + param_mark;
+  const std::string param_prefix = std::string(kParamMarkVariable) + "=";
   std::vector<char*> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
-    if (std::string(*entry).rfind(prefix, 0) != 0) environment.push_back(*entry);
+    const std::string text(*entry);
+    if (text.rfind(prefix, 0) != 0 && text.rfind(param_prefix, 0) != 0) environment.push_back(*entry);
   }
   environment.push_back(const_cast<char*>(mark.c_str()));
+  if (!param_mark.empty()) environment.push_back(const_cast<char*>(param.c_str()));
   environment.push_back(nullptr);
 
   ChildStarted();

@@ -14,7 +14,12 @@ namespace quarno::shellext {
 // it tells a failure in a message box. The program reads the same name.
 inline constexpr const char* kStartedFromMenuVariable = "QUARNO_STARTED_FROM_MENU";
 
+// Set in the program's environment: the mark of the "Param" file written for
+// this start. The program takes that file only, never one it was not given.
+inline constexpr const char* kParamMarkVariable = "QUARNO_PARAM_MARK";
+
 // 0 when the program started, else the error number.
-int StartProgram(const std::string& program, const std::vector<std::string>& arguments);
+int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::string& param_mark);
 
 }  // namespace quarno::shellext

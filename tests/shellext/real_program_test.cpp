@@ -3,6 +3,7 @@
 // quarno extracts the archive beside it. Skipped, with the reason, while quarno
 // cannot yet extract a zip archive from its command line.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -17,6 +18,14 @@ namespace quarno::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// A file's mark as the library hands it over: device, inode and change time.
+std::string FileMark(const std::string& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) return {};
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
 
 class RealProgramTest : public ExtensionTest {
  protected:
@@ -39,6 +48,8 @@ class RealProgramTest : public ExtensionTest {
     if (!Zip(probe, probe + "/probe.zip", {"hello.txt"})) return "zip could not make an archive";
     std::ofstream(ConfigFolder() + "/Param", std::ios::binary) << probe + "/probe.zip\r\n";
     ProcessOptions options;
+    // Named for this start, as the library names the file it writes.
+    options.extra_environment = {{"QUARNO_PARAM_MARK", FileMark(ConfigFolder() + "/Param")}};
     options.output = OutputMode::kCaptureMerged;
     options.timeout = std::chrono::minutes(2);
     const ProcessResult result = RunProcess(program, {"/e", probe + "/out/"}, options);
@@ -85,6 +96,49 @@ TEST_F(RealProgramTest, ExtractHereUnpacksTheArchiveBesideIt) {
   EXPECT_EQ(ReadFile(folder + "/sub/b.txt"), "second");
   EXPECT_FALSE(PathExists(ConfigFolder() + "/Param"));
   EXPECT_FALSE(PathExists(ConfigFolder() + "/Param1"));
+}
+
+// "Open with Quarno" starts the main window with the archive on its command
+// line; the "Param" written for that start must not be left for a later job,
+// which would take the archive picked then as a file of its own.
+TEST_F(RealProgramTest, AJobFromATerminalTakesNoFilesOfAnEarlierPick) {
+  const std::string program = std::string(QUARNO_BIN_DIR) + "/quarno";
+  if (!PathExists(program)) GTEST_SKIP() << "quarno is not built in " << QUARNO_BIN_DIR;
+  for (const char* tool : {"zip", "unzip"}) {
+    if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+  }
+  if (!PathExists(std::string(QUARNO_BIN_DIR) + "/zipdll.so")) GTEST_SKIP() << "the zip library is not built";
+  // A copy of quarno beside a stand-in of the window program, which writes
+  // down what it was started with: no window opens here.
+  const std::string copy_folder = Root() + "/program/";
+  fs::create_directories(copy_folder);
+  fs::copy_file(program, copy_folder + "quarno");
+  WriteFile(copy_folder + "quarno-window", "#!/bin/sh\nprintf '%s' \"$*\" > \"$0.args\"\n");
+  fs::permissions(copy_folder + "quarno-window", fs::perms::owner_all);
+  WriteCommon(copy_folder + "quarno", ".ZIP .CAB");
+
+  const std::string folder = Root() + "/in/";
+  fs::create_directories(folder + "source");
+  std::ofstream(folder + "source/inside.txt") << "inside";
+  ASSERT_TRUE(Zip(folder + "source", folder + "picked.zip", {"inside.txt"}));
+  std::ofstream(folder + "notes.md") << "# notes";
+  {
+    ComRef<IContextMenu> handler = NewHandler({folder + "picked.zip"});
+    const BuiltMenu built = BuildMenu(handler.get());
+    ASSERT_EQ(Pick(handler.get(), built, "Open with Quarno"), S_OK);
+  }
+  ASSERT_TRUE(WaitUntilLibraryIdle()) << "quarno did not end";
+  EXPECT_EQ(ReadFile(copy_folder + "quarno-window.args"), folder + "picked.zip");
+  EXPECT_FALSE(PathExists(ConfigFolder() + "/Param"));
+
+  // Later, in a terminal.
+  ProcessOptions options;
+  options.output = OutputMode::kCaptureMerged;
+  options.timeout = std::chrono::minutes(2);
+  const ProcessResult result = RunProcess(program, {"/a", folder + "cli.zip", folder + "notes.md"}, options);
+  ASSERT_EQ(result.exit_code, 0) << result.standard_output;
+  const ProcessResult listed = RunProcess(FindProgram("unzip"), {"-Z1", folder + "cli.zip"});
+  EXPECT_EQ(listed.standard_output, "notes.md\n");
 }
 
 }  // namespace

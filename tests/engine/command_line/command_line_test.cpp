@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <set>
@@ -86,8 +87,11 @@ class CommandLine : public ::testing::Test {
     err_ = err.str();
     return result;
   }
+  // Hands a selection over as the context-menu library does: the file, and its
+  // mark in the environment of the start it was written for.
   void WriteParam(const std::string& text) {
     WriteFile(sandbox_.StoreFolder() + "Param", text);
+    param_mark_.Set(ParamFileMark(sandbox_.StoreFolder() + "Param").c_str());
   }
   std::vector<std::string> ErrorLines() const {
     std::vector<std::string> lines;
@@ -102,6 +106,7 @@ class CommandLine : public ::testing::Test {
   // extraction went to is shown (through the sandbox's opener).
   ScopedVariable display_{"DISPLAY", ":0"};
   ScopedVariable wayland_{"WAYLAND_DISPLAY", nullptr};
+  ScopedVariable param_mark_{kParamMarkVariable, nullptr};
   ScopedScriptedMessageBox boxes_;
   ScopedTextArchive archives_{{_Zip, _Cab}};
   std::string work_;
@@ -252,7 +257,8 @@ TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
   TStringList files;
   std::string error;
   std::string warning;
-  ASSERT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error, warning)) << error;
+  const std::string mark = ParamFileMark(sandbox_.StoreFolder() + "Param");
+  ASSERT_TRUE(TakeParamFile(sandbox_.StoreFolder(), mark, files, error, warning)) << error;
   EXPECT_EQ(warning, "");
   std::vector<std::string> lines;
   for (int i = 0; i < files.Count(); ++i) lines.push_back(files[i]);
@@ -262,10 +268,52 @@ TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
   EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param"));
   EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param1"));
 
-  // A missing file is no error.
+  // A start that was handed nothing over reads nothing.
   files.Clear();
-  EXPECT_TRUE(TakeParamFile(sandbox_.StoreFolder(), files, error, warning));
+  EXPECT_TRUE(TakeParamFile(sandbox_.StoreFolder(), "", files, error, warning));
   EXPECT_EQ(files.Count(), 0);
+}
+
+// A job takes only the "Param" written for its own start: one left by a start
+// that never read it is no job's, and a start whose hand-over is gone or was
+// replaced by a later pick does nothing rather than work on other files.
+TEST_F(CommandLine, JobTakesOnlyTheParamItWasGiven) {
+  WriteTextArchive(work_ + "mine.zip", {{"m.txt", "mine"}});
+  WriteTextArchive(work_ + "earlier.zip", {{"e.txt", "earlier"}});
+  const std::string param = sandbox_.StoreFolder() + "Param";
+
+  // Left behind, with no mark for this start: neither read nor removed.
+  WriteFile(param, work_ + "earlier.zip\r\n");
+  CommandLineResult result = Run({"/e", work_ + "out", work_ + "mine.zip"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_EQ(ReadFile(work_ + "out/m.txt"), "mine");
+  EXPECT_FALSE(FileExists(work_ + "out/e.txt"));
+  EXPECT_EQ(ReadFile(param), work_ + "earlier.zip\r\n");
+
+  // Marked for this start: taken, and the mark is not passed on.
+  WriteParam(work_ + "mine.zip\r\n");
+  result = Run({"/e", work_ + "given"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_EQ(ReadFile(work_ + "given/m.txt"), "mine");
+  EXPECT_FALSE(FileExists(param));
+  EXPECT_EQ(std::getenv(kParamMarkVariable), nullptr);
+
+  // Replaced by the file of another pick, or gone: nothing is done.
+  WriteParam(work_ + "mine.zip\r\n");
+  WriteFile(param + ".next", work_ + "earlier.zip\r\n");  // written whole, then put in place
+  ASSERT_EQ(std::rename((param + ".next").c_str(), param.c_str()), 0);
+  result = Run({"/e", work_ + "replaced"});
+  EXPECT_EQ(result.exit_code, kExitBadInput);
+  EXPECT_THAT(err_, HasSubstr("the selection handed over in " + param + " was replaced"));
+  EXPECT_FALSE(DirectoryExists(work_ + "replaced"));
+  EXPECT_EQ(ReadFile(param), work_ + "earlier.zip\r\n");  // left for its own start
+
+  WriteParam(work_ + "mine.zip\r\n");
+  DeleteFile(param);
+  result = Run({"/e", work_ + "gone"});
+  EXPECT_EQ(result.exit_code, kExitBadInput);
+  EXPECT_THAT(err_, HasSubstr(param + " is gone; nothing was done."));
+  EXPECT_FALSE(DirectoryExists(work_ + "gone"));
 }
 
 TEST_F(CommandLine, ParamThatIsNoPlainFileIsRemovedUnread) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/command_line.hpp"
 #include "engine/registry_helpers.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
@@ -34,13 +35,20 @@ class ProgramTest : public ::testing::Test {
                         const ProcessOptions& extra = ProcessOptions()) {
     ForceDirectories(sandbox_.Root() + "tmp");
     std::vector<std::string> command = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                        "-u", "QT_QPA_PLATFORM", "TMPDIR=" + sandbox_.Root() + "tmp"};
+                                        "-u", "QT_QPA_PLATFORM", "-u", kParamMarkVariable,
+                                        "TMPDIR=" + sandbox_.Root() + "tmp"};
     command.insert(command.end(), environment.begin(), environment.end());
     command.push_back(program_);
     command.insert(command.end(), arguments.begin(), arguments.end());
     ProcessOptions options = extra;
     options.timeout = std::chrono::seconds(60);
     return RunProcess("/usr/bin/env", command, options);
+  }
+  // Writes "Param" as the context-menu library does; the variable that names it
+  // for the start it was written for.
+  std::string HandOver(const std::string& text) {
+    WriteFile(sandbox_.StoreFolder() + "Param", text);
+    return std::string(kParamMarkVariable) + "=" + ParamFileMark(sandbox_.StoreFolder() + "Param");
   }
   // The options a user sets to take whole trees: add goes into subfolders and
   // keeps paths, extract keeps paths.

@@ -19,8 +19,7 @@ using Program = testing::ProgramTest;
 
 TEST_F(Program, JobRunsHeadlessAndConsumesParam) {
   const std::string folder = sandbox_.Work() + "out";
-  WriteFile(sandbox_.StoreFolder() + "Param", "");
-  const ProcessResult result = Run({"/e", folder});
+  const ProcessResult result = RunWith({HandOver("")}, {"/e", folder});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_TRUE(DirectoryExists(folder));
   EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param"));
@@ -77,8 +76,7 @@ TEST_F(Program, EverySwitchRunsWithoutADisplay) {
   KeepFoldersOnAddAndExtract();
 
   // /a with the folder handed over through "Param", as the context menu does.
-  WriteFile(sandbox_.StoreFolder() + "Param", work + "src\\*.*\r\n");
-  ProcessResult result = Run({"/a", work + "a.zip"});
+  ProcessResult result = RunWith({HandOver(work + "src\\*.*\r\n")}, {"/a", work + "a.zip"});
   ASSERT_EQ(result.exit_code, 0) << result.standard_error;
   EXPECT_TRUE(result.standard_output.empty());
   EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param"));
@@ -144,8 +142,7 @@ TEST_F(Program, JobsAgreeWithTheDebianArchivers) {
 
   // /a of a folder handed over through "Param" as the context-menu library
   // writes it here ("path/*.*"): unzip tests and lists the zip.
-  WriteFile(sandbox_.StoreFolder() + "Param", work + "src/*.*\r\n");
-  ProcessResult result = Run({"/a", work + "made.zip"});
+  ProcessResult result = RunWith({HandOver(work + "src/*.*\r\n")}, {"/a", work + "made.zip"});
   ASSERT_EQ(result.exit_code, 0) << result.standard_error;
   ProcessResult peer = RunProcess("unzip", {"-tq", work + "made.zip"});
   EXPECT_TRUE(peer.Succeeded()) << peer.standard_output;
