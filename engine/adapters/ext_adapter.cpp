@@ -82,6 +82,12 @@ bool TExtAdapter::List(TArkDir& engine, TArkExt& ext, const std::string& archive
   const int count = std::min<int>(ext.ListCount, static_cast<int>(ext.ListEntries.size()));
   for (int i = 0; i < count; ++i) {
     const TExtListEntry& entry = ext.ListEntries[static_cast<size_t>(i)];
+    // A folder line ("sub/"): a folder of the tree, not a member, as the
+    // folder entries of the built-in kinds; a member of it would have no name.
+    if (entry.Name.back() == '/' || entry.Name.back() == '\\') {
+      AddToFolderList(engine, MemberStoredName(entry.Name));
+      continue;
+    }
     MemberFacts facts;
     facts.StoredName = MemberStoredName(entry.Name);
     facts.Size = entry.Size;

@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/string_list.hpp"
+#include "platform/base/process.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
+#include "tests/engine/unzip_definition.hpp"
 
 namespace quarno::testing {
 namespace {
@@ -166,6 +169,40 @@ TEST_F(ExtAdapterTest, TheArchiversFailureIsTheResult) {
   // An operation the script does not offer is not run at all.
   EXPECT_FALSE(run_.engine.Process(_Sfx));
   EXPECT_EQ(Calls().size(), 1u);
+}
+
+// The real unzip through a definition, on a zip made by zip -r: its folder
+// lines are folders of the tree, never members without a name, and extracting
+// every member brings the tree back.
+TEST(ExtAdapterPeer, FolderLinesOfTheListingAreFolders) {
+  const std::string unzip = FindProgram("unzip");
+  if (unzip.empty() || FindProgram("zip").empty()) GTEST_SKIP() << "zip and unzip are not installed";
+  ScopedScriptedMessageBox boxes;
+  ScratchFolder folder;
+  ForceDirectories(folder / "src/sub/deeper");
+  WriteFile(folder / "src/a.txt", "alpha");
+  WriteFile(folder / "src/sub/b.txt", "beta");
+  ProcessOptions in_src;
+  in_src.working_folder = folder / "src";
+  ASSERT_TRUE(RunProcess("zip", {"-qr", folder / "t.uzp", "."}, in_src).Succeeded());
+  WriteFile(folder / "UZP.INI", UnzipDefinition(unzip));
+  EngineUnderTest run;
+  run.engine.SetArkExtScriptPath(folder.Path());
+  run.engine.SetArchiveName(folder / "t.uzp");
+
+  ASSERT_TRUE(run.engine.List(0, 0)) << ::testing::PrintToString(run.messages);
+  std::vector<std::string> members = run.Names();
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, (std::vector<std::string>{"a.txt", "sub\\b.txt"}));
+  std::vector<std::string> folders;
+  for (int i = 0; i < run.engine.FolderList.Count(); ++i) folders.push_back(run.engine.FolderList[i]);
+  EXPECT_EQ(folders, (std::vector<std::string>{"sub\\", "sub\\deeper\\"}));
+
+  run.engine.SetExtractTo(folder / "out/");
+  run.engine.SelectAll();
+  EXPECT_TRUE(run.engine.Extract()) << ::testing::PrintToString(run.messages);
+  EXPECT_EQ(ReadFile(folder / "out/a.txt"), "alpha");
+  EXPECT_EQ(ReadFile(folder / "out/sub/b.txt"), "beta");
 }
 
 }  // namespace

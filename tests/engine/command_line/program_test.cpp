@@ -7,6 +7,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
 #include "tests/engine/command_line/program_fixture.hpp"
+#include "tests/engine/unzip_definition.hpp"
 
 namespace quarno {
 namespace {
@@ -54,6 +55,29 @@ TEST_F(Program, ExtractStatusDoesNotHangOnShowingTheFolder) {
   EXPECT_THAT(result.standard_error,
               HasSubstr("quarno: warning: Cannot open the folder " + work + "shown/"));
   EXPECT_EQ(sandbox_.Calls("xdg-open").size(), 1u);
+}
+
+// /e on an archive that an external-archiver definition serves with the real
+// unzip: the folder lines of its listing are folders, so every member is
+// extracted and the job is whole.
+TEST_F(Program, ExtractThroughAnArchiverDefinitionTakesFolderLinesAsFolders) {
+  const std::string unzip = FindProgram("unzip");
+  if (unzip.empty() || FindProgram("zip").empty()) GTEST_SKIP() << "zip and unzip are not installed";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src/sub");
+  WriteFile(work + "src/a.txt", "alpha");
+  WriteFile(work + "src/sub/b.txt", "beta");
+  ProcessOptions in_src;
+  in_src.working_folder = work + "src";
+  ASSERT_TRUE(RunProcess("zip", {"-qr", work + "t.uzp", "."}, in_src).Succeeded());
+  ForceDirectories(sandbox_.StoreFolder() + "archivers");
+  WriteFile(sandbox_.StoreFolder() + "archivers/UZP.INI", testing::UnzipDefinition(unzip));
+
+  const ProcessResult result = Run({"/e", work + "out", work + "t.uzp"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_THAT(result.standard_error, ::testing::Not(HasSubstr("is not extracted")));
+  EXPECT_EQ(testing::ReadFile(work + "out/a.txt"), "alpha");
+  EXPECT_EQ(testing::ReadFile(work + "out/sub/b.txt"), "beta");
 }
 
 TEST_F(Program, BadInputExitsNonZeroWithOneLine) {
