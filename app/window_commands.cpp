@@ -1,11 +1,13 @@
 #include "app/window_commands.hpp"
 
+#include "app/command_outcome.hpp"
 #include "app/dialog_commands.hpp"
 #include "app/main_form.hpp"
 #include "app/windows/about_box.hpp"
 #include "app/windows/print_folder_form.hpp"
 #include "app/windows/script_editor.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
+#include "engine/ark_dir.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 
 namespace quarno {
@@ -21,11 +23,26 @@ void PrintListing(TMainForm& window, bool preview) {
                      preview, window.windowTitle());
 }
 
+// The script runs on an engine of its own: the archive open here is its
+// archive until it opens another. What it did to the open archive is shown.
+void RunScriptFromEditor(TMainForm& window) {
+  TArkDir& engine = window.ArkDir1();
+  TCommandOutcome outcome(window.EngineLog());
+  bool whole = true;
+  if (!RunScriptEditor(&window, engine, &whole)) return;
+  outcome.Step(whole, "Running the script");
+  if (window.ArchiveMode() && engine.ArchiveCount > 0) {
+    outcome.Step(engine.List(0, 0), "Listing " + engine.ArchiveName());
+    window.ReloadEngineViews();
+  }
+  window.DoneStatus(outcome);
+}
+
 }  // namespace
 
 void WireWindowCommands(TDialogCommands& commands) {
   commands.About = [](TMainForm& window) { ShowAboutBox(&window); };
-  commands.RunScript = [](TMainForm& window) { RunScriptEditor(&window, window.ArkDir1()); };
+  commands.RunScript = RunScriptFromEditor;
   commands.PrintContents = [](TMainForm& window) { PrintListing(window, false); };
   commands.PrintPreview = [](TMainForm& window) { PrintListing(window, true); };
 }

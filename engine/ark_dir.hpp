@@ -210,6 +210,8 @@ class TArkDir {
   bool Add();
   void NewArchive(const std::string& file_name);
   bool Delete();
+  // Deletes the selected members of the archives first..last of the list.
+  bool DeleteRange(int first, int last);
   // Whether the last Delete found nothing left to delete because the user
   // kept every member it asked about (or cancelled).
   bool DeleteDeclined() const { return delete_declined_; }

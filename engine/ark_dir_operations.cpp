@@ -67,15 +67,18 @@ void TArkDir::NewArchive(const std::string& file_name) {
   RangeEnd = 0;
 }
 
-bool TArkDir::Delete() {
+bool TArkDir::Delete() { return DeleteRange(0, ArchiveCount - 1); }
+
+bool TArkDir::DeleteRange(int first, int last) {
   delete_declined_ = false;
   if (ArchiveCount == 0) return false;
   bool ask = true;
   for (int i = 0; i < ContentCount && ask; ++i) {
     ContentType& member = Contents[i];
     if (!member.Selected) continue;
-    switch (MessageDlg(Format("Are you sure want to delete %s?", {member.Name}), mtWarning,
-                       TMsgDlgButtons{mbYes, mbNo, mbCancel, mbYesToAll})) {
+    // The question names the archive: the member of that name may be in any.
+    switch (MessageDlg(Format("Are you sure want to delete %s from %s?", {member.Name, member.Archive.str()}),
+                       mtWarning, TMsgDlgButtons{mbYes, mbNo, mbCancel, mbYesToAll})) {
       case mrYes:
         break;
       case mrYesToAll:
@@ -94,8 +97,8 @@ bool TArkDir::Delete() {
     delete_declined_ = true;
     return false;
   }
-  RangeStart = 0;
-  RangeEnd = ArchiveCount - 1;
+  RangeStart = first;
+  RangeEnd = last;
   return Process(_Delete);
 }
 

@@ -6,6 +6,7 @@
 
 #include "engine/adapter_registry.hpp"
 #include "engine/ark_dir.hpp"
+#include "engine/ark_ext.hpp"
 #include "engine/conversion.hpp"
 #include "engine/listing_export.hpp"
 #include "engine/mail.hpp"
@@ -141,7 +142,13 @@ bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != s
 
 class ScriptRun {
  public:
-  ScriptRun(TArkDir& engine, TStrings& lines) : engine_(engine), lines_(lines) {}
+  // An archive the engine holds when the run starts (the one open in the
+  // window) is the script's archive until the script opens one of its own.
+  ScriptRun(TArkDir& engine, TStrings& lines)
+      : engine_(engine),
+        lines_(lines),
+        archive_at_(engine.ArchiveCount > 0 ? 0 : -1),
+        inherited_(engine.ArchiveCount > 0) {}
 
   void Run() {
     for (int i = 0; i <= lines_.Count() - 1; ++i) {
@@ -174,6 +181,49 @@ class ScriptRun {
  private:
   void Finish() { engine_.SetAddUseEncrypt(!engine_.AddPassword().empty()); }
 
+  // The place of the script's archive in the engine's list; -1 when it has none.
+  int ArchiveIndex() const { return archive_at_ < engine_.ArchiveCount ? archive_at_ : -1; }
+  // Its name as the member list gives it; "" when there is none.
+  std::string ArchiveName() const {
+    const int at = ArchiveIndex();
+    return at >= 0 ? engine_.Archives[at].Name : std::string();
+  }
+
+  // OPEN and NEW: the named archive becomes the script's archive, the one every
+  // later line acts on. The archive the run started with gives way to it; others
+  // the script opened stay in the list for the listing exports. Returns its place.
+  int TakeArchive(const std::string& name) {
+    if (inherited_) engine_.ClearArchiveList();
+    inherited_ = false;
+    archive_at_ = -1;
+    for (int i = 0; i < engine_.ArchiveCount && archive_at_ < 0; ++i) {
+      if (engine_.Archives[i].Name == name) archive_at_ = i;
+    }
+    if (archive_at_ < 0) archive_at_ = engine_.AddArchive(name);
+    return archive_at_;
+  }
+
+  // A list the engine made afresh (NewArchive, BATCHADD, CLOSE): the script's
+  // archive is archive 0 of it, if any.
+  void ArchiveListReplaced() {
+    inherited_ = false;
+    archive_at_ = engine_.ArchiveCount > 0 ? 0 : -1;
+  }
+
+  // Lists the script's archive, so that a mask selects among its members as
+  // they are now (an export, an add or a delete of an earlier line changed what
+  // the member list holds). An archive still to be made has none. The files
+  // queued for DOADD stay queued.
+  bool ListArchive(int at, const std::string& command) {
+    const std::string name = engine_.Archives[at].Name;
+    if (!FileExists(name)) return true;
+    const TStringList queued = engine_.AddFiles();
+    const bool listed = engine_.List(at, at);
+    engine_.AddFiles().Assign(queued);
+    if (!listed) Report(index_, command + ": listing " + name + " failed.");
+    return listed;
+  }
+
   void Report(int index, const std::string& text) {
     ++problems_;
     engine_.Message("Script line " + IntToStr(index + 1) + ": " + text);
@@ -205,8 +255,8 @@ class ScriptRun {
           Report(index, "%1% has no value here (no script parameter); it stays as written.");
         }
       }
-      argument = ReplaceScriptFolderVariable(
-          argument, engine_.ArchiveCount > 0 ? ExtractFilePath(engine_.Archives[0].Name) : "");
+      const std::string archive = ArchiveName();
+      argument = ReplaceScriptFolderVariable(argument, archive.empty() ? "" : ExtractFilePath(archive));
     }
     return true;
   }
@@ -228,6 +278,7 @@ class ScriptRun {
   }
 
   void RunLine(int index) {
+    index_ = index;
     const ScriptLine parsed = ParseScriptLine(lines_[index]);
     const std::string trimmed = Trim(parsed.text);
     if (trimmed.empty() || UpperCase(trimmed) == "NOCMD") return;
@@ -256,7 +307,7 @@ class ScriptRun {
                         (found->needs == 1 ? "" : "s") + " in double quotes; the line is ignored.");
       return;
     }
-    if (found->needs_archive && engine_.ArchiveCount == 0) {
+    if (found->needs_archive && ArchiveIndex() < 0) {
       Report(index, name + " needs an open archive; the line is ignored.");
       return;
     }
@@ -269,42 +320,49 @@ class ScriptRun {
       case Command::kNew: {
         if (!FileExists(a[0])) {
           e.NewArchive(a[0]);
+          ArchiveListReplaced();
           break;
         }
         const std::string free = FreeArchiveName(a[0]);
         if (!free.empty()) {
           e.NewArchive(free);
+          ArchiveListReplaced();
         } else {
-          e.AddArchive(a[0]);
-          e.List(0, 0);
+          const int at = TakeArchive(a[0]);
+          Check(index, e.List(at, at), "NEW");
         }
         break;
       }
       case Command::kClose:
         e.ClearArchiveList();
+        ArchiveListReplaced();
         break;
       case Command::kOpen:
         if (!FileExists(a[0])) {
           e.NewArchive(a[0]);
+          ArchiveListReplaced();
         } else {
-          e.AddArchive(a[0]);
-          Check(index, e.List(0, 0), "OPEN");
+          const int at = TakeArchive(a[0]);
+          Check(index, e.List(at, at), "OPEN");
         }
         break;
-      case Command::kExtr:
+      case Command::kExtr: {
+        const int at = ArchiveIndex();
+        if (!ListArchive(at, "EXTR")) break;
         // Marks an earlier command left (one that stopped before its
         // operation ran) must not add to this mask.
         e.SelectNone();
-        e.SelectByMask(a[0], e.Archives[0].Name);
+        e.SelectByMask(a[0], ArchiveName());
         e.SetExtractTo(a[1]);
-        Check(index, e.Extract(), "EXTR");
+        Check(index, e.ExtractRange(at, at), "EXTR");
         break;
+      }
       case Command::kAdd:
         if (!HasWildcard(a[0]) && !FileExists(a[0]) && !DirectoryExists(a[0])) {
           Report(index, "the file " + a[0] + " does not exist; it is not added.");
           break;
         }
-        e.AddOptions.ArchiveIndex = e.ArchiveCount - 1;
+        e.AddOptions.ArchiveIndex = ArchiveIndex();
         e.AddFiles().Add(a[0]);
         break;
       case Command::kConvert:
@@ -320,34 +378,41 @@ class ScriptRun {
       case Command::kDoAdd:
         if (e.AddFiles().Count() > 0) Check(index, e.Add(), "DOADD");
         break;
-      case Command::kDel:
+      case Command::kDel: {
+        const int at = ArchiveIndex();
+        if (!ListArchive(at, "DEL")) break;
         // Only the members the mask names go.
         e.SelectNone();
-        e.SelectByMask(a[0], e.Archives[0].Name);
+        e.SelectByMask(a[0], ArchiveName());
         // Members the user chose to keep are no failure.
-        Check(index, e.Delete() || e.DeleteDeclined(), "DEL");
+        Check(index, e.DeleteRange(at, at) || e.DeleteDeclined(), "DEL");
         break;
-      case Command::kRen:
-        if (e.Archives[0].Type != _Zip) {
+      }
+      case Command::kRen: {
+        const int at = ArchiveIndex();
+        if (e.Archives[at].Type != _Zip) {
           Report(index, "REN renames members of zip archives only.");
           break;
         }
-        if (e.FindMemberIndex(e.Archives[0].Name, a[0]) >= 0 &&
-            e.FindMemberIndex(e.Archives[0].Name, a[1]) < 0) {
+        if (!ListArchive(at, "REN")) break;
+        if (e.FindMemberIndex(ArchiveName(), a[0]) >= 0 && e.FindMemberIndex(ArchiveName(), a[1]) < 0) {
           Check(index, RenameMember(e, a[0], a[1]), "REN");
         }
         break;
+      }
       case Command::kRenDir: {
-        if (e.Archives[0].Type != _Zip) {
+        const int at = ArchiveIndex();
+        if (e.Archives[at].Type != _Zip) {
           Report(index, "RENDIR renames members of zip archives only.");
           break;
         }
+        if (!ListArchive(at, "RENDIR")) break;
         const std::string from = UpperCase(TArkDir::AppendSlash(a[0]));
         const std::string to = TArkDir::AppendSlash(a[1]);
         std::vector<std::pair<std::string, std::string>> renames;
         for (int i = 0; i < e.ContentCount; ++i) {
           const ContentType& member = e.Contents[i];
-          if (member.Archive == e.Archives[0].Name && UpperCase(member.Path.str()) == from) {
+          if (member.Archive == e.Archives[at].Name && UpperCase(member.Path.str()) == from) {
             renames.emplace_back(member.FullName(), to + member.Name);
           }
         }
@@ -413,12 +478,11 @@ class ScriptRun {
         if (e.OnCMessage) e.OnCMessage(nullptr, 0, a[0]);
         break;
       case Command::kEmail:
-        if (e.ArchiveCount == 0) {
+        if (ArchiveIndex() < 0) {
           Report(index, "EMAIL needs an open archive to attach.");
           break;
         }
-        SendMail("Subject", "", true, ExtractFileName(e.Archives[0].Name), e.Archives[0].Name,
-                 "", "", "", "");
+        SendMail("Subject", "", true, ExtractFileName(ArchiveName()), ArchiveName(), "", "", "", "");
         break;
       case Command::kBatchAdd:
         e.SetArchiveName(a[1]);
@@ -431,6 +495,7 @@ class ScriptRun {
         e.RangeEnd = 0;
         Check(index, e.Add(), "BATCHADD");
         e.ClearArchiveList();
+        ArchiveListReplaced();
         break;
       case Command::kCloseArc:
         throw CloseRequested{};
@@ -439,7 +504,9 @@ class ScriptRun {
 
   void Sync(const std::string& file) {
     TArkDir& e = engine_;
-    e.AddOptions.ArchiveIndex = e.ArchiveCount - 1;
+    const int at = ArchiveIndex();
+    if (!ListArchive(at, "SYNC")) return;
+    e.AddOptions.ArchiveIndex = at;
     std::string member;
     if (e.AddUsePath()) {
       member = NativePathToMember(file);
@@ -448,7 +515,7 @@ class ScriptRun {
     } else {
       member = ExtractFileName(file);
     }
-    const int index = e.FindMemberIndex(e.Archives[0].Name, member);
+    const int index = e.FindMemberIndex(ArchiveName(), member);
     if (index < 0 || !FileExists(file)) return;
     TDateTime file_date = 0;
     if (!TryFileDateToDateTime(static_cast<std::uint32_t>(FileAge(file)), file_date)) return;
@@ -473,12 +540,33 @@ class ScriptRun {
 
   TArkDir& engine_;
   TStrings& lines_;
+  // The place of the archive the lines act on: the one the script opened last.
+  int archive_at_ = -1;
+  // archive_at_ is the archive the engine held when the run started.
+  bool inherited_ = false;
+  int index_ = 0;  // the line running
   int problems_ = 0;
 
  public:
   // Whether every line ran whole: none was reported and no operation failed.
   bool RanWhole() const { return problems_ == 0; }
 };
+
+// A private engine that runs a script for its owner: the owner's kinds and
+// archiver definitions, script parameters and events, so that the run reports
+// and asks (passwords, cipher keys, overwrites) as the owner does.
+void ShareOwnerSettings(TArkDir& owner, TArkDir& runner) {
+  CopyTypeSettings(owner, runner);
+  const std::string definitions = owner.ArkExt().ScriptDirectory;
+  if (!definitions.empty()) runner.SetArkExtScriptPath(definitions);
+  runner.OnCMessage = owner.OnCMessage;
+  runner.OnCProgress = owner.OnCProgress;
+  runner.OnCOverwrite = owner.OnCOverwrite;
+  runner.OnCPassword = owner.OnCPassword;
+  runner.OnCCrytoEvent = owner.OnCCrytoEvent;
+  runner.ScriptParams.Assign(owner.ScriptParams);
+  runner.ScriptArgument = owner.ScriptArgument;
+}
 
 class TScriptAdapter : public TArchiveAdapter {
  public:
@@ -566,17 +654,19 @@ bool ProcessScript(TArkDir& engine) {
   bool whole = true;
   {
     TArkDir runner;
-    CopyTypeSettings(engine, runner);
-    runner.OnCMessage = engine.OnCMessage;
-    // Passwords and cipher keys the script's archives need come from the caller.
-    runner.OnCPassword = engine.OnCPassword;
-    runner.OnCCrytoEvent = engine.OnCCrytoEvent;
-    runner.ScriptParams.Assign(engine.ScriptParams);
-    runner.ScriptArgument = engine.ScriptArgument;
+    ShareOwnerSettings(engine, runner);
     whole = RunScript(runner, &lines);
   }
   engine.Message("Finish Loading.");
   return whole;
+}
+
+bool RunScriptFor(TArkDir& owner, TStrings* lines) {
+  if (lines == nullptr) return true;
+  TArkDir runner;
+  ShareOwnerSettings(owner, runner);
+  if (owner.ArchiveCount > 0) runner.SetArchiveName(owner.Archives[0].Name);
+  return RunScript(runner, lines);
 }
 
 void RegisterScriptInterpreter() {

@@ -52,10 +52,20 @@ std::vector<std::string> ScriptParameterCopies(const std::string& line, const TS
 std::string ReplaceScriptFolderVariable(std::string argument, const std::string& archive_folder);
 
 // Runs the script's lines on the engine; the list may grow while it runs (a
-// "%1%" line is repeated once for each of the engine's ScriptParams). Does
+// "%1%" line is repeated once for each of the engine's ScriptParams). The lines
+// act on the archive the script opened last (OPEN, NEW); an archive 0 the
+// engine held before is theirs until then, and gives way to the first one the
+// script opens. Does
 // nothing for a null list. False when a line was reported (ignored, cut
 // short) or an operation of it failed: the script did not run whole.
 bool RunScript(TArkDir& engine, TStrings* lines);
+
+// Runs the lines for the owner (the main window's engine) on a private engine:
+// the owner's archive 0, the archive open in the window, is the script's
+// archive until the script opens one of its own; the owner's archive list,
+// member list and options stay as they were. Reports and asks through the
+// owner's events. Returns whether it ran whole.
+bool RunScriptFor(TArkDir& owner, TStrings* lines);
 
 // Runs the script file of archive 0 on a private engine that reports through
 // this engine's message event and gets its ScriptParams and ScriptArgument.

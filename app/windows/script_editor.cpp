@@ -125,12 +125,13 @@ void TScriptForm::SaveScriptAs() {
   SaveTo(file_name);
 }
 
-bool RunScriptEditor(QWidget* owner, TArkDir& engine) {
+bool RunScriptEditor(QWidget* owner, TArkDir& engine, bool* whole) {
   TScriptForm form(owner);
   if (ShowDialog(form) != mrOk) return false;
   TStringList lines;
   for (const QString& line : form.ScriptLines()) lines.Add(line.toStdString());
-  RunScript(engine, &lines);
+  const bool ran_whole = RunScriptFor(engine, &lines);
+  if (whole) *whole = ran_whole;
   return true;
 }
 

@@ -43,8 +43,9 @@ class TScriptForm : public TQuarnoDialog {
   void SaveTo(const std::string& file_name);
 };
 
-// Opens the editor; on "Run Script" runs its lines on the engine and returns
-// true.
-bool RunScriptEditor(QWidget* owner, TArkDir& engine);
+// Opens the editor; on "Run Script" runs its lines for the engine (on a private
+// one: the engine's archive 0 is the script's archive until the script opens
+// one) and returns true; whole, when given, tells whether the script ran whole.
+bool RunScriptEditor(QWidget* owner, TArkDir& engine, bool* whole = nullptr);
 
 }  // namespace quarno

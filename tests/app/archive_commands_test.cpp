@@ -19,6 +19,7 @@
 #include "app/dialogs/scan_dialog.hpp"
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/test_dialog.hpp"
+#include "app/windows/script_editor.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
 #include "controls/furniture/status_bar.hpp"
 #include "engine/ark_dir.hpp"
@@ -120,6 +121,50 @@ std::vector<std::string> ZipNames(const std::string& zip) {
   pclose(pipe);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// Run Script with an archive open: the lines act on the archive the script
+// opens (its DEL asks about that archive and deletes there, its EXTR takes its
+// members), and the archive open in the window is left alone and still shown.
+// A script that opens none acts on the open archive, and the window shows what
+// it did.
+TEST_F(MainFormTest, RunScriptActsOnTheArchiveTheScriptOpens) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string victim =
+      MakeZip(work_ + "v/", "victim.zip", {{"settings.ini", "mine"}, {"notes.txt", "victim notes"}});
+  const std::string target =
+      MakeZip(work_ + "t/", "target.zip", {{"settings.ini", "old"}, {"readme.txt", "target readme"}});
+  ASSERT_FALSE(victim.empty());
+  ASSERT_FALSE(target.empty());
+  const std::unique_ptr<TMainForm> window = Started(victim);
+  ASSERT_TRUE(window->ArchiveMode());
+  const auto run_script = [&](const std::vector<std::string>& lines) {
+    dialogs_.Play([lines](TDialogForm& dialog) {
+      auto& form = static_cast<TScriptForm&>(dialog);
+      for (const std::string& line : lines) form.AppendLine(QString::fromStdString(line));
+      Press(form.OkButton());
+    });
+    answers_.Answer(mrYes);
+    window->MainMenu().Item("RunScriptMenuItem")->trigger();
+  };
+
+  run_script({"OPEN \"" + target + "\"", "DEL \"*.ini\"", "EXTR \"*.txt\" \"" + work_ + "out\""});
+  ASSERT_EQ(answers_.Questions().size(), 1u);
+  EXPECT_EQ(answers_.Questions()[0].text, "Are you sure want to delete settings.ini from " + target + "?");
+  EXPECT_EQ(ZipNames(target), (std::vector<std::string>{"readme.txt"}));
+  EXPECT_EQ(ZipNames(victim), (std::vector<std::string>{"notes.txt", "settings.ini"}));
+  EXPECT_EQ(ReadFile(work_ + "out/readme.txt"), "target readme");
+  EXPECT_FALSE(fs::exists(work_ + "out/notes.txt"));
+  EXPECT_EQ(window->ArkListView1()->RowCount(), 2);
+  EXPECT_GE(Row(*window, "settings.ini"), 0);
+  EXPECT_EQ(window->StatusText(), "Done");
+
+  run_script({"DEL \"*.ini\""});
+  ASSERT_EQ(answers_.Questions().size(), 2u);
+  EXPECT_EQ(answers_.Questions()[1].text, "Are you sure want to delete settings.ini from " + victim + "?");
+  EXPECT_EQ(ZipNames(victim), (std::vector<std::string>{"notes.txt"}));
+  EXPECT_EQ(window->ArkListView1()->RowCount(), 1);
+  EXPECT_EQ(Row(*window, "settings.ini"), -1);
 }
 
 // A folder picked in the add dialog's folder tree and added with its "Add"
@@ -280,7 +325,7 @@ TEST_F(MainFormTest, DeleteRemovesTheSelectedMember) {
   answers_.Answer(mrYes);
   window.MainMenu().Item("DeleteFilesMenuItem")->trigger();
   ASSERT_FALSE(answers_.Questions().empty());
-  EXPECT_EQ(answers_.Questions().back().text, "Are you sure want to delete drop.txt?");
+  EXPECT_EQ(answers_.Questions().back().text, "Are you sure want to delete drop.txt from " + zip + "?");
   EXPECT_TRUE(UnzipTests(zip));
   EXPECT_EQ(window.ArkListView1()->RowCount(), 1);
   EXPECT_EQ(Row(window, "keep.txt"), 0);

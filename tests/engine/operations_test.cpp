@@ -70,7 +70,7 @@ TEST_F(OperationsTest, DeleteAsksForEachMarkedMember) {
   boxes.Answer(mrNo);
   EXPECT_TRUE(engine.Delete());
   ASSERT_EQ(boxes.Questions().size(), 3u);
-  EXPECT_EQ(boxes.Questions()[0].text, "Are you sure want to delete one?");
+  EXPECT_EQ(boxes.Questions()[0].text, "Are you sure want to delete one from " + folder / "a.zip" + "?");
   EXPECT_TRUE(boxes.Questions()[0].buttons.Contains(mbYesToAll));
   auto left = ReadFakeArchive(folder / "a.zip");
   ASSERT_EQ(left.size(), 2u);

@@ -375,6 +375,66 @@ TEST_F(ScriptTest, LoadingLinesAreReportedWhenAsked) {
   EXPECT_THAT(messages, ElementsAre("Loading lines 0", "a", "Loading lines 1", "b"));
 }
 
+// With an archive in the engine when the script starts (the one open in the
+// window), every line after an OPEN acts on the archive the script opened: its
+// questions name that archive, and the other one is never touched.
+TEST_F(ScriptTest, LinesActOnTheArchiveTheScriptOpened) {
+  ForceDirectories(folder / "t");
+  WriteFakeArchive(folder / "victim.zip", {{"settings.ini", "v"}, {"v.txt", "v"}});
+  WriteFakeArchive(folder / "t/target.zip",
+                   {{"settings.ini", "t"}, {"t.txt", "t"}, {"src\\x.txt", "x"}});
+  WriteFakeArchive(folder / "other.zip", {{"settings.ini", "o"}});
+  WriteFile(folder / "new.txt", "N");
+  engine.SetArchiveName(folder / "victim.zip");
+  ASSERT_TRUE(engine.List(0, 0));
+  boxes.Answer(mrYes);
+  Run("OPEN " + Q("t/target.zip") + "\nDEL \"*.ini\"\nEXTR \"*.txt\" \"%ARCHIVE%/out\"" +
+      "\nREN \"t.txt\" \"renamed.txt\"\nRENDIR \"src\" \"dst\"\nADD " + Q("new.txt") +
+      "\nDOADD\nTXTFLIST " + Q("list.txt"));
+  EXPECT_THAT(messages, Not(Contains(HasSubstr("Script line"))));
+  EXPECT_THAT(PathArchiveMembers(folder / "victim.zip"), ElementsAre("settings.ini=v", "v.txt=v"));
+  EXPECT_THAT(PathArchiveMembers(folder / "t/target.zip"),
+              ElementsAre("dst\\x.txt=x", "new.txt=N", "renamed.txt=t"));
+  ASSERT_EQ(boxes.Questions().size(), 2u);  // the delete, then the listing's "Created"
+  EXPECT_EQ(boxes.Questions()[0].text,
+            "Are you sure want to delete settings.ini from " + folder / "t/target.zip" + "?");
+  EXPECT_EQ(ReadFile(folder / "t/out/t.txt"), "t");
+  EXPECT_FALSE(FileExists(folder / "t/out/v.txt"));
+  // The listing is the script's archive's, not the one it started with.
+  EXPECT_THAT(ReadFile(folder / "list.txt"), HasSubstr("renamed.txt"));
+  EXPECT_THAT(ReadFile(folder / "list.txt"), Not(HasSubstr("v.txt")));
+
+  // Of two archives opened, the lines act on the one opened last.
+  boxes.Answer(mrYes);
+  Run("OPEN " + Q("victim.zip") + "\nOPEN " + Q("other.zip") + "\nDEL \"*.ini\"");
+  EXPECT_THAT(PathArchiveMembers(folder / "other.zip"), IsEmpty());
+  EXPECT_THAT(PathArchiveMembers(folder / "victim.zip"), ElementsAre("settings.ini=v", "v.txt=v"));
+}
+
+// Run for the window: the archive open there is the script's until it opens
+// one, and the window's engine keeps its list and members as they were.
+TEST_F(ScriptTest, RunForTheWindowLeavesItsEngineAsItWas) {
+  WriteFakeArchive(folder / "victim.zip", {{"settings.ini", "v"}, {"v.txt", "v"}});
+  WriteFakeArchive(folder / "target.zip", {{"settings.ini", "t"}});
+  engine.SetArchiveName(folder / "victim.zip");
+  ASSERT_TRUE(engine.List(0, 0));
+  boxes.Answer(mrYes);
+  boxes.Answer(mrYes);
+  TStringList script;
+  script.Add("DEL \"v.txt\"");
+  script.Add("OPEN " + Q("target.zip"));
+  script.Add("DEL \"*.ini\"");
+  EXPECT_TRUE(RunScriptFor(engine, &script)) << ::testing::PrintToString(messages);
+  EXPECT_THAT(PathArchiveMembers(folder / "victim.zip"), ElementsAre("settings.ini=v"));
+  EXPECT_THAT(PathArchiveMembers(folder / "target.zip"), IsEmpty());
+  ASSERT_EQ(boxes.Questions().size(), 2u);
+  EXPECT_THAT(boxes.Questions()[0].text, HasSubstr("v.txt from " + folder / "victim.zip"));
+  EXPECT_THAT(boxes.Questions()[1].text, HasSubstr("settings.ini from " + folder / "target.zip"));
+  ASSERT_EQ(engine.ArchiveCount, 1);
+  EXPECT_EQ(engine.Archives[0].Name, folder / "victim.zip");
+  EXPECT_EQ(engine.ContentCount, 2);
+}
+
 TEST_F(ScriptTest, OpeningAScriptFileRunsItOnAPrivateEngine) {
   RegisterScriptInterpreter();
   WriteFile(folder / "f.txt", "F");
