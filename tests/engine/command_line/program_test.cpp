@@ -18,6 +18,17 @@ using testing::WriteFile;
 
 using Program = testing::ProgramTest;
 
+// A zip made by zip -r of a tree with a folder in it (src/ of the work folder):
+// a.txt holding "alpha" and sub/b.txt holding "beta".
+bool PeerZipOfATree(const std::string& work, const std::string& zip) {
+  ForceDirectories(work + "src/sub");
+  WriteFile(work + "src/a.txt", "alpha");
+  WriteFile(work + "src/sub/b.txt", "beta");
+  ProcessOptions in_src;
+  in_src.working_folder = work + "src";
+  return RunProcess("zip", {"-qr", zip, "."}, in_src).Succeeded();
+}
+
 TEST_F(Program, JobRunsHeadlessAndConsumesParam) {
   const std::string folder = sandbox_.Work() + "out";
   const ProcessResult result = RunWith({HandOver("")}, {"/e", folder});
@@ -34,12 +45,7 @@ TEST_F(Program, ExtractStatusDoesNotHangOnShowingTheFolder) {
   if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
   if (FindProgram("zip").empty()) GTEST_SKIP() << "zip is not installed";
   const std::string work = sandbox_.Work();
-  ForceDirectories(work + "src/sub");
-  WriteFile(work + "src/a.txt", "alpha");
-  WriteFile(work + "src/sub/b.txt", "beta");
-  ProcessOptions in_src;
-  in_src.working_folder = work + "src";
-  ASSERT_TRUE(RunProcess("zip", {"-qr", work + "a.zip", "."}, in_src).Succeeded());
+  ASSERT_TRUE(PeerZipOfATree(work, work + "a.zip"));
   KeepFoldersOnAddAndExtract();
 
   ProcessResult result = Run({"/e", work + "out", work + "a.zip"});
@@ -64,12 +70,7 @@ TEST_F(Program, ExtractThroughAnArchiverDefinitionTakesFolderLinesAsFolders) {
   const std::string unzip = FindProgram("unzip");
   if (unzip.empty() || FindProgram("zip").empty()) GTEST_SKIP() << "zip and unzip are not installed";
   const std::string work = sandbox_.Work();
-  ForceDirectories(work + "src/sub");
-  WriteFile(work + "src/a.txt", "alpha");
-  WriteFile(work + "src/sub/b.txt", "beta");
-  ProcessOptions in_src;
-  in_src.working_folder = work + "src";
-  ASSERT_TRUE(RunProcess("zip", {"-qr", work + "t.uzp", "."}, in_src).Succeeded());
+  ASSERT_TRUE(PeerZipOfATree(work, work + "t.uzp"));
   ForceDirectories(sandbox_.StoreFolder() + "archivers");
   WriteFile(sandbox_.StoreFolder() + "archivers/UZP.INI", testing::UnzipDefinition(unzip));
 
