@@ -1,0 +1,65 @@
+#include "platform/libs/unlha32/lha_packer.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/libs/tar32/archiver_abi.hpp"
+#include "platform/libs/unlha32/lha_headers.hpp"
+
+namespace quarno::arclib::lha {
+
+namespace {
+
+constexpr size_t kChunk = 1 << 18;
+
+bool WriteWhole(int fd, const std::uint8_t* p, size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads the next piece of the file; 0 at its end, -1 on an error.
+ssize_t ReadSome(int fd, std::uint8_t* into, size_t size) {
+  for (;;) {
+    const ssize_t n = read(fd, into, size);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
+}
+
+int Store(int in, std::uint64_t size, int out, PackedMember& packed) {
+  if (lseek(in, 0, SEEK_SET) != 0) return kArcErrorCannotRead;
+  std::vector<std::uint8_t> buffer(kChunk);
+  std::uint16_t crc = 0;
+  std::uint64_t left = size;
+  while (left > 0) {
+    const ssize_t n = ReadSome(in, buffer.data(), static_cast<size_t>(std::min<std::uint64_t>(left, kChunk)));
+    if (n <= 0) return kArcErrorCannotRead;
+    crc = Crc16(crc, buffer.data(), static_cast<size_t>(n));
+    if (!WriteWhole(out, buffer.data(), static_cast<size_t>(n))) return kArcErrorCannotWrite;
+    left -= static_cast<std::uint64_t>(n);
+  }
+  // A file that grew while it was read is not the file that was listed.
+  std::uint8_t extra;
+  if (ReadSome(in, &extra, 1) != 0) return kArcErrorCannotRead;
+  packed.method = "-lh0-";
+  packed.packed_size = size;
+  packed.crc = crc;
+  return 0;
+}
+
+}  // namespace
+
+int PackFile(int in, std::uint64_t size, PackMethod, int out, PackedMember& packed) {
+  return Store(in, size, out, packed);
+}
+
+}  // namespace quarno::arclib::lha
