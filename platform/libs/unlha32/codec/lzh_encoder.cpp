@@ -1,0 +1,400 @@
+#include "platform/libs/unlha32/codec/lzh_encoder.hpp"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
+
+#include "platform/libs/unlha32/codec/lzh_format.hpp"
+#include "platform/libs/unlha32/codec/lzh_huffman.hpp"
+
+namespace quarno::lzh {
+namespace {
+
+// Match search effort, about what deflate spends at its default level: the chain is
+// walked at most kMaxChain deep (a quarter of that once a good match is in hand),
+// a match of kNiceLength ends the search, and no lazy look is taken past kMaxLazy.
+constexpr int kMaxChain = 128;
+constexpr int kGoodLength = 16;
+constexpr int kNiceLength = 128;
+constexpr int kMaxLazy = 32;
+// A 3-byte match this far back costs more bits than the three literals.
+constexpr std::uint32_t kTooFarForThree = 4096;
+
+constexpr int kHashBits = 16;
+constexpr std::size_t kInputChunk = std::size_t{1} << 18;
+// Bytes that must follow a position before it is searched, unless the input ended.
+constexpr std::size_t kLookahead = kMaxMatch + kMinMatch + 1;
+// Compare-ahead room past the end of the window buffer.
+constexpr std::size_t kSlack = 16;
+constexpr std::size_t kMaxBlockCodes = 16384;
+constexpr std::size_t kOutputFlush = std::size_t{1} << 16;
+
+constexpr std::int32_t kNone = -1;
+
+// Match lengths are counted from the lowest differing byte of two 8-byte loads.
+static_assert(std::endian::native == std::endian::little);
+
+std::uint32_t Load32(const std::uint8_t* at) {
+  std::uint32_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+std::uint64_t Load64(const std::uint8_t* at) {
+  std::uint64_t value;
+  std::memcpy(&value, at, sizeof value);
+  return value;
+}
+
+std::uint32_t HashOf(const std::uint8_t* at) {
+  // The first three bytes, little-endian, spread by a multiplicative hash.
+  return ((Load32(at) & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits);
+}
+
+}  // namespace
+
+struct Encoder::State {
+  State(Method method, Sink sink_in)
+      : params(ParamsOf(method)),
+        sink(std::move(sink_in)),
+        window_size(std::size_t{1} << params.dictionary_bits),
+        // The decoder's dictionary holds window_size bytes; one less keeps every
+        // distance clear of the slot being written.
+        max_distance(static_cast<std::uint32_t>(window_size - 1)),
+        window(window_size + kInputChunk + kSlack, 0),
+        head(std::size_t{1} << kHashBits, kNone),
+        prev(window_size, kNone) {
+    codes.reserve(kMaxBlockCodes);
+    distances.reserve(kMaxBlockCodes);
+    out.reserve(kOutputFlush + 64);
+  }
+
+  // --- bit output -----------------------------------------------------------------
+  void PutBits(int count, std::uint32_t value) {
+    bit_buffer = (bit_buffer << count) | (value & ((std::uint64_t{1} << count) - 1));
+    bit_count += count;
+    while (bit_count >= 8) {
+      bit_count -= 8;
+      out.push_back(static_cast<std::uint8_t>(bit_buffer >> bit_count));
+    }
+  }
+
+  void FlushBytes() {
+    if (out.empty() || failed) {
+      out.clear();
+      return;
+    }
+    if (sink(out.data(), out.size()))
+      packed += out.size();
+    else
+      failed = true;
+    out.clear();
+  }
+
+  // --- block output ---------------------------------------------------------------
+  void AddLiteral(std::uint8_t byte) {
+    codes.push_back(byte);
+    distances.push_back(0);
+    ++code_freq[byte];
+    if (codes.size() == kMaxBlockCodes) SendBlock();
+  }
+
+  void AddMatch(int length, std::uint32_t distance) {
+    const auto code = static_cast<std::uint16_t>(256 + length - kMinMatch);
+    codes.push_back(code);
+    distances.push_back(static_cast<std::uint16_t>(distance - 1));
+    ++code_freq[code];
+    ++position_freq[PositionCode(distance - 1)];
+    if (codes.size() == kMaxBlockCodes) SendBlock();
+  }
+
+  // Writes a length table ("pt" form): 3 bits per length up to 6, longer ones as 7
+  // followed by one 1 bit per step past 7 and a closing 0.
+  void WriteLengthTable(const std::uint8_t* lengths, int count, int count_bits, int zero_run_at) {
+    int n = count;
+    while (n > 0 && lengths[n - 1] == 0) --n;
+    PutBits(count_bits, static_cast<std::uint32_t>(n));
+    int i = 0;
+    while (i < n) {
+      const int length = lengths[i++];
+      if (length <= 6)
+        PutBits(3, static_cast<std::uint32_t>(length));
+      else
+        PutBits(length - 3, (1u << (length - 3)) - 2);
+      if (i == zero_run_at) {
+        while (i < 6 && lengths[i] == 0) ++i;
+        PutBits(2, static_cast<std::uint32_t>(i - zero_run_at));
+      }
+    }
+  }
+
+  // The literal/length lengths as codes of the length code: 0..2 are runs of zeros
+  // (one; 3..18 with 4 bits; 20.. with 9 bits), k + 2 is the length k.
+  template <typename Emit>
+  void ForEachLengthCode(int n, Emit emit) const {
+    int i = 0;
+    while (i < n) {
+      const int length = code_len[i++];
+      if (length != 0) {
+        emit(length + 2, 0, 0);
+        continue;
+      }
+      int run = 1;
+      while (i < n && code_len[i] == 0) {
+        ++i;
+        ++run;
+      }
+      if (run <= 2) {
+        for (int k = 0; k < run; ++k) emit(0, 0, 0);
+      } else if (run <= 18) {
+        emit(1, 4, run - 3);
+      } else if (run == 19) {
+        emit(0, 0, 0);
+        emit(1, 4, 15);
+      } else {
+        emit(2, kLiteralLengthCountBits, run - 20);
+      }
+    }
+  }
+
+  void SendBlock() {
+    if (codes.empty()) return;
+    const int used = BuildCodeLengths(code_freq.data(), kLiteralLengthCodes, kMaxCodeBits,
+                                      code_len.data());
+    PutBits(16, static_cast<std::uint32_t>(codes.size()));
+    if (used >= 2) {
+      BuildCodes(code_len.data(), kLiteralLengthCodes, code_bits.data());
+      int n = kLiteralLengthCodes;
+      while (n > 0 && code_len[n - 1] == 0) --n;
+      std::array<std::uint32_t, kLengthCodes> length_freq{};
+      ForEachLengthCode(n, [&](int symbol, int, int) { ++length_freq[symbol]; });
+      std::array<std::uint8_t, kLengthCodes> length_len{};
+      std::array<std::uint16_t, kLengthCodes> length_bits{};
+      if (BuildCodeLengths(length_freq.data(), kLengthCodes, kMaxCodeBits, length_len.data()) >= 2) {
+        BuildCodes(length_len.data(), kLengthCodes, length_bits.data());
+        WriteLengthTable(length_len.data(), kLengthCodes, kLengthCountBits, kLengthCodeZeroRunAt);
+      } else {
+        const auto lone = std::find_if(length_freq.begin(), length_freq.end(),
+                                       [](std::uint32_t f) { return f != 0; });
+        PutBits(kLengthCountBits, 0);
+        PutBits(kLengthCountBits, static_cast<std::uint32_t>(lone - length_freq.begin()));
+      }
+      PutBits(kLiteralLengthCountBits, static_cast<std::uint32_t>(n));
+      ForEachLengthCode(n, [&](int symbol, int extra_bits, int extra) {
+        PutBits(length_len[symbol], length_bits[symbol]);
+        if (extra_bits != 0) PutBits(extra_bits, static_cast<std::uint32_t>(extra));
+      });
+    } else {
+      // One literal/length symbol: it takes no bits, and no length code is needed.
+      const auto lone = std::find_if(code_freq.begin(), code_freq.end(),
+                                     [](std::uint32_t f) { return f != 0; });
+      PutBits(kLengthCountBits, 0);
+      PutBits(kLengthCountBits, 0);
+      PutBits(kLiteralLengthCountBits, 0);
+      PutBits(kLiteralLengthCountBits, static_cast<std::uint32_t>(lone - code_freq.begin()));
+    }
+
+    const int np = params.position_codes;
+    if (BuildCodeLengths(position_freq.data(), np, kMaxCodeBits, position_len.data()) >= 2) {
+      BuildCodes(position_len.data(), np, position_bits.data());
+      WriteLengthTable(position_len.data(), np, params.position_count_bits, -1);
+    } else {
+      const auto lone = std::find_if(position_freq.begin(), position_freq.begin() + np,
+                                     [](std::uint32_t f) { return f != 0; });
+      const auto symbol = lone == position_freq.begin() + np ? 0 : lone - position_freq.begin();
+      PutBits(params.position_count_bits, 0);
+      PutBits(params.position_count_bits, static_cast<std::uint32_t>(symbol));
+    }
+
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const int code = codes[i];
+      PutBits(code_len[code], code_bits[code]);
+      if (code >= 256) {
+        const std::uint32_t d = distances[i];
+        const int p = PositionCode(d);
+        PutBits(position_len[p], position_bits[p]);
+        if (p > 1) PutBits(p - 1, d);
+      }
+      if (out.size() >= kOutputFlush) FlushBytes();
+    }
+    codes.clear();
+    distances.clear();
+    code_freq.fill(0);
+    position_freq.fill(0);
+    if (out.size() >= kOutputFlush) FlushBytes();
+  }
+
+  // --- matching -------------------------------------------------------------------
+  void Insert(std::size_t pos) {
+    const std::uint32_t h = HashOf(&window[pos]);
+    prev[pos & (window_size - 1)] = head[h];
+    head[h] = static_cast<std::int32_t>(pos);
+  }
+
+  // The longest match at `pos` better than `best_len`, searching from `candidate`.
+  // Returns its length (best_len when none is better) and sets `best_distance`.
+  int LongestMatch(std::size_t pos, std::int32_t candidate, int best_len,
+                   std::uint32_t& best_distance) const {
+    const int max_len = static_cast<int>(std::min<std::size_t>(kMaxMatch, end - pos));
+    if (best_len >= max_len) return best_len;
+    const int nice = std::min(kNiceLength, max_len);
+    int chain = best_len >= kGoodLength ? kMaxChain / 4 : kMaxChain;
+    const std::int64_t limit = static_cast<std::int64_t>(pos) - max_distance;
+    const std::uint8_t* here = &window[pos];
+    while (candidate != kNone && candidate >= limit && chain-- > 0) {
+      const std::uint8_t* there = &window[static_cast<std::size_t>(candidate)];
+      if (there[best_len] == here[best_len] && there[0] == here[0] && there[1] == here[1]) {
+        int len = 0;
+        while (len < max_len) {
+          const std::uint64_t diff = Load64(here + len) ^ Load64(there + len);
+          if (diff != 0) {
+            len += std::countr_zero(diff) / 8;
+            break;
+          }
+          len += 8;
+        }
+        len = std::min(len, max_len);
+        if (len > best_len) {
+          best_len = len;
+          best_distance = static_cast<std::uint32_t>(pos - static_cast<std::size_t>(candidate));
+          if (len >= nice) break;
+        }
+      }
+      candidate = prev[static_cast<std::size_t>(candidate) & (window_size - 1)];
+    }
+    return best_len;
+  }
+
+  // Parses window[pos..stop) into literals and matches, choosing each match one byte
+  // late when the next position holds a longer one.
+  void Parse(std::size_t stop) {
+    while (pos < stop && !failed) {
+      const bool hashable = end - pos >= static_cast<std::size_t>(kMinMatch);
+      std::int32_t candidate = kNone;
+      if (hashable) {
+        const std::uint32_t h = HashOf(&window[pos]);
+        candidate = head[h];
+        prev[pos & (window_size - 1)] = candidate;
+        head[h] = static_cast<std::int32_t>(pos);
+      }
+      const int prev_length = match_length;
+      const std::uint32_t prev_distance = match_distance;
+      match_length = kMinMatch - 1;
+      if (hashable && prev_length < kMaxLazy) {
+        match_length =
+            LongestMatch(pos, candidate, std::max(prev_length, kMinMatch - 1), match_distance);
+        if (match_length == kMinMatch && match_distance > kTooFarForThree)
+          match_length = kMinMatch - 1;
+      }
+      if (prev_length >= kMinMatch && match_length <= prev_length) {
+        // The match found at the previous position wins; it started at pos - 1.
+        AddMatch(prev_length, prev_distance);
+        const std::size_t match_end = pos - 1 + static_cast<std::size_t>(prev_length);
+        for (++pos; pos < match_end; ++pos)
+          if (end - pos >= static_cast<std::size_t>(kMinMatch)) Insert(pos);
+        literal_pending = false;
+        match_length = kMinMatch - 1;
+      } else {
+        if (literal_pending) AddLiteral(window[pos - 1]);
+        literal_pending = true;
+        ++pos;
+      }
+    }
+  }
+
+  // Keeps the last window_size bytes before `pos` (and what follows it) at the
+  // front of the buffer, so the next input fits behind them.
+  void Slide() {
+    const std::size_t keep_from = pos > window_size ? pos - window_size : 0;
+    if (keep_from == 0) return;
+    std::memmove(window.data(), window.data() + keep_from, end - keep_from);
+    pos -= keep_from;
+    end -= keep_from;
+    const auto shift = static_cast<std::int64_t>(keep_from);
+    auto rebase = [shift](std::int32_t& at) {
+      at = at >= shift ? static_cast<std::int32_t>(at - shift) : kNone;
+    };
+    std::for_each(head.begin(), head.end(), rebase);
+    std::for_each(prev.begin(), prev.end(), rebase);
+  }
+
+  bool Write(const std::uint8_t* data, std::size_t size) {
+    if (finished || failed) return false;
+    const std::size_t capacity = window.size() - kSlack;
+    while (size > 0 && !failed) {
+      if (end == capacity) Slide();
+      const std::size_t take = std::min(size, capacity - end);
+      std::memcpy(&window[end], data, take);
+      end += take;
+      data += take;
+      size -= take;
+      if (end - pos > kLookahead) Parse(end - kLookahead);
+    }
+    return !failed;
+  }
+
+  bool Finish() {
+    if (finished) return !failed;
+    finished = true;
+    if (!failed) {
+      Parse(end);
+      if (literal_pending) AddLiteral(window[pos - 1]);
+      literal_pending = false;
+      SendBlock();
+      if (bit_count > 0) PutBits(8 - bit_count, 0);
+      FlushBytes();
+    }
+    return !failed;
+  }
+
+  MethodParams params;
+  Sink sink;
+  bool failed = false;
+  bool finished = false;
+  std::uint64_t packed = 0;
+
+  std::vector<std::uint8_t> out;
+  std::uint64_t bit_buffer = 0;
+  int bit_count = 0;
+
+  std::size_t window_size;
+  std::uint32_t max_distance;
+  std::vector<std::uint8_t> window;
+  std::size_t pos = 0;  // next position to parse
+  std::size_t end = 0;  // bytes held in `window`
+  std::vector<std::int32_t> head;
+  std::vector<std::int32_t> prev;
+  int match_length = kMinMatch - 1;
+  std::uint32_t match_distance = 0;
+  bool literal_pending = false;
+
+  std::vector<std::uint16_t> codes;
+  std::vector<std::uint16_t> distances;
+  std::array<std::uint32_t, kLiteralLengthCodes> code_freq{};
+  std::array<std::uint32_t, kMaxPositionCodes> position_freq{};
+  std::array<std::uint8_t, kLiteralLengthCodes> code_len{};
+  std::array<std::uint16_t, kLiteralLengthCodes> code_bits{};
+  std::array<std::uint8_t, kMaxPositionCodes> position_len{};
+  std::array<std::uint16_t, kMaxPositionCodes> position_bits{};
+};
+
+Encoder::Encoder(Method method, Sink sink)
+    : state_(std::make_unique<State>(method, std::move(sink))) {}
+
+Encoder::~Encoder() = default;
+
+bool Encoder::Write(const std::uint8_t* data, std::size_t size) {
+  return state_->Write(data, size);
+}
+
+bool Encoder::Finish() {
+  return state_->Finish();
+}
+
+std::uint64_t Encoder::PackedSize() const {
+  return state_->packed;
+}
+
+}  // namespace quarno::lzh
