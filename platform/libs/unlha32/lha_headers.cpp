@@ -173,12 +173,21 @@ int ScanMembers(const ReadAt& read, std::uint64_t file_size, std::vector<MemberS
       span.mtime = Get32(h.data() + 15);
       std::uint64_t at = base + size_field;
       std::uint64_t next = first;
+      std::int64_t crc_at = -1;
       while (next != 0) {
         if (next < 1 + size_field || at + next > total) return kArcErrorHeaderBroken;
+        if (h[at] == 0x00 && next >= 3 + size_field) crc_at = static_cast<std::int64_t>(at + 1);
         ReadExtended(h[at], h.data() + at + 1, next - 1 - size_field, ext);
         const std::uint8_t* tail = h.data() + at + next - size_field;
         at += next;
         next = size_field == 2 ? Get16(tail) : Get32(tail);
+      }
+      // The header's own CRC, where it keeps one, is taken with its field zeroed.
+      if (crc_at >= 0) {
+        const size_t c = static_cast<size_t>(crc_at);
+        const std::uint16_t stored = Get16(h.data() + c);
+        h[c] = h[c + 1] = 0;
+        if (Crc16(0, h.data(), h.size()) != stored) return kArcErrorHeaderBroken;
       }
       span.header_size = total;
     } else {

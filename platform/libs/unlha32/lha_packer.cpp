@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/libs/tar32/archiver_abi.hpp"
+#include "platform/libs/unlha32/codec/lzh_encoder.hpp"
 #include "platform/libs/unlha32/lha_headers.hpp"
 
 namespace quarno::arclib::lha {
@@ -56,9 +57,55 @@ int Store(int in, std::uint64_t size, int out, PackedMember& packed) {
   return 0;
 }
 
+// Compresses the file at the current position of `out`. 0 with the packed size (the
+// data is then there), or an error code.
+int Compress(int in, std::uint64_t size, PackMethod method, int out, PackedMember& packed) {
+  lzh::Method codec = lzh::Method::Lh5;
+  const char* name = "-lh5-";
+  if (method == PackMethod::kLh6) {
+    codec = lzh::Method::Lh6;
+    name = "-lh6-";
+  } else if (method == PackMethod::kLh7) {
+    codec = lzh::Method::Lh7;
+    name = "-lh7-";
+  }
+  bool write_failed = false;
+  lzh::Encoder encoder(codec, [&](const std::uint8_t* data, std::size_t n) {
+    if (!WriteWhole(out, data, n)) write_failed = true;
+    return !write_failed;
+  });
+  std::vector<std::uint8_t> buffer(kChunk);
+  std::uint16_t crc = 0;
+  std::uint64_t left = size;
+  while (left > 0) {
+    const ssize_t n = ReadSome(in, buffer.data(), static_cast<size_t>(std::min<std::uint64_t>(left, kChunk)));
+    if (n <= 0) return kArcErrorCannotRead;
+    crc = Crc16(crc, buffer.data(), static_cast<size_t>(n));
+    if (!encoder.Write(buffer.data(), static_cast<size_t>(n))) return kArcErrorCannotWrite;
+    left -= static_cast<std::uint64_t>(n);
+  }
+  std::uint8_t extra;
+  if (ReadSome(in, &extra, 1) != 0) return kArcErrorCannotRead;
+  if (!encoder.Finish() || write_failed) return kArcErrorCannotWrite;
+  packed.method = name;
+  packed.packed_size = encoder.PackedSize();
+  packed.crc = crc;
+  return 0;
+}
+
 }  // namespace
 
-int PackFile(int in, std::uint64_t size, PackMethod, int out, PackedMember& packed) {
+int PackFile(int in, std::uint64_t size, PackMethod method, int out, PackedMember& packed) {
+  if (method == PackMethod::kStore || size == 0) return Store(in, size, out, packed);
+  const off_t data_at = lseek(out, 0, SEEK_CUR);
+  if (data_at < 0) return kArcErrorCannotWrite;
+  const int code = Compress(in, size, method, out, packed);
+  if (code != 0) return code;
+  if (packed.packed_size < size) return 0;
+  // Data that does not shrink is stored: the packed bytes are taken back.
+  if (lseek(out, data_at, SEEK_SET) != data_at || ftruncate(out, data_at) != 0) {
+    return kArcErrorCannotWrite;
+  }
   return Store(in, size, out, packed);
 }
 

@@ -1,4 +1,5 @@
-// Packing one file's data into an archive being written.
+// Packing one file's data into an archive being written: compressed with the method
+// asked for, or stored when it would not shrink.
 #pragma once
 
 #include <cstdint>
