@@ -239,7 +239,9 @@ std::vector<std::uint8_t> BuildLevel2Header(const NewHeader& header) {
   Put32(out, header.packed_size);
   Put32(out, header.original_size);
   Put32(out, header.mtime);
-  out.push_back(header.method == "-lhd-" ? 0x10 : 0x20);
+  // The DOS attribute stays "archive" for folders too: the method says what a member
+  // is, and readers refuse a folder whose attribute byte says so as well.
+  out.push_back(0x20);
   out.push_back(2);
   Put16(out, header.data_crc);
   out.push_back('U');
