@@ -30,13 +30,7 @@ std::string ReadAll(const std::string& path) {
 
 std::vector<std::string> RawMembers(const std::string& bytes, int* code) {
   std::vector<lha::MemberSpan> spans;
-  *code = lha::ScanMembers(
-      [&](std::uint64_t offset, void* into, size_t size) {
-        if (offset > bytes.size() || size > bytes.size() - offset) return false;
-        std::memcpy(into, bytes.data() + offset, size);
-        return true;
-      },
-      bytes.size(), spans);
+  *code = lha::ScanMembers(bytes, spans);
   std::vector<std::string> members;
   for (const auto& span : spans) members.push_back(bytes.substr(span.offset, span.header_size + span.data_size));
   return members;

@@ -1,6 +1,7 @@
 #include "platform/libs/unlha32/lha_headers.hpp"
 
 #include <array>
+#include <cstring>
 #include <ctime>
 
 #include "platform/libs/tar32/archiver_abi.hpp"
@@ -204,6 +205,16 @@ int ScanMembers(const ReadAt& read, std::uint64_t file_size, std::vector<MemberS
     pos = span.End();
   }
   return 0;
+}
+
+int ScanMembers(const std::string& bytes, std::vector<MemberSpan>& members) {
+  return ScanMembers(
+      [&](std::uint64_t offset, void* into, size_t size) {
+        if (offset > bytes.size() || size > bytes.size() - offset) return false;
+        std::memcpy(into, bytes.data() + offset, size);
+        return true;
+      },
+      bytes.size(), members);
 }
 
 std::vector<std::uint8_t> BuildLevel2Header(const NewHeader& header) {

@@ -34,6 +34,8 @@ using ReadAt = std::function<bool(std::uint64_t offset, void* into, size_t size)
 // library's error code (not an archive, header broken) with those read before it.
 // The walk ends at the end marker (a zero byte) or at the end of the file.
 int ScanMembers(const ReadAt& read, std::uint64_t file_size, std::vector<MemberSpan>& members);
+// The same walk over an archive held in memory.
+int ScanMembers(const std::string& bytes, std::vector<MemberSpan>& members);
 
 struct NewHeader {
   std::string name;  // '/' separated; a folder ends in '/'

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <vector>
 
 #include "platform/libs/tar32/archiver_abi.hpp"
@@ -16,44 +17,37 @@ namespace {
 
 constexpr size_t kChunk = 1 << 18;
 
-bool WriteWhole(int fd, const std::uint8_t* p, size_t size) {
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
+// Reads the file from its start, piece by piece, handing each to `take` and keeping
+// the CRC of all of it. 0, or an error code: a file that is not `size` bytes long any
+// more is not the file that was listed, and is a read error.
+int ReadPieces(int in, std::uint64_t size, std::uint16_t& crc,
+               const std::function<bool(const std::uint8_t*, size_t)>& take) {
+  if (lseek(in, 0, SEEK_SET) != 0) return kArcErrorCannotRead;
+  std::vector<std::uint8_t> buffer(kChunk);
+  crc = 0;
+  std::uint64_t left = size;
+  while (left > 0) {
+    ssize_t n;
+    do {
+      n = read(in, buffer.data(), static_cast<size_t>(std::min<std::uint64_t>(left, kChunk)));
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) return kArcErrorCannotRead;
+    crc = Crc16(crc, buffer.data(), static_cast<size_t>(n));
+    if (!take(buffer.data(), static_cast<size_t>(n))) return kArcErrorCannotWrite;
+    left -= static_cast<std::uint64_t>(n);
   }
-  return true;
-}
-
-// Reads the next piece of the file; 0 at its end, -1 on an error.
-ssize_t ReadSome(int fd, std::uint8_t* into, size_t size) {
-  for (;;) {
-    const ssize_t n = read(fd, into, size);
-    if (n < 0 && errno == EINTR) continue;
-    return n;
-  }
+  std::uint8_t extra;
+  if (read(in, &extra, 1) != 0) return kArcErrorCannotRead;
+  return 0;
 }
 
 int Store(int in, std::uint64_t size, int out, PackedMember& packed) {
-  if (lseek(in, 0, SEEK_SET) != 0) return kArcErrorCannotRead;
-  std::vector<std::uint8_t> buffer(kChunk);
-  std::uint16_t crc = 0;
-  std::uint64_t left = size;
-  while (left > 0) {
-    const ssize_t n = ReadSome(in, buffer.data(), static_cast<size_t>(std::min<std::uint64_t>(left, kChunk)));
-    if (n <= 0) return kArcErrorCannotRead;
-    crc = Crc16(crc, buffer.data(), static_cast<size_t>(n));
-    if (!WriteWhole(out, buffer.data(), static_cast<size_t>(n))) return kArcErrorCannotWrite;
-    left -= static_cast<std::uint64_t>(n);
-  }
-  // A file that grew while it was read is not the file that was listed.
-  std::uint8_t extra;
-  if (ReadSome(in, &extra, 1) != 0) return kArcErrorCannotRead;
+  const int code = ReadPieces(in, size, packed.crc, [out](const std::uint8_t* data, size_t n) {
+    return WriteWhole(out, data, n);
+  });
+  if (code != 0) return code;
   packed.method = "-lh0-";
   packed.packed_size = size;
-  packed.crc = crc;
   return 0;
 }
 
@@ -74,26 +68,29 @@ int Compress(int in, std::uint64_t size, PackMethod method, int out, PackedMembe
     if (!WriteWhole(out, data, n)) write_failed = true;
     return !write_failed;
   });
-  std::vector<std::uint8_t> buffer(kChunk);
-  std::uint16_t crc = 0;
-  std::uint64_t left = size;
-  while (left > 0) {
-    const ssize_t n = ReadSome(in, buffer.data(), static_cast<size_t>(std::min<std::uint64_t>(left, kChunk)));
-    if (n <= 0) return kArcErrorCannotRead;
-    crc = Crc16(crc, buffer.data(), static_cast<size_t>(n));
-    if (!encoder.Write(buffer.data(), static_cast<size_t>(n))) return kArcErrorCannotWrite;
-    left -= static_cast<std::uint64_t>(n);
-  }
-  std::uint8_t extra;
-  if (ReadSome(in, &extra, 1) != 0) return kArcErrorCannotRead;
+  const int code = ReadPieces(in, size, packed.crc, [&](const std::uint8_t* data, size_t n) {
+    return encoder.Write(data, n);
+  });
+  if (code != 0) return write_failed ? kArcErrorCannotWrite : code;
   if (!encoder.Finish() || write_failed) return kArcErrorCannotWrite;
   packed.method = name;
   packed.packed_size = encoder.PackedSize();
-  packed.crc = crc;
   return 0;
 }
 
 }  // namespace
+
+bool WriteWhole(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
 
 int PackFile(int in, std::uint64_t size, PackMethod method, int out, PackedMember& packed) {
   if (method == PackMethod::kStore || size == 0) return Store(in, size, out, packed);

@@ -2,6 +2,7 @@
 // asked for, or stored when it would not shrink.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -19,5 +20,8 @@ struct PackedMember {
 // position of `out`. 0 or the library's error code; a file that is not `size` bytes
 // long any more is a read error.
 int PackFile(int in, std::uint64_t size, PackMethod method, int out, PackedMember& packed);
+
+// Writes all of it, going on after short writes; false on an error.
+bool WriteWhole(int fd, const void* data, size_t size);
 
 }  // namespace quarno::arclib::lha

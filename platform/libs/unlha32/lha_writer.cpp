@@ -149,18 +149,6 @@ class SourceCollector {
   std::set<std::string> seen_;
 };
 
-bool WriteWhole(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 bool ReadWholeAt(int fd, std::uint64_t offset, void* into, size_t size) {
   char* p = static_cast<char*>(into);
   while (size > 0) {

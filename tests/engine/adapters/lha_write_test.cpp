@@ -4,8 +4,6 @@
 // the archive as it was and says why.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "engine/adapters/member_filling.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
@@ -30,13 +28,7 @@ using testing::WriteTree;
 std::vector<std::string> RawMembers(const std::string& archive) {
   const std::string bytes = ReadFile(archive);
   std::vector<arclib::lha::MemberSpan> spans;
-  const int code = arclib::lha::ScanMembers(
-      [&](std::uint64_t offset, void* into, size_t size) {
-        if (offset > bytes.size() || size > bytes.size() - offset) return false;
-        std::memcpy(into, bytes.data() + offset, size);
-        return true;
-      },
-      bytes.size(), spans);
+  const int code = arclib::lha::ScanMembers(bytes, spans);
   EXPECT_EQ(code, 0) << archive;
   std::vector<std::string> members;
   for (const auto& span : spans) {

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <utime.h>
 
-#include <cstring>
 #include <filesystem>
 
 #include "formats/archiver-libs/archive_file.hpp"
@@ -47,14 +46,7 @@ class LhaWritingTest : public ::testing::Test {
   std::map<std::string, std::string> Methods() {
     const std::string bytes = ReadFile(archive_);
     std::vector<arclib::lha::MemberSpan> spans;
-    EXPECT_EQ(arclib::lha::ScanMembers(
-                  [&](std::uint64_t offset, void* into, size_t size) {
-                    if (offset > bytes.size() || size > bytes.size() - offset) return false;
-                    std::memcpy(into, bytes.data() + offset, size);
-                    return true;
-                  },
-                  bytes.size(), spans),
-              0);
+    EXPECT_EQ(arclib::lha::ScanMembers(bytes, spans), 0);
     std::map<std::string, std::string> methods;
     for (const auto& span : spans) methods[span.name] = span.method;
     // Our own listing sees the same members.
@@ -110,7 +102,10 @@ TEST_F(LhaWritingTest, MethodSwitchesAndDataThatDoesNotShrink) {
     EXPECT_EQ(Methods(), (std::map<std::string, std::string>{
                              {"text.txt", c.text_method}, {"noise.bin", "-lh0-"},
                              {"empty.dat", "-lh0-"}}));
-    if (std::string(c.text_method) != "-lh0-") EXPECT_LT(FileSize(archive_), 30000 + 10000);
+    // Compressed, the text takes less than a tenth of its size.
+    if (std::string(c.text_method) != "-lh0-") {
+      EXPECT_LT(FileSize(archive_), static_cast<std::int64_t>(30000 + text.size() / 10));
+    }
     EXPECT_NE(file_.CheckArchive(2, 0), 0);
     EXPECT_TRUE(Peer({"lhasa", "t", archive_}));
     EXPECT_TRUE(Peer({"jlha", "t", archive_}));

@@ -2,8 +2,6 @@
 // written, and sizes in hostile headers never lead outside the file.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 #include "platform/libs/tar32/archiver_abi.hpp"
 #include "platform/libs/unlha32/lha_headers.hpp"
 
@@ -11,13 +9,7 @@ namespace quarno::arclib::lha {
 namespace {
 
 int Scan(const std::string& bytes, std::vector<MemberSpan>& spans) {
-  return ScanMembers(
-      [&](std::uint64_t offset, void* into, size_t size) {
-        if (offset > bytes.size() || size > bytes.size() - offset) return false;
-        std::memcpy(into, bytes.data() + offset, size);
-        return true;
-      },
-      bytes.size(), spans);
+  return ScanMembers(bytes, spans);  // the in-memory walk
 }
 
 std::string Member(const std::string& name, const std::string& data) {
