@@ -18,6 +18,7 @@ namespace {
 using testing::EngineUnderTest;
 using testing::ReadFile;
 using testing::ReadTree;
+using testing::SameTree;
 using testing::RunTool;
 using testing::SampleTree;
 using testing::ScratchFolder;
@@ -40,20 +41,6 @@ std::vector<std::string> RawMembers(const std::string& archive) {
 std::vector<std::string> Sorted(std::vector<std::string> names) {
   std::sort(names.begin(), names.end());
   return names;
-}
-
-::testing::AssertionResult SameTree(const std::map<std::string, std::string>& actual,
-                                    const std::map<std::string, std::string>& expected) {
-  if (actual.size() != expected.size()) {
-    return ::testing::AssertionFailure() << actual.size() << " files, " << expected.size()
-                                         << " expected";
-  }
-  for (const auto& [name, content] : expected) {
-    auto it = actual.find(name);
-    if (it == actual.end()) return ::testing::AssertionFailure() << name << " is missing";
-    if (it->second != content) return ::testing::AssertionFailure() << name << " differs";
-  }
-  return ::testing::AssertionSuccess();
 }
 
 bool HavePeers() { return testing::HaveProgram("lhasa") && testing::HaveProgram("jlha"); }
