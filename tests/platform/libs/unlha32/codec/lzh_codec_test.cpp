@@ -367,7 +367,9 @@ TEST(LzhDecoder, DamageAnywhereGivesAFailureOrThePromisedSize) {
     std::string damaged = packed;
     damaged[bit / 8] = static_cast<char>(damaged[bit / 8] ^ (0x80 >> (bit % 8)));
     const auto out = DecodeStream(Method::Lh6, damaged, text.size());
-    if (out) ASSERT_EQ(out->size(), text.size()) << "bit " << bit;
+    if (out) {
+      ASSERT_EQ(out->size(), text.size()) << "bit " << bit;
+    }
   }
 }
 
