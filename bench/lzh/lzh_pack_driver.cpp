@@ -5,13 +5,13 @@
 // whole process against other archivers (lzh_vs_peers.sh).
 //
 //   lzh_pack_driver -lh5-|-lh6-|-lh7- ARCHIVE FILE...
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
-
-#include <unistd.h>
 
 #include "platform/libs/unlha32/codec/lzh_encoder.hpp"
 #include "tests/platform/libs/unlha32/codec/lzh_test_archive.hpp"

@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Method method = MethodFromByte(data[0]);
   const std::uint64_t claimed = data[1] | (data[2] << 8) | (std::uint64_t{data[3]} << 16);
   std::uint64_t produced = 0;
-  const bool ok = Decode(method, data + 4, size - 4, claimed,
-                         [&](const uint8_t*, std::size_t count) {
-                           produced += count;
-                           return produced <= claimed;
-                         });
+  const bool ok =
+      Decode(method, data + 4, size - 4, claimed, [&](const uint8_t*, std::size_t count) {
+        produced += count;
+        return produced <= claimed;
+      });
   if (produced > claimed || (ok && produced != claimed)) std::abort();
   return 0;
 }

@@ -31,9 +31,12 @@ inline void AllowLongerInputs(int* argc, char*** argv) {
 
 inline Method MethodFromByte(std::uint8_t byte) {
   switch (byte % 3) {
-    case 0: return Method::Lh5;
-    case 1: return Method::Lh6;
-    default: return Method::Lh7;
+    case 0:
+      return Method::Lh5;
+    case 1:
+      return Method::Lh6;
+    default:
+      return Method::Lh7;
   }
 }
 

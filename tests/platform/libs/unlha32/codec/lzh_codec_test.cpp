@@ -99,8 +99,8 @@ std::vector<Input> Inputs() {
   std::string periodic;
   const std::string period = NoiseBytes(300, 3);
   while (periodic.size() < 100000) periodic += period;
-  std::string mixed = ProseLike(40000, 11) + NoiseBytes(30000, 5) + std::string(5000, '\0') +
-                      ProseLike(90000, 11);
+  std::string mixed =
+      ProseLike(40000, 11) + NoiseBytes(30000, 5) + std::string(5000, '\0') + ProseLike(90000, 11);
   return {
       {"empty", ""},
       {"one byte", "x"},
@@ -230,13 +230,9 @@ class LzhCodecPeers : public ::testing::Test {
   testing::ScratchFolder scratch_{"lzhcodec"};
 };
 
-TEST_F(LzhCodecPeers, LhasaExtractsEveryMethod) {
-  ExpectPeerExtracts("lhasa", {"-xf"});
-}
+TEST_F(LzhCodecPeers, LhasaExtractsEveryMethod) { ExpectPeerExtracts("lhasa", {"-xf"}); }
 
-TEST_F(LzhCodecPeers, JlhaExtractsEveryMethod) {
-  ExpectPeerExtracts("jlha", {"x"});
-}
+TEST_F(LzhCodecPeers, JlhaExtractsEveryMethod) { ExpectPeerExtracts("jlha", {"x"}); }
 
 // --- streams written bit by bit ----------------------------------------------------
 
@@ -245,7 +241,8 @@ class StreamBits {
   StreamBits& Put(int count, std::uint32_t value) {
     for (int i = count - 1; i >= 0; --i) {
       if (bits_ % 8 == 0) bytes_ += '\0';
-      if ((value >> i) & 1) bytes_.back() = static_cast<char>(bytes_.back() | (0x80 >> (bits_ % 8)));
+      if ((value >> i) & 1)
+        bytes_.back() = static_cast<char>(bytes_.back() | (0x80 >> (bits_ % 8)));
       ++bits_;
     }
     return *this;
@@ -293,7 +290,7 @@ TEST(LzhDecoder, ReadsHandWrittenBlocks) {
   coded.Put(16, 4);
   LengthTable(coded, {0, 0, 1, 1});
   coded.Put(9, 'B' + 1).Put(1, 0).Put(9, 'A' - 20).Put(1, 1).Put(1, 1);
-  coded.Put(4, 0).Put(4, 0);      // no positions
+  coded.Put(4, 0).Put(4, 0);  // no positions
   coded.Put(1, 0).Put(1, 1).Put(1, 1).Put(1, 0);
   EXPECT_EQ(DecodeStream(Method::Lh5, coded.bytes(), 4), "ABBA");
 }
@@ -332,13 +329,17 @@ TEST(LzhDecoder, RefusesMalformedStreams) {
     for (int i = 0; i < 10; ++i) s.Put(1, 1);
     s.Put(1, 0);
   }
-  LengthTable(add("a literal/length count past the table", 1).Put(16, 1), {1, 0, 0, 1})
-      .Put(9, 511);
+  LengthTable(add("a literal/length count past the table", 1).Put(16, 1), {1, 0, 0, 1}).Put(9, 511);
   LengthTable(add("a run of zeros past the count", 1).Put(16, 1), {0, 0, 1, 1})
       .Put(9, 10)
       .Put(1, 0)
       .Put(9, 0);
-  add("a position count past the table", 1).Put(16, 1).Put(5, 0).Put(5, 0).Put(9, 0).Put(9, 'A')
+  add("a position count past the table", 1)
+      .Put(16, 1)
+      .Put(5, 0)
+      .Put(5, 0)
+      .Put(9, 0)
+      .Put(9, 'A')
       .Put(4, 15);
   add("nothing at all", 1);
 

@@ -49,10 +49,9 @@ struct LzhMember {
 inline std::string LzhArchive(const std::vector<LzhMember>& members) {
   std::string out;
   for (const LzhMember& member : members) {
-    out += LzhLevel0Header(member.name, member.method,
-                           static_cast<std::uint32_t>(member.original.size()),
-                           static_cast<std::uint32_t>(member.packed.size()),
-                           LzhCrc16(member.original));
+    out += LzhLevel0Header(
+        member.name, member.method, static_cast<std::uint32_t>(member.original.size()),
+        static_cast<std::uint32_t>(member.packed.size()), LzhCrc16(member.original));
     out += member.packed;
   }
   out += '\0';  // end of the archive
