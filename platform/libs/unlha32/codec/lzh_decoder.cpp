@@ -173,8 +173,7 @@ bool ReadLiteralLengthTable(BitReader& in, const PrefixCode& length_code, Prefix
 // Collects decoded bytes and keeps the last window_size of them for matches.
 class Output {
  public:
-  Output(std::size_t window_size, const Sink& sink)
-      : window_(window_size), sink_(sink) {
+  Output(std::size_t window_size, const Sink& sink) : window_(window_size), sink_(sink) {
     pending_.reserve(kFlushAt);
   }
 
@@ -223,8 +222,7 @@ bool Decode(Method method, const std::uint8_t* packed, std::size_t packed_size,
     if (!in.Read(16, block_codes) || block_codes == 0) return false;
     if (!ReadLengthTable(in, kLengthCodes, kLengthCountBits, kLengthCodeZeroRunAt, length_code) ||
         !ReadLiteralLengthTable(in, length_code, literal_length_code) ||
-        !ReadLengthTable(in, params.position_codes, params.position_count_bits, -1,
-                         position_code))
+        !ReadLengthTable(in, params.position_codes, params.position_count_bits, -1, position_code))
       return false;
 
     for (; block_codes > 0 && out.produced() < original_size; --block_codes) {

@@ -17,12 +17,17 @@ namespace {
 // a match of kNiceLength ends the search, and no lazy look is taken past kMaxLazy.
 constexpr int kMaxChain = 128;
 constexpr int kGoodLength = 16;
-constexpr int kNiceLength = 128;
-constexpr int kMaxLazy = 32;
-// A 3-byte match this far back costs more bits than the three literals.
-constexpr std::uint32_t kTooFarForThree = 4096;
+constexpr int kNiceLength = 256;
+constexpr int kMaxLazy = 64;
+// Matches up to this long are taken only when their codes cost fewer bits than the
+// literals they stand for would, as the last block's code lengths price them.
+constexpr int kCheckedMatch = 6;
 
+// Chains link positions that share their first four bytes, so a walk meets few
+// candidates that fail at once; 3-byte matches, worth taking only close by, come
+// from the latest position with the same three bytes.
 constexpr int kHashBits = 16;
+constexpr int kHash3Bits = 14;
 constexpr std::size_t kInputChunk = std::size_t{1} << 18;
 // Bytes that must follow a position before it is searched, unless the input ended.
 constexpr std::size_t kLookahead = kMaxMatch + kMinMatch + 1;
@@ -48,9 +53,29 @@ std::uint64_t Load64(const std::uint8_t* at) {
   return value;
 }
 
+// The first four (or three) bytes, little-endian, spread by a multiplicative hash.
 std::uint32_t HashOf(const std::uint8_t* at) {
-  // The first three bytes, little-endian, spread by a multiplicative hash.
-  return ((Load32(at) & 0xFFFFFF) * 2654435761u) >> (32 - kHashBits);
+  return (Load32(at) * 2654435761u) >> (32 - kHashBits);
+}
+
+std::uint32_t Hash3Of(const std::uint8_t* at) {
+  return ((Load32(at) & 0xFFFFFF) * 2654435761u) >> (32 - kHash3Bits);
+}
+
+// Prices before the first block: literals 8 bits, short matches a little more.
+std::array<std::uint8_t, kLiteralLengthCodes> InitialCodePrices() {
+  std::array<std::uint8_t, kLiteralLengthCodes> prices;
+  prices.fill(12);
+  for (int c = 0; c < 256; ++c) prices[c] = 8;
+  for (int c = 256; c < 256 + 8; ++c) prices[c] = 7;
+  return prices;
+}
+
+std::array<std::uint8_t, kMaxPositionCodes> InitialPositionPrices() {
+  std::array<std::uint8_t, kMaxPositionCodes> prices;
+  for (int p = 0; p < kMaxPositionCodes; ++p)
+    prices[p] = static_cast<std::uint8_t>(4 + (p > 1 ? p - 1 : 0));
+  return prices;
 }
 
 }  // namespace
@@ -65,6 +90,7 @@ struct Encoder::State {
         max_distance(static_cast<std::uint32_t>(window_size - 1)),
         window(window_size + kInputChunk + kSlack, 0),
         head(std::size_t{1} << kHashBits, kNone),
+        head3(std::size_t{1} << kHash3Bits, kNone),
         prev(window_size, kNone) {
     codes.reserve(kMaxBlockCodes);
     distances.reserve(kMaxBlockCodes);
@@ -161,8 +187,8 @@ struct Encoder::State {
 
   void SendBlock() {
     if (codes.empty()) return;
-    const int used = BuildCodeLengths(code_freq.data(), kLiteralLengthCodes, kMaxCodeBits,
-                                      code_len.data());
+    const int used =
+        BuildCodeLengths(code_freq.data(), kLiteralLengthCodes, kMaxCodeBits, code_len.data());
     PutBits(16, static_cast<std::uint32_t>(codes.size()));
     if (used >= 2) {
       BuildCodes(code_len.data(), kLiteralLengthCodes, code_bits.data());
@@ -172,7 +198,8 @@ struct Encoder::State {
       ForEachLengthCode(n, [&](int symbol, int, int) { ++length_freq[symbol]; });
       std::array<std::uint8_t, kLengthCodes> length_len{};
       std::array<std::uint16_t, kLengthCodes> length_bits{};
-      if (BuildCodeLengths(length_freq.data(), kLengthCodes, kMaxCodeBits, length_len.data()) >= 2) {
+      if (BuildCodeLengths(length_freq.data(), kLengthCodes, kMaxCodeBits, length_len.data()) >=
+          2) {
         BuildCodes(length_len.data(), kLengthCodes, length_bits.data());
         WriteLengthTable(length_len.data(), kLengthCodes, kLengthCountBits, kLengthCodeZeroRunAt);
       } else {
@@ -188,8 +215,8 @@ struct Encoder::State {
       });
     } else {
       // One literal/length symbol: it takes no bits, and no length code is needed.
-      const auto lone = std::find_if(code_freq.begin(), code_freq.end(),
-                                     [](std::uint32_t f) { return f != 0; });
+      const auto lone =
+          std::find_if(code_freq.begin(), code_freq.end(), [](std::uint32_t f) { return f != 0; });
       PutBits(kLengthCountBits, 0);
       PutBits(kLengthCountBits, 0);
       PutBits(kLiteralLengthCountBits, 0);
@@ -219,6 +246,7 @@ struct Encoder::State {
       }
       if (out.size() >= kOutputFlush) FlushBytes();
     }
+    UpdatePrices();
     codes.clear();
     distances.clear();
     code_freq.fill(0);
@@ -226,11 +254,31 @@ struct Encoder::State {
     if (out.size() >= kOutputFlush) FlushBytes();
   }
 
+  // Bits a code of the last block took; codes it did not use are priced high.
+  void UpdatePrices() {
+    for (int c = 0; c < kLiteralLengthCodes; ++c) code_price[c] = code_len[c] ? code_len[c] : 12;
+    for (int p = 0; p < params.position_codes; ++p)
+      position_price[p] = (position_len[p] ? position_len[p] : 6) + (p > 1 ? p - 1 : 0);
+  }
+
+  bool WorthMatching(std::size_t at, int length, std::uint32_t distance) const {
+    if (length < kMinMatch) return true;
+    const int match_bits =
+        code_price[256 + length - kMinMatch] + position_price[PositionCode(distance - 1)];
+    int literal_bits = 0;
+    for (int i = 0; i < length; ++i) literal_bits += code_price[window[at + i]];
+    return match_bits < literal_bits;
+  }
+
   // --- matching -------------------------------------------------------------------
-  void Insert(std::size_t pos) {
+  // Links `pos` into its chain; returns the position the chain held before.
+  std::int32_t Insert(std::size_t pos) {
     const std::uint32_t h = HashOf(&window[pos]);
-    prev[pos & (window_size - 1)] = head[h];
+    const std::int32_t candidate = head[h];
+    prev[pos & (window_size - 1)] = candidate;
     head[h] = static_cast<std::int32_t>(pos);
+    head3[Hash3Of(&window[pos])] = static_cast<std::int32_t>(pos);
+    return candidate;
   }
 
   // The longest match at `pos` better than `best_len`, searching from `candidate`.
@@ -267,17 +315,31 @@ struct Encoder::State {
     return best_len;
   }
 
+  // A match of at least three bytes at the latest position sharing them, if close
+  // enough; kMinMatch - 1 when there is none.
+  int ThreeByteMatch(std::size_t pos, std::int32_t candidate, std::uint32_t& distance) const {
+    if (candidate == kNone || pos - static_cast<std::size_t>(candidate) > max_distance)
+      return kMinMatch - 1;
+    const std::uint8_t* here = &window[pos];
+    const std::uint8_t* there = &window[static_cast<std::size_t>(candidate)];
+    if (there[0] != here[0] || there[1] != here[1] || there[2] != here[2]) return kMinMatch - 1;
+    distance = static_cast<std::uint32_t>(pos - static_cast<std::size_t>(candidate));
+    const int max_len = static_cast<int>(std::min<std::size_t>(kMaxMatch, end - pos));
+    int len = kMinMatch;
+    while (len < max_len && there[len] == here[len]) ++len;
+    return len;
+  }
+
   // Parses window[pos..stop) into literals and matches, choosing each match one byte
   // late when the next position holds a longer one.
   void Parse(std::size_t stop) {
     while (pos < stop && !failed) {
       const bool hashable = end - pos >= static_cast<std::size_t>(kMinMatch);
       std::int32_t candidate = kNone;
+      std::int32_t candidate3 = kNone;
       if (hashable) {
-        const std::uint32_t h = HashOf(&window[pos]);
-        candidate = head[h];
-        prev[pos & (window_size - 1)] = candidate;
-        head[h] = static_cast<std::int32_t>(pos);
+        candidate3 = head3[Hash3Of(&window[pos])];
+        candidate = Insert(pos);
       }
       const int prev_length = match_length;
       const std::uint32_t prev_distance = match_distance;
@@ -285,7 +347,9 @@ struct Encoder::State {
       if (hashable && prev_length < kMaxLazy) {
         match_length =
             LongestMatch(pos, candidate, std::max(prev_length, kMinMatch - 1), match_distance);
-        if (match_length == kMinMatch && match_distance > kTooFarForThree)
+        if (match_length < kMinMatch)
+          match_length = ThreeByteMatch(pos, candidate3, match_distance);
+        if (match_length <= kCheckedMatch && !WorthMatching(pos, match_length, match_distance))
           match_length = kMinMatch - 1;
       }
       if (prev_length >= kMinMatch && match_length <= prev_length) {
@@ -317,6 +381,7 @@ struct Encoder::State {
       at = at >= shift ? static_cast<std::int32_t>(at - shift) : kNone;
     };
     std::for_each(head.begin(), head.end(), rebase);
+    std::for_each(head3.begin(), head3.end(), rebase);
     std::for_each(prev.begin(), prev.end(), rebase);
   }
 
@@ -339,6 +404,8 @@ struct Encoder::State {
     if (finished) return !failed;
     finished = true;
     if (!failed) {
+      // The last positions hash bytes past the input; make them the same every time.
+      std::fill(window.begin() + static_cast<std::ptrdiff_t>(end), window.end(), 0);
       Parse(end);
       if (literal_pending) AddLiteral(window[pos - 1]);
       literal_pending = false;
@@ -365,6 +432,7 @@ struct Encoder::State {
   std::size_t pos = 0;  // next position to parse
   std::size_t end = 0;  // bytes held in `window`
   std::vector<std::int32_t> head;
+  std::vector<std::int32_t> head3;
   std::vector<std::int32_t> prev;
   int match_length = kMinMatch - 1;
   std::uint32_t match_distance = 0;
@@ -378,6 +446,8 @@ struct Encoder::State {
   std::array<std::uint16_t, kLiteralLengthCodes> code_bits{};
   std::array<std::uint8_t, kMaxPositionCodes> position_len{};
   std::array<std::uint16_t, kMaxPositionCodes> position_bits{};
+  std::array<std::uint8_t, kLiteralLengthCodes> code_price = InitialCodePrices();
+  std::array<std::uint8_t, kMaxPositionCodes> position_price = InitialPositionPrices();
 };
 
 Encoder::Encoder(Method method, Sink sink)
@@ -389,12 +459,8 @@ bool Encoder::Write(const std::uint8_t* data, std::size_t size) {
   return state_->Write(data, size);
 }
 
-bool Encoder::Finish() {
-  return state_->Finish();
-}
+bool Encoder::Finish() { return state_->Finish(); }
 
-std::uint64_t Encoder::PackedSize() const {
-  return state_->packed;
-}
+std::uint64_t Encoder::PackedSize() const { return state_->packed; }
 
 }  // namespace quarno::lzh

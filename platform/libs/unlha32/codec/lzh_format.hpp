@@ -40,9 +40,12 @@ struct MethodParams {
 
 constexpr MethodParams ParamsOf(Method method) {
   switch (method) {
-    case Method::Lh5: return {13, 14, 4};
-    case Method::Lh6: return {15, 16, 5};
-    case Method::Lh7: return {16, 17, 5};
+    case Method::Lh5:
+      return {13, 14, 4};
+    case Method::Lh6:
+      return {15, 16, 5};
+    case Method::Lh7:
+      return {16, 17, 5};
   }
   return {13, 14, 4};
 }

@@ -25,9 +25,8 @@ std::vector<int> HuffmanDepths(const std::vector<Leaf>& leaves) {
   int next_leaf = 0;
   int next_node = 0;
   auto take_lightest = [&]() {
-    const bool use_leaf =
-        next_leaf < n && (next_node >= static_cast<int>(node_weight.size()) ||
-                          leaves[next_leaf].freq <= node_weight[next_node]);
+    const bool use_leaf = next_leaf < n && (next_node >= static_cast<int>(node_weight.size()) ||
+                                            leaves[next_leaf].freq <= node_weight[next_node]);
     if (use_leaf) {
       const int leaf = next_leaf++;
       return std::pair<int, std::uint64_t>{leaf, leaves[leaf].freq};
