@@ -300,6 +300,7 @@ int WriteArchive(const WriteRequest& request, std::vector<MemberFailure>& failur
     placed.assign(sources.size(), false);
     std::map<std::string, size_t> by_name;
     for (size_t i = 0; i < sources.size(); ++i) by_name[sources[i].name] = i;
+    std::vector<bool> written(sources.size(), false);
     for (size_t i = 0; i < members.size(); ++i) {
       auto it = by_name.find(NormalizeMemberName(members[i].name));
       if (it == by_name.end()) continue;
@@ -307,11 +308,18 @@ int WriteArchive(const WriteRequest& request, std::vector<MemberFailure>& failur
       placed[it->second] = true;  // never a second member of the same name
       // A folder already there stays as it is.
       if (source.folder) continue;
+      // A file that took the place of one member of its name takes the others'
+      // too: the archive holds it once.
+      if (written[it->second]) {
+        fate[i] = -2;
+        continue;
+      }
       if (request.mode != WriteMode::kAdd && request.compare_times &&
           !NewerThan(source, members[i])) {
         continue;
       }
       fate[i] = static_cast<long>(it->second);
+      written[it->second] = true;
     }
     if (request.mode == WriteMode::kFreshen) {
       // Only members already there are freshened; nothing new goes in.

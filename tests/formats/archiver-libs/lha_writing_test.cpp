@@ -230,5 +230,34 @@ TEST_F(LhaWritingTest, FailuresNameTheFileAndKeepTheArchive) {
   EXPECT_TRUE(Peer({"lhasa", "t", archive_}));
 }
 
+// An archive another tool left with two members of one name: a file of that name
+// replaces the first and the second goes, so the archive holds it once.
+TEST_F(LhaWritingTest, AFileReplacesEveryMemberOfItsName) {
+  auto member = [](const std::string& name, const std::string& data) {
+    arclib::lha::NewHeader header;
+    header.name = name;
+    header.method = "-lh0-";
+    header.packed_size = header.original_size = static_cast<std::uint32_t>(data.size());
+    header.data_crc = arclib::lha::Crc16(0, reinterpret_cast<const std::uint8_t*>(data.data()),
+                                         data.size());
+    header.mode = 0100644;
+    const std::vector<std::uint8_t> bytes = arclib::lha::BuildLevel2Header(header);
+    return std::string(bytes.begin(), bytes.end()) + data;
+  };
+  WriteFile(archive_, member("a.txt", "first") + member("b.txt", "bee") +
+                          member("a.txt", "second") + std::string(1, '\0'));
+  WriteFile(folder_ + "src/a.txt", "new");
+  ASSERT_EQ(Pack({"a.txt"}), 0) << file_.Output();
+  std::vector<arclib::lha::MemberSpan> spans;
+  ASSERT_EQ(arclib::lha::ScanMembers(ReadFile(archive_), spans), 0);
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_EQ(spans[0].name, "a.txt");
+  EXPECT_EQ(spans[1].name, "b.txt");
+  ForceDirectories(folder_ + "out");
+  ASSERT_TRUE(Peer({"lhasa", "xq", archive_}, folder_ + "out"));
+  EXPECT_EQ(ReadFile(folder_ + "out/a.txt"), "new");
+  EXPECT_EQ(ReadFile(folder_ + "out/b.txt"), "bee");
+}
+
 }  // namespace
 }  // namespace quarno
