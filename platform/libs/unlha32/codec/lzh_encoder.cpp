@@ -155,6 +155,24 @@ std::uint64_t BlockBits(const std::uint32_t* code_freq, const std::uint32_t* pos
   return bits;
 }
 
+// The large buffers of an encoder that is done, kept for the next one on the same
+// thread: an archive of many small members would otherwise spend more time having
+// fresh memory mapped than compressing.
+struct EncoderBuffers {
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> window;
+  std::vector<std::int32_t> head;
+  std::vector<std::int32_t> head3;
+  std::vector<std::int32_t> prev;
+  std::vector<std::uint16_t> codes;
+  std::vector<std::uint16_t> distances;
+};
+
+EncoderBuffers& SpareBuffers() {
+  thread_local EncoderBuffers spare;
+  return spare;
+}
+
 }  // namespace
 
 struct Encoder::State {
@@ -164,14 +182,38 @@ struct Encoder::State {
         window_size(std::size_t{1} << params.dictionary_bits),
         // The decoder's dictionary holds window_size bytes; one less keeps every
         // distance clear of the slot being written.
-        max_distance(static_cast<std::uint32_t>(window_size - 1)),
-        window(window_size + kInputChunk + kSlack, 0),
-        head(std::size_t{1} << kHashBits, kNone),
-        head3(std::size_t{1} << kHash3Bits, kNone),
-        prev(window_size, kNone) {
+        max_distance(static_cast<std::uint32_t>(window_size - 1)) {
+    EncoderBuffers& spare = SpareBuffers();
+    out = std::move(spare.out);
+    window = std::move(spare.window);
+    head = std::move(spare.head);
+    head3 = std::move(spare.head3);
+    prev = std::move(spare.prev);
+    codes = std::move(spare.codes);
+    distances = std::move(spare.distances);
+    // Bytes past the input are never taken into a match, so the window needs no
+    // clearing; the chains must start empty.
+    window.resize(window_size + kInputChunk + kSlack);
+    head.assign(std::size_t{1} << kHashBits, kNone);
+    head3.assign(std::size_t{1} << kHash3Bits, kNone);
+    prev.assign(window_size, kNone);
+    out.clear();
+    codes.clear();
+    distances.clear();
     codes.reserve(kMaxBlockCodes + kSegmentCodes);
     distances.reserve(kMaxBlockCodes + kSegmentCodes);
     out.reserve(kOutputFlush + 64);
+  }
+
+  ~State() {
+    EncoderBuffers& spare = SpareBuffers();
+    spare.out = std::move(out);
+    spare.window = std::move(window);
+    spare.head = std::move(head);
+    spare.head3 = std::move(head3);
+    spare.prev = std::move(prev);
+    spare.codes = std::move(codes);
+    spare.distances = std::move(distances);
   }
 
   // --- bit output -----------------------------------------------------------------
