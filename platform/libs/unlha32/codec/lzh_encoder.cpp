@@ -33,7 +33,9 @@ constexpr std::size_t kInputChunk = std::size_t{1} << 18;
 constexpr std::size_t kLookahead = kMaxMatch + kMinMatch + 1;
 // Compare-ahead room past the end of the window buffer.
 constexpr std::size_t kSlack = 16;
-constexpr std::size_t kMaxBlockCodes = 16384;
+// Blocks are built from segments of codes, up to the most a block's count holds.
+constexpr std::size_t kSegmentCodes = 4096;
+constexpr std::size_t kMaxBlockCodes = 65535;
 constexpr std::size_t kOutputFlush = std::size_t{1} << 16;
 
 constexpr std::int32_t kNone = -1;
@@ -78,6 +80,99 @@ std::array<std::uint8_t, kMaxPositionCodes> InitialPositionPrices() {
   return prices;
 }
 
+// The literal/length lengths as codes of the length code: 0..2 are runs of zeros
+// (one; 3..18 with 4 bits; 20.. with 9 bits), k + 2 is the length k.
+template <typename Emit>
+void ForEachLengthCode(const std::uint8_t* lengths, int n, Emit emit) {
+  int i = 0;
+  while (i < n) {
+    const int length = lengths[i++];
+    if (length != 0) {
+      emit(length + 2, 0, 0);
+      continue;
+    }
+    int run = 1;
+    while (i < n && lengths[i] == 0) {
+      ++i;
+      ++run;
+    }
+    if (run <= 2) {
+      for (int k = 0; k < run; ++k) emit(0, 0, 0);
+    } else if (run <= 18) {
+      emit(1, 4, run - 3);
+    } else if (run == 19) {
+      emit(0, 0, 0);
+      emit(1, 4, 15);
+    } else {
+      emit(2, kLiteralLengthCountBits, run - 20);
+    }
+  }
+}
+
+// Bits a length table takes in the "pt" form (see WriteLengthTable).
+int LengthTableBits(const std::uint8_t* lengths, int count, int count_bits, int zero_run_at) {
+  int n = count;
+  while (n > 0 && lengths[n - 1] == 0) --n;
+  int bits = count_bits;
+  for (int i = 0; i < n; ++i) {
+    bits += lengths[i] <= 6 ? 3 : lengths[i] - 3;
+    if (i + 1 == zero_run_at) bits += 2;
+  }
+  return bits;
+}
+
+// Bits of one block holding codes with these frequencies, tables included (the
+// low bits of distances are left out: they cost the same however blocks are cut).
+std::uint64_t BlockBits(const std::uint32_t* code_freq, const std::uint32_t* position_freq,
+                        const MethodParams& params) {
+  std::uint64_t bits = 16;
+  std::array<std::uint8_t, kLiteralLengthCodes> code_len;
+  if (BuildCodeLengths(code_freq, kLiteralLengthCodes, kMaxCodeBits, code_len.data()) >= 2) {
+    int n = kLiteralLengthCodes;
+    while (n > 0 && code_len[n - 1] == 0) --n;
+    std::array<std::uint32_t, kLengthCodes> length_freq{};
+    ForEachLengthCode(code_len.data(), n, [&](int symbol, int, int) { ++length_freq[symbol]; });
+    std::array<std::uint8_t, kLengthCodes> length_len;
+    BuildCodeLengths(length_freq.data(), kLengthCodes, kMaxCodeBits, length_len.data());
+    bits +=
+        LengthTableBits(length_len.data(), kLengthCodes, kLengthCountBits, kLengthCodeZeroRunAt) +
+        kLiteralLengthCountBits;
+    ForEachLengthCode(code_len.data(), n, [&](int symbol, int extra_bits, int) {
+      bits += length_len[symbol] + extra_bits;
+    });
+    for (int c = 0; c < kLiteralLengthCodes; ++c) bits += std::uint64_t{code_freq[c]} * code_len[c];
+  } else {
+    bits += 2 * (kLengthCountBits + kLiteralLengthCountBits);
+  }
+  std::array<std::uint8_t, kMaxPositionCodes> position_len;
+  const int np = params.position_codes;
+  if (BuildCodeLengths(position_freq, np, kMaxCodeBits, position_len.data()) >= 2) {
+    bits += LengthTableBits(position_len.data(), np, params.position_count_bits, -1);
+    for (int p = 0; p < np; ++p) bits += std::uint64_t{position_freq[p]} * position_len[p];
+  } else {
+    bits += 2 * params.position_count_bits;
+  }
+  return bits;
+}
+
+// The large buffers of an encoder that is done, kept for the next one on the same
+// thread: an archive of many small members would otherwise spend more time having
+// fresh memory mapped than compressing.
+struct EncoderBuffers {
+  std::vector<std::uint8_t> out;
+  std::vector<std::uint8_t> window;
+  std::vector<std::int32_t> head;
+  std::vector<std::int32_t> head3;
+  std::vector<std::int32_t> prev;
+  std::vector<std::uint16_t> codes;
+  std::vector<std::uint16_t> distances;
+};
+
+EncoderBuffers& SpareBuffers() {
+  thread_local EncoderBuffers spare;
+  return spare;
+}
+
 }  // namespace
 
 struct Encoder::State {
@@ -87,14 +182,38 @@ struct Encoder::State {
         window_size(std::size_t{1} << params.dictionary_bits),
         // The decoder's dictionary holds window_size bytes; one less keeps every
         // distance clear of the slot being written.
-        max_distance(static_cast<std::uint32_t>(window_size - 1)),
-        window(window_size + kInputChunk + kSlack, 0),
-        head(std::size_t{1} << kHashBits, kNone),
-        head3(std::size_t{1} << kHash3Bits, kNone),
-        prev(window_size, kNone) {
-    codes.reserve(kMaxBlockCodes);
-    distances.reserve(kMaxBlockCodes);
+        max_distance(static_cast<std::uint32_t>(window_size - 1)) {
+    EncoderBuffers& spare = SpareBuffers();
+    out = std::move(spare.out);
+    window = std::move(spare.window);
+    head = std::move(spare.head);
+    head3 = std::move(spare.head3);
+    prev = std::move(spare.prev);
+    codes = std::move(spare.codes);
+    distances = std::move(spare.distances);
+    // Bytes past the input are never taken into a match, so the window needs no
+    // clearing; the chains must start empty.
+    window.resize(window_size + kInputChunk + kSlack);
+    head.assign(std::size_t{1} << kHashBits, kNone);
+    head3.assign(std::size_t{1} << kHash3Bits, kNone);
+    prev.assign(window_size, kNone);
+    out.clear();
+    codes.clear();
+    distances.clear();
+    codes.reserve(kMaxBlockCodes + kSegmentCodes);
+    distances.reserve(kMaxBlockCodes + kSegmentCodes);
     out.reserve(kOutputFlush + 64);
+  }
+
+  ~State() {
+    EncoderBuffers& spare = SpareBuffers();
+    spare.out = std::move(out);
+    spare.window = std::move(window);
+    spare.head = std::move(head);
+    spare.head3 = std::move(head3);
+    spare.prev = std::move(prev);
+    spare.codes = std::move(codes);
+    spare.distances = std::move(distances);
   }
 
   // --- bit output -----------------------------------------------------------------
@@ -120,20 +239,52 @@ struct Encoder::State {
   }
 
   // --- block output ---------------------------------------------------------------
+  // Codes gather in segments; each full segment joins the block before it, or
+  // starts a block of its own when the two cost fewer bits apart than together.
   void AddLiteral(std::uint8_t byte) {
     codes.push_back(byte);
     distances.push_back(0);
-    ++code_freq[byte];
-    if (codes.size() == kMaxBlockCodes) SendBlock();
+    ++segment_code_freq[byte];
+    if (codes.size() - segment_start == kSegmentCodes) CloseSegment();
   }
 
   void AddMatch(int length, std::uint32_t distance) {
     const auto code = static_cast<std::uint16_t>(256 + length - kMinMatch);
     codes.push_back(code);
     distances.push_back(static_cast<std::uint16_t>(distance - 1));
-    ++code_freq[code];
-    ++position_freq[PositionCode(distance - 1)];
-    if (codes.size() == kMaxBlockCodes) SendBlock();
+    ++segment_code_freq[code];
+    ++segment_position_freq[PositionCode(distance - 1)];
+    if (codes.size() - segment_start == kSegmentCodes) CloseSegment();
+  }
+
+  void CloseSegment() {
+    if (codes.size() == segment_start) return;
+    if (segment_start != 0) {
+      std::array<std::uint32_t, kLiteralLengthCodes> joined_code;
+      std::array<std::uint32_t, kMaxPositionCodes> joined_position;
+      for (int c = 0; c < kLiteralLengthCodes; ++c)
+        joined_code[c] = code_freq[c] + segment_code_freq[c];
+      for (int p = 0; p < kMaxPositionCodes; ++p)
+        joined_position[p] = position_freq[p] + segment_position_freq[p];
+      const bool too_long = codes.size() > kMaxBlockCodes;
+      if (too_long ||
+          BlockBits(code_freq.data(), position_freq.data(), params) +
+                  BlockBits(segment_code_freq.data(), segment_position_freq.data(), params) <
+              BlockBits(joined_code.data(), joined_position.data(), params)) {
+        SendBlock(segment_start);
+        code_freq = segment_code_freq;
+        position_freq = segment_position_freq;
+      } else {
+        code_freq = joined_code;
+        position_freq = joined_position;
+      }
+    } else {
+      code_freq = segment_code_freq;
+      position_freq = segment_position_freq;
+    }
+    segment_start = codes.size();
+    segment_code_freq.fill(0);
+    segment_position_freq.fill(0);
   }
 
   // Writes a length table ("pt" form): 3 bits per length up to 6, longer ones as 7
@@ -156,46 +307,18 @@ struct Encoder::State {
     }
   }
 
-  // The literal/length lengths as codes of the length code: 0..2 are runs of zeros
-  // (one; 3..18 with 4 bits; 20.. with 9 bits), k + 2 is the length k.
-  template <typename Emit>
-  void ForEachLengthCode(int n, Emit emit) const {
-    int i = 0;
-    while (i < n) {
-      const int length = code_len[i++];
-      if (length != 0) {
-        emit(length + 2, 0, 0);
-        continue;
-      }
-      int run = 1;
-      while (i < n && code_len[i] == 0) {
-        ++i;
-        ++run;
-      }
-      if (run <= 2) {
-        for (int k = 0; k < run; ++k) emit(0, 0, 0);
-      } else if (run <= 18) {
-        emit(1, 4, run - 3);
-      } else if (run == 19) {
-        emit(0, 0, 0);
-        emit(1, 4, 15);
-      } else {
-        emit(2, kLiteralLengthCountBits, run - 20);
-      }
-    }
-  }
-
-  void SendBlock() {
-    if (codes.empty()) return;
+  // Writes codes[0..count) as a block, by code_freq and position_freq.
+  void SendBlock(std::size_t count) {
+    if (count == 0) return;
     const int used =
         BuildCodeLengths(code_freq.data(), kLiteralLengthCodes, kMaxCodeBits, code_len.data());
-    PutBits(16, static_cast<std::uint32_t>(codes.size()));
+    PutBits(16, static_cast<std::uint32_t>(count));
     if (used >= 2) {
       BuildCodes(code_len.data(), kLiteralLengthCodes, code_bits.data());
       int n = kLiteralLengthCodes;
       while (n > 0 && code_len[n - 1] == 0) --n;
       std::array<std::uint32_t, kLengthCodes> length_freq{};
-      ForEachLengthCode(n, [&](int symbol, int, int) { ++length_freq[symbol]; });
+      ForEachLengthCode(code_len.data(), n, [&](int symbol, int, int) { ++length_freq[symbol]; });
       std::array<std::uint8_t, kLengthCodes> length_len{};
       std::array<std::uint16_t, kLengthCodes> length_bits{};
       if (BuildCodeLengths(length_freq.data(), kLengthCodes, kMaxCodeBits, length_len.data()) >=
@@ -209,7 +332,7 @@ struct Encoder::State {
         PutBits(kLengthCountBits, static_cast<std::uint32_t>(lone - length_freq.begin()));
       }
       PutBits(kLiteralLengthCountBits, static_cast<std::uint32_t>(n));
-      ForEachLengthCode(n, [&](int symbol, int extra_bits, int extra) {
+      ForEachLengthCode(code_len.data(), n, [&](int symbol, int extra_bits, int extra) {
         PutBits(length_len[symbol], length_bits[symbol]);
         if (extra_bits != 0) PutBits(extra_bits, static_cast<std::uint32_t>(extra));
       });
@@ -235,7 +358,7 @@ struct Encoder::State {
       PutBits(params.position_count_bits, static_cast<std::uint32_t>(symbol));
     }
 
-    for (std::size_t i = 0; i < codes.size(); ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
       const int code = codes[i];
       PutBits(code_len[code], code_bits[code]);
       if (code >= 256) {
@@ -247,8 +370,9 @@ struct Encoder::State {
       if (out.size() >= kOutputFlush) FlushBytes();
     }
     UpdatePrices();
-    codes.clear();
-    distances.clear();
+    codes.erase(codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(count));
+    distances.erase(distances.begin(), distances.begin() + static_cast<std::ptrdiff_t>(count));
+    segment_start -= count;
     code_freq.fill(0);
     position_freq.fill(0);
     if (out.size() >= kOutputFlush) FlushBytes();
@@ -409,7 +533,8 @@ struct Encoder::State {
       Parse(end);
       if (literal_pending) AddLiteral(window[pos - 1]);
       literal_pending = false;
-      SendBlock();
+      CloseSegment();
+      SendBlock(codes.size());
       if (bit_count > 0) PutBits(8 - bit_count, 0);
       FlushBytes();
     }
@@ -442,6 +567,9 @@ struct Encoder::State {
   std::vector<std::uint16_t> distances;
   std::array<std::uint32_t, kLiteralLengthCodes> code_freq{};
   std::array<std::uint32_t, kMaxPositionCodes> position_freq{};
+  std::size_t segment_start = 0;  // codes before it make up the block so far
+  std::array<std::uint32_t, kLiteralLengthCodes> segment_code_freq{};
+  std::array<std::uint32_t, kMaxPositionCodes> segment_position_freq{};
   std::array<std::uint8_t, kLiteralLengthCodes> code_len{};
   std::array<std::uint16_t, kLiteralLengthCodes> code_bits{};
   std::array<std::uint8_t, kMaxPositionCodes> position_len{};

@@ -130,6 +130,32 @@ TEST(LzhCodec, ByteByByteWritesGiveTheSameStream) {
   EXPECT_EQ(Encode(Method::Lh5, data, 1), Encode(Method::Lh5, data));
 }
 
+TEST(LzhCodec, EncodersAliveTogetherKeepApart) {
+  // Encoders hand their buffers on to the next one on the thread; two at once must
+  // not share them.
+  const std::string text = ProseLike(200000, 4);
+  const std::string noise = NoiseBytes(100000, 8);
+  std::string first, second;
+  auto into = [](std::string& to) {
+    return [&to](const std::uint8_t* bytes, std::size_t size) {
+      to.append(reinterpret_cast<const char*>(bytes), size);
+      return true;
+    };
+  };
+  {
+    Encoder a(Method::Lh7, into(first));
+    Encoder b(Method::Lh5, into(second));
+    for (std::size_t at = 0; at < 100000; at += 10000) {
+      ASSERT_TRUE(a.Write(Bytes(text) + 2 * at, 20000));
+      ASSERT_TRUE(b.Write(Bytes(noise) + at, 10000));
+    }
+    ASSERT_TRUE(b.Finish());
+    ASSERT_TRUE(a.Finish());
+  }
+  EXPECT_EQ(first, Encode(Method::Lh7, text));
+  EXPECT_EQ(second, Encode(Method::Lh5, noise));
+}
+
 TEST(LzhCodec, MatchesReachAcrossTheWholeDictionary) {
   // Noise does not compress, so the second copy shrinks only through matches that
   // reach one dictionary (less the slot being written) back.
