@@ -36,9 +36,7 @@ std::vector<ArchiveKind> BuiltInKinds() {
        ".RAR .R00 .R01 .R02 .R03 .R04 .R05 .R06 .R07 .R08 .R09 .R10 .R11 .R12 .R13 .R14 .R15 "
        ".R16 .R17 .R18 .R19",
        &TArkDir::TreatAsRar, kReads, "UNRAR32.DLL", nullptr, kReadOnly},
-      // The LHA library here reads only: LHA archives are never written.
-      {_Lha, "_Lha", ".LHA .LZH .LZS", &TArkDir::TreatAsLha, kAll, "UNLHA32.DLL", nullptr,
-       kReadOnly},
+      {_Lha, "_Lha", ".LHA .LZH .LZS", &TArkDir::TreatAsLha, kAll, "UNLHA32.DLL", "UNLHA32.DLL"},
       {_Arj, "_Arj",
        ".ARJ .A00 .A01 .A02 .A03 .A04 .A05 .A06 .A07 .A08 .A09 .A10 .A11 .A12 .A13 .A14 .A15 "
        ".A16 .A17 .A18 .A19",

@@ -20,7 +20,6 @@ std::string BoxValue(const ContextMenuItem& item) { return std::string(item.box)
 
 }  // namespace
 
-// LHA archives are read here but never written: that item starts unticked.
 const std::array<ContextMenuItem, 9> kContextMenuItems = {{
     {"ExtractD", "Extract here", "/e \"%d%\"", true, true},
     {"ExtractAD", "Extract to %ad%", "/e \"%ad%\"", true, true},
@@ -29,7 +28,7 @@ const std::array<ContextMenuItem, 9> kContextMenuItems = {{
     {"OwVek", "Open with Quarno", "\"%f%\"", true, true},
     {"Comp2Zip", "Add to \"%zip%\"", "/a \"%zip%\"", false, true},
     {"Comp2Cab", "Add to \"%cab%\"", "/a \"%cab%\"", false, true},
-    {"Comp2Lha", "Add to \"%lha%\"", "/a \"%lha%\"", false, false},
+    {"Comp2Lha", "Add to \"%lha%\"", "/a \"%lha%\"", false, true},
     {"Compto", "Add to...", "/d", false, true},
 }};
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every per-member job of the program against the peer that does the same job, on the
-# same data, in one run: zip add (small files, a source tree, one large file), zip test
+# same data, in one run: zip add (small files, a source tree, one large file), an LHA
+# add (against zip -6 for CPU time; its size against jlha -lh5-), zip test
 # and extract (small members, 100,000 members), arj, tar.gz and cabinet extraction,
 # start-up, and the window opening a zip of 100,000 members to its first rows. Each
 # round runs our side and the peer's side one after the other
@@ -29,7 +30,7 @@ source "$repo/bench/bench_build.sh"
 bench_build zip_bench_driver zipdll unzdll archiver_bench_driver tar32 unarj32j \
   cabinet_extract_driver quarno main_window_bench
 [[ -x /usr/bin/time ]] || { echo "missing /usr/bin/time (package time)" >&2; exit 1; }
-for tool in zip unzip bsdtar arj gcab cabextract python3; do
+for tool in zip unzip bsdtar arj gcab cabextract lhasa jlha python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
@@ -134,6 +135,12 @@ done
 rm -rf out && ours /e out other.arj && check_same other
 rm -rf out && ours /e out other.tar.gz && check_same other
 rm -rf out && ours /e out other.cab && check_same other
+# An LHA archive of the mixed payload: lhasa tests ours and extracts the same files.
+rm -f a.lzh && ours /a a.lzh other && lhasa tq a.lzh >/dev/null &&
+  rm -rf out && mkdir out && (cd out && lhasa xq ../a.lzh) && check_same other ||
+  { echo "quarno /a of the LHA archive is not whole" >&2; exit 1; }
+(cd other && jlha aq ../peer.lzh ./*)
+lzh_ours=$(stat -c %s a.lzh) lzh_peer=$(stat -c %s peer.lzh)
 rm -f a.zip && ours /a a.zip small && unzip -tq a.zip >/dev/null &&
   [[ $(unzip -Z1 a.zip | grep -vc '/$') == "$small_files" ]] &&
   rm -rf out && unzip -q a.zip -d out && check_same small ||
@@ -159,6 +166,7 @@ cases=(
   "cabinet extract, $other_mb MB (cabextract)|1.1|rm -rf out; mkdir out|$bin/cabinet_extract_driver other.cab out|cabextract -q -d out other.cab"
   "start-up --version (unzip -tq, 1 member)|1.5|true|QT_QPA_PLATFORM=offscreen $bin/quarno --version|unzip -tq one.zip"
   "quarno /a, $small_files files (zip -q)|1.1|rm -f a.zip|$q /a a.zip small|cd small && zip -q -r -6 ../a.zip ."
+  "quarno /a lzh, $other_mb MB mixed (zip -6)|2|rm -f a.lzh a.zip|$q /a a.lzh other|cd other && zip -q -r -6 ../a.zip ."
   "quarno /t, $small_files members (unzip -tq)|1.2|true|$q /t small.zip|unzip -tq small.zip"
   "quarno /e, $small_files members (unzip -qo)|1.2|rm -rf out|$q /e out small.zip|unzip -qo small.zip -d out"
   "quarno /t, $many_files members (unzip -tq)|1.5|true|$q /t many.zip|unzip -tq many.zip"
@@ -174,6 +182,10 @@ for entry in "${cases[@]}"; do
   compare_row "$name" "$goal" "$prepare" "$ours" "$peer"
 done
 echo "ratio = our CPU time / the peer's (user + system); MB = peak resident memory; $rounds rounds"
+if [[ -z ${ROWS:-} || "quarno /a lzh" =~ $ROWS ]]; then
+  awk -v o="$lzh_ours" -v p="$lzh_peer" -v mb="$other_mb" 'BEGIN {
+    printf "lzh size of the %s MB mixed payload: ours %d bytes, jlha -lh5- %d bytes (ratio %.3f)\n", mb, o, p, o / p }'
+fi
 
 # The window's own steps, which no peer does alike: the wall time of the step as
 # the bench driver prints it (from the command to the rows painted, the long-list

@@ -176,6 +176,7 @@ bool TArchiverLibAdapter::Run(TArkDir& engine, OperationType operation) {
   file.Options().N = -1;
   // Switches one operation sets must not carry over into the next.
   file.Options().A = -1;
+  file.Options().C = -1;
   file.Options().Gw = -1;
   file.SetOutputSize(8192);
   last_progress_name_.clear();
@@ -376,6 +377,8 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
   file.Options().A = 1;
   SelectArchive(engine, archive);
   file.Options().X = engine.AddUsePath() ? 1 : 0;
+  // An add puts every file in, older than its member or not.
+  if (ArchiverFamilyOf(archive) == AtLha) file.Options().C = 1;
 
   TStringList expanded;
   TStringList& add_files = engine.AddFiles();
@@ -407,7 +410,9 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
   const std::string base = AddNamesBase(engine.AddOptions, expanded);
   TStringList list;
   for (int i = 0; i < expanded.Count(); ++i) list.Add(RelativeToFolder(expanded[i], base));
-  return Report(engine, file.PackFiles(0, nullptr, base, {static_cast<const TStrings*>(&list)}));
+  // A file the library could not pack is told by name, with the archive.
+  return ReportExtraction(engine, archive,
+                          file.PackFiles(0, nullptr, base, {static_cast<const TStrings*>(&list)}));
 }
 
 bool TArchiverLibAdapter::Delete(TArkDir& engine) {
@@ -422,8 +427,9 @@ bool TArchiverLibAdapter::Delete(TArkDir& engine) {
       if (!member.Selected || member.Archive != archive) continue;
       TStringList list;
       list.Add(member.FullName());
-      ok = Report(engine, file.RemoveItems(0, nullptr, member.Path,
-                                           {static_cast<const TStrings*>(&list)})) &&
+      ok = ReportExtraction(engine, archive,
+                            file.RemoveItems(0, nullptr, member.Path,
+                                             {static_cast<const TStrings*>(&list)})) &&
            ok;
     }
   }

@@ -1,5 +1,5 @@
 // The archive commands through the real window, with their dialogs answered
-// through the dialog runner and the results checked by the unzip peer.
+// through the dialog runner and the results checked by the unzip and lhasa peers.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +104,43 @@ TEST_F(MainFormTest, NewArchiveMakesAZipThePeerAccepts) {
   window.MainMenu().Item("AddFilesMenuItem")->trigger();
   EXPECT_TRUE(UnzipTests(zip));
   EXPECT_EQ(window.ArkListView1()->RowCount(), 3);
+}
+
+// New Archive with the LHA type: OK makes an .lzh that lhasa tests, the window lists
+// it, and a member deleted through the window leaves the others for lhasa to read.
+TEST_F(MainFormTest, NewLhaArchiveIsMadeAndAMemberDeleted) {
+  if (std::system("command -v lhasa >/dev/null 2>&1") != 0) GTEST_SKIP() << "lhasa is missing";
+  Write(work_ + "in/a.txt", "alpha\n");
+  Write(work_ + "in/b.txt", std::string(5000, 'b'));
+  const std::string lzh = work_ + "made.lzh";
+  TMainForm window;
+  window.show();
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TAddForm&>(dialog);
+    SetTextOf(form.ArchiveNameEdit, work_ + "made");
+    form.TypeAquaComboList->SetItemIndex(2);
+    form.TypeAquaComboList->OnChange(form.TypeAquaComboList);
+    EXPECT_EQ(TextOf(form.ArchiveNameEdit), lzh);
+    form.DropPaths({work_ + "in/a.txt", work_ + "in/b.txt"});
+    form.done(mrOk);
+  });
+  window.MainMenu().Item("NewArchiveMenuItem")->trigger();
+  ASSERT_TRUE(fs::exists(lzh));
+  const std::string test = "lhasa t '" + lzh + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(test.c_str()), 0);
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 2);
+  EXPECT_EQ(window.StatusText(), "Done");
+
+  SelectOnly(window, "a.txt");
+  answers_.Answer(mrYes);
+  window.MainMenu().Item("DeleteFilesMenuItem")->trigger();
+  EXPECT_EQ(window.ArkListView1()->RowCount(), 1);
+  EXPECT_EQ(Row(window, "b.txt"), 0);
+  EXPECT_EQ(std::system(test.c_str()), 0);
+  fs::create_directories(work_ + "out");
+  EXPECT_EQ(std::system(("cd '" + work_ + "out' && lhasa xq '" + lzh + "'").c_str()), 0);
+  EXPECT_EQ(ReadFile(work_ + "out/b.txt"), std::string(5000, 'b'));
+  EXPECT_FALSE(fs::exists(work_ + "out/a.txt"));
 }
 
 // The names the unzip peer finds in a zip, sorted; empty when there is none.

@@ -59,7 +59,7 @@ TEST(CommandStates, InputsAreWhatThisBuildDoesToEachKind) {
       {"/x/a.zip", true, true, true, true},      {"/x/a.cab", true, true, false, true},
       {"/x/a.tar", true, true, true, true},      {"/x/a.tgz", true, true, true, true},
       {"/x/a.tbz", true, true, true, true},      {"/x/a.rs", true, true, false, false},
-      {"/x/a.uue", true, true, false, false},    {"/x/a.lzh", false, true, false, true},
+      {"/x/a.uue", true, true, false, false},    {"/x/a.lzh", true, true, true, true},
       {"/x/a.deb", false, true, false, true},    {"/x/a.Z", false, true, false, true},
       {"/x/SETUP.EXE", true, true, true, true},  {"/x/setup.exe", true, true, true, true},
       {"/x/a.unknown", false, false, false, false},

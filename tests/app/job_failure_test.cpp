@@ -28,8 +28,8 @@ TEST(JobFailureText, TellsTheFailureLinesWithoutTheProgramsPrefix) {
     std::string text;
   } cases[] = {
       {"failure lines only, the engine's own messages left out",
-       "Adding report.txt\nquarno: /home/u/a.lha: LHA archives can be read but not written.\n", 2,
-       "/home/u/a.lha: LHA archives can be read but not written."},
+       "Adding report.txt\nquarno: /home/u/a.rar: RAR archives can be read but not written.\n", 2,
+       "/home/u/a.rar: RAR archives can be read but not written."},
       {"no failure line: what it said", "CRC error in b.txt\r\n\n", 1, "CRC error in b.txt"},
       {"nothing said: the status", "", 1, "The job failed (exit status 1)."},
       {"a long list is cut, with the count of the rest", many, 1, first_lines + "\n... and 2 more."},

@@ -1,7 +1,7 @@
 #!/bin/sh
 # A job started from the file manager's menu that fails tells why on the
 # screen, not only on a standard error nobody reads: quarno, marked as the
-# context-menu library marks it, is asked to add to an LHA archive (read here,
+# context-menu library marks it, is asked to add to a RAR archive (read here,
 # never written); a message box titled "Quarno" waits for the user, Return
 # closes it, and the job ends with status 2, its message still on standard
 # error. Exits 77 (skipped) when Xvfb or xdotool is missing.
@@ -21,7 +21,7 @@ export HOME="$work" QUARNO_CONFIG_HOME="$work/config" XDG_CONFIG_HOME="$work/con
 start_virtual_screen
 
 echo text > "$work/report.txt"
-QUARNO_STARTED_FROM_MENU=1 "$quarno" /a "$work/notes.lha" "$work/report.txt" \
+QUARNO_STARTED_FROM_MENU=1 "$quarno" /a "$work/notes.rar" "$work/report.txt" \
   >"$work/job.out" 2>"$work/job.err" </dev/null &
 job_pid=$!
 wait_for_windows '^Quarno$'
@@ -33,6 +33,6 @@ status=0
 wait "$job_pid" || status=$?
 job_pid=
 [ "$status" -eq 2 ] || { echo "exit status $status, expected 2"; show_outputs; exit 1; }
-grep -q "LHA archives can be read but not written" "$work/job.err" ||
+grep -q "RAR archives can be read but not written" "$work/job.err" ||
   { echo "the message is missing from standard error"; show_outputs; exit 1; }
 echo "1 passed, 0 failed"

@@ -260,10 +260,10 @@ TEST_F(DispatcherTest, CanDoOperationFollowsLibrariesTableAndDefinitions) {
   WriteFile(libraries / "unrar32.so", "");
   WriteFile(libraries / "zipdll.so", "");
   WriteFile(libraries / "unlha32.so", "");
-  // The LHA library reads only: LHA archives are listed, never written.
+  // The LHA library both reads and writes.
   EXPECT_TRUE(engine.CanDoOperation(_Lha, _Extract));
-  EXPECT_FALSE(engine.CanDoOperation(_Lha, _Add));
-  EXPECT_FALSE(engine.CanDoOperation(_Lha, _Delete));
+  EXPECT_TRUE(engine.CanDoOperation(_Lha, _Add));
+  EXPECT_TRUE(engine.CanDoOperation(_Lha, _Delete));
   EXPECT_TRUE(engine.CanDoOperation(_Zip, _Delete));
   EXPECT_TRUE(engine.CanDoOperation(_Rar, _List));
   EXPECT_FALSE(engine.CanDoOperation(_Rar, _Add));

@@ -836,9 +836,26 @@ static std::vector<std::string> MemberNames(ArchiveKind kind, const std::string&
 
 // ---- listing -------------------------------------------------------------------------------
 
+namespace {
+
+// An LHA archive whose members were all deleted is its end marker alone, a single
+// zero byte; libarchive does not take it for an archive.
+bool IsEmptyLhaArchive(ArchiveKind kind, const std::string& path) {
+  if (kind != ArchiveKind::kLha || FileSize(path) != 1) return false;
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char byte = 1;
+  const bool zero = read(fd, &byte, 1) == 1 && byte == 0;
+  close(fd);
+  return zero;
+}
+
+}  // namespace
+
 bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
   const Utf8Names utf8_names;
   if (!FileExists(path)) return false;
+  if (IsEmptyLhaArchive(kind, path)) return true;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return false;
   for (;;) {
@@ -882,6 +899,12 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
                    std::vector<MemberFailure>* failures) {
   const Utf8Names utf8_names;
   if (!FileExists(path)) return kArcErrorArchiveNotFound;
+  if (IsEmptyLhaArchive(kind, path)) {
+    for (const std::string& name : selection) {
+      if (failures) failures->push_back({name, kArcErrorFileNotExist});
+    }
+    return selection.empty() ? 0 : kArcErrorFileNotExist;
+  }
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return kArcErrorNotArchive;
   const std::string given = folder_in.empty() ? std::string(".") : folder_in;
@@ -1082,6 +1105,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
 int CheckArchive(ArchiveKind kind, const std::string& path) {
   const Utf8Names utf8_names;
   if (!FileExists(path)) return 0;
+  if (IsEmptyLhaArchive(kind, path)) return 1;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) return 0;
   const CheckValues check_values(kind, path);

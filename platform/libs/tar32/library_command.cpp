@@ -61,6 +61,8 @@ int RunLibraryCommand(const LibraryProfile& profile, ArcWindow, const char* comm
       result = RunTarWrite(command, false);
     } else if (profile.tar_syntax && command.word == "d") {
       result = RunTarWrite(command, true);
+    } else if (profile.write) {
+      result = profile.write(command, failures);
     }
     WriteOutput(FailureOutput(result, failures), output, output_size);
     return result;

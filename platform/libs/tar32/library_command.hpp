@@ -4,17 +4,27 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/libs/tar32/archiver_abi.hpp"
 #include "platform/libs/tar32/libarchive_backend.hpp"
 
 namespace quarno::arclib {
 
+struct ParsedCommand;
+
+// Runs a command that writes an archive; kArcErrorCommandName for a word it does not
+// know. Members at fault go into failures.
+using WriteCommandFunction = int (*)(const ParsedCommand& command,
+                                     std::vector<MemberFailure>& failures);
+
 struct LibraryProfile {
   ArchiveKind kind;
   const char* extract_with_paths;     // e.g. "x"
   const char* extract_without_paths;  // e.g. "e" (null when none)
   bool tar_syntax;                    // "-f archive", "-o folder", "--use-directory=N"
+  // The library's own writer, for the words that are not extraction (none: reads only).
+  WriteCommandFunction write = nullptr;
 };
 
 int RunLibraryCommand(const LibraryProfile& profile, ArcWindow window, const char* command_line,

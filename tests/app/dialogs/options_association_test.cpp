@@ -93,18 +93,17 @@ TEST_F(OptionsDialogTest, AfterTheFirstStartTheBoxesShowTheOfferedItems) {
                                                "Extract to...", "E-mail archive",
                                                "Open with Quarno"};
   const std::vector<std::string> file_items{"Add to \"%zip%\"", "Add to \"%cab%\"",
-                                            "Add to..."};
+                                            "Add to \"%lha%\"", "Add to..."};
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     TConfigurationForm form;
     form.show();
     form.PageControl->setCurrentIndex(1);
     for (TQyAquaCheckBox* box : {form.ExtractD, form.ExtractAD, form.ExtractC, form.Email,
-                                 form.OwVek, form.Comp2Zip, form.Comp2Cab, form.Compto}) {
+                                 form.OwVek, form.Comp2Zip, form.Comp2Cab, form.Comp2Lha,
+                                 form.Compto}) {
       EXPECT_TRUE(box->Checked()) << box->objectName().toStdString();
     }
-    // LHA archives are read, never written.
-    EXPECT_FALSE(form.Comp2Lha->Checked());
     Press(form.OkButton());
     EXPECT_EQ(Captions({true, false, false}), archive_items);
     EXPECT_EQ(Captions({false, true, false}), file_items);

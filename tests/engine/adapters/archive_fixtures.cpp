@@ -54,6 +54,19 @@ std::map<std::string, std::string> SampleTree() {
           {"sub/deeper/large.txt", large}};
 }
 
+::testing::AssertionResult SameTree(const std::map<std::string, std::string>& actual,
+                                    const std::map<std::string, std::string>& expected) {
+  for (const auto& [name, content] : expected) {
+    auto it = actual.find(name);
+    if (it == actual.end()) return ::testing::AssertionFailure() << name << " is missing";
+    if (it->second != content) return ::testing::AssertionFailure() << name << " differs";
+  }
+  for (const auto& [name, content] : actual) {
+    if (expected.count(name) == 0) return ::testing::AssertionFailure() << name << " is extra";
+  }
+  return ::testing::AssertionSuccess();
+}
+
 bool HaveProgram(const std::string& program) { return !FindProgram(program).empty(); }
 
 bool Run(const std::string& folder, const std::string& program,

@@ -4,6 +4,8 @@
 // try to leave the target folder).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -17,6 +19,10 @@ namespace quarno::testing {
 
 // Relative path -> content of every regular file under a folder.
 std::map<std::string, std::string> ReadTree(const std::string& folder);
+// Compares two trees by name, then content, naming the first difference only (the
+// contents are too large to print).
+::testing::AssertionResult SameTree(const std::map<std::string, std::string>& actual,
+                                    const std::map<std::string, std::string>& expected);
 // Writes each (relative path, content) under the folder.
 void WriteTree(const std::string& folder, const std::map<std::string, std::string>& files);
 // A small tree with a sub-folder, an empty file, a binary file and a larger one.

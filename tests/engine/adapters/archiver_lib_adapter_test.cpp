@@ -23,6 +23,7 @@ namespace {
 using testing::EngineUnderTest;
 using testing::ReadFile;
 using testing::ReadTree;
+using testing::SameTree;
 using testing::RunTool;
 using testing::SampleTree;
 using testing::ScratchFolder;
@@ -35,21 +36,6 @@ std::vector<std::string> MemberNames(const std::map<std::string, std::string>& t
   for (const auto& [name, content] : tree) names.push_back(MemberStoredName(name));
   std::sort(names.begin(), names.end());
   return names;
-}
-
-// Compares two trees by name, then content, naming the first difference only (the
-// contents are too large to print).
-::testing::AssertionResult SameTree(const std::map<std::string, std::string>& actual,
-                                    const std::map<std::string, std::string>& expected) {
-  for (const auto& [name, content] : expected) {
-    auto it = actual.find(name);
-    if (it == actual.end()) return ::testing::AssertionFailure() << name << " is missing";
-    if (it->second != content) return ::testing::AssertionFailure() << name << " differs";
-  }
-  for (const auto& [name, content] : actual) {
-    if (expected.count(name) == 0) return ::testing::AssertionFailure() << name << " is extra";
-  }
-  return ::testing::AssertionSuccess();
 }
 
 // The process's current folder: extraction works inside the target for a while and

@@ -51,7 +51,6 @@ TEST_F(JobStatus, KindsThatCannotDoAJobAreRefusedBeforeAnythingIsTouched) {
       {"/a", "pkg.rpm", "RPM archives can be read but not written."},
       {"/a", "tree.cpio", "CPIO archives can be read but not written."},
       {"/a", "old.Z", "Z archives can be read but not written."},
-      {"/a", "old.lzh", "LZH archives can be read but not written."},
       {"/a", "old.arj", "ARJ archives can be read but not written."},
       {"/a", "old.rar", "RAR archives can be read but not written."},
       {"/a", "old.zoo", "ZOO archives can be read but not written."},

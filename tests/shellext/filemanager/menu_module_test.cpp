@@ -378,7 +378,8 @@ TEST_F(FileManagerMenuTest, AfterTheFirstStartOfQuarnoTheMenuHasItsItems) {
   start_quarno();
   const Texts archive_items = {"Open with Quarno", "E-mail archive", "Extract to...",
                                "Extract to pack/", "Extract here"};
-  const Texts add_items = {"Add to...", "Add to \"report.cab\"", "Add to \"report.zip\""};
+  const Texts add_items = {"Add to...", "Add to \"report.lha\"", "Add to \"report.cab\"",
+                           "Add to \"report.zip\""};
   EXPECT_EQ(MenuItems({text}).Labels(), add_items);
   EXPECT_EQ(MenuItems({zip}).Labels(), archive_items);
   // The archives the options window's "Default" lists get the archive items.
