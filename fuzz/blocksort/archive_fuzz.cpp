@@ -16,7 +16,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/temp_folder.hpp"
-#include "fuzz/blocksort/block_input_length.hpp"
+#include "fuzz/support/input_length.hpp"
 
 using namespace quarno;
 

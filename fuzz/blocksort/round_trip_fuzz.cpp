@@ -9,7 +9,7 @@
 
 #include "formats/blocksort/block_codec.hpp"
 #include "formats/blocksort/suffix_sorter.hpp"
-#include "fuzz/blocksort/block_input_length.hpp"
+#include "fuzz/support/input_length.hpp"
 
 using namespace quarno;
 

@@ -6,13 +6,14 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "fuzz/lzh/fuzz_input_length.hpp"
+#include "fuzz/lzh/fuzz_method.hpp"
+#include "fuzz/support/input_length.hpp"
 #include "platform/libs/unlha32/codec/lzh_decoder.hpp"
 
 using namespace quarno::lzh;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  AllowLongerInputs(argc, argv);
+  AllowInputsUpTo(argc, argv, kFuzzInputLimit);
   return 0;
 }
 

@@ -8,14 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "fuzz/lzh/fuzz_input_length.hpp"
+#include "fuzz/lzh/fuzz_method.hpp"
+#include "fuzz/support/input_length.hpp"
 #include "platform/libs/unlha32/codec/lzh_decoder.hpp"
 #include "platform/libs/unlha32/codec/lzh_encoder.hpp"
 
 using namespace quarno::lzh;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-  AllowLongerInputs(argc, argv);
+  AllowInputsUpTo(argc, argv, kFuzzInputLimit);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // libFuzzer caps its inputs at 4096 bytes (or the largest seed) unless a run
-// says otherwise. A block is this format's unit, so the targets take inputs as
-// large as a whole block and its framing unless the run names its own
-// -max_len.
+// says otherwise. A target whose reader only shows its paths on larger inputs (a
+// whole block, a whole dictionary) asks for them here, unless the run names its
+// own -max_len.
 #pragma once
 
 #include <cstddef>
