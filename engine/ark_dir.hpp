@@ -21,6 +21,7 @@
 #include "engine/full_member_list.hpp"
 #include "engine/icon_provider.hpp"
 #include "engine/support_type.hpp"
+#include "platform/base/archive_lock.hpp"
 #include "platform/base/string_list.hpp"
 
 namespace quarno {
@@ -190,6 +191,12 @@ class TArkDir {
   // The engine's instance of the adapter registered for the type, made on first
   // use; null when none is registered.
   TArchiveAdapter* AdapterFor(SupportType type);
+  // Waits until no other run rewrites any of these archives and takes their
+  // locks into `locks` (held until they go). False when one stayed taken for the
+  // whole wait (said, naming the archive) or the run was stopped meanwhile.
+  // Every operation that rewrites an archive holds its lock from reading the
+  // old archive to putting the new one in its place.
+  bool LockForWriting(std::vector<std::string> archives, std::vector<TArchiveLock>& locks);
   // Whether Extract() on the one archive in hand, not listed, does what it does
   // after a listing that selected every member: its back-end takes the archive
   // whole, no overwrite is asked about member by member and no nested archive is
@@ -265,9 +272,9 @@ class TArkDir {
     uint64_t device = 0;
     uint64_t inode = 0;
   };
-  // FindFiles into `result`; `target` is the archive being added to, or null when
-  // it does not exist yet (then no file found can be it).
-  void FindFilesInto(const std::string& mask, bool recurse, const FileId* target,
+  // FindFiles into `result`, passing by the files in `skipped` (the archive
+  // being added to and its lock file, where they exist).
+  void FindFilesInto(const std::string& mask, bool recurse, const std::vector<FileId>& skipped,
                      TStringList& result) const;
   bool RunOneGroup(SupportType type, OperationType operation, bool external);
   void UpdateArchiveSizes();

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -99,17 +100,22 @@ std::unique_ptr<TStringList> TArkDir::FindFiles(const std::string& mask, bool re
   // The archive is looked at once for the whole search, not once a file.
   int target_index = AddOptions.ArchiveIndex;
   if (target_index < 0 || target_index >= ArchiveCount) target_index = RangeStart;
-  FileId target;
-  struct stat info;
-  const bool target_exists = target_index >= 0 && target_index < ArchiveCount &&
-                             stat(Archives[target_index].Name.c_str(), &info) == 0;
-  if (target_exists) target = {uint64_t(info.st_dev), uint64_t(info.st_ino)};
-  FindFilesInto(mask, recurse, target_exists ? &target : nullptr, *result);
+  // The archive never goes into itself, nor does the lock file beside it that
+  // this run holds while it adds.
+  std::vector<FileId> skipped;
+  if (target_index >= 0 && target_index < ArchiveCount) {
+    for (const std::string& name :
+         {Archives[target_index].Name, ArchiveLockName(Archives[target_index].Name)}) {
+      struct stat info;
+      if (stat(name.c_str(), &info) == 0) skipped.push_back({uint64_t(info.st_dev), uint64_t(info.st_ino)});
+    }
+  }
+  FindFilesInto(mask, recurse, skipped, *result);
   return result;
 }
 
-void TArkDir::FindFilesInto(const std::string& mask, bool recurse, const FileId* target,
-                            TStringList& result) const {
+void TArkDir::FindFilesInto(const std::string& mask, bool recurse,
+                            const std::vector<FileId>& skipped, TStringList& result) const {
   const std::string folder = ExtractFilePath(mask);
   const std::string pattern = ExtractFileName(mask);
   // With a mask that takes every name ("*", and "*.*", which also takes names
@@ -129,9 +135,9 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse, const FileId*
       if ((rec.Attr & faDirectory) != 0) {
         // A linked folder may lead back up the tree: it is not entered.
         if (folders_here && !IsSymlink(path)) subfolders.push_back(path);
-      } else if (target != nullptr && rec.Device == target->device &&
-                 rec.Inode == target->inode) {
-        // An archive never goes into itself.
+      } else if (std::any_of(skipped.begin(), skipped.end(), [&](const FileId& file) {
+                   return rec.Device == file.device && rec.Inode == file.inode;
+                 })) {
       } else {
         // The search's own look at the file tells a plain one; only others (and
         // the permission check) need the system again.
@@ -164,7 +170,7 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse, const FileId*
     }
     FindClose(sub);
   }
-  for (const std::string& sub : subfolders) FindFilesInto(sub + "/" + pattern, true, target, result);
+  for (const std::string& sub : subfolders) FindFilesInto(sub + "/" + pattern, true, skipped, result);
 }
 
 }  // namespace quarno

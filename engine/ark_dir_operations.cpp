@@ -121,6 +121,10 @@ bool TArkDir::MakeSfx() {
     Archives[index].Name = zip;
     Archives[index].Type = _Zip;
   }
+  // The zip is held from the copy until it is back: no other run rewrites it
+  // in between.
+  std::vector<TArchiveLock> locks;
+  if (!LockForWriting({Archives[index].Name}, locks)) return false;
   // Making the self-extractor erases the zip; a fresh copy brings it back beside
   // the program (or stands in for it when the operation fails half-way).
   TArchiveBackup backup(Archives[index].Name);

@@ -172,6 +172,12 @@ bool ConvertArchive(TArkDir& engine, const std::string& source, const std::strin
     engine.Message("Cannot convert " + source + " into " + target + ".");
     return false;
   }
+  // The old archive goes only while no other run rewrites it.
+  std::vector<TArchiveLock> locks;
+  if (!engine.LockForWriting({target}, locks)) {
+    DeleteFile(build);
+    return false;
+  }
   if (FileExists(target) && !DeleteFile(target)) {
     DeleteFile(build);
     engine.Message("Cannot replace " + target + ".");

@@ -1,6 +1,8 @@
 // TArkDir::Process, the one routine every archive operation goes through, with
 // the capability test and the lists of what the installed libraries can serve.
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string_view>
 #include <sys/stat.h>
 
@@ -55,6 +57,20 @@ std::int64_t FolderBytes(const std::string& folder) {
   }
   FindClose(rec);
   return total;
+}
+
+// The archives an operation rewrites: the add's or self-extractor's target,
+// every archive of a delete's range; none for the others.
+std::vector<std::string> WrittenArchives(const TArkDir& engine, OperationType operation) {
+  std::vector<std::string> archives;
+  if (operation == _Delete) {
+    for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) archives.push_back(engine.Archives[i].Name);
+  } else if (operation == _Add || operation == _Sfx) {
+    int target = operation == _Add ? engine.AddOptions.ArchiveIndex : engine.SfxOptions.ArchiveIndex;
+    if (target < 0 || target >= engine.ArchiveCount) target = engine.RangeStart;
+    archives.push_back(engine.Archives[target].Name);
+  }
+  return archives;
 }
 
 }  // namespace
@@ -227,6 +243,44 @@ bool TArkDir::RunOneGroup(SupportType type, OperationType operation, bool extern
 
 // ---- the dispatcher -----------------------------------------------------------
 
+bool TArkDir::LockForWriting(std::vector<std::string> archives, std::vector<TArchiveLock>& locks) {
+  // Always taken in the same order: two runs that want the same archives never
+  // each hold one the other waits for.
+  for (std::string& archive : archives) archive = ExpandFileName(archive);
+  std::sort(archives.begin(), archives.end());
+  archives.erase(std::unique(archives.begin(), archives.end()), archives.end());
+  const std::chrono::milliseconds wait = ArchiveLockWait();
+  for (const std::string& archive : archives) {
+    bool told = false;
+    TArchiveLock lock;
+    const TArchiveLock::Outcome outcome = lock.Acquire(archive, wait, [&] {
+      if (!told) {
+        Message("Waiting for another job to finish with " + archive + "...");
+        told = true;
+      }
+      // The window stays painted while it waits.
+      if (OnCProgress) OnCProgress(nullptr, "", 0, Engine().byte_total);
+      return !stop_;
+    });
+    if (outcome == TArchiveLock::Outcome::kBusy) {
+      const std::string waited =
+          wait.count() > 0 ? " (waited " + IntToStr(static_cast<int>(wait.count() / 1000)) + " seconds)"
+                           : std::string();
+      Message("Cannot change " + archive + ": another job is changing it" + waited +
+              "; nothing was changed.");
+      locks.clear();
+      return false;
+    }
+    if (outcome == TArchiveLock::Outcome::kStopped) {
+      locks.clear();
+      return false;
+    }
+    // Unlockable: nothing can be written there either, and the write says why.
+    if (outcome == TArchiveLock::Outcome::kHeld) locks.push_back(std::move(lock));
+  }
+  return true;
+}
+
 bool TArkDir::Process(OperationType operation) {
   if (ArchiveCount > 0) {
     const std::string first = Archives[0].Name;
@@ -258,15 +312,19 @@ bool TArkDir::Process(OperationType operation) {
   const int saved_end = RangeEnd;
 
   files_left_out_ = 0;
+  const std::vector<std::string> written = WrittenArchives(*this, operation);
+  // Two runs rewriting one archive at once would both start from the same old
+  // archive, and the later rename would drop the other's work: one waits.
+  std::vector<TArchiveLock> locks;
+  if (!LockForWriting(written, locks)) {
+    SelectNone();
+    ClearAddFiles();
+    Engine().overwrite_answer = kOverwriteAsk;
+    return false;
+  }
   // A run of ours that was killed while it rewrote an archive left its partial
   // copy beside it: the next run that writes the archive takes it away.
-  if (operation == _Add || operation == _Delete || operation == _Sfx) {
-    for (int i = RangeStart; i <= RangeEnd; ++i) SweepStaleTempsBeside(Archives[i].Name);
-    const int target = AddOptions.ArchiveIndex;
-    if (operation == _Add && target >= 0 && target < ArchiveCount) {
-      SweepStaleTempsBeside(Archives[target].Name);
-    }
-  }
+  for (const std::string& archive : written) SweepStaleTempsBeside(archive);
   if (operation == _Add || operation == _Sfx) {
     // These act on one archive (the add or self-extractor target), whatever the
     // range: it alone decides the back-end.

@@ -240,10 +240,14 @@ bool RenameMember(TArkDir& engine, const std::string& old_name, const std::strin
     return false;
   }
   bool renamed = false;
-  try {
-    renamed = renamer(engine, 0, old_name, new_name);
-  } catch (const Exception& e) {
-    engine.Message(e.Message());
+  std::vector<TArchiveLock> locks;
+  if (engine.LockForWriting({engine.Archives[0].Name}, locks)) {
+    try {
+      renamed = renamer(engine, 0, old_name, new_name);
+    } catch (const Exception& e) {
+      engine.Message(e.Message());
+    }
+    locks.clear();
   }
   if (!renamed) engine.Message("Cannot rename " + ShownMemberName(old_name) + " to " + ShownMemberName(new_name) + ".");
   engine.List(0, engine.ArchiveCount - 1);

@@ -332,6 +332,8 @@ bool SfxToZip(TArkDir& engine, const std::string& sfx_file) {
     engine.Message("Cannot convert " + sfx_file + ": the file does not exist.");
     return false;
   }
+  std::vector<TArchiveLock> locks;
+  if (!engine.LockForWriting({sfx_file}, locks)) return false;
   // The copy has a fresh name: an old copy lying beside the file is never
   // taken for it.
   TArchiveBackup backup(sfx_file);

@@ -1,0 +1,189 @@
+// Runs of the program that meet on one archive: two jobs adding to it at once,
+// a job that finds another run holding it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <future>
+#include <mutex>
+#include <set>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/base/archive_lock.hpp"
+#include "tests/engine/command_line/program_fixture.hpp"
+#include "tests/support/noise_bytes.hpp"
+
+namespace quarno {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using testing::ReadFile;
+using testing::WriteFile;
+
+struct Kind {
+  std::string extension;
+  std::string library;  // "" when built into the program
+};
+
+const Kind kKinds[] = {
+    {"zip", "zipdll.so"}, {"tar", "tar32.so"}, {"tgz", "tar32.so"},
+    {"cab", "cabinet_writer.so"}, {"rs", ""},
+};
+
+class ConcurrentJobs : public testing::ProgramTest {
+ protected:
+  bool Writable(const Kind& kind) const { return kind.library.empty() || Built(kind.library); }
+
+  // The names of the files the archive gives back.
+  std::set<std::string> Members(const std::string& archive) {
+    const std::string out = sandbox_.Root() + "out/";
+    fs::remove_all(out);
+    const ProcessResult extracted = Run({"/e", out, archive});
+    EXPECT_EQ(extracted.exit_code, 0) << archive << ": " << extracted.standard_error;
+    std::set<std::string> names;
+    if (fs::exists(out)) {
+      for (const auto& entry : fs::directory_iterator(out)) names.insert(entry.path().filename());
+    }
+    fs::remove_all(out);
+    return names;
+  }
+
+  static std::set<std::string> Entries(const std::string& folder) {
+    std::set<std::string> names;
+    if (fs::exists(folder)) {
+      for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+    }
+    return names;
+  }
+
+  std::string Temp() { return sandbox_.Root() + "tmp/"; }
+};
+
+// Both jobs end well and both files land: the second waits for the first
+// instead of building on the same old archive. Nothing of either is left.
+TEST_F(ConcurrentJobs, TwoJobsAddingToOneArchiveBothLand) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "base.txt", "there first");
+  WriteFile(work + "one.txt", "from the first job");
+  WriteFile(work + "two.txt", "from the second job");
+  for (const Kind& kind : kKinds) {
+    if (!Writable(kind)) continue;
+    // Each round is a new race; one alone may well end in the right order.
+    for (int round = 0; round < 3; ++round) {
+      const std::string archive = work + "a." + kind.extension;
+      fs::remove(archive);
+      ASSERT_EQ(Run({"/a", archive, work + "base.txt"}).exit_code, 0) << archive;
+      auto first = std::async(std::launch::async, [&] { return Run({"/a", archive, work + "one.txt"}); });
+      auto second = std::async(std::launch::async, [&] { return Run({"/a", archive, work + "two.txt"}); });
+      const ProcessResult one = first.get();
+      const ProcessResult two = second.get();
+      EXPECT_EQ(one.exit_code, 0) << archive << ": " << one.standard_error;
+      EXPECT_EQ(two.exit_code, 0) << archive << ": " << two.standard_error;
+      EXPECT_EQ(Members(archive), (std::set<std::string>{"base.txt", "one.txt", "two.txt"}))
+          << archive << " round " << round;
+      EXPECT_EQ(Entries(work), (std::set<std::string>{"a." + kind.extension, "base.txt", "one.txt",
+                                                      "two.txt"}));
+      EXPECT_EQ(Entries(Temp()), std::set<std::string>{});
+    }
+    fs::remove(work + "a." + kind.extension);
+  }
+}
+
+// What a job does when it finds the archive held: it waits and then adds, or,
+// when the wait is over first, fails naming the archive and leaves it as it
+// was. A lock file nobody holds any more stops nobody.
+TEST_F(ConcurrentJobs, AJobFindingTheArchiveHeldWaitsOrFails) {
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  const std::string work = sandbox_.Work();
+  const std::string archive = work + "a.zip";
+  WriteFile(work + "base.txt", "there first");
+  WriteFile(work + "new.txt", "added while another run held the archive");
+  struct Row {
+    std::string name;
+    bool held;                 // this test holds the lock while the job runs
+    std::string wait_seconds;  // "" for the program's own wait
+    int status;
+  };
+  const Row rows[] = {
+      {"held, then let go", true, "", 0},
+      {"held past the wait", true, "0", 1},
+      {"a lock file left by a killed run", false, "0", 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    fs::remove(archive);
+    ASSERT_EQ(Run({"/a", archive, work + "base.txt"}).exit_code, 0);
+    const std::string before = ReadFile(archive);
+    TArchiveLock lock;
+    if (row.held) {
+      ASSERT_EQ(lock.Acquire(archive, std::chrono::milliseconds(0)), TArchiveLock::Outcome::kHeld);
+    } else {
+      WriteFile(ArchiveLockName(archive), "");
+    }
+
+    // The job's words as they come: the wait is seen before the lock goes.
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::string said;
+    ProcessOptions options;
+    options.output = OutputMode::kCaptureMerged;
+    if (!row.wait_seconds.empty()) {
+      options.extra_environment = {{"QUARNO_LOCK_WAIT_SECONDS", row.wait_seconds}};
+    }
+    options.on_standard_output = [&](std::string_view block) {
+      std::lock_guard<std::mutex> guard(mutex);
+      said.append(block);
+      changed.notify_all();
+    };
+    auto job = std::async(std::launch::async, [&] { return Run({"/a", archive, work + "new.txt"}, options); });
+    if (row.held && row.status == 0) {
+      std::unique_lock<std::mutex> guard(mutex);
+      ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [&] {
+        return said.find("Waiting for another job to finish with " + archive) != std::string::npos;
+      })) << said;
+      guard.unlock();
+      EXPECT_EQ(ReadFile(archive), before) << "changed while held";
+      lock.Release();
+    }
+    const ProcessResult result = job.get();
+    lock.Release();
+    EXPECT_EQ(result.exit_code, row.status) << result.standard_output;
+    if (row.status == 0) {
+      EXPECT_EQ(Members(archive), (std::set<std::string>{"base.txt", "new.txt"}));
+    } else {
+      EXPECT_THAT(result.standard_output,
+                  HasSubstr("Cannot change " + archive + ": another job is changing it"));
+      EXPECT_EQ(ReadFile(archive), before);
+    }
+    EXPECT_EQ(Entries(work), (std::set<std::string>{"a.zip", "base.txt", "new.txt"}));
+  }
+}
+
+// The lock file lies beside the archive while a job adds: a folder that holds
+// the archive goes in without either.
+TEST_F(ConcurrentJobs, AddingTheArchivesOwnFolderLeavesOutItsLock) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "x.txt", "the only member");
+  for (const Kind& kind : kKinds) {
+    if (!Writable(kind)) continue;
+    const std::string archive = work + "a." + kind.extension;
+    ASSERT_EQ(Run({"/a", archive, work + "x.txt"}).exit_code, 0) << archive;
+    const ProcessResult again = Run({"/a", archive, sandbox_.Work()});
+    EXPECT_EQ(again.exit_code, 0) << archive << ": " << again.standard_error;
+    EXPECT_EQ(Members(archive), std::set<std::string>{"x.txt"}) << archive;
+    fs::remove(archive);
+  }
+}
+
+}  // namespace
+}  // namespace quarno
