@@ -29,6 +29,7 @@
 #include "platform/base/registry_store.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/base/strings.hpp"
+#include "platform/base/temp_folder.hpp"
 
 namespace quarno {
 
@@ -550,6 +551,8 @@ CommandLineResult Job::OpenMemberJob() {
     DeleteFile(target);
     return Done(false, "Opening " + member);
   }
+  // Nor does a later run's sweep of killed runs' temp folders take it away.
+  KeepPrivateTempBase();
   CommandLineResult result = Done(true, "");
   result.keep_temp_files = true;
   return result;

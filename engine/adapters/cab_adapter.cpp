@@ -1,7 +1,10 @@
 #include "engine/adapters/cab_adapter.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/adapters/member_filling.hpp"
 #include "formats/cabinet/cabinet_errors.hpp"
@@ -12,6 +15,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/base/strings.hpp"
+#include "platform/base/temp_beside.hpp"
 #include "platform/base/temp_folder.hpp"
 
 namespace quarno {
@@ -341,14 +345,18 @@ bool TCabAdapter::Add() {
       return false;
     }
   }
+  // Named as every copy a rewrite makes, so the next run removes it when this
+  // one is killed half-way.
   std::string staging;
-  try {
-    staging = CreateTempFileName(".cab", ExtractFilePath(ExpandFileName(archive)));
-  } catch (const Exception& e) {
-    engine_.Message(FailureText(archive, e.Message()));
+  const int staging_fd = CreateTempBeside(ExpandFileName(archive), staging);
+  if (staging_fd < 0) {
+    engine_.Message(FailureText(archive, "Cannot create a temp file in \"" +
+                                             ExtractFilePath(ExpandFileName(archive)) + "\". " +
+                                             std::strerror(errno)));
     if (!earlier_folder.empty()) engine_.DeleteFolder(earlier_folder);
     return false;
   }
+  ::close(staging_fd);
   try {
     writer_->Open(staging, "Disk", 0, 900000, 60);
     // Each file to add with the name it is stored under.

@@ -14,7 +14,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/base/strings.hpp"
-#include "platform/base/temp_folder.hpp"
+#include "platform/base/temp_beside.hpp"
 
 namespace quarno {
 namespace {
@@ -302,7 +302,14 @@ int TArchiveManager::AddFiles(const TStrings& names, const std::string& folder) 
   for (const auto& h : archive_->CentralDir().Headers)
     dir.Headers.push_back(std::make_unique<TCentralFileHeader>(*h));
 
-  const std::string temp = CreateTempFileName("QZB", archive_folder_);
+  // Named as every copy a rewrite makes, so the next run removes it when this
+  // one is killed half-way.
+  std::string temp;
+  const int temp_fd = CreateTempBeside(archive_name_, temp);
+  if (temp_fd < 0)
+    throw EInOutError("Cannot create a temp file in \"" + archive_folder_ + "\". " +
+                      std::strerror(errno));
+  ::close(temp_fd);
   int added = 0;
   try {
     {

@@ -39,16 +39,9 @@ std::string NameOf(const std::string& target) {
   return slash == std::string::npos ? target : target.substr(slash + 1);
 }
 
-// The process id of a temp name "NAME.quarno-HOST-PID-RAND.tmp" made on this
-// host for this target, else 0.
-pid_t OwnerOf(const std::string& entry, const std::string& prefix, const std::string& host) {
-  if (entry.compare(0, prefix.size(), prefix) != 0) return 0;
-  // Another library's own suffix after ours (".tmp.Ab12Cd") is taken along.
-  const size_t ending = entry.rfind(kEnding);
-  if (ending == std::string::npos || ending < prefix.size()) return 0;
-  const std::string after = entry.substr(ending + 4);
-  if (!after.empty() && (after[0] != '.' || after.find('/') != std::string::npos)) return 0;
-  const std::string fields = entry.substr(prefix.size(), ending - prefix.size());
+// The process id in the fields "HOST-PID-RAND" of a name made on this host,
+// else 0.
+pid_t RunOfFields(const std::string& fields, const std::string& host) {
   const size_t random_dash = fields.rfind('-');
   if (random_dash == std::string::npos || random_dash == 0) return 0;
   const size_t pid_dash = fields.rfind('-', random_dash - 1);
@@ -63,15 +56,36 @@ pid_t OwnerOf(const std::string& entry, const std::string& prefix, const std::st
   return pid;
 }
 
+// The process id of a temp name "NAME.quarno-HOST-PID-RAND.tmp" made on this
+// host for this target, else 0.
+pid_t OwnerOf(const std::string& entry, const std::string& prefix, const std::string& host) {
+  if (entry.compare(0, prefix.size(), prefix) != 0) return 0;
+  // Another library's own suffix after ours (".tmp.Ab12Cd") is taken along.
+  const size_t ending = entry.rfind(kEnding);
+  if (ending == std::string::npos || ending < prefix.size()) return 0;
+  const std::string after = entry.substr(ending + 4);
+  if (!after.empty() && (after[0] != '.' || after.find('/') != std::string::npos)) return 0;
+  return RunOfFields(entry.substr(prefix.size(), ending - prefix.size()), host);
+}
+
+// Whether the run is known to be gone (a run we may not signal counts as alive).
+bool RunEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 }  // namespace
+
+std::string RunMark() { return HostName() + "-" + std::to_string(::getpid()); }
+
+bool MadeByEndedRun(const std::string& fields) {
+  const pid_t owner = RunOfFields(fields, HostName());
+  return owner > 0 && owner != ::getpid() && RunEnded(owner);
+}
 
 std::string TempNameBeside(const std::string& target) {
   static std::mt19937_64 random{std::random_device{}()};
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, "%08llx",
                 static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
-  return FolderOf(target) + "/" + NameOf(target) + kMark + HostName() + "-" +
-         std::to_string(::getpid()) + "-" + suffix + kEnding;
+  return FolderOf(target) + "/" + NameOf(target) + kMark + RunMark() + "-" + suffix + kEnding;
 }
 
 int CreateTempBeside(const std::string& target, std::string& path, unsigned mode) {
@@ -100,7 +114,7 @@ int SweepStaleTempsBeside(const std::string& target) {
     const pid_t owner = OwnerOf(name, prefix, host);
     if (owner <= 0 || owner == ::getpid()) continue;
     // Alive (or not ours to ask about): kept.
-    if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+    if (!RunEnded(owner)) continue;
     const std::string path = folder + "/" + name;
     struct stat info;
     if (::lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) &&

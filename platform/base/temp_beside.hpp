@@ -25,4 +25,11 @@ int CreateTempBeside(const std::string& target, std::string& path, unsigned mode
 // Returns how many were removed.
 int SweepStaleTempsBeside(const std::string& target);
 
+// The mark of this run in the names of its temp files and folders, "HOST-PID"
+// (the host's name with no '/' or '-' in it).
+std::string RunMark();
+// Whether `fields` ("HOST-PID-RAND", what follows our prefix in a temp name)
+// tell a run of ours on this host that has ended: what it left may go.
+bool MadeByEndedRun(const std::string& fields);
+
 }  // namespace quarno

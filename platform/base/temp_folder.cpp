@@ -15,6 +15,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/special_folders.hpp"
+#include "platform/base/temp_beside.hpp"
 
 namespace quarno {
 
@@ -97,12 +98,54 @@ bool RemoveEntry(int parent_fd, const char* name) {
   return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0 && ok;
 }
 
+constexpr const char* kBasePrefix = "quarno-";
+constexpr const char* kKeptMark = ".quarno-kept";
+
+// The bases of runs of ours that were killed still hold what those runs were
+// working on (a cabinet's earlier members, a rewrite's pieces): the next base
+// made beside them takes them away. Only folders of this user, made on this
+// host by runs that have ended, and never one its run kept on purpose.
+void SweepEndedBases(const std::string& parent) {
+  const int parent_fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent_fd < 0) return;
+  const int listing_fd = ::dup(parent_fd);
+  DIR* dir = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+  if (!dir) {
+    if (listing_fd >= 0) ::close(listing_fd);
+    ::close(parent_fd);
+    return;
+  }
+  const size_t prefix = std::strlen(kBasePrefix);
+  std::vector<std::string> ended;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.compare(0, prefix, kBasePrefix) == 0 && MadeByEndedRun(name.substr(prefix)))
+      ended.push_back(name);
+  }
+  ::closedir(dir);
+  for (const std::string& name : ended) {
+    struct stat st;
+    if (::fstatat(parent_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    const int fd = ::openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat kept;
+    const bool keep = ::fstatat(fd, kKeptMark, &kept, AT_SYMLINK_NOFOLLOW) == 0;
+    ::close(fd);
+    if (!keep) RemoveEntry(parent_fd, name.c_str());
+  }
+  ::close(parent_fd);
+}
+
 }  // namespace
 
 std::string PrivateTempBase() {
   std::lock_guard<std::mutex> lock(g_base_mutex);
   if (!g_base.empty() && g_base_owner == ::getpid() && DirectoryExists(g_base)) return g_base;
-  std::string pattern = TempFolder() + "quarno-XXXXXX";
+  SweepEndedBases(TempFolder());
+  // Named as every temp file of ours: the run that made it can be told.
+  std::string pattern = TempFolder() + kBasePrefix + RunMark() + "-XXXXXX";
   if (!::mkdtemp(pattern.data())) {
     int error = errno;
     throw EInOutError("Cannot create the temp folder in \"" + TempFolder() + "\". " +
@@ -118,6 +161,14 @@ std::string PrivateTempBase() {
   g_base = IncludeTrailingPathDelimiter(pattern);
   g_base_owner = ::getpid();
   return g_base;
+}
+
+void KeepPrivateTempBase() {
+  std::lock_guard<std::mutex> lock(g_base_mutex);
+  if (g_base.empty() || g_base_owner != ::getpid()) return;
+  const int fd = ::open((g_base + kKeptMark).c_str(),
+                        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd >= 0) ::close(fd);
 }
 
 void RemovePrivateTempBase() {

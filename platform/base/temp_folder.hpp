@@ -13,6 +13,10 @@ std::string PrivateTempBase();
 // Removes the base and everything in it (the program calls this on shut-down).
 // When the process exits, a base that holds only empty folders is removed too.
 void RemovePrivateTempBase();
+// The base is named after the run ("quarno-HOST-PID-RAND"); making one removes
+// the bases that runs of ours left when they were killed. A run that hands its
+// files to a program that outlives it keeps its base from that sweep with this.
+void KeepPrivateTempBase();
 
 // A new, empty folder with a unique name (prefix + random part) inside parent
 // (default: the private base); trailing '/'. Raises EInOutError on failure.

@@ -1,5 +1,6 @@
 // Runs of the program that meet on one archive: two jobs adding to it at once,
-// a job that finds another run holding it.
+// a job that finds another run holding it, and the job after a run that was
+// killed while it rewrote the archive.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -181,6 +182,72 @@ TEST_F(ConcurrentJobs, AddingTheArchivesOwnFolderLeavesOutItsLock) {
     const ProcessResult again = Run({"/a", archive, sandbox_.Work()});
     EXPECT_EQ(again.exit_code, 0) << archive << ": " << again.standard_error;
     EXPECT_EQ(Members(archive), std::set<std::string>{"x.txt"}) << archive;
+    fs::remove(archive);
+  }
+}
+
+// A run killed while it rewrote the archive leaves its copy beside the archive
+// and its temp folder; the next job on the archive takes both away (and still
+// does its own work). Only copies of ours, of runs that are gone, are taken.
+TEST_F(ConcurrentJobs, AKilledRewriteIsSweptByTheNextJob) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "base.txt", "there first");
+  WriteFile(work + "small.txt", "added by the next job");
+  // Large enough that the run is still writing when it is killed.
+  WriteFile(work + "big.bin", testing::NoiseBytes(24 << 20));
+  for (const Kind& kind : kKinds) {
+    if (!Writable(kind)) continue;
+    const std::string archive = work + "a." + kind.extension;
+    SCOPED_TRACE(archive);
+    ASSERT_EQ(Run({"/a", archive, work + "base.txt"}).exit_code, 0);
+    const std::set<std::string> folder_before = Entries(work);
+    const std::set<std::string> temp_before = Entries(Temp());
+
+    // The run is killed once it has begun to leave files about. It runs as
+    // Run() runs the program, but here its process id is known.
+    std::vector<std::string> environment = {"TMPDIR=" + Temp()};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+      const std::string text = *variable;
+      const std::string name = text.substr(0, text.find('='));
+      if (name != "DISPLAY" && name != "WAYLAND_DISPLAY" && name != "QT_QPA_PLATFORM" &&
+          name != "TMPDIR")
+        environment.push_back(text);
+    }
+    const std::vector<std::string> arguments = {program_, "/a", archive, work + "big.bin"};
+    std::vector<char*> argv;
+    std::vector<char*> envp;
+    for (const std::string& text : arguments) argv.push_back(const_cast<char*>(text.c_str()));
+    for (const std::string& text : environment) envp.push_back(const_cast<char*>(text.c_str()));
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const pid_t run = ::fork();
+    if (run == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execve(program_.c_str(), argv.data(), envp.data());
+      ::_exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    auto started_writing = [&] {
+      for (const std::string& name : Entries(work)) {
+        if (!folder_before.count(name) && name != "a." + kind.extension + ".quarno-lock") return true;
+      }
+      return false;
+    };
+    while (!started_writing() && ::waitpid(run, nullptr, WNOHANG) == 0 &&
+           std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::yield();
+    }
+    ::kill(run, SIGKILL);
+    ::waitpid(run, nullptr, 0);
+    ASSERT_TRUE(started_writing()) << "the run ended before it was killed";
+
+    const ProcessResult next = Run({"/a", archive, work + "small.txt"});
+    EXPECT_EQ(next.exit_code, 0) << next.standard_error;
+    EXPECT_EQ(Entries(work), folder_before);
+    EXPECT_EQ(Entries(Temp()), temp_before);
+    EXPECT_EQ(Members(archive), (std::set<std::string>{"base.txt", "small.txt"}));
     fs::remove(archive);
   }
 }

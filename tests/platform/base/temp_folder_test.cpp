@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,7 +15,9 @@
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
 #include "platform/base/special_folders.hpp"
+#include "platform/base/temp_beside.hpp"
 
 namespace quarno {
 namespace {
@@ -103,6 +107,75 @@ TEST(TempFolderTest, ExitRemovesABaseOfEmptyFoldersButKeepsFiles) {
   }
   EXPECT_TRUE(found);
   fs::remove_all(kept_base);
+}
+
+// A child makes its base, leaves a file in it (and keeps the base when asked)
+// and is killed: no exit handler runs. Returns the base's name.
+std::string BaseOfAKilledChild(bool kept) {
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    const std::string base = PrivateTempBase();
+    std::ofstream(CreateUniqueTempFolder("work") + "partial") << "x";
+    if (kept) KeepPrivateTempBase();
+    (void)!::write(pipe_fds[1], base.data(), base.size());
+    ::close(pipe_fds[1]);
+    ::pause();
+    ::_exit(0);
+  }
+  ::close(pipe_fds[1]);
+  std::string base;
+  char buffer[512];
+  ssize_t n;
+  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) base.append(buffer, n);
+  ::close(pipe_fds[0]);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  return base;
+}
+
+// The bases killed runs left go when the next base is made; a base kept on
+// purpose, a live run's, another host's and another kind of entry stay.
+TEST(TempFolderTest, BasesOfKilledRunsGoWithTheNextBase) {
+  std::string fresh = TempFolder() + "quarno-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(fresh.data()), nullptr);
+  const char* old = std::getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  RemovePrivateTempBase();
+  ::setenv("TMPDIR", fresh.c_str(), 1);
+
+  const std::string kept = BaseOfAKilledChild(true);
+  const std::string killed = BaseOfAKilledChild(false);
+  ASSERT_FALSE(killed.empty());
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(fs::path(ExcludeTrailingPathDelimiter(killed)).filename().string().rfind(
+                "quarno-" + RunMark().substr(0, RunMark().rfind('-') + 1), 0),
+            0u)
+      << killed;
+  // The killed child's id, in names of other kinds.
+  const std::string dead = fs::path(ExcludeTrailingPathDelimiter(killed)).filename().string();
+  const std::string host = RunMark().substr(0, RunMark().rfind('-'));
+  const std::string dead_pid = dead.substr(7 + host.size() + 1, dead.rfind('-') - 7 - host.size() - 1);
+  const std::string stays[] = {
+      fresh + "/quarno-" + host + "-" + std::to_string(::getppid()) + "-Ab12Cd",  // alive
+      fresh + "/quarno-otherhost-" + dead_pid + "-Ab12Cd",
+      fresh + "/quarno-" + host + "-" + dead_pid + "-file",  // a file, not a base
+  };
+  ASSERT_TRUE(CreateDir(stays[0]));
+  ASSERT_TRUE(CreateDir(stays[1]));
+  std::ofstream(stays[2]) << "x";
+
+  const std::string base = PrivateTempBase();
+  EXPECT_FALSE(fs::exists(fs::symlink_status(killed))) << killed;
+  EXPECT_TRUE(fs::exists(kept)) << kept;
+  for (const std::string& path : stays) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(DirectoryExists(base));
+
+  RemovePrivateTempBase();
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+  fs::remove_all(fresh);
 }
 
 class RemoveTreeTest : public ::testing::Test {
