@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -59,23 +60,21 @@ TEST(TempFolderTest, NamesAreUniqueAndCreated) {
   RemovePrivateTempBase();
 }
 
-// A child process makes its base, leaves something in it and exits without
-// removing it; returns the base's name.
-std::string BaseLeftByAChild(bool leave_a_file, const std::string& link_to = {}) {
+// A child process makes its base, does `work` in it and then exits without
+// removing it (running the exit handlers, as a program's normal end does) or,
+// when `killed`, is killed (none run). Returns the base's name.
+std::string BaseOfAChild(const std::function<void(const std::string& base)>& work, bool killed) {
   int pipe_fds[2];
   if (::pipe(pipe_fds) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(pipe_fds[0]);
     const std::string base = PrivateTempBase();
-    const std::string work = CreateUniqueTempFolder("work");
-    ::mkdir((base + "QuarnoTemp").c_str(), 0700);
-    ::mkdir((base + "QuarnoTemp/123").c_str(), 0700);
-    if (!link_to.empty()) (void)!::symlink(link_to.c_str(), (work + "link").c_str());
-    if (leave_a_file) std::ofstream(work + "kept") << "x";
+    work(base);
     (void)!::write(pipe_fds[1], base.data(), base.size());
     ::close(pipe_fds[1]);
-    std::exit(0);  // runs the exit handlers, as a program's normal end does
+    if (killed) ::pause();
+    std::exit(0);
   }
   ::close(pipe_fds[1]);
   std::string base;
@@ -83,10 +82,27 @@ std::string BaseLeftByAChild(bool leave_a_file, const std::string& link_to = {})
   ssize_t n;
   while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) base.append(buffer, n);
   ::close(pipe_fds[0]);
+  if (killed) ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  if (!killed) {
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
   return base;
+}
+
+// A child leaves folders in its base (and a file and a link when asked) and
+// exits.
+std::string BaseLeftByAChild(bool leave_a_file, const std::string& link_to = {}) {
+  return BaseOfAChild(
+      [&](const std::string& base) {
+        const std::string work = CreateUniqueTempFolder("work");
+        ::mkdir((base + "QuarnoTemp").c_str(), 0700);
+        ::mkdir((base + "QuarnoTemp/123").c_str(), 0700);
+        if (!link_to.empty()) (void)!::symlink(link_to.c_str(), (work + "link").c_str());
+        if (leave_a_file) std::ofstream(work + "kept") << "x";
+      },
+      false);
 }
 
 TEST(TempFolderTest, ExitRemovesABaseOfEmptyFoldersButKeepsFiles) {
@@ -110,30 +126,14 @@ TEST(TempFolderTest, ExitRemovesABaseOfEmptyFoldersButKeepsFiles) {
 }
 
 // A child makes its base, leaves a file in it (and keeps the base when asked)
-// and is killed: no exit handler runs. Returns the base's name.
+// and is killed.
 std::string BaseOfAKilledChild(bool kept) {
-  int pipe_fds[2];
-  if (::pipe(pipe_fds) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipe_fds[0]);
-    const std::string base = PrivateTempBase();
-    std::ofstream(CreateUniqueTempFolder("work") + "partial") << "x";
-    if (kept) KeepPrivateTempBase();
-    (void)!::write(pipe_fds[1], base.data(), base.size());
-    ::close(pipe_fds[1]);
-    ::pause();
-    ::_exit(0);
-  }
-  ::close(pipe_fds[1]);
-  std::string base;
-  char buffer[512];
-  ssize_t n;
-  while ((n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0) base.append(buffer, n);
-  ::close(pipe_fds[0]);
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
-  return base;
+  return BaseOfAChild(
+      [&](const std::string&) {
+        std::ofstream(CreateUniqueTempFolder("work") + "partial") << "x";
+        if (kept) KeepPrivateTempBase();
+      },
+      true);
 }
 
 // The bases killed runs left go when the next base is made; a base kept on
