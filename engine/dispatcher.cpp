@@ -263,9 +263,10 @@ bool TArkDir::LockForWriting(std::vector<std::string> archives, std::vector<TArc
       return !stop_;
     });
     if (outcome == TArchiveLock::Outcome::kBusy) {
+      const int seconds = static_cast<int>(wait.count() / 1000);
       const std::string waited =
-          wait.count() > 0 ? " (waited " + IntToStr(static_cast<int>(wait.count() / 1000)) + " seconds)"
-                           : std::string();
+          seconds > 0 ? " (waited " + IntToStr(seconds) + (seconds == 1 ? " second)" : " seconds)")
+                      : std::string();
       Message("Cannot change " + archive + ": another job is changing it" + waited +
               "; nothing was changed.");
       locks.clear();
