@@ -21,6 +21,10 @@ namespace quarno {
 
 namespace {
 
+constexpr const char* kBasePrefix = "quarno-";
+// A base holding this file was kept on purpose by its run (see KeepPrivateTempBase).
+constexpr const char* kKeptMark = ".quarno-kept";
+
 std::mutex g_base_mutex;
 std::string g_base;      // with trailing '/', empty until made
 pid_t g_base_owner = 0;  // only the process that made it removes it
@@ -58,7 +62,14 @@ void RemoveEmptyBaseAtExit() {
   const std::string parent = ExtractFileDir(folder);
   int fd = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
+  // The keep mark alone keeps nothing: it goes back only on a base that stays.
+  const std::string mark = g_base + kKeptMark;
+  const bool kept = ::unlink(mark.c_str()) == 0;
   PruneEmptyFolders(fd, ExtractFileName(folder).c_str());
+  if (kept && DirectoryExists(g_base)) {
+    const int mark_fd = ::open(mark.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (mark_fd >= 0) ::close(mark_fd);
+  }
   ::close(fd);
 }
 
@@ -97,9 +108,6 @@ bool RemoveEntry(int parent_fd, const char* name) {
   ::closedir(dir);
   return ::unlinkat(parent_fd, name, AT_REMOVEDIR) == 0 && ok;
 }
-
-constexpr const char* kBasePrefix = "quarno-";
-constexpr const char* kKeptMark = ".quarno-kept";
 
 // The bases of runs of ours that were killed still hold what those runs were
 // working on (a cabinet's earlier members, a rewrite's pieces): the next base

@@ -60,6 +60,35 @@ TEST(TempFolderTest, NamesAreUniqueAndCreated) {
   RemovePrivateTempBase();
 }
 
+// $TMPDIR pointed at a new folder of the test's own while it lives: bases of
+// other processes' runs come and go elsewhere (each new base sweeps its
+// folder), and this process makes its base anew in it.
+class OwnTmpdir {
+ public:
+  OwnTmpdir() {
+    path_ = TempFolder() + "quarno-test-XXXXXX";
+    if (::mkdtemp(path_.data()) == nullptr) ADD_FAILURE() << "no folder " << path_;
+    const char* old = std::getenv("TMPDIR");
+    had_ = old != nullptr;
+    if (had_) saved_ = old;
+    RemovePrivateTempBase();
+    ::setenv("TMPDIR", path_.c_str(), 1);
+  }
+  ~OwnTmpdir() {
+    RemovePrivateTempBase();
+    if (had_) ::setenv("TMPDIR", saved_.c_str(), 1); else ::unsetenv("TMPDIR");
+    fs::remove_all(path_);
+  }
+  OwnTmpdir(const OwnTmpdir&) = delete;
+  OwnTmpdir& operator=(const OwnTmpdir&) = delete;
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string saved_;
+  bool had_ = false;
+};
+
 // A child process makes its base, does `work` in it and then exits without
 // removing it (running the exit handlers, as a program's normal end does) or,
 // when `killed`, is killed (none run). Returns the base's name.
@@ -106,6 +135,7 @@ std::string BaseLeftByAChild(bool leave_a_file, const std::string& link_to = {})
 }
 
 TEST(TempFolderTest, ExitRemovesABaseOfEmptyFoldersButKeepsFiles) {
+  const OwnTmpdir tmpdir;
   const std::string empty_base = BaseLeftByAChild(false);
   ASSERT_FALSE(empty_base.empty());
   EXPECT_FALSE(fs::exists(fs::symlink_status(empty_base)));
@@ -139,13 +169,8 @@ std::string BaseOfAKilledChild(bool kept) {
 // The bases killed runs left go when the next base is made; a base kept on
 // purpose, a live run's, another host's and another kind of entry stay.
 TEST(TempFolderTest, BasesOfKilledRunsGoWithTheNextBase) {
-  std::string fresh = TempFolder() + "quarno-test-XXXXXX";
-  ASSERT_NE(::mkdtemp(fresh.data()), nullptr);
-  const char* old = std::getenv("TMPDIR");
-  const std::string saved = old ? old : "";
-  RemovePrivateTempBase();
-  ::setenv("TMPDIR", fresh.c_str(), 1);
-
+  const OwnTmpdir tmpdir;
+  const std::string fresh = tmpdir.Path();
   const std::string kept = BaseOfAKilledChild(true);
   const std::string killed = BaseOfAKilledChild(false);
   ASSERT_FALSE(killed.empty());
@@ -172,10 +197,24 @@ TEST(TempFolderTest, BasesOfKilledRunsGoWithTheNextBase) {
   EXPECT_TRUE(fs::exists(kept)) << kept;
   for (const std::string& path : stays) EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_TRUE(DirectoryExists(base));
+}
 
-  RemovePrivateTempBase();
-  if (old) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
-  fs::remove_all(fresh);
+// A run that keeps its base keeps it only for what is in it: with nothing else
+// there it still goes at the exit.
+TEST(TempFolderTest, AKeptBaseStaysOnlyWithSomethingInIt) {
+  const OwnTmpdir tmpdir;
+  for (const bool with_file : {false, true}) {
+    const std::string base = BaseOfAChild(
+        [&](const std::string&) {
+          const std::string work = CreateUniqueTempFolder("work");
+          if (with_file) std::ofstream(work + "member.txt") << "x";
+          KeepPrivateTempBase();
+        },
+        false);
+    ASSERT_FALSE(base.empty());
+    EXPECT_EQ(fs::exists(base), with_file) << base;
+    EXPECT_EQ(fs::exists(base + ".quarno-kept"), with_file) << base;
+  }
 }
 
 class RemoveTreeTest : public ::testing::Test {
