@@ -110,7 +110,7 @@ bool RemoveEntry(int parent_fd, const char* name) {
 }
 
 // The bases of runs of ours that were killed still hold what those runs were
-// working on (a cabinet's earlier members, a rewrite's pieces): the next base
+// working on (a cabinet's earlier members, a writer's own temp files): the next base
 // made beside them takes them away. Only folders of this user, made on this
 // host by runs that have ended, and never one its run kept on purpose.
 void SweepEndedBases(const std::string& parent) {
