@@ -85,10 +85,45 @@ std::string ArchiverReturnCodeText(int code) {
 
 namespace {
 
+// A return code in words, with what the system said behind it when it said
+// something (a full disk: "Cannot write (No space left on device)").
+std::string ReasonText(int code, int system_error) {
+  std::string reason = ArchiverReturnCodeText(code);
+  if (reason.empty()) reason = "Failed";
+  if (system_error > 0) reason += std::string(" (") + std::strerror(system_error) + ")";
+  return reason;
+}
+
+// One line of a library's output: "<code> <member>" or "<code>/<errno> <member>"
+// for a member; the name "error" stands for the run as a whole.
+struct OutputLine {
+  int code = 0;
+  int system_error = 0;
+  std::string name;
+};
+bool ParseOutputLine(const std::string& line, OutputLine& parsed) {
+  const size_t blank = line.find(' ');
+  if (blank == std::string::npos || blank == 0 || blank + 1 >= line.size()) return false;
+  const std::string first = line.substr(0, blank);
+  const std::string rest = line.substr(blank + 1);
+  // "error <code>[/<errno>]": the numbers follow the word.
+  const bool whole = first == "error";
+  const std::string numbers = whole ? rest : first;
+  if (numbers.empty() || numbers.find_first_not_of("0123456789/") != std::string::npos) return false;
+  const size_t slash = numbers.find('/');
+  if (slash == 0 || numbers.find('/', slash == std::string::npos ? 0 : slash + 1) != std::string::npos) {
+    return false;
+  }
+  parsed.code = StrToIntDef(numbers.substr(0, slash), 0);
+  parsed.system_error = slash == std::string::npos ? 0 : StrToIntDef(numbers.substr(slash + 1), 0);
+  parsed.name = whole ? std::string() : rest;
+  return true;
+}
+
 // What went wrong with an archive as a whole: never a bare reason.
-void ReportOfArchive(TArkDir& engine, const std::string& archive, int code) {
-  const std::string reason = ArchiverReturnCodeText(code);
-  engine.Message((reason.empty() ? "Failed" : reason) + ": " + archive, code);
+void ReportOfArchive(TArkDir& engine, const std::string& archive, int code,
+                     int system_error = 0) {
+  engine.Message(ReasonText(code, system_error) + ": " + archive, code);
 }
 
 }  // namespace
@@ -152,22 +187,48 @@ bool TArchiverLibAdapter::ReportExtraction(TArkDir& engine, const std::string& a
   // The library names each member it could not write whole, one "<code> <name>" line
   // each: every one is told with the archive it came from.
   bool named = false;
+  int system_error = 0;
   TStringList lines;
   lines.SetText(ArchiveFile(engine).Output());
   for (int i = 0; i < lines.Count(); ++i) {
-    const std::string& line = lines[i];
-    const size_t blank = line.find(' ');
-    if (blank == std::string::npos || blank == 0 || blank + 1 >= line.size()) continue;
-    const std::string number = line.substr(0, blank);
-    if (number.find_first_not_of("0123456789") != std::string::npos) continue;
-    const int member_code = StrToIntDef(number, 0);
-    std::string reason = ArchiverReturnCodeText(member_code);
-    if (reason.empty()) reason = "Failed";
-    engine.Message(reason + ": " + ShownMemberName(line.substr(blank + 1)) + " in " + archive,
-                   member_code);
+    OutputLine line;
+    if (!ParseOutputLine(lines[i], line)) continue;
+    if (line.name.empty()) {
+      if (line.code == code) system_error = line.system_error;
+      continue;
+    }
+    engine.Message(ReasonText(line.code, line.system_error) + ": " + ShownMemberName(line.name) +
+                       " in " + archive,
+                   line.code);
     named = true;
   }
-  if (!named) ReportOfArchive(engine, archive, code);
+  if (!named) ReportOfArchive(engine, archive, code, system_error);
+  return false;
+}
+
+bool TArchiverLibAdapter::ReportWriting(TArkDir& engine, const std::string& archive, int code) {
+  if (code == 0) return Report(engine, code);
+  // The archive is written beside the old one and replaces it only when whole. The
+  // library names each file or member it could not take, "<code> <name>".
+  int system_error = 0;
+  bool named = false;
+  TStringList lines;
+  lines.SetText(ArchiveFile(engine).Output());
+  for (int i = 0; i < lines.Count(); ++i) {
+    OutputLine line;
+    if (!ParseOutputLine(lines[i], line)) continue;
+    if (line.name.empty()) {
+      if (line.code == code) system_error = line.system_error;
+      continue;
+    }
+    engine.Message(ReasonText(line.code, line.system_error) + ": " + ShownMemberName(line.name) +
+                       " in " + archive,
+                   line.code);
+    named = true;
+  }
+  if (named) return false;
+  if (ArchiverReturnCodeText(code).empty()) return Report(engine, code);
+  engine.Message(ReasonText(code, system_error) + ": " + archive + " is left as it was", code);
   return false;
 }
 
@@ -338,9 +399,8 @@ bool TArchiverLibAdapter::NameDamagedMembers(TArkDir& engine, const std::string&
     TStringList lines;
     lines.SetText(file.Output());
     for (int i = 0; i < lines.Count() && !named; ++i) {
-      const size_t blank = lines[i].find(' ');
-      named = blank != std::string::npos && blank > 0 &&
-              lines[i].find_first_not_of("0123456789") == blank;
+      OutputLine line;
+      named = ParseOutputLine(lines[i], line) && !line.name.empty();
     }
     if (named) ReportExtraction(engine, archive, code);
   }
@@ -410,9 +470,8 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
   const std::string base = AddNamesBase(engine.AddOptions, expanded);
   TStringList list;
   for (int i = 0; i < expanded.Count(); ++i) list.Add(RelativeToFolder(expanded[i], base));
-  // A file the library could not pack is told by name, with the archive.
-  return ReportExtraction(engine, archive,
-                          file.PackFiles(0, nullptr, base, {static_cast<const TStrings*>(&list)}));
+  return ReportWriting(engine, archive,
+                       file.PackFiles(0, nullptr, base, {static_cast<const TStrings*>(&list)}));
 }
 
 bool TArchiverLibAdapter::Delete(TArkDir& engine) {
@@ -427,9 +486,9 @@ bool TArchiverLibAdapter::Delete(TArkDir& engine) {
       if (!member.Selected || member.Archive != archive) continue;
       TStringList list;
       list.Add(member.FullName());
-      ok = ReportExtraction(engine, archive,
-                            file.RemoveItems(0, nullptr, member.Path,
-                                             {static_cast<const TStrings*>(&list)})) &&
+      ok = ReportWriting(engine, archive,
+                         file.RemoveItems(0, nullptr, member.Path,
+                                          {static_cast<const TStrings*>(&list)})) &&
            ok;
     }
   }

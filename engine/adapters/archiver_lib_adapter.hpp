@@ -41,6 +41,8 @@ class TArchiverLibAdapter : public TArchiveAdapter {
   // true only when the code is 0.
   bool ReportExtraction(TArkDir& engine, const std::string& archive, int code);
   // After a failed check: tells the members at fault by name; false when none is.
+  // Adding or deleting: a failure is told with the archive and what the system said.
+  bool ReportWriting(TArkDir& engine, const std::string& archive, int code);
   bool NameDamagedMembers(TArkDir& engine, const std::string& archive);
 
   std::unique_ptr<TArchiveFile> file_;

@@ -160,13 +160,19 @@ void FillExtractingInfo(ArcExtractingInfo& info, const std::string& source,
 
 // ---- helpers ---------------------------------------------------------------------------------
 
-std::string FailureOutput(int result, const std::vector<MemberFailure>& failures) {
+std::string FailureOutput(int result, const std::vector<MemberFailure>& failures,
+                          int system_error) {
   if (result == 0) return {};
   std::string text;
   for (const MemberFailure& failure : failures) {
-    text += std::to_string(failure.code) + ' ' + failure.name + '\n';
+    text += std::to_string(failure.code);
+    if (failure.system_error != 0) text += '/' + std::to_string(failure.system_error);
+    text += ' ' + failure.name + '\n';
   }
-  return text.empty() ? "error " + std::to_string(result) + "\n" : text;
+  if (!text.empty()) return text;
+  text = "error " + std::to_string(result);
+  if (system_error != 0) text += '/' + std::to_string(system_error);
+  return text + '\n';
 }
 
 void WriteOutput(const std::string& text, char* buffer, std::uint32_t size) {

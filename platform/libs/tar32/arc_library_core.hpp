@@ -40,14 +40,20 @@ struct Listing {
 // Lists a file: false when it is not an archive of the kind at all.
 using ListFunction = std::function<bool(const std::string& path, Listing& listing)>;
 
-// A member an extraction could not write whole, and why (a library return code).
+// A member an extraction could not write whole, and why (a library return code, and
+// the system's error number behind it when there is one: a full disk, a file too
+// large for the file system).
 struct MemberFailure {
   std::string name;
   int code = 0;
+  int system_error = 0;
 };
 // The output an extraction hands back: one line "<code> <member>" per failed member,
-// so that the caller can name each; a failure of the whole run as "error <code>".
-std::string FailureOutput(int result, const std::vector<MemberFailure>& failures);
+// "<code>/<errno> <member>" when the system said why, so that the caller can name
+// each with its reason; a failure of the whole run as "error <code>", or
+// "error <code>/<errno>".
+std::string FailureOutput(int result, const std::vector<MemberFailure>& failures,
+                          int system_error = 0);
 
 // ---- listing handles -----------------------------------------------------------------
 ArcHandle OpenListing(const ListFunction& list, const char* path);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -640,9 +641,11 @@ class SecureDiskWriter {
   }
 
   // Copies the entry's data to target. False with error set when it failed;
-  // stream_broken tells that the archive itself could not be read on.
+  // stream_broken tells that the archive itself could not be read on, and
+  // SystemError() what the system said when a file could not be written.
   bool Write(archive* reader, archive_entry* entry, const std::string& target,
              std::uint64_t& written, int& error, bool& stream_broken, DataCheck check = {}) {
+    system_error_ = 0;
     if (!disk_) {
       error = kArcErrorNotEnoughMemory;
       return false;
@@ -651,6 +654,7 @@ class SecureDiskWriter {
     const bool in_place = lstat(target.c_str(), &existing) != 0;
     if (!in_place && S_ISDIR(existing.st_mode)) {
       error = kArcErrorCannotWrite;
+      system_error_ = EISDIR;
       return false;
     }
     std::string path = target;
@@ -699,8 +703,12 @@ class SecureDiskWriter {
         break;
       }
       check.Add(block, size);
-      if (archive_write_data_block(disk_.get(), block, size, offset) < ARCHIVE_WARN) {
+      // Anything short of the whole block is a failure: the disk writer takes a
+      // write the system refused (a full disk) as a warning, and would pad the
+      // file to its full length with zeros at the end.
+      if (archive_write_data_block(disk_.get(), block, size, offset) != ARCHIVE_OK) {
         error = kArcErrorCannotWrite;
+        system_error_ = DiskErrno();
         ok = false;
         break;
       }
@@ -722,19 +730,29 @@ class SecureDiskWriter {
     }
     if (archive_write_finish_entry(disk_.get()) < ARCHIVE_WARN && ok) {
       error = kArcErrorCannotWrite;
+      system_error_ = DiskErrno();
       ok = false;
     }
     if (ok && !in_place && rename(path.c_str(), target.c_str()) != 0) {
       error = kArcErrorCannotWrite;
+      system_error_ = errno;
       ok = false;
     }
     // The file made here goes again; an old one under the name is untouched.
     if (!ok) unlink(path.c_str());
     return ok;
   }
+  // Why the last Write could not write its file, as the system said; 0 when it
+  // did not say.
+  int SystemError() const { return system_error_; }
 
  private:
-  int DiskError() const {
+  int DiskErrno() const {
+    const int number = archive_errno(disk_.get());
+    return number > 0 ? number : EIO;
+  }
+  int DiskError() {
+    system_error_ = archive_errno(disk_.get()) > 0 ? archive_errno(disk_.get()) : 0;
     const char* text = archive_error_string(disk_.get());
     const std::string message = text ? text : "";
     return message.find("symlink") != std::string::npos || message.find("..") != std::string::npos
@@ -746,6 +764,7 @@ class SecureDiskWriter {
     void operator()(archive* a) const { archive_write_free(a); }
   };
   std::unique_ptr<archive, DiskDeleter> disk_;
+  int system_error_ = 0;
 };
 
 // The target as the current folder for the length of one extraction, so that the
@@ -914,9 +933,9 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   const TargetFolderScope scope(folder);
   int result = 0;
   std::string name;  // the member in hand, named when it fails
-  auto note = [&](int code) {
+  auto note = [&](int code, int system_error = 0) {
     if (result == 0) result = code;
-    if (failures && !name.empty()) failures->push_back({name, code});
+    if (failures && !name.empty()) failures->push_back({name, code, system_error});
   };
   const MemberSelection selected(selection, [&] { return MemberNames(kind, path); });
   // A lone compressed file is one member: it is checked whole before it is written, so
@@ -997,7 +1016,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         }
         ForceDirectories(ExtractFilePath(target));
         unlink(target.c_str());
-        if (symlink(link, target.c_str()) != 0) note(kArcErrorCannotWrite);
+        if (symlink(link, target.c_str()) != 0) note(kArcErrorCannotWrite, errno);
         paths.Forget();
         continue;
       }
@@ -1009,14 +1028,23 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
             use_paths ? SafeExtractPath(folder, linked) : SafeExtractName(folder, linked);
         if (source == target) continue;
         if (!ForceDirectories(ExtractFileDir(target))) {
-          note(kArcErrorMakeDirectory);
+          note(kArcErrorMakeDirectory, errno);
           continue;
         }
-        const int code = written_here.count(source) != 0
-                             ? (CopyFile(source, target, false) ? 0 : kArcErrorCannotWrite)
-                             : WriteLinkedData(kind, path, linked, scope.ForDisk(target), disk);
+        int system_error = 0;
+        int code = 0;
+        if (written_here.count(source) != 0) {
+          errno = 0;
+          if (!CopyFile(source, target, false)) {
+            code = kArcErrorCannotWrite;
+            system_error = errno;
+          }
+        } else {
+          code = WriteLinkedData(kind, path, linked, scope.ForDisk(target), disk);
+          system_error = disk.SystemError();
+        }
         if (code != 0) {
-          note(code);
+          note(code, system_error);
         } else {
           written_here.insert(target);
         }
@@ -1034,7 +1062,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       const std::string parent = ExtractFileDir(target);
       if (parent != last_folder) {
         if (!ForceDirectories(parent)) {
-          note(kArcErrorMakeDirectory);
+          note(kArcErrorMakeDirectory, errno);
           continue;
         }
         last_folder = parent;
@@ -1051,7 +1079,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       const bool ok = disk.Write(reader.Get(), entry, scope.ForDisk(target), written, error,
                                  stream_broken, check_values.For(name));
       if (!ok) {
-        note(error);
+        note(error, disk.SystemError());
         // After a read error the archive cannot be followed further.
         if (stream_broken) break;
         continue;
@@ -1219,8 +1247,9 @@ std::string StoredName(const std::string& file, bool use_paths) {
 
 }  // namespace
 
-int WriteTar(const TarWriteRequest& request) {
+int WriteTar(const TarWriteRequest& request, int* system_error) {
   const Utf8Names utf8_names;
+  if (system_error) *system_error = 0;
   const std::string& path = request.archive;
   if (path.empty()) return kArcErrorArchiveNotFound;
   const bool exists = FileExists(path) && FileSize(path) > 0;
@@ -1240,14 +1269,24 @@ int WriteTar(const TarWriteRequest& request) {
   const std::string folder = ExtractFileDir(ExpandFileName(path));
   std::string temp;
   const int fd = CreateTempBeside(folder + "/" + ExtractFileName(path), temp, 0644);
-  if (fd < 0) return kArcErrorTempOpen;
+  if (fd < 0) {
+    if (system_error) *system_error = errno;
+    return kArcErrorTempOpen;
+  }
   Writer writer;
-  auto fail = [&](int code) {
+  // cause: what the system said, when it said something.
+  auto fail = [&](int code, int cause = 0) {
+    if (system_error) *system_error = cause;
     // The writer goes first: freeing it flushes into the descriptor.
     writer.reset();
     close(fd);
     unlink(temp.c_str());
     return code;
+  };
+  // The writer's own error number: a full disk when it could not write its blocks.
+  auto writer_errno = [&] {
+    const int number = writer ? archive_errno(writer.get()) : 0;
+    return number > 0 ? number : 0;
   };
 
   writer.reset(archive_write_new());
@@ -1281,7 +1320,7 @@ int WriteTar(const TarWriteRequest& request) {
   }
   if (!level_option.empty()) archive_write_set_options(w, level_option.c_str());
   archive_write_set_bytes_in_last_block(w, 1);
-  if (archive_write_open_fd(w, fd) != ARCHIVE_OK) return fail(kArcErrorTempOpen);
+  if (archive_write_open_fd(w, fd) != ARCHIVE_OK) return fail(kArcErrorTempOpen, writer_errno());
 
   std::vector<char> buffer(kBlockSize);
   if (old) {
@@ -1298,12 +1337,16 @@ int WriteTar(const TarWriteRequest& request) {
       if (replaced.count(name) != 0 || (!removed.Empty() && removed.Selects(name))) {
         continue;
       }
-      if (archive_write_header(w, entry) != ARCHIVE_OK) return fail(kArcErrorCannotWrite);
+      if (archive_write_header(w, entry) != ARCHIVE_OK) {
+        return fail(kArcErrorCannotWrite, writer_errno());
+      }
       for (;;) {
         const la_ssize_t n = archive_read_data(old->Get(), buffer.data(), buffer.size());
         if (n < 0) return fail(ErrorCode(old->Get(), kArcErrorCrc));
         if (n == 0) break;
-        if (!WriteAll(w, buffer.data(), static_cast<size_t>(n))) return fail(kArcErrorCannotWrite);
+        if (!WriteAll(w, buffer.data(), static_cast<size_t>(n))) {
+          return fail(kArcErrorCannotWrite, writer_errno());
+        }
       }
     }
   }
@@ -1319,7 +1362,7 @@ int WriteTar(const TarWriteRequest& request) {
       return fail(kArcErrorUserCancel);
     }
     const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fail(kArcErrorCannotRead);
+    if (in < 0) return fail(kArcErrorCannotRead, errno);
     std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
                                                                    archive_entry_free);
     archive_entry_copy_stat(entry.get(), &info);
@@ -1328,27 +1371,34 @@ int WriteTar(const TarWriteRequest& request) {
     archive_entry_set_gname(entry.get(), "");
     if (archive_write_header(w, entry.get()) != ARCHIVE_OK) {
       close(in);
-      return fail(kArcErrorCannotWrite);
+      return fail(kArcErrorCannotWrite, writer_errno());
     }
     std::int64_t left = info.st_size;
     while (left > 0) {
       const ssize_t n = read(in, buffer.data(), static_cast<size_t>(std::min<std::int64_t>(
                                                     left, static_cast<std::int64_t>(buffer.size()))));
-      if (n <= 0 || !WriteAll(w, buffer.data(), static_cast<size_t>(n))) {
+      if (n <= 0) {
+        const int cause = n < 0 ? errno : 0;
         close(in);
-        return fail(n <= 0 ? kArcErrorCannotRead : kArcErrorCannotWrite);
+        return fail(kArcErrorCannotRead, cause);
+      }
+      if (!WriteAll(w, buffer.data(), static_cast<size_t>(n))) {
+        close(in);
+        return fail(kArcErrorCannotWrite, writer_errno());
       }
       left -= n;
     }
     close(in);
   }
-  if (archive_write_close(w) != ARCHIVE_OK) return fail(kArcErrorCannotWrite);
-  if (fsync(fd) != 0) return fail(kArcErrorCannotWrite);
+  if (archive_write_close(w) != ARCHIVE_OK) return fail(kArcErrorCannotWrite, writer_errno());
+  if (fsync(fd) != 0) return fail(kArcErrorCannotWrite, errno);
   if (close(fd) != 0) {
+    if (system_error) *system_error = errno;
     unlink(temp.c_str());
     return kArcErrorCannotWrite;
   }
   if (rename(temp.c_str(), path.c_str()) != 0) {
+    if (system_error) *system_error = errno;
     unlink(temp.c_str());
     return kArcErrorCannotWrite;
   }

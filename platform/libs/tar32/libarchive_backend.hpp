@@ -37,7 +37,8 @@ struct TarWriteRequest {
   TarCompression compression = TarCompression::kNone;
   int level = -1;
 };
-// Writes the new tarball beside the old one and renames it over only when complete.
-int WriteTar(const TarWriteRequest& request);
+// Writes the new tarball beside the old one and renames it over only when complete;
+// 0 or a code, with what the system said (a full disk) in system_error when given.
+int WriteTar(const TarWriteRequest& request, int* system_error = nullptr);
 
 }  // namespace quarno::arclib

@@ -27,7 +27,7 @@ bool UsePaths(const LibraryProfile& profile, const ParsedCommand& command) {
   return !command.HasSwitch("-x0") && !command.HasSwitch("-j");
 }
 
-int RunTarWrite(const ParsedCommand& command, bool remove) {
+int RunTarWrite(const ParsedCommand& command, bool remove, int& system_error) {
   TarWriteRequest request;
   request.archive = command.archive;
   request.base_folder = command.folder;
@@ -41,7 +41,7 @@ int RunTarWrite(const ParsedCommand& command, bool remove) {
     request.compression = TarCompression::kBzip2;
     request.level = b->empty() ? -1 : std::atoi(b->c_str());
   }
-  return WriteTar(request);
+  return WriteTar(request, &system_error);
 }
 
 }  // namespace
@@ -53,18 +53,19 @@ int RunLibraryCommand(const LibraryProfile& profile, ArcWindow, const char* comm
     if (command.archive.empty()) return kArcErrorArchiveNotFound;
     int result = kArcErrorCommandName;
     std::vector<MemberFailure> failures;
+    int system_error = 0;
     if (command.word == profile.extract_with_paths ||
         (profile.extract_without_paths && command.word == profile.extract_without_paths)) {
       result = ExtractArchive(profile.kind, command.archive, command.folder,
                               UsePaths(profile, command), command.files, &failures);
     } else if (profile.tar_syntax && command.word == "c") {
-      result = RunTarWrite(command, false);
+      result = RunTarWrite(command, false, system_error);
     } else if (profile.tar_syntax && command.word == "d") {
-      result = RunTarWrite(command, true);
+      result = RunTarWrite(command, true, system_error);
     } else if (profile.write) {
       result = profile.write(command, failures);
     }
-    WriteOutput(FailureOutput(result, failures), output, output_size);
+    WriteOutput(FailureOutput(result, failures, system_error), output, output_size);
     return result;
   } catch (const CommandLineError& error) {
     return error.code;

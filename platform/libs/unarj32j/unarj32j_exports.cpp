@@ -176,11 +176,14 @@ int Extract(const ParsedCommand& command, std::vector<MemberFailure>& failures) 
       const std::string dest = use_paths ? SafeExtractPath(target, member.name)
                                          : SafeExtractName(target, member.name);
       const std::string source = SafeExtractPath(files, member.name);
-      if (!IsPlainFile(source)) {
-        note(unpacked == kArcErrorStalled ? kArcErrorStalled
-             : member.encrypted           ? kArcErrorPassword
-             : !member.known_method       ? kArcErrorMethod
-                                          : kArcErrorCrc);
+      // arj stops at a full disk: the member it was writing, and every one after
+      // it, is missing for that reason, not for damage. A file shorter than its
+      // member was cut off the same way and is never put in place.
+      if (!IsPlainFile(source) || FileSize(source) != static_cast<std::int64_t>(member.size)) {
+        note(unpacked == kArcErrorStalled || unpacked == kArcErrorDiskSpace ? unpacked
+             : member.encrypted                                             ? kArcErrorPassword
+             : !member.known_method                                         ? kArcErrorMethod
+                                                                            : kArcErrorCrc);
         continue;
       }
       if (SendProgress(kArcStateBegin, member.name, dest, member.size)) {
@@ -210,7 +213,7 @@ int Extract(const ParsedCommand& command, std::vector<MemberFailure>& failures) 
   current = nullptr;
   // The member the damage cut short is named; the members before it are out.
   if (!listing.damaged.empty() && selected.Selects(listing.damaged))
-    failures.push_back({listing.damaged, listing.error_after});
+    failures.push_back({listing.damaged, listing.error_after, 0});
   if (unpacked != 0) note(unpacked);
   work_folder.reset();
   ArcExtractingInfo info;
