@@ -151,34 +151,13 @@ bool TCabAdapter::UnpackInto(const std::string& archive, const std::string& temp
   return RunReader(archive, temp, false);
 }
 
-namespace {
-
-// What the cabinet library's error codes mean for the user.
-std::string CabinetFailureWords(const Exception& e) {
-  const auto* failure = dynamic_cast<const ECabinetError*>(&e);
-  if (!failure) return e.Message();
-  std::string words;
-  switch (failure->ErrorCode()) {
-    case 2: words = "the file is not a cabinet"; break;
-    case 3: words = "the cabinet's version is unknown"; break;
-    case 4: words = "the cabinet is damaged or cut short"; break;
-    case 6: words = "the compression method is unknown"; break;
-    case 7: words = "the data cannot be expanded"; break;
-    case 8: words = "a member cannot be written"; break;
-    default: return e.Message();
-  }
-  return words + " (" + e.Message() + ")";
-}
-
-}  // namespace
-
 bool TCabAdapter::RunReader(const std::string& archive, const std::string& temp, bool tell) {
   bool ok = true;
   reader_failure_.clear();
   try {
     reader_->ExtractCabinet(archive, temp, 0);
   } catch (const Exception& e) {
-    reader_failure_ = CabinetFailureWords(e);
+    reader_failure_ = e.Message();
     if (tell) engine_.Message(FailureText(archive, reader_failure_));
     ok = false;
   }

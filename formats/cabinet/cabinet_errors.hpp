@@ -8,12 +8,16 @@
 
 namespace quarno {
 
-// "Cabinet error %d (type %d)": the library's error code and the system error
-// behind it. Also raised, with a message of its own, for names the library's
-// fixed fields cannot hold.
+// Which half of the cabinet library an error code comes from: the writer's and
+// the reader's codes overlap.
+enum class CabinetSide { kWriting, kReading };
+
+// The library's error code and the system error behind it (0: none), told in
+// words ("the cabinet cannot be written: No space left on device"). Also raised,
+// with a message of its own, for names the library's fixed fields cannot hold.
 class ECabinetError : public Exception {
  public:
-  ECabinetError(int error_code, int error_type);
+  ECabinetError(CabinetSide side, int error_code, int error_type);
   ECabinetError(std::string message, int error_code, int error_type);
   int ErrorCode() const { return error_code_; }
   int ErrorType() const { return error_type_; }

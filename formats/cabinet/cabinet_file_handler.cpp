@@ -65,13 +65,20 @@ unsigned TStreamCabinetFileHandler::Write(CabHandle file, const void* buffer, un
     error = -1;
     return 0;
   }
-  errno = 0;
-  const std::int64_t put = stream->Write(buffer, count);
-  if (put < static_cast<std::int64_t>(count)) {
-    error = errno != 0 ? errno : EIO;
-    return put < 0 ? 0 : static_cast<unsigned>(put);
+  // A short write says nothing of why; writing on until the system refuses
+  // gives its reason (a full disk) rather than a bare failure.
+  const char* bytes = static_cast<const char*>(buffer);
+  std::int64_t done = 0;
+  while (done < static_cast<std::int64_t>(count)) {
+    errno = 0;
+    const std::int64_t put = stream->Write(bytes + done, static_cast<std::int64_t>(count) - done);
+    if (put <= 0) {
+      error = errno != 0 ? errno : EIO;
+      break;
+    }
+    done += put;
   }
-  return static_cast<unsigned>(put);
+  return static_cast<unsigned>(done);
 }
 
 int TStreamCabinetFileHandler::Close(CabHandle file, int& error) {

@@ -24,7 +24,7 @@ void TCabinetInterface::CheckResult(int ignored) {
     const CabErrorRecord record = error_record_;
     error_record_ = CabErrorRecord{};
     if (record.Operation == ignored) return;
-    throw ECabinetError(record.Operation, record.Type);
+    throw ECabinetError(Side(), record.Operation, record.Type);
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "formats/cabinet/cabinet_errors.hpp"
 #include "formats/cabinet/cabinet_file_handler.hpp"
 #include "platform/libs/cabinet/cabinet_api.hpp"
 
@@ -24,6 +25,8 @@ class TCabinetInterface {
   // Raises ECabinetError when the library's error record says so (except
   // for the codes given as `ignored`), or the exception a callback stored.
   void CheckResult(int ignored = -1);
+  // Whose error codes the record holds.
+  virtual CabinetSide Side() const = 0;
   // Called by the callbacks, which must not let exceptions pass through the
   // library: the first one is kept and raised when the library returns.
   void KeepException(std::exception_ptr error);

@@ -25,7 +25,7 @@ void TCabinetReader::ExtractCabinet(const std::string& cabinet_file,
     context_ = FDICreate(nullptr, nullptr, CallOpen, CallRead, CallWrite, CallClose, CallSeek,
                          CpuType, &error_record_, this);
     CheckResult();
-    if (!context_) throw ECabinetError(kFdiErrorAllocFail, 0);
+    if (!context_) throw ECabinetError(CabinetSide::kReading, kFdiErrorAllocFail, 0);
   }
   DestinationPath = IncludeTrailingPathDelimiter(destination);
   const std::string name = ExtractFileName(cabinet_file);

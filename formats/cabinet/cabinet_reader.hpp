@@ -58,6 +58,9 @@ class TCabinetReader : public TCabinetInterface {
   void ExtractCabinet(const std::string& cabinet_file, const std::string& destination,
                       int flags);
 
+ protected:
+  CabinetSide Side() const override { return CabinetSide::kReading; }
+
  private:
   static CabHandle CallOpen(const char* name, int flags, int permission, void* self);
   static unsigned CallRead(CabHandle file, void* buffer, unsigned count, void* self);

@@ -72,7 +72,7 @@ void TCabinetWriter::Open(const std::string& cabinet_name, const std::string& di
                        CallWrite, CallClose, CallSeek, CallDelete, CallGetTempFile,
                        &parameters_, this);
   CheckResult();
-  if (!context_) throw ECabinetError(kFciErrorAllocFail, 0);
+  if (!context_) throw ECabinetError(CabinetSide::kWriting, kFciErrorAllocFail, 0);
   if (OnNote) FCISetNoteCallback(context_, CallNote);
 }
 
@@ -86,14 +86,14 @@ void TCabinetWriter::AddFile(const std::string& source_file, const std::string& 
                              CallGetNextCabinet, CallStatus, CallGetOpenInfo,
                              CompressionTypeOf(compression));
   CheckResult();
-  if (!ok) throw ECabinetError(kFciErrorCompressorFail, 0);
+  if (!ok) throw ECabinetError(CabinetSide::kWriting, kFciErrorCompressorFail, 0);
 }
 
 void TCabinetWriter::FlushCabinet(bool get_next_cabinet) {
   if (!context_) throw ECabinetError("No cabinet is open", 0, 0);
   const bool ok = FCIFlushCabinet(context_, get_next_cabinet, CallGetNextCabinet, CallStatus);
   CheckResult();
-  if (!ok) throw ECabinetError(kFciErrorCabinetFile, 0);
+  if (!ok) throw ECabinetError(CabinetSide::kWriting, kFciErrorCabinetFile, 0);
 }
 
 void TCabinetWriter::Close() {

@@ -68,6 +68,9 @@ class TCabinetWriter : public TCabinetInterface {
   void Close();
   bool IsOpen() const { return context_ != nullptr; }
 
+ protected:
+  CabinetSide Side() const override { return CabinetSide::kWriting; }
+
  private:
   static CabHandle CallOpen(const char* name, int flags, int share, int* error, void* self);
   static unsigned CallRead(CabHandle file, void* buffer, unsigned count, int* error, void* self);

@@ -301,12 +301,16 @@ TEST_F(CabAdapter, DamagedCabinetsEndInAMessageAndAFalseResult) {
   for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 64; ++i) bytes[i] ^= 0x33;
   WriteFile(scratch / "flipped.cab", bytes);
   WriteFile(scratch / "text.cab", "no cabinet here");
+  WriteFile(scratch / "words.cab", std::string(200, 'w'));
 
-  for (const char* name : {"cut.cab", "text.cab"}) {
+  // Told in words, not by the library's numbers.
+  for (const auto& [name, words] : {std::pair{"cut.cab", "the cabinet is damaged or cut short"},
+                                    std::pair{"text.cab", "the cabinet is damaged or cut short"},
+                                    std::pair{"words.cab", "the file is not a cabinet"}}) {
     t.messages.clear();
     t.engine.SetArchiveName(scratch / name);
     EXPECT_FALSE(t.engine.List(0, 0)) << name;
-    EXPECT_TRUE(t.Said("Cabinet error")) << name;
+    EXPECT_TRUE(t.Said(std::string(name) + ": " + words)) << name;
   }
 
   t.messages.clear();

@@ -153,6 +153,7 @@ TEST_F(FullDisk, AddingOntoAFullDiskTellsWhyAndLeavesNothing) {
       {"tar", "tar32.so", "Cannot write (No space left on device): "},
       {"tgz", "tar32.so", "Cannot write (No space left on device): "},
       {"tbz", "tar32.so", "Cannot write (No space left on device): "},
+      {"cab", "cabinet_writer.so", "the cabinet cannot be written: No space left on device"},
   };
   for (const Row& row : rows) {
     if (!Built(row.library)) continue;

@@ -237,7 +237,7 @@ TEST_F(Cabinets, AddingAMissingSourceRaises) {
     FAIL();
   } catch (const ECabinetError& e) {
     EXPECT_EQ(e.ErrorCode(), kFciErrorOpenSource);
-    EXPECT_EQ(e.Message(), "Cabinet error 1 (type 2)");
+    EXPECT_EQ(e.Message(), "a file to add cannot be opened: No such file or directory");
   }
 }
 
