@@ -154,6 +154,8 @@ bool TCabAdapter::UnpackInto(const std::string& archive, const std::string& temp
 bool TCabAdapter::RunReader(const std::string& archive, const std::string& temp, bool tell) {
   bool ok = true;
   reader_failure_.clear();
+  tested_.clear();
+  testing_index_ = -1;
   try {
     reader_->ExtractCabinet(archive, temp, 0);
   } catch (const Exception& e) {
@@ -440,6 +442,8 @@ void TCabAdapter::CopyFile(const std::string& name, std::int64_t size, std::uint
   const std::int64_t total = AddToProgressCounter(size);
   if (engine_.OnCProgress) engine_.OnCProgress(nullptr, name, size, total);
   if (mode_ == kTesting) {
+    tested_.insert(index);
+    testing_index_ = index;
     int error = 0;
     handle = handler_->Open(TestedPath(index), kCabOpenCreate | kCabOpenBinary | kCabOpenReadWrite,
                             kCabPermissionReadWrite, error);
@@ -457,6 +461,15 @@ int TCabAdapter::MemberIndex(const std::string& name) const {
   // Names that differ only in case are different files here: the exact name
   // first, the engine's own (case-blind) rule only when none has it.
   const std::string stored = MemberStoredName(name);
+  if (mode_ == kTesting) {
+    for (int i = 0; i < engine_.ContentCount; ++i) {
+      const ContentType& member = engine_.Contents[i];
+      if (member.Archive == current_archive_ && member.Path + member.Name == stored &&
+          !tested_.count(i)) {
+        return i;
+      }
+    }
+  }
   for (int i = engine_.ContentCount - 1; i >= 0; --i) {
     const ContentType& member = engine_.Contents[i];
     if (member.Archive == current_archive_ && member.Path + member.Name == stored) return i;
@@ -475,7 +488,7 @@ void TCabAdapter::CloseCopiedFile(const std::string& name, CabHandle handle, boo
     FileSetDate(SafeExtractPath(temp_folder_, name), earlier_dates_[name]);
   }
   if (mode_ == kExtracting || mode_ == kTesting) {
-    const int index = MemberIndex(name);
+    const int index = mode_ == kTesting ? testing_index_ : MemberIndex(name);
     if (index >= 0 && wanted_.count(index)) written_.insert(index);
   }
   abort = engine_.Stop();

@@ -48,7 +48,9 @@ class TCabAdapter : public TArchiveAdapter {
   // selected member was refused (each refusal is told once).
   bool ChooseMembers(const std::string& archive);
   std::string FailureText(const std::string& archive, const std::string& why) const;
-  // The list index of a member of the current archive named by the reader.
+  // The list index of a member of the current archive named by the reader. A test
+  // takes members of one name one after the other, in the order stored; an extract
+  // takes the last of them, the one that ends up under the name.
   int MemberIndex(const std::string& name) const;
   // Where a test writes the member at list index `index`: named by its place, not
   // by its stored name, which may be one extraction refuses.
@@ -74,6 +76,9 @@ class TCabAdapter : public TArchiveAdapter {
   // Those of them the library wrote whole (their close notification came); a
   // member cut short by damage leaves a part behind that must not count.
   std::set<int> written_;
+  // A test's members announced so far, and the one being written.
+  std::set<int> tested_;
+  int testing_index_ = -1;
   // While an update unpacks the cabinet it rewrites: the members announced, and
   // those written whole.
   std::vector<std::string> earlier_;
