@@ -234,6 +234,61 @@ la_int64_t SkipVolumes(archive* a, void* client, la_int64_t request) {
   return skipped < 0 ? ARCHIVE_FATAL : skipped;
 }
 
+// An LZH file read with one zero byte after its end. The byte is the archive's end
+// mark, which some writers leave out (and a cut may take): the lha reader decodes a
+// member's last bits only with a byte after them, and without one would give up on a
+// last member that is whole. After a whole archive the byte is never read.
+class LhaEndMarkSource {
+ public:
+  explicit LhaEndMarkSource(const std::string& path)
+      : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)), buffer_(kBlockSize) {}
+  ~LhaEndMarkSource() {
+    if (fd_ >= 0) close(fd_);
+  }
+  LhaEndMarkSource(const LhaEndMarkSource&) = delete;
+  LhaEndMarkSource& operator=(const LhaEndMarkSource&) = delete;
+  bool Opened() const { return fd_ >= 0; }
+
+  la_ssize_t Read(archive* a, const void** block) {
+    *block = buffer_.data();
+    ssize_t got;
+    do {
+      got = read(fd_, buffer_.data(), buffer_.size());
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      archive_set_error(a, errno, "Cannot read the archive");
+      return ARCHIVE_FATAL;
+    }
+    if (got == 0 && !mark_given_) {
+      mark_given_ = true;
+      buffer_[0] = 0;
+      return 1;
+    }
+    return got;
+  }
+  la_int64_t Skip(la_int64_t request) {
+    const off_t from = lseek(fd_, 0, SEEK_CUR);
+    const off_t end = lseek(fd_, 0, SEEK_END);
+    if (from < 0 || end < 0) return 0;
+    const off_t to = std::min<off_t>(end, from + request);
+    if (lseek(fd_, to, SEEK_SET) < 0) return 0;
+    return to - from;
+  }
+
+ private:
+  int fd_;
+  std::vector<char> buffer_;
+  bool mark_given_ = false;
+};
+
+la_ssize_t ReadLha(archive* a, void* client, const void** block) {
+  return static_cast<LhaEndMarkSource*>(client)->Read(a, block);
+}
+
+la_int64_t SkipLha(archive*, void* client, la_int64_t request) {
+  return static_cast<LhaEndMarkSource*>(client)->Skip(request);
+}
+
 // An open reader positioned before its first header. For the tar library a lone
 // gzip, bzip2 or compress file is read as one member. A gzip file is inflated here
 // rather than by libarchive's filter, which does not check the gzip CRC: one pass
@@ -308,6 +363,7 @@ class ArchiveReader {
     reader_.reset(archive_read_new());
     source_.reset();
     volumes_.reset();
+    lha_.reset();
     if (!reader_) return false;
     EnableFormats(kind_, reader_.get(), raw);
     if (kind_ == ArchiveKind::kRar) {
@@ -327,6 +383,12 @@ class ArchiveReader {
       return archive_read_open(reader_.get(), source_.get(), nullptr, ReadInflated, nullptr) ==
              ARCHIVE_OK;
     }
+    if (kind_ == ArchiveKind::kLha) {
+      lha_ = std::make_unique<LhaEndMarkSource>(path_);
+      if (!lha_->Opened()) return false;
+      return archive_read_open2(reader_.get(), lha_.get(), nullptr, ReadLha, SkipLha, nullptr) ==
+             ARCHIVE_OK;
+    }
     return archive_read_open_filename(reader_.get(), path_.c_str(), kBlockSize) == ARCHIVE_OK;
   }
 
@@ -337,6 +399,8 @@ class ArchiveReader {
   std::unique_ptr<GzipInflatingSource> source_;
   // The same for a RAR volume set.
   std::unique_ptr<RarVolumeSetSource> volumes_;
+  // The same for an LZH file.
+  std::unique_ptr<LhaEndMarkSource> lha_;
   Reader reader_;
   archive_entry* first_ = nullptr;
   int first_result_ = ARCHIVE_FATAL;

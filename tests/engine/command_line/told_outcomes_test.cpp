@@ -68,5 +68,45 @@ TEST_F(ToldOutcomes, ACabinetWithTwoMembersOfOneNameTestsWhole) {
   EXPECT_EQ(told, 2u) << said;
 }
 
+// An LZH archive without its end mark (some writers leave it out, a cut takes it):
+// the last member is whole and is extracted and tested as such, as the lha tools
+// do. A member cut inside its data is still named.
+TEST_F(ToldOutcomes, AnLzhWithoutItsEndMarkKeepsItsLastMember) {
+  if (!Built("unlha32.so")) GTEST_SKIP() << "no LZH library";
+  const std::string work = sandbox_.Work();
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::to_string(i) + "\n";
+  WriteFile(work + "noise.bin", testing::NoiseBytes(20000, 3));
+  WriteFile(work + "last.txt", text);  // compressed: its decoder reads ahead
+  int tried = 0;
+  for (const std::string level : {"0", "1", "2"}) {
+    const std::string whole = "whole" + level + ".lzh";
+    if (!Peer("lha", {"a" + level + "q", whole, "noise.bin", "last.txt"})) continue;
+    ++tried;
+    const std::string bytes = ReadFile(work + whole);
+    ASSERT_EQ(bytes.back(), '\0') << level;
+    const std::string archive = work + "unmarked" + level + ".lzh";
+    WriteFile(archive, bytes.substr(0, bytes.size() - 1));
+    if (!FindProgram("lhasa").empty()) {
+      EXPECT_TRUE(Peer("lhasa", {"t", archive})) << "lhasa finds it damaged too: " << level;
+    }
+    const std::string out = work + "out" + level + "/";
+    const ProcessResult extracted = Run({"/e", out, archive});
+    EXPECT_EQ(extracted.exit_code, 0) << level << extracted.standard_error;
+    EXPECT_EQ(ReadFile(out + "last.txt"), text) << level;
+    EXPECT_EQ(ReadFile(out + "noise.bin"), testing::NoiseBytes(20000, 3)) << level;
+    const ProcessResult tested = Run({"/t", archive});
+    EXPECT_EQ(tested.exit_code, 0) << level << tested.standard_error;
+
+    const std::string cut = work + "cut" + level + ".lzh";
+    WriteFile(cut, bytes.substr(0, bytes.size() - 40));
+    const ProcessResult damaged = Run({"/e", work + "cut-out" + level + "/", cut});
+    EXPECT_EQ(damaged.exit_code, 1) << level;
+    EXPECT_THAT(damaged.standard_error, HasSubstr("last.txt in " + cut)) << level;
+    EXPECT_FALSE(FileExists(work + "cut-out" + level + "/last.txt")) << level;
+  }
+  if (tried == 0) GTEST_SKIP() << "no lha here";
+}
+
 }  // namespace
 }  // namespace quarno
