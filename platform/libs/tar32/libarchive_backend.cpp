@@ -234,6 +234,9 @@ la_int64_t SkipVolumes(archive* a, void* client, la_int64_t request) {
   return skipped < 0 ? ARCHIVE_FATAL : skipped;
 }
 
+// The library return code for an error text of the reader (below).
+int ErrorCodeOf(const std::string& message, int fallback);
+
 // An LZH file read with one zero byte after its end. The byte is the archive's end
 // mark, which some writers leave out (and a cut may take): the lha reader decodes a
 // member's last bits only with a byte after them, and without one would give up on a
@@ -304,12 +307,21 @@ class ArchiveReader {
     if (kind_ == ArchiveKind::kTar && HasForgedCpioNameSize(path_)) return false;
     // Without a format that knows the data, opening fails already.
     const bool may_be_lone = kind_ == ArchiveKind::kTar && !NamesATarball(path_);
-    if (!OpenWith(false)) return may_be_lone && OpenRaw();
+    if (!OpenWith(false)) {
+      NoteDamage();
+      return may_be_lone && OpenRaw();
+    }
     first_result_ = archive_read_next_header(reader_.get(), &first_);
     if (first_result_ == ARCHIVE_EOF && archive_format(reader_.get()) == 0) return false;
-    if (first_result_ < ARCHIVE_WARN) return may_be_lone && OpenRaw();
+    if (first_result_ < ARCHIVE_WARN) {
+      NoteDamage();
+      return may_be_lone && OpenRaw();
+    }
     return true;
   }
+  // After Open failed: the code of the damage that hid the first member, or 0 when
+  // the file is not an archive of the kind at all.
+  int Damage() const { return raw_ ? 0 : damage_; }
 
   // A lone gzip, bzip2 or compress file: one member. Data that no filter unpacks is
   // not taken for one.
@@ -392,6 +404,21 @@ class ArchiveReader {
     return archive_read_open_filename(reader_.get(), path_.c_str(), kBlockSize) == ARCHIVE_OK;
   }
 
+  // A compressed stream that breaks off or fails its check before the first header
+  // is whole is a damaged archive, not some other kind of file.
+  void NoteDamage() {
+    const char* text = reader_ ? archive_error_string(reader_.get()) : nullptr;
+    std::string message = text ? text : "";
+    // Too little inflated for the tar reader to know its format: the gzip
+    // stream's own failure says why.
+    if (source_ && ErrorCodeOf(source_->FailureText(), 0) != 0) message = source_->FailureText();
+    const bool compressed = gzip_ || message.find("bzip2") != std::string::npos ||
+                            message.find("gzip") != std::string::npos ||
+                            message.find("compress") != std::string::npos;
+    const int code = ErrorCodeOf(message, 0);
+    if (compressed && (code == kArcErrorEndOfFile || code == kArcErrorCrc)) damage_ = code;
+  }
+
   ArchiveKind kind_;
   std::string path_;
   bool gzip_;
@@ -406,6 +433,7 @@ class ArchiveReader {
   int first_result_ = ARCHIVE_FATAL;
   bool first_taken_ = false;
   bool raw_ = false;
+  int damage_ = 0;
 };
 
 // Finds the members whose stored name a NUL cuts short, from their headers' own
@@ -940,7 +968,12 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
   if (!FileExists(path)) return false;
   if (IsEmptyLhaArchive(kind, path)) return true;
   ArchiveReader reader(kind, path);
-  if (!reader.Open()) return false;
+  if (!reader.Open()) {
+    // Damaged before the first member: an archive that lists nothing and says why.
+    if (!reader.Damage()) return false;
+    listing.error_after = reader.Damage();
+    return true;
+  }
   for (;;) {
     archive_entry* entry = nullptr;
     const int r = reader.Next(&entry);
@@ -989,7 +1022,13 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
     return selection.empty() ? 0 : kArcErrorFileNotExist;
   }
   ArchiveReader reader(kind, path);
-  if (!reader.Open()) return kArcErrorNotArchive;
+  if (!reader.Open()) {
+    if (!reader.Damage()) return kArcErrorNotArchive;
+    // Not even the first member's header can be read: it is named by its place.
+    const bool all = selection.empty();
+    if (failures && all) failures->push_back({"(the first member)", reader.Damage(), 0});
+    return reader.Damage();
+  }
   const std::string given = folder_in.empty() ? std::string(".") : folder_in;
   if (!DirectoryExists(given) && !ForceDirectories(given)) return kArcErrorMakeDirectory;
   const std::string folder = RealFolder(given);

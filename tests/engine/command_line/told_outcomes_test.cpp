@@ -108,5 +108,53 @@ TEST_F(ToldOutcomes, AnLzhWithoutItsEndMarkKeepsItsLastMember) {
   if (tried == 0) GTEST_SKIP() << "no lha here";
 }
 
+// A compressed tarball cut before its first member's header can be read is damaged,
+// not "not an archive": the job says so by the member's place. A compressed file
+// that holds no tarball at all is still not an archive.
+TEST_F(ToldOutcomes, ACompressedTarballCutBeforeItsFirstHeaderIsCalledDamaged) {
+  if (!Built("tar32.so") || !Built("bz2lib.so")) GTEST_SKIP() << "no tar library";
+  const std::string work = sandbox_.Work();
+  // Noise fills bzip2's first block: any cut falls inside it.
+  WriteFile(work + "big.bin", testing::NoiseBytes(300000, 5));
+  WriteFile(work + "small.txt", "small");
+  struct Row {
+    std::string archive;
+    std::vector<std::string> peer;
+    size_t keep;  // bytes left of the whole archive
+  };
+  const std::vector<Row> rows = {
+      {"a.tar.bz2", {"tar", "cjf"}, 5000},
+      {"a.tbz", {"tar", "cjf"}, 100},
+      {"a.tgz", {"tar", "czf"}, 100},
+  };
+  int tried = 0;
+  for (const Row& row : rows) {
+    std::vector<std::string> arguments(row.peer.begin() + 1, row.peer.end());
+    arguments.insert(arguments.end(), {"whole-" + row.archive, "big.bin", "small.txt"});
+    if (!Peer(row.peer[0], arguments)) continue;
+    ++tried;
+    const std::string archive = work + row.archive;
+    WriteFile(archive, ReadFile(work + "whole-" + row.archive).substr(0, row.keep));
+    const std::string out = work + "out-" + row.archive + "/";
+    const ProcessResult result = Run({"/e", out, archive});
+    EXPECT_EQ(result.exit_code, 1) << row.archive;
+    EXPECT_THAT(result.standard_error, HasSubstr("End of file: (the first member) in " + archive))
+        << row.archive;
+    EXPECT_THAT(result.standard_error, Not(HasSubstr("Not an archive"))) << row.archive;
+    EXPECT_EQ(TreeUnder(out), std::set<std::string>()) << row.archive;
+    const ProcessResult tested = Run({"/t", archive});
+    EXPECT_EQ(tested.exit_code, 1) << row.archive;
+    EXPECT_THAT(tested.standard_error, HasSubstr("End of file: ")) << row.archive;
+    EXPECT_THAT(tested.standard_error, Not(HasSubstr("Not an archive"))) << row.archive;
+  }
+  if (tried == 0) GTEST_SKIP() << "no tar here";
+  if (Peer("bzip2", {"-k", "small.txt"})) {
+    ASSERT_TRUE(RenameFile(work + "small.txt.bz2", work + "text.tbz"));
+    const ProcessResult result = Run({"/e", work + "out-text/", work + "text.tbz"});
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_THAT(result.standard_error, HasSubstr("Not an archive: " + work + "text.tbz"));
+  }
+}
+
 }  // namespace
 }  // namespace quarno
