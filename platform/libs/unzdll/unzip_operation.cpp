@@ -562,6 +562,11 @@ UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const std::string& na
   const bool is_link = S_ISLNK(stored_mode);
   if (is_link && entry.size > kMaxLinkTarget)
     return Skip(name, usrUnsupported, zleCorruptArchive, name + ": link target too long");
+  // Devices, fifos and sockets are never made, nor stood in for by an empty file.
+  const mode_t type = stored_mode & S_IFMT;
+  if (type == S_IFIFO || type == S_IFCHR || type == S_IFBLK || type == S_IFSOCK)
+    return Skip(name, usrUnsupported, zleUnsupported,
+                "refused: " + name + " is a device, fifo or socket, which is not extracted");
   const mode_t mode = ((stored_mode & 0777) != 0 ? stored_mode & 0777 : 0666) & ~umask_;
 
   const std::string folder = target.substr(0, target.rfind('/'));

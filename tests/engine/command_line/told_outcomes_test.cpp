@@ -156,5 +156,36 @@ TEST_F(ToldOutcomes, ACompressedTarballCutBeforeItsFirstHeaderIsCalledDamaged) {
   }
 }
 
+// Zip members stored as a fifo, a device or a socket are refused by name; no empty
+// file stands in for them, and the plain member beside them is extracted.
+TEST_F(ToldOutcomes, ZipDevicesFifosAndSocketsAreRefusedByName) {
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  const std::string work = sandbox_.Work();
+  const std::string script =
+      "import stat, sys, zipfile\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+      "z.writestr('plain.txt', b'plain')\n"
+      "for name, kind in [('pipe', stat.S_IFIFO), ('null', stat.S_IFCHR),\n"
+      "                   ('disk', stat.S_IFBLK), ('sock', stat.S_IFSOCK)]:\n"
+      "    info = zipfile.ZipInfo(name)\n"
+      "    info.create_system = 3\n"
+      "    info.external_attr = (kind | 0o644) << 16\n"
+      "    z.writestr(info, b'')\n"
+      "z.close()\n";
+  if (!Peer("python3", {"-c", script, "special.zip"})) GTEST_SKIP() << "no python here";
+  const std::string archive = work + "special.zip";
+  const std::string out = work + "out/";
+  const ProcessResult result = Run({"/e", out, archive});
+  EXPECT_EQ(result.exit_code, 1) << result.standard_error;
+  for (const std::string name : {"pipe", "null", "disk", "sock"}) {
+    EXPECT_THAT(result.standard_error,
+                HasSubstr("refused: " + name + " is a device, fifo or socket"))
+        << name;
+    EXPECT_THAT(result.standard_error, HasSubstr(name + " in " + archive)) << name;
+  }
+  EXPECT_EQ(TreeUnder(out), std::set<std::string>{"plain.txt"});
+  EXPECT_EQ(ReadFile(out + "plain.txt"), "plain");
+}
+
 }  // namespace
 }  // namespace quarno
