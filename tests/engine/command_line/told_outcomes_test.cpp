@@ -187,5 +187,27 @@ TEST_F(ToldOutcomes, ZipDevicesFifosAndSocketsAreRefusedByName) {
   EXPECT_EQ(ReadFile(out + "plain.txt"), "plain");
 }
 
+// A tarball that cannot be written where it is asked for says why and leaves
+// nothing, rather than a library's name for the failure.
+TEST_F(ToldOutcomes, ATarballThatCannotBeWrittenSaysWhy) {
+  if (!Built("tar32.so")) GTEST_SKIP() << "no tar library";
+  if (!CanRunAsUser()) GTEST_SKIP() << "cannot run as another user here";
+  const std::string open = OpenFolder();
+  ASSERT_FALSE(open.empty());
+  WriteFile(open + "a.txt", "a");
+  ::chmod((open + "a.txt").c_str(), 0644);
+  // A folder the user may enter but not write in.
+  const std::string locked = open + "locked/";
+  ForceDirectories(locked);
+  ::chmod(locked.c_str(), 0555);
+  const ProcessResult result = RunAsUser({"/a", locked + "new.tar", open + "a.txt"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.standard_error,
+              HasSubstr("Cannot make a temporary file (Permission denied): " + locked + "new.tar"));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr("ERROR_")));
+  EXPECT_EQ(TreeUnder(locked), std::set<std::string>());
+  ::chmod(locked.c_str(), 0755);
+}
+
 }  // namespace
 }  // namespace quarno
