@@ -7,9 +7,6 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <set>
-
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/support/noise_bytes.hpp"
 
@@ -43,17 +40,6 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-// Every name under a folder, hidden ones too.
-std::set<std::string> TreeUnder(const std::string& folder) {
-  std::set<std::string> found;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    found.insert(std::filesystem::relative(it->path(), folder).generic_string());
-  }
-  return found;
-}
-
 class FullDisk : public testing::ProgramTest {
  protected:
   void SetUp() override {
@@ -63,13 +49,6 @@ class FullDisk : public testing::ProgramTest {
     if (!probe.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
     WriteFile(sandbox_.Work() + "src/big.bin", testing::NoiseBytes(kBigSize, 7));
     WriteFile(sandbox_.Work() + "src/small.txt", "small");
-  }
-  bool Peer(const std::string& program, const std::vector<std::string>& arguments) {
-    if (FindProgram(program).empty()) return false;
-    ProcessOptions options;
-    options.working_folder = sandbox_.Work() + "src";
-    options.extra_environment = {{"LC_ALL", "C"}};
-    return RunProcess(program, arguments, options).Succeeded();
   }
 };
 
@@ -102,7 +81,7 @@ TEST_F(FullDisk, ExtractingOntoAFullDiskNamesTheMemberAndLeavesNoPart) {
     const std::string archive = work + "a." + kind.extension;
     std::vector<std::string> arguments(kind.peer.begin() + 1, kind.peer.end());
     arguments.insert(arguments.end(), {archive, "big.bin", "small.txt"});
-    if (!Built(kind.library) || !Peer(kind.peer[0], arguments)) continue;
+    if (!Built(kind.library) || !Peer(kind.peer[0], arguments, work + "src")) continue;
     ++tried;
     for (const std::string job : {"/e", "/c"}) {
       const std::string disk = work + "disk-" + kind.extension + job.substr(1) + "/";

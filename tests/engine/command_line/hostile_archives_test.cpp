@@ -91,17 +91,6 @@ std::string RenameArjMembers(std::string bytes, const std::vector<std::string>& 
   return bytes;
 }
 
-// The files and folders under a folder, relative, '/' separated.
-std::set<std::string> TreeUnder(const std::string& folder) {
-  std::set<std::string> found;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    found.insert(std::filesystem::relative(it->path(), folder).generic_string());
-  }
-  return found;
-}
-
 // An LZH archive of stored (-lh0-) members with level-0 headers, under exactly the
 // names given (NUL bytes and all).
 std::string BuildStoredLzh(const testing::Members& members) {
@@ -130,14 +119,6 @@ std::string BuildStoredLzh(const testing::Members& members) {
 
 class HostileArchives : public testing::ProgramTest {
  protected:
-  // Runs a peer in the work folder; false when it failed.
-  bool Peer(const std::string& program, const std::vector<std::string>& arguments,
-            const std::string& folder = {}) {
-    ProcessOptions options;
-    options.working_folder = folder.empty() ? sandbox_.Work() : folder;
-    options.extra_environment = {{"LC_ALL", "C"}};
-    return RunProcess(program, arguments, options).Succeeded();
-  }
   bool Have(std::initializer_list<const char*> programs) {
     for (const char* program : programs) {
       if (FindProgram(program).empty()) return false;

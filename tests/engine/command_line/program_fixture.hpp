@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,6 +104,27 @@ class ProgramTest : public ::testing::Test {
     return RunProcess("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
                                   "/usr/bin/test", "-x", program_})
         .Succeeded();
+  }
+
+  // Runs a peer tool (with the C locale) in the work folder, or in folder; false
+  // when the tool is not here or failed.
+  bool Peer(const std::string& program, const std::vector<std::string>& arguments,
+            const std::string& folder = {}) {
+    if (FindProgram(program).empty()) return false;
+    ProcessOptions options;
+    options.working_folder = folder.empty() ? sandbox_.Work() : folder;
+    options.extra_environment = {{"LC_ALL", "C"}};
+    return RunProcess(program, arguments, options).Succeeded();
+  }
+  // Every name below a folder, hidden ones too, relative to it.
+  static std::set<std::string> TreeUnder(const std::string& folder) {
+    std::set<std::string> found;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      found.insert(std::filesystem::relative(it->path(), folder).generic_string());
+    }
+    return found;
   }
 
   bool Built(const std::string& library) const {

@@ -6,9 +6,6 @@
 
 #include <sys/stat.h>
 
-#include <filesystem>
-#include <set>
-
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/support/noise_bytes.hpp"
 
@@ -20,27 +17,7 @@ using ::testing::Not;
 using testing::ReadFile;
 using testing::WriteFile;
 
-std::set<std::string> TreeUnder(const std::string& folder) {
-  std::set<std::string> found;
-  std::error_code error;
-  for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
-       !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-    found.insert(std::filesystem::relative(it->path(), folder).generic_string());
-  }
-  return found;
-}
-
-class ToldOutcomes : public testing::ProgramTest {
- protected:
-  // Runs a peer in the work folder; false when it is missing or failed.
-  bool Peer(const std::string& program, const std::vector<std::string>& arguments) {
-    if (FindProgram(program).empty()) return false;
-    ProcessOptions options;
-    options.working_folder = sandbox_.Work();
-    options.extra_environment = {{"LC_ALL", "C"}};
-    return RunProcess(program, arguments, options).Succeeded();
-  }
-};
+using ToldOutcomes = testing::ProgramTest;
 
 // Two members of one name are two members: a test checks each and calls both OK.
 TEST_F(ToldOutcomes, ACabinetWithTwoMembersOfOneNameTestsWhole) {
