@@ -1,7 +1,11 @@
 // The base wrapper's behaviour, the wrapper choice by name or content, and the
 // helpers every wrapper shares.
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "formats/archiver-libs/archiver.hpp"
 #include "formats/archiver-libs/wrapper_helpers.hpp"
@@ -94,16 +98,37 @@ bool OpensForProbe(ArcOpenArchiveFunc open, ArcCloseArchiveFunc close,
 
 void WriteSelfExtractor(const std::string& stub, const std::string& archive,
                         const std::string& sfx, const std::string& tail) {
-  const std::string failure = "Cannot write the self-extractor " + sfx + ".";
+  // The failure says why, as the system said it (a full disk, a locked folder).
+  auto failure = [&sfx](int error) {
+    return EArchiver("Cannot write the self-extractor " + sfx +
+                     (error != 0 ? std::string(": ") + std::strerror(error) : std::string()) + ".");
+  };
   std::ifstream stub_in(stub, std::ios::binary);
+  if (!stub_in) throw failure(errno);
   std::ifstream archive_in(archive, std::ios::binary);
-  if (!stub_in || !archive_in) throw EArchiver(failure);
+  if (!archive_in) throw failure(errno);
   std::ofstream out(sfx, std::ios::binary | std::ios::trunc);
-  if (!out) throw EArchiver(failure);
-  out << stub_in.rdbuf() << archive_in.rdbuf();
+  if (!out) throw failure(errno);
+  errno = 0;
+  // Copied block by block: inserting a whole stream buffer stops without a word
+  // when the disk fills, and would leave a self-extractor cut short.
+  std::vector<char> block(1 << 16);
+  auto copy = [&](std::ifstream& in) {
+    while (out && in.read(block.data(), static_cast<std::streamsize>(block.size())).gcount() > 0) {
+      out.write(block.data(), in.gcount());
+    }
+    return !in.bad();
+  };
+  const bool read = copy(stub_in) && copy(archive_in);
   out.write(tail.data(), static_cast<std::streamsize>(tail.size()));
   out.flush();
-  if (!out) throw EArchiver(failure);
+  if (!read || !out) {
+    // No part of a self-extractor is left: it would not run.
+    const int error = errno;
+    out.close();
+    std::remove(sfx.c_str());
+    throw failure(error);
+  }
 }
 
 std::string FindSfxStub(const std::string& stub_name) {

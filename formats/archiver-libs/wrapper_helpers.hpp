@@ -21,8 +21,8 @@ std::string SfxOutputName(const std::string& archive, const std::string& folder,
 bool OpensForProbe(ArcOpenArchiveFunc open, ArcCloseArchiveFunc close,
                    const std::string& file_name);
 // Writes the self-extractor: the stub, the archive after it, then the tail. Raises
-// EArchiver "Cannot write the self-extractor <sfx>." when a file cannot be read or
-// the output cannot be written.
+// EArchiver "Cannot write the self-extractor <sfx>: <reason>." when a file cannot be
+// read or the output cannot be written (and then leaves no part of it).
 void WriteSelfExtractor(const std::string& stub, const std::string& archive,
                         const std::string& sfx, const std::string& tail = {});
 

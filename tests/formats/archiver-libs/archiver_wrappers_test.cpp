@@ -2,6 +2,7 @@
 // file name in a folder of its own: command lines, the choice of wrapper, the listing
 // calls, the progress protocol and the errors.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "formats/archiver-libs/archive_file.hpp"
 #include "formats/archiver-libs/archiver.hpp"
@@ -115,6 +116,36 @@ TEST_F(WrapperTest, ZipNamesAndSelfExtractorPath) {
   const std::string sfx = folder_ + "my archive.EXE";
   EXPECT_EQ(ReadFile(sfx), "STUBZIPDATA");
   EXPECT_EQ(file.CommandLine(), "-A \"" + sfx + "\"");
+}
+
+// A self-extractor that does not fit on its disk (a small tmpfs, mounted as root)
+// fails with the system's reason, and no part of it is left.
+TEST_F(WrapperTest, ASelfExtractorOnAFullDiskSaysWhyAndLeavesNothing) {
+  const std::string disk = folder_ + "disk";
+  ForceDirectories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=65536") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  }
+  const std::string stubs = folder_ + "stubs";
+  ForceDirectories(stubs);
+  WriteFile(stubs + "/kmtarsef.exe", "STUB");
+  const std::string archive = folder_ + "a.tar";
+  WriteFile(archive, std::string(300000, 'x'));
+  const std::string saved = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", stubs.c_str(), 1);
+  TArchiveFile file;
+  file.SetFileName(archive);
+  std::string said;
+  try {
+    file.MakeSfx(0, nullptr, disk);
+  } catch (const EArchiver& e) {
+    said = e.Message();
+  }
+  setenv("PATH", saved.c_str(), 1);
+  EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
+  EXPECT_NE(said.find(disk), std::string::npos) << said;
+  EXPECT_FALSE(FileExists(disk + "/a.EXE"));
+  ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 TEST_F(WrapperTest, OtherBuilders) {
