@@ -4,6 +4,7 @@
 // then moved to its place through the sanitiser, replacing an old file in one step.
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -105,9 +106,9 @@ int Extract(const ParsedCommand& command, std::vector<MemberFailure>& failures) 
   if (!DirectoryExists(target) && !ForceDirectories(target)) return kArcErrorMakeDirectory;
   int result = listing.error_after > 0 ? listing.error_after : 0;
   const MemberInfo* current = nullptr;  // the member in hand, named when it fails
-  auto note = [&](int code) {
+  auto note = [&](int code, int system_error = 0) {
     if (result == 0) result = code;
-    if (current) failures.push_back({current->name, code});
+    if (current) failures.push_back({current->name, code, system_error});
   };
   const MemberSelection selected(command.files, [&] {
     std::vector<std::string> names;
@@ -191,16 +192,16 @@ int Extract(const ParsedCommand& command, std::vector<MemberFailure>& failures) 
         break;
       }
       if (!ForceDirectories(ExtractFileDir(dest))) {
-        note(kArcErrorMakeDirectory);
+        note(kArcErrorMakeDirectory, errno);
         continue;
       }
       struct stat existing;
       if (lstat(dest.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        note(kArcErrorCannotWrite);
+        note(kArcErrorCannotWrite, EISDIR);
         continue;
       }
       if (std::rename(source.c_str(), dest.c_str()) != 0) {
-        note(kArcErrorCannotWrite);
+        note(kArcErrorCannotWrite, errno);
         continue;
       }
       SendProgress(kArcStateProgress, member.name, dest, member.size);

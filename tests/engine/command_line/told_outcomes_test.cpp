@@ -186,5 +186,42 @@ TEST_F(ToldOutcomes, ATarballThatCannotBeWrittenSaysWhy) {
   ::chmod(locked.c_str(), 0755);
 }
 
+// A member that cannot be written where a folder of its name stands is named with
+// the reason, not a bare "Cannot write"; the folder stays and the other member is
+// extracted.
+TEST_F(ToldOutcomes, AMemberBlockedByAFolderSaysWhy) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "blocked.txt", "blocked");
+  WriteFile(work + "free.txt", "free");
+  struct Row {
+    std::string extension;
+    std::string library;
+    std::vector<std::string> peer;  // the command; the archive and the files follow
+  };
+  const std::vector<Row> rows = {
+      {"tar", "tar32.so", {"tar", "cf"}},
+      {"lzh", "unlha32.so", {"lha", "aq"}},
+      {"arj", "unarj32j.so", {"arj", "a", "-y"}},
+  };
+  int tried = 0;
+  for (const Row& row : rows) {
+    const std::string archive = work + "a." + row.extension;
+    std::vector<std::string> arguments(row.peer.begin() + 1, row.peer.end());
+    arguments.insert(arguments.end(), {archive, "blocked.txt", "free.txt"});
+    if (!Built(row.library) || !Peer(row.peer[0], arguments)) continue;
+    ++tried;
+    const std::string out = work + "out-" + row.extension + "/";
+    ForceDirectories(out + "blocked.txt/inside");
+    const ProcessResult result = Run({"/e", out, archive});
+    EXPECT_EQ(result.exit_code, 1) << row.extension;
+    EXPECT_THAT(result.standard_error,
+                HasSubstr("Cannot write (Is a directory): blocked.txt in " + archive))
+        << row.extension << result.standard_error;
+    EXPECT_EQ(ReadFile(out + "free.txt"), "free") << row.extension;
+    EXPECT_TRUE(DirectoryExists(out + "blocked.txt/inside")) << row.extension;
+  }
+  if (tried == 0) GTEST_SKIP() << "no peer or library here";
+}
+
 }  // namespace
 }  // namespace quarno
