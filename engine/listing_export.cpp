@@ -1,5 +1,8 @@
 #include "engine/listing_export.hpp"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "engine/ark_dir.hpp"
@@ -177,7 +180,10 @@ bool ExportContentList(TArkDir& engine, int mode, const std::string& file_name, 
   // Made first, so that a file that cannot be created stops the export before
   // any archive is listed.
   std::ofstream file(file_name, std::ios::binary | std::ios::trunc);
-  if (!file) throw EFCreateError("Cannot create file \"" + file_name + "\".");
+  if (!file) {
+    throw EFCreateError("Cannot create file \"" + file_name + "\": " + std::strerror(errno) + ".");
+  }
+  errno = 0;
 
   std::string out;
   if (mode == kExportHtml) {
@@ -203,7 +209,12 @@ bool ExportContentList(TArkDir& engine, int mode, const std::string& file_name, 
   if (mode == kExportHtml) out += std::string(kH19) + kCrLf + kH20 + kCrLf;
   file << out;
   file.close();
-  if (!file) throw EWriteError("Cannot write file \"" + file_name + "\".");
+  if (!file) {
+    // A listing cut short is no listing: it goes, and the reason is told.
+    const int error = errno != 0 ? errno : EIO;
+    std::remove(file_name.c_str());
+    throw EWriteError("Cannot write file \"" + file_name + "\": " + std::strerror(error) + ".");
+  }
   ShowMessage("Created " + file_name);
   return true;
 }

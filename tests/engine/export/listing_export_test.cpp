@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <fstream>
 #include <map>
@@ -210,6 +211,31 @@ TEST_F(ListingExport, FileThatCannotBeMadeRaises) {
   EXPECT_THROW(ExportContentList(engine_, kExportText, folder_ + "no/such/list.txt", 0, 1),
                EFCreateError);
   EXPECT_TRUE(boxes_.Questions().empty());
+}
+
+// A listing that does not fit on its disk (a small tmpfs, mounted as root) raises
+// with the system's reason, and no part of it is left.
+TEST_F(ListingExport, AListingOnAFullDiskSaysWhyAndLeavesNothing) {
+  const std::string disk = folder_ + "disk";
+  ForceDirectories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8192") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  }
+  std::vector<ContentType> many;
+  for (int i = 0; i < 400; ++i) many.push_back(Member("member" + std::to_string(i) + ".txt", i));
+  Listings()[first_] = many;
+  const std::string file = disk + "/list.txt";
+  std::string said;
+  try {
+    ExportContentList(engine_, kExportText, file, 0, 0);
+  } catch (const EWriteError& e) {
+    said = e.Message();
+  }
+  EXPECT_THAT(said, HasSubstr("No space left on device"));
+  EXPECT_THAT(said, HasSubstr(file));
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_TRUE(boxes_.Questions().empty());
+  ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 }  // namespace
