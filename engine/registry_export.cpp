@@ -1,6 +1,8 @@
 #include "engine/registry_export.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "engine/registry_helpers.hpp"
@@ -52,12 +54,16 @@ void AppendValue(HKEY root, const std::string& key, const RegistryValue& value,
                  const std::string& file) {
   const bool is_new = !FileExists(file);
   std::ofstream out(file, std::ios::binary | std::ios::app);
-  if (!out) throw EFCreateError("Cannot create file \"" + file + "\".");
+  if (!out) throw EFCreateError("Cannot create file \"" + file + "\": " + std::strerror(errno) + ".");
+  errno = 0;
   if (is_new) out << "REGEDIT4\n\n";
   out << "[" << RootKeyName(root) << (key.empty() ? "" : "\\") << key << "]\n";
   out << RegValueLine(value) << "\n\n";
   out.flush();
-  if (!out) throw EWriteError("Cannot write file \"" + file + "\".");
+  if (!out) {
+    throw EWriteError("Cannot write file \"" + file + "\": " + std::strerror(errno != 0 ? errno : EIO) +
+                      ".");
+  }
 }
 
 void ExportKey(HKEY root, const RegistryKeyNode& node, const std::string& key,

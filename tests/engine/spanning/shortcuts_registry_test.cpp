@@ -1,12 +1,14 @@
 // Desktop entries as shortcuts, and registry values exported as REGEDIT4.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include "engine/ark_dir.hpp"
 #include "engine/open_file.hpp"
 #include "engine/registry_export.hpp"
 #include "engine/registry_helpers.hpp"
 #include "engine/shortcuts.hpp"
+#include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/registry.hpp"
@@ -105,6 +107,30 @@ TEST_F(RegistryExportTest, WholeKeyIsWrittenDepthFirstWithEscapesAndTypes) {
             "\"Blob\"=hex:00,7f,ff\n\n"
             "[HKEY_CURRENT_USER\\Software\\Test\\Sub]\n"
             "\"Note\"=hex(1):6c,69,6e,65,20,6f,6e,65,0a,6c,69,6e,65,20,74,77,6f\n\n");
+}
+
+// A value that does not fit on the disk (a small tmpfs, mounted as root) raises
+// with the system's reason.
+TEST_F(RegistryExportTest, AFullDiskSaysWhy) {
+  const std::string disk = sandbox.Work() + "disk";
+  ForceDirectories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8192") != 0) {
+    GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
+  }
+  {
+    TRegistry reg;
+    ASSERT_TRUE(reg.OpenKey("\\Software\\Test", true));
+    reg.WriteBinaryData("Large", std::string(20000, '\x5a'));
+  }
+  std::string said;
+  try {
+    BackupReg(HKEY_CURRENT_USER, "Software\\Test", "Large", disk + "/backup.reg");
+  } catch (const Exception& e) {
+    said = e.Message();
+  }
+  ::umount2(disk.c_str(), MNT_DETACH);
+  EXPECT_THAT(said, HasSubstr("No space left on device"));
+  EXPECT_THAT(said, HasSubstr("backup.reg"));
 }
 
 TEST_F(RegistryExportTest, OneValueIsAppendedAndMissingOnesWriteNothing) {
