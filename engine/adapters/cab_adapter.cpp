@@ -194,9 +194,17 @@ bool TCabAdapter::Extract() {
       const std::string shown = member.ShownName();
       const std::string unpacked = SafeExtractPath(temp, full);
       if (!written_.count(k) || !FileExists(unpacked)) {
-        // Asked for and not written: lost, and said so, with what cost it.
+        // Asked for and not written: lost, and said so, with what cost it. Of two
+        // members of one name only the later one can be the file of that name.
+        bool later_of_name = false;
+        for (int other : wanted_) {
+          later_of_name = later_of_name || (other > k && engine_.Contents[other].FullName() == full);
+        }
+        const std::string why = !reader_failure_.empty() ? reader_failure_
+                                : later_of_name ? "a later member of the same name takes its place"
+                                                : std::string();
         engine_.Message(shown + " in " + archive + " was not extracted" +
-                        (reader_failure_.empty() ? "." : ": " + reader_failure_ + "."));
+                        (why.empty() ? "." : ": " + why + "."));
         named = true;
         ok = false;
         continue;

@@ -43,6 +43,16 @@ TEST_F(ToldOutcomes, ACabinetWithTwoMembersOfOneNameTestsWhole) {
     ++told;
   }
   EXPECT_EQ(told, 2u) << said;
+
+  // Extracted, the later member is the file of that name and the earlier one is
+  // named with the reason it is not.
+  const std::string out = work + "out/";
+  const ProcessResult extracted = Run({"/e", out, work + "twice.cab"});
+  EXPECT_EQ(extracted.exit_code, 1);
+  EXPECT_THAT(extracted.standard_error,
+              HasSubstr("same in " + work + "twice.cab was not extracted: a later member of the "
+                        "same name takes its place"));
+  EXPECT_EQ(ReadFile(out + "same"), "second");
 }
 
 // An LZH archive without its end mark (some writers leave it out, a cut takes it):
