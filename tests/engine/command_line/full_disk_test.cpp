@@ -4,47 +4,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/mount.h>
-#include <sys/stat.h>
-
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/support/noise_bytes.hpp"
+#include "tests/support/small_disk.hpp"
 
 namespace quarno {
 namespace {
 
 using ::testing::HasSubstr;
 using testing::ReadFile;
+using testing::SmallDisk;
 using testing::WriteFile;
 
 constexpr size_t kBigSize = 300000;  // larger than the disk
 constexpr size_t kDiskSize = 128 * 1024;
-
-// A tmpfs of the given size on a folder of its own, unmounted when it goes.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& folder, size_t size) : folder_(folder) {
-    ForceDirectories(folder_);
-    const std::string options = "size=" + std::to_string(size);
-    mounted_ = ::mount("tmpfs", folder_.c_str(), "tmpfs", 0, options.c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool Mounted() const { return mounted_; }
-
- private:
-  std::string folder_;
-  bool mounted_ = false;
-};
 
 class FullDisk : public testing::ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
     if (IsSkipped()) return;
+    ForceDirectories(sandbox_.Work());
     SmallDisk probe(sandbox_.Work() + "probe", kDiskSize);
     if (!probe.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
     WriteFile(sandbox_.Work() + "src/big.bin", testing::NoiseBytes(kBigSize, 7));

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include <fstream>
 #include <map>
@@ -13,6 +12,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "tests/support/scratch_folder.hpp"
+#include "tests/support/small_disk.hpp"
 #include "tests/support/test_files.hpp"
 
 namespace quarno {
@@ -217,10 +217,8 @@ TEST_F(ListingExport, FileThatCannotBeMadeRaises) {
 // with the system's reason, and no part of it is left.
 TEST_F(ListingExport, AListingOnAFullDiskSaysWhyAndLeavesNothing) {
   const std::string disk = folder_ + "disk";
-  ForceDirectories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8192") != 0) {
-    GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
-  }
+  const testing::SmallDisk small(disk, 8192);
+  if (!small.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
   std::vector<ContentType> many;
   for (int i = 0; i < 400; ++i) many.push_back(Member("member" + std::to_string(i) + ".txt", i));
   Listings()[first_] = many;
@@ -235,7 +233,6 @@ TEST_F(ListingExport, AListingOnAFullDiskSaysWhyAndLeavesNothing) {
   EXPECT_THAT(said, HasSubstr(file));
   EXPECT_FALSE(FileExists(file));
   EXPECT_TRUE(boxes_.Questions().empty());
-  ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 }  // namespace

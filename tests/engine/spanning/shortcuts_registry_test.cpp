@@ -1,7 +1,6 @@
 // Desktop entries as shortcuts, and registry values exported as REGEDIT4.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include "engine/ark_dir.hpp"
 #include "engine/open_file.hpp"
@@ -13,6 +12,7 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/registry.hpp"
 #include "tests/engine/registry/desktop_sandbox.hpp"
+#include "tests/support/small_disk.hpp"
 
 namespace quarno {
 namespace {
@@ -112,11 +112,10 @@ TEST_F(RegistryExportTest, WholeKeyIsWrittenDepthFirstWithEscapesAndTypes) {
 // A value that does not fit on the disk (a small tmpfs, mounted as root) raises
 // with the system's reason.
 TEST_F(RegistryExportTest, AFullDiskSaysWhy) {
+  ForceDirectories(sandbox.Work());
   const std::string disk = sandbox.Work() + "disk";
-  ForceDirectories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=8192") != 0) {
-    GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
-  }
+  const testing::SmallDisk small(disk, 8192);
+  if (!small.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
   {
     TRegistry reg;
     ASSERT_TRUE(reg.OpenKey("\\Software\\Test", true));
@@ -128,7 +127,6 @@ TEST_F(RegistryExportTest, AFullDiskSaysWhy) {
   } catch (const Exception& e) {
     said = e.Message();
   }
-  ::umount2(disk.c_str(), MNT_DETACH);
   EXPECT_THAT(said, HasSubstr("No space left on device"));
   EXPECT_THAT(said, HasSubstr("backup.reg"));
 }

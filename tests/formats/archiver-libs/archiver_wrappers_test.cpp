@@ -2,7 +2,6 @@
 // file name in a folder of its own: command lines, the choice of wrapper, the listing
 // calls, the progress protocol and the errors.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 #include "formats/archiver-libs/archive_file.hpp"
 #include "formats/archiver-libs/archiver.hpp"
@@ -11,6 +10,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "tests/support/scratch_folder.hpp"
+#include "tests/support/small_disk.hpp"
 #include "tests/support/test_files.hpp"
 
 namespace quarno {
@@ -122,10 +122,8 @@ TEST_F(WrapperTest, ZipNamesAndSelfExtractorPath) {
 // fails with the system's reason, and no part of it is left.
 TEST_F(WrapperTest, ASelfExtractorOnAFullDiskSaysWhyAndLeavesNothing) {
   const std::string disk = folder_ + "disk";
-  ForceDirectories(disk);
-  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=65536") != 0) {
-    GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
-  }
+  const testing::SmallDisk small(disk, 65536);
+  if (!small.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (not root)";
   const std::string stubs = folder_ + "stubs";
   ForceDirectories(stubs);
   WriteFile(stubs + "/kmtarsef.exe", "STUB");
@@ -145,7 +143,6 @@ TEST_F(WrapperTest, ASelfExtractorOnAFullDiskSaysWhyAndLeavesNothing) {
   EXPECT_NE(said.find("No space left on device"), std::string::npos) << said;
   EXPECT_NE(said.find(disk), std::string::npos) << said;
   EXPECT_FALSE(FileExists(disk + "/a.EXE"));
-  ::umount2(disk.c_str(), MNT_DETACH);
 }
 
 TEST_F(WrapperTest, OtherBuilders) {
