@@ -7,7 +7,6 @@
 #include <map>
 #include <optional>
 
-#include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/special_folders.hpp"
 
@@ -64,6 +63,7 @@ void TakeSnapshot(const std::string& folder, Snapshot& snapshot) {
 }
 
 struct MonitorState {
+  std::vector<std::string> roots;
   Snapshot start;
 };
 
@@ -72,11 +72,11 @@ std::optional<MonitorState>& Monitor() {
   return monitor;
 }
 
-Snapshot SnapshotOfWatched() {
+// Each snapshot looks at every root afresh: a root made after the start, and
+// the folders made in it, are in the next one.
+Snapshot SnapshotOf(const std::vector<std::string>& roots) {
   Snapshot snapshot;
-  for (const std::string& folder : InstallMonitorFolders()) {
-    if (DirectoryExists(folder)) TakeSnapshot(folder, snapshot);
-  }
+  for (const std::string& folder : roots) TakeSnapshot(folder, snapshot);
   return snapshot;
 }
 
@@ -155,25 +155,25 @@ std::vector<std::string> DefaultInstallMonitorFolders() {
     if (value && value[0] == '/') return IncludeTrailingPathDelimiter(value);
     return HomeFolder() + fallback;
   };
-  std::vector<std::string> folders = {xdg("XDG_DATA_HOME", ".local/share/"),
-                                      xdg("XDG_CONFIG_HOME", ".config/"),
-                                      HomeFolder() + ".local/bin/",
-                                      DesktopFolder(),
-                                      "/usr/local/",
-                                      "/opt/"};
-  std::vector<std::string> existing;
-  for (const std::string& folder : folders) {
-    if (DirectoryExists(folder)) existing.push_back(folder);
-  }
-  return existing;
+  return {xdg("XDG_DATA_HOME", ".local/share/"),
+          xdg("XDG_CONFIG_HOME", ".config/"),
+          HomeFolder() + ".local/bin/",
+          DesktopFolder(),
+          "/usr/local/",
+          "/opt/"};
 }
 
 std::vector<std::string>& InstallMonitorFolders() {
-  static std::vector<std::string> folders = DefaultInstallMonitorFolders();
+  static std::vector<std::string> folders;
   return folders;
 }
 
-void StartInstallMonitor() { Monitor() = MonitorState{SnapshotOfWatched()}; }
+void StartInstallMonitor() {
+  std::vector<std::string> roots = InstallMonitorFolders();
+  if (roots.empty()) roots = DefaultInstallMonitorFolders();
+  Snapshot start = SnapshotOf(roots);
+  Monitor() = MonitorState{std::move(roots), std::move(start)};
+}
 
 void StopInstallMonitor() { Monitor().reset(); }
 
@@ -183,7 +183,7 @@ std::unique_ptr<TStringList> InstallLog() {
   auto log = std::make_unique<TStringList>();
   if (!Monitor()) return log;
   log->Add("Begin Log");
-  CompareSnapshots(Monitor()->start, SnapshotOfWatched(), *log);
+  CompareSnapshots(Monitor()->start, SnapshotOf(Monitor()->roots), *log);
   return log;
 }
 

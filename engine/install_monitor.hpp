@@ -17,9 +17,12 @@
 namespace quarno {
 
 // The folders watched by default: the user's data and configuration folders,
-// ~/.local/bin, the desktop folder, /usr/local and /opt (those that exist).
+// ~/.local/bin, the desktop folder, /usr/local and /opt. One that does not
+// exist is watched all the same: a setup may make it, and what it puts there
+// is logged.
 std::vector<std::string> DefaultInstallMonitorFolders();
-// The folders the next start watches (the defaults until changed).
+// The folders the next start watches instead of the defaults; empty (as at
+// first): the defaults, found afresh at each start.
 std::vector<std::string>& InstallMonitorFolders();
 
 // Starts watching (a running watch starts afresh).

@@ -2,7 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
 #include <sstream>
+#include <thread>
 
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
@@ -194,6 +199,45 @@ TEST_F(Program, JobsAgreeWithTheDebianArchivers) {
   EXPECT_EQ(testing::ReadFile(work + "here/docs/readme.txt"), "hello");
   result = Run({"/t", work + "peer.zip", work + "peer.tgz"});
   EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+}
+
+// The install monitor as a user runs it in a terminal (the terminal is made
+// by script(1), whose input is our pipe): while it waits for the word to stop,
+// a setup makes ~/.local/bin, missing at the start, and puts a program there,
+// and a new folder in the data folder. The log printed names them all.
+TEST_F(Program, InstallMonitorLogsFoldersMadeWhileItRuns) {
+  if (FindProgram("script").empty()) GTEST_SKIP() << "script is not installed";
+  const std::string home = sandbox_.Home();
+  const std::string bin = home + ".local/bin";
+  ASSERT_FALSE(DirectoryExists(bin));
+  const std::string output = sandbox_.Work() + "monitor.out";
+  const std::string command =
+      "exec script -qfec 'exec env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + program_ +
+      " /x' /dev/null >'" + output + "' 2>&1";
+  FILE* keyboard = ::popen(command.c_str(), "w");
+  ASSERT_NE(keyboard, nullptr);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (testing::ReadFile(output).find("Press <OK> to stop monitor") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  const bool asked = testing::ReadFile(output).find("Press <OK>") != std::string::npos;
+
+  ForceDirectories(bin);
+  WriteFile(bin + "/tool", "#!/bin/sh\n");
+  ForceDirectories(sandbox_.DataHome() + "tool/themes");
+  std::fputs("\n", keyboard);
+  const int status = ::pclose(keyboard);
+  const std::string log = testing::ReadFile(output);
+  ASSERT_TRUE(asked) << log;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << log;
+  EXPECT_THAT(log, HasSubstr("Begin Log"));
+  for (const std::string& line :
+       {"Directory Created : " + bin, "Created : " + bin + "/tool",
+        "Directory Created : " + sandbox_.DataHome() + "tool",
+        "Directory Created : " + sandbox_.DataHome() + "tool/themes"}) {
+    EXPECT_THAT(log, HasSubstr(line + "\r\n")) << log;
+  }
 }
 
 }  // namespace

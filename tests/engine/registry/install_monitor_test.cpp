@@ -97,6 +97,48 @@ TEST_F(InstallMonitor, LinksAreNotFollowed) {
   EXPECT_EQ(Lines(), std::vector<std::string>{"Begin Log"});
 }
 
+// A setup that makes a watched folder which was missing at the start, or new
+// folders inside one, has all it put there logged.
+TEST_F(InstallMonitor, FoldersMadeWhileWatchingAreLogged) {
+  const std::string bin = sandbox_.Home() + ".local/bin";
+  ASSERT_FALSE(DirectoryExists(bin));
+  InstallMonitorFolders() = {bin + "/", watched_ + "/"};
+  StartInstallMonitor();
+  ForceDirectories(bin);
+  WriteFile(bin + "/tool", "#!/bin/sh\n");
+  const std::string inner = watched_ + "/keep/inner";
+  ForceDirectories(inner + "/made/deeper");
+  WriteFile(inner + "/made/deeper/settings", "s");
+
+  auto lines = Lines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "Begin Log");
+  lines.erase(lines.begin());
+  EXPECT_THAT(lines, UnorderedElementsAreArray(std::vector<std::string>{
+                         "Directory Created : " + bin,
+                         "Created : " + bin + "/tool",
+                         "Directory Created : " + inner + "/made",
+                         "Directory Created : " + inner + "/made/deeper",
+                         "Created : " + inner + "/made/deeper/settings",
+                         "Directory Updated : " + inner,
+                     }));
+}
+
+// The defaults name ~/.local/bin of the home the watch starts in, even where
+// it is missing.
+TEST_F(InstallMonitor, DefaultsWatchTheMissingProgramFolderOfTheHome) {
+  InstallMonitorFolders() = {};
+  const std::string bin = sandbox_.Home() + ".local/bin";
+  ASSERT_FALSE(DirectoryExists(bin));
+  EXPECT_THAT(DefaultInstallMonitorFolders(), ::testing::Contains(bin + "/"));
+
+  StartInstallMonitor();
+  ForceDirectories(bin);
+  WriteFile(bin + "/tool", "t");
+  EXPECT_THAT(Lines(), ::testing::IsSupersetOf(std::vector<std::string>{
+                           "Begin Log", "Directory Created : " + bin, "Created : " + bin + "/tool"}));
+}
+
 TEST_F(InstallMonitor, EngineHookSavesTheLogAndStops) {
   EngineServices() = TEngineServices{};
   InstallSystemServices();
