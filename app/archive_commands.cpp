@@ -319,6 +319,11 @@ void HotEdit(TMainForm& window) {
   for (const TMainForm::MemberRef& member : members) {
     outcome.Step(window.ArkDir1().HotEdit(member.name, 0), "Hot editing " + member.Shown() + " in " + member.archive);
   }
+  // An edit put back changes the member's size, CRC and date: the list shows
+  // what the archive holds now, not what it held before the edit.
+  TArkDir& engine = window.ArkDir1();
+  outcome.Step(engine.List(0, 0), "Listing " + engine.ArchiveName());
+  window.ReloadEngineViews();
   window.DoneStatus(outcome);
 }
 

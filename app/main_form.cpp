@@ -347,7 +347,15 @@ void TMainForm::BuildMenuCommands() {
   bind_item("ClearSelectionMenuItem", Guarded([this] {
               if (archive_mode_) ark_list_->clearSelection(); else shell_list_->ClearSelection();
             }));
-  bind_item("RefreshMenuItem", Guarded([this] { shell_list_->RefreshItems(); }));
+  // With an archive open, Refresh reads it again: another program may have
+  // changed it since it was listed.
+  bind_item("RefreshMenuItem", Guarded([this] {
+              if (archive_mode_) {
+                OpenArchive(ark_dir_->ArchiveName());
+              } else {
+                shell_list_->RefreshItems();
+              }
+            }));
   bind_item("CreateNewFolderMenuItem", Guarded([this] { shell_list_->CreateNewFolder("New Folder"); }));
   bind_item("ExitMenuItem", Guarded([this] { close(); }));
   connect(menu_->Item("AlwaysOnTopMenuItem"), &QAction::toggled, this,

@@ -9,6 +9,7 @@
 
 #include <QAction>
 #include <QListWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "app/archive_commands.hpp"
@@ -26,6 +27,7 @@
 #include "engine/engine_services.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 #include "tests/app/main_form_fixture.hpp"
+#include "tests/support/archive_bytes.hpp"
 #include "tests/support/mouse_events.hpp"
 
 namespace quarno {
@@ -367,6 +369,69 @@ TEST_F(MainFormTest, DeleteRemovesTheSelectedMember) {
   EXPECT_EQ(window.ArkListView1()->RowCount(), 1);
   EXPECT_EQ(Row(window, "keep.txt"), 0);
   EXPECT_EQ(window.StatusText(), "Done");
+}
+
+// The CRC column's text for these bytes, as zip stores it.
+std::string CrcText(const std::string& bytes) {
+  char text[9];
+  std::snprintf(text, sizeof text, "%08X", static_cast<unsigned>(testing::Crc32(bytes)));
+  return text;
+}
+
+// Sets PATH with a folder of the test's own programs first, for the test's time.
+class ProgramsFirstOnPath {
+ public:
+  explicit ProgramsFirstOnPath(const std::string& folder) : saved_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+    setenv("PATH", (folder + ":" + saved_).c_str(), 1);
+  }
+  ~ProgramsFirstOnPath() { setenv("PATH", saved_.c_str(), 1); }
+
+ private:
+  std::string saved_;
+};
+
+// After Hot Edit puts the edited member back, its row shows the size and CRC
+// the archive now holds; Refresh reads again an archive changed on disk. The
+// editor is the desktop's opener, here a script that rewrites every file in
+// the folder it is asked to open; the member is picked with a click and the
+// commands come from the menu.
+TEST_F(MainFormTest, HotEditAndRefreshShowWhatTheArchiveHolds) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "h.zip", {{"notes.txt", "old"}, {"other.txt", "x"}});
+  ASSERT_FALSE(zip.empty());
+  const std::string edited = "edited by hand, and longer\n";
+  Write(work_ + "bin/xdg-open",
+        "#!/bin/sh\nfor f in \"$1\"/*; do printf 'edited by hand, and longer\\n' > \"$f\"; done\n");
+  fs::permissions(work_ + "bin/xdg-open", fs::perms::owner_all);
+  const ProgramsFirstOnPath editor(work_ + "bin");
+  auto shown = WindowOn(zip);
+  TMainForm& window = *shown;
+  TArkListView* list = window.ArkListView1();
+  auto cell = [&](const std::string& name, int column) {
+    return list->CellText(Row(window, name), column);
+  };
+  ASSERT_EQ(cell("notes.txt", TArkListView::kSizeColumn), "3");
+
+  const int row = Row(window, "notes.txt");
+  ASSERT_GE(row, 0);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->RowRect(row).center());
+  ASSERT_EQ(list->SelectedMemberIndexes().size(), 1u);
+  answers_.Answer(mrOk);  // the editing is finished
+  window.MainMenu().Item("HotEditMenuItem")->trigger();
+  EXPECT_EQ(window.StatusText(), "Done");
+  EXPECT_EQ(answers_.PendingAnswers(), 0u);
+  EXPECT_EQ(std::system(("unzip -p '" + zip + "' notes.txt | grep -q 'edited by hand'").c_str()), 0);
+  EXPECT_EQ(cell("notes.txt", TArkListView::kSizeColumn), std::to_string(edited.size()));
+  EXPECT_EQ(cell("notes.txt", TArkListView::kCrcColumn), CrcText(edited));
+  EXPECT_EQ(cell("other.txt", TArkListView::kSizeColumn), "1");
+
+  // Another program changes the archive; Refresh shows it.
+  Write(work_ + "other.txt", "changed outside");
+  ASSERT_EQ(std::system(("cd '" + work_ + "' && zip -q -X h.zip other.txt").c_str()), 0);
+  window.MainMenu().Item("RefreshMenuItem")->trigger();
+  EXPECT_TRUE(window.ArchiveMode());
+  EXPECT_EQ(cell("other.txt", TArkListView::kSizeColumn), "15");
+  EXPECT_EQ(cell("other.txt", TArkListView::kCrcColumn), CrcText("changed outside"));
 }
 
 // Test on a zip whose second member's data is damaged: the dialog comes with
