@@ -10,25 +10,18 @@ set -eu
 quarno=$1
 command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool"; exit 77; }
 . "$(dirname "$0")/../support/virtual_screen.sh"
-
-work=$(mktemp -d)
-cleanup() {
-  for pid in ${job_pid:-} ${xvfb_pid:-}; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work" QUARNO_CONFIG_HOME="$work/config" XDG_CONFIG_HOME="$work/config-home"
-start_virtual_screen
+start_world
 
 echo text > "$work/report.txt"
 QUARNO_STARTED_FROM_MENU=1 "$quarno" /a "$work/notes.rar" "$work/report.txt" \
   >"$work/job.out" 2>"$work/job.err" </dev/null &
 job_pid=$!
+started $job_pid
 wait_for_windows '^Quarno$'
-sleep 0.5
-kill -0 "$job_pid" 2>/dev/null || { echo "the job ended without waiting for its box"; show_outputs; exit 1; }
 box=$(xdotool search --onlyvisible --name '^Quarno$' | head -n 1)
-xdotool windowfocus --sync "$box" key Return
+xdotool windowfocus --sync "$box"
+kill -0 "$job_pid" 2>/dev/null || { echo "the job ended without waiting for its box"; show_outputs; exit 1; }
+xdotool key Return
 status=0
 wait "$job_pid" || status=$?
 job_pid=

@@ -1,7 +1,8 @@
 // One side of a drag between two programs: the file pane's list showing the
 // folder named on the command line, with dragging allowed. The user selects
 // a row and drags it out with the mouse. The list prints where its first row
-// is on the screen once shown, and when its drag has ended.
+// is on the screen once shown, when a row is selected, and when its drag has
+// begun and ended.
 //   list_drag_sender FOLDER
 #include <cstdio>
 
@@ -19,6 +20,14 @@ int main(int argc, char** argv) {
   list.setWindowTitle("quarno-list-drag-sender");
   list.setGeometry(0, 0, 260, 200);
   list.SetDirectory(argv[1]);
+  list.OnSelectItem = [](int row, bool selected) {
+    if (selected) std::printf("selected: %d\n", row);
+    std::fflush(stdout);
+  };
+  list.OnStartOLEDrag = [] {
+    std::printf("sender: drag begun\n");
+    std::fflush(stdout);
+  };
   list.OnEndOLEDrag = [] {
     std::printf("sender: drag ended\n");
     std::fflush(stdout);

@@ -7,28 +7,22 @@
 set -eu
 sender=$1
 receiver=$2
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "needs Xvfb and xdotool"; exit 77; }
+command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xprop >/dev/null ||
+  { echo "needs Xvfb, xdotool and xprop"; exit 77; }
 . "$(dirname "$0")/../../../support/virtual_screen.sh"
-
-work=$(mktemp -d)
-cleanup() {
-  for pid in ${receiver_pid:-} ${sender_pid:-} ${xvfb_pid:-}; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_virtual_screen
+start_world
 
 file="$work/dragged file.txt"
 echo payload > "$file"
 "$receiver" > "$work/receiver.out" 2>"$work/receiver.err" &
-receiver_pid=$!
+started $!
 "$sender" "$file" > "$work/sender.out" 2>"$work/sender.err" &
-sender_pid=$!
+started $!
 wait_for_windows quarno-drop-receiver quarno-drag-sender
-sleep 0.5
+wait_for_drop_target quarno-drop-receiver
 
-xdotool mousemove 100 100 && sleep 0.2
-drag_along 100 120 160 220 300 360 400
+xdotool mousemove 100 100
+drag_to_receiver "$work/sender.out" "^sender: dragging" 100 120 160 220 300 360 400
 expect_dropped "$file"
 # The sender learns that its copy was taken.
 wait_for_line "$work/sender.out" "result=40100 effect=1" "the sender saw no drop"

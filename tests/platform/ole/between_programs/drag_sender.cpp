@@ -1,6 +1,6 @@
 // One side of a drag between two programs: a window that, when the left
 // button goes down in it, drags the file named on its command line as a file
-// list, and prints the effect the drag ended with.
+// list; it prints when the drag begins and the effect it ended with.
 //   drag_sender FILE
 #include <cstdio>
 
@@ -32,6 +32,8 @@ class Sender : public QWidget {
     auto data = std::make_shared<quarno::FileListDataObject>(std::vector<std::string>{file_},
                                                              quarno::ole::DROPEFFECT_COPY);
     std::uint32_t effect = 0;
+    std::printf("sender: dragging\n");
+    std::fflush(stdout);
     quarno::ole::HRESULT hr = quarno::ole::DoDragDrop(data, std::make_shared<LeftButton>(),
                                                       quarno::ole::DROPEFFECT_COPY, effect, this);
     std::printf("sender: result=%x effect=%u\n", static_cast<unsigned>(hr), effect);

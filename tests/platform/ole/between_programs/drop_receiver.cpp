@@ -1,5 +1,6 @@
-// The other side: a window registered as a drop target that prints each path
-// dropped on it and quits after the first drop.
+// The other side: a window registered as a drop target that prints where on
+// the screen a drag passes over it ("over: X Y") and each path dropped on it,
+// and quits after the first drop.
 #include <cstdio>
 
 #include <QApplication>
@@ -13,12 +14,15 @@ namespace {
 
 class Printer : public quarno::ole::IDropTarget {
  public:
+  explicit Printer(QWidget& window) : window_(window) {}
   quarno::ole::HRESULT DragEnter(const std::shared_ptr<quarno::ole::IDataObject>&, std::uint32_t,
-                                 quarno::ole::POINTL, std::uint32_t& effect) override {
+                                 quarno::ole::POINTL at, std::uint32_t& effect) override {
+    PrintOver(at);
     effect = quarno::ole::DROPEFFECT_COPY;
     return quarno::ole::S_OK;
   }
-  quarno::ole::HRESULT DragOver(std::uint32_t, quarno::ole::POINTL, std::uint32_t& effect) override {
+  quarno::ole::HRESULT DragOver(std::uint32_t, quarno::ole::POINTL at, std::uint32_t& effect) override {
+    PrintOver(at);
     effect = quarno::ole::DROPEFFECT_COPY;
     return quarno::ole::S_OK;
   }
@@ -31,6 +35,15 @@ class Printer : public quarno::ole::IDropTarget {
     QTimer::singleShot(0, qApp, &QApplication::quit);
     return quarno::ole::S_OK;
   }
+
+ private:
+  void PrintOver(quarno::ole::POINTL at) {
+    const QPoint screen = window_.mapToGlobal(QPoint(at.x, at.y));
+    std::printf("over: %d %d\n", screen.x(), screen.y());
+    std::fflush(stdout);
+  }
+
+  QWidget& window_;
 };
 
 }  // namespace
@@ -40,7 +53,7 @@ int main(int argc, char** argv) {
   QWidget window;
   window.setWindowTitle("quarno-drop-receiver");
   window.setGeometry(300, 0, 200, 200);
-  quarno::ole::RegisterDragDrop(&window, std::make_shared<Printer>());
+  quarno::ole::RegisterDragDrop(&window, std::make_shared<Printer>(window));
   window.show();
   return app.exec();
 }
