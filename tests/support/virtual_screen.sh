@@ -15,8 +15,10 @@
 start_world() {
   work=$(mktemp -d)
   world_pids=
+  # A signal ends the world too; PIPE as well: when whoever runs the test
+  # goes away first, the next line written would end the script untidily.
   trap end_world EXIT
-  trap 'exit 1' HUP INT TERM
+  trap 'exit 1' HUP INT TERM PIPE
   mkdir -p "$work/home" "$work/config" "$work/data" "$work/cache" "$work/state" \
     "$work/tmp" "$work/runtime"
   chmod 700 "$work/runtime"
