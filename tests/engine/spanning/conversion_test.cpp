@@ -36,7 +36,7 @@ class ArchiveToolsTest : public ::testing::Test {
   ArchiveToolsTest() {
     engine.OnCMessage = [this](TObject*, int, const std::string& text) { messages.push_back(text); };
   }
-  ScopedPathArchive fakes{_Zip, _Lha, _Cab};
+  ScopedPathArchive fakes{_Zip, _Lha, _Cab, _Rar};
   ScopedScriptedMessageBox boxes;
   ScratchFolder folder;
   TArkDir engine;
@@ -250,12 +250,12 @@ TEST_F(ArchiveToolsTest, TruncationOfOtherTypesAddsBeforeItDeletes) {
 // An archive that cannot be listed, or whose kind cannot replace members,
 // is told as a failure, not as a finished truncation.
 TEST_F(ArchiveToolsTest, TruncationThatCannotRunSaysSoAndFails) {
-  WriteFakeArchive(folder / "t.lzh", {{"LongDocumentName.html", "1"}});
+  WriteFakeArchive(folder / "t.rar", {{"LongDocumentName.html", "1"}});
   const struct {
     std::string archive;
     const char* says;
   } cases[] = {{folder / "gone.zip", "it could not be listed"},
-               {folder / "t.lzh", "its members cannot be replaced here"}};
+               {folder / "t.rar", "its members cannot be replaced here"}};
   for (const auto& c : cases) {
     messages.clear();
     boxes.Clear();
