@@ -62,6 +62,7 @@ const std::map<int, const char*>& ReturnCodeTexts() {
       {0x8030, "Stopped: the program made no progress"},
       {0x8031, "Refused: a device, fifo or socket is not extracted"},
       {0x8032, "Refused: a NUL byte cuts the stored name short (shown up to it)"},
+      {0x8033, "Refused: the link's text is longer than a path may be"},
   };
   return texts;
 }

@@ -66,6 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A name taken is never absolute (a leading separator or a drive) nor holds a NUL.
     if (IsAbsoluteMemberName(lines[i]) || lines[i].find('\0') != std::string::npos) std::abort();
     if (path == target || !LinkResolvesInside(target, path, lines[i + 1])) continue;
+    // Folders thousands deep only slow every run down (making and removing them);
+    // such a name has been judged above all the same.
+    if (lines[i].size() > 256) continue;
     try {
       ForceDirectories(ExtractFileDir(path));
     } catch (const Exception&) {

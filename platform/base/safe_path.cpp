@@ -1,5 +1,6 @@
 #include "platform/base/safe_path.hpp"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -61,7 +62,9 @@ void CheckLinks(const std::string& target, const std::string& relative,
   while (start <= relative.size()) {
     size_t slash = relative.find('/', start);
     if (slash == std::string::npos) slash = relative.size();
-    prefix = JoinPath(prefix, relative.substr(start, slash - start));
+    // Grown in place: rebuilding it per name would cost the square of its length.
+    prefix += '/';
+    prefix.append(relative, start, slash - start);
     start = slash + 1;
     struct stat st;
     if (::lstat(prefix.c_str(), &st) != 0) return;  // nothing deeper exists yet
@@ -76,65 +79,106 @@ void CheckLinks(const std::string& target, const std::string& relative,
   }
 }
 
-// A place below the target folder, followed through links on disk: the names of
-// the folders from the target down.
+// A place below the target folder, followed through links on disk. Only the folder
+// reached is held open, and each name is looked up in it alone: a step costs the
+// length of its name, never that of the whole path, so a walk grows with the length
+// of the texts it follows (the texts are bounded, and so is the number of links).
 class LinkWalk {
  public:
-  explicit LinkWalk(std::string root) : root_(std::move(root)) {}
+  explicit LinkWalk(const std::string& root)
+      : folder_(::open(root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+  ~LinkWalk() {
+    if (folder_ >= 0) ::close(folder_);
+  }
+  LinkWalk(const LinkWalk&) = delete;
+  LinkWalk& operator=(const LinkWalk&) = delete;
 
   // Follows text from the current place; false when it leaves the target, loops,
   // or climbs through a name not there yet (when `settled_only`).
   bool Follow(std::string_view text, bool settled_only) {
-    if (text.empty() || text.find('\0') != std::string_view::npos) return false;
-    if (text.front() == '/') return false;
+    if (text.empty() || text.size() > kMaxLinkText) return false;
+    if (text.find('\0') != std::string_view::npos || text.front() == '/') return false;
     size_t start = 0;
     bool unsettled = false;  // a name passed over that is not on disk
     while (start <= text.size()) {
       size_t slash = text.find('/', start);
       if (slash == std::string_view::npos) slash = text.size();
-      const std::string_view part = text.substr(start, slash - start);
+      const std::string name(text.substr(start, slash - start));
       start = slash + 1;
-      if (part.empty() || part == ".") continue;
-      if (part == "..") {
+      if (name.empty() || name == ".") continue;
+      if (name == "..") {
         if (settled_only && unsettled) return false;
-        if (parts_.empty()) return false;
-        parts_.pop_back();
+        if (!Up()) return false;
         continue;
       }
-      parts_.emplace_back(part);
-      const std::string path = Path();
       struct stat st;
-      if (::lstat(path.c_str(), &st) != 0) {
+      if (beyond_ > 0 || folder_ < 0 ||
+          ::fstatat(folder_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        GoBeyond(false);
         unsettled = true;
         continue;
       }
-      if (!S_ISLNK(st.st_mode)) continue;
+      if (S_ISDIR(st.st_mode)) {
+        // Opened without following: a folder swapped for a link meanwhile is refused.
+        const int inner = ::openat(folder_, name.c_str(),
+                                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0) return false;
+        ::close(folder_);
+        folder_ = inner;
+        ++depth_;
+        continue;
+      }
+      if (!S_ISLNK(st.st_mode)) {
+        GoBeyond(true);  // a file: nothing lies below it, but ".." comes back
+        continue;
+      }
       if (++hops_ > kMaxHops) return false;
-      std::string inner(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4096), '\0');
-      const ssize_t got = ::readlink(path.c_str(), inner.data(), inner.size());
-      if (got <= 0) return false;
-      inner.resize(static_cast<size_t>(got));
-      parts_.pop_back();  // a link's text counts from the folder that holds it
-      if (!Follow(inner, true)) return false;
-      if (::lstat(Path().c_str(), &st) != 0) unsettled = true;
+      // A link's text counts from the folder that holds it, which is where we are.
+      char inner[PATH_MAX];
+      const ssize_t got = ::readlinkat(folder_, name.c_str(), inner, sizeof inner);
+      if (got <= 0 || got >= static_cast<ssize_t>(sizeof inner)) return false;
+      if (!Follow(std::string_view(inner, static_cast<size_t>(got)), true)) return false;
+      if (!Exists()) unsettled = true;
     }
     return true;
   }
 
-  std::string Path() const {
-    std::string path = root_;
-    for (const std::string& part : parts_) path = JoinPath(path, part);
-    return path;
-  }
-
  private:
   static constexpr int kMaxHops = 40;
-  std::string root_;
-  std::vector<std::string> parts_;
+
+  // One name below the folder held that is no folder on disk; only the first of
+  // them can exist (a file).
+  void GoBeyond(bool exists) {
+    if (beyond_++ == 0) first_beyond_exists_ = exists;
+  }
+  bool Exists() const { return beyond_ == 0 || (beyond_ == 1 && first_beyond_exists_); }
+
+  // One level up; false above the target. The folders held were entered by name
+  // without following links, so the one above on disk is the one we came from.
+  bool Up() {
+    if (beyond_ > 0) {
+      --beyond_;
+      return true;
+    }
+    if (depth_ == 0) return false;
+    const int parent = ::openat(folder_, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return false;
+    ::close(folder_);
+    folder_ = parent;
+    --depth_;
+    return true;
+  }
+
+  int folder_;                       // the deepest folder reached on disk (-1: none)
+  size_t depth_ = 0;                 // its depth below the target
+  size_t beyond_ = 0;                // names passed below it
+  bool first_beyond_exists_ = false;
   int hops_ = 0;
 };
 
 }  // namespace
+
+bool LinkTextTooLong(std::string_view link_text) { return link_text.size() > kMaxLinkText; }
 
 bool IsAbsoluteMemberName(std::string_view member_path) {
   if (!member_path.empty() && IsSeparator(member_path[0])) return true;
@@ -145,6 +189,7 @@ bool LinkResolvesInside(const std::string& target_folder, const std::string& lin
                         std::string_view link_text) {
   const std::string target = ExcludeTrailingPathDelimiter(target_folder);
   const std::string link = ExcludeTrailingPathDelimiter(link_path);
+  if (LinkTextTooLong(link_text)) return false;
   if (link.size() <= target.size() + 1 || link.compare(0, target.size(), target) != 0 ||
       link[target.size()] != '/') {
     return false;

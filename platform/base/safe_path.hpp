@@ -2,6 +2,8 @@
 // back-end that extracts calls it; it keeps extraction inside its target.
 #pragma once
 
+#include <limits.h>
+
 #include <string>
 #include <string_view>
 
@@ -23,12 +25,21 @@ std::string SafeExtractPath(const std::string& target_folder,
 std::string SafeExtractName(const std::string& target_folder,
                             std::string_view member_path);
 
+// The longest text a symbolic link can hold: a path, less its closing zero.
+inline constexpr size_t kMaxLinkText = PATH_MAX - 1;
+
+// Whether a link's text is longer than any link can hold. Such a text is refused
+// before it is followed: it cannot be made, and following it would cost the time
+// its length asks for.
+bool LinkTextTooLong(std::string_view link_text);
+
 // Whether a symbolic link made at link_path (a path under target_folder, as
 // SafeExtractPath gives it) with the text link_text would lead to a place inside
 // the target folder or to the folder itself. The text is followed through the
 // links already on disk, as the system will follow it. Refused (false): an absolute
-// text, a NUL byte, a way out, a loop of links, and a ".." after a name that does
-// not exist yet (a link made there later could turn it into a way out).
+// text, a text too long for a link, a NUL byte, a way out, a loop of links, and a
+// ".." after a name that does not exist yet (a link made there later could turn it
+// into a way out).
 bool LinkResolvesInside(const std::string& target_folder, const std::string& link_path,
                         std::string_view link_text);
 

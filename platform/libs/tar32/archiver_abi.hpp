@@ -138,6 +138,8 @@ inline constexpr int kArcErrorStalled = 0x8030;
 inline constexpr int kArcErrorSpecialFile = 0x8031;
 // Ours: a stored name that a NUL byte cuts short, named up to the NUL.
 inline constexpr int kArcErrorNulInName = 0x8032;
+// Ours: a link whose text is longer than any path, which no link can hold.
+inline constexpr int kArcErrorLinkTooLong = 0x8033;
 
 // ---- progress messages --------------------------------------------------------------
 // The registered message the libraries send to the owner window while they work:

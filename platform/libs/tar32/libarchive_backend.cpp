@@ -1112,6 +1112,10 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
                      : (use_paths ? SafeExtractPath(folder, name) : SafeExtractName(folder, name));
       if (type == AE_IFLNK) {
         const char* link = archive_entry_symlink(entry);
+        if (link && LinkTextTooLong(link)) {
+          note(kArcErrorLinkTooLong);
+          continue;
+        }
         // Links that point out of the target are not made; nothing else is written.
         if (!use_paths || !link || !LinkResolvesInside(folder, target, link)) {
           note(kArcErrorFileName);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "formats/arc/arc_crc16.hpp"
+#include "platform/base/safe_path.hpp"
 #include "tests/engine/adapters/reader_fixtures.hpp"
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/support/archive_bytes.hpp"
@@ -432,6 +433,72 @@ TEST_F(HostileArchives, LinksAreJudgedThroughTheLinksAlreadyMade) {
         EXPECT_THAT(result.standard_error, HasSubstr(row.refused + " in " + archive)) << what;
       }
     }
+  }
+}
+
+// A link whose text is longer than any path is refused by name at once, however
+// the text is made up (a walk that rebuilt the path per name took minutes on it);
+// a long text within the limit, through a chain of links on disk, is made. The
+// members around the refused one are extracted and the job fails.
+TEST_F(HostileArchives, LinkTextsLongerThanAPathAreRefusedByName) {
+  using testing::PaxRecord;
+  using testing::TarBlock;
+  const std::string work = sandbox_.Work();
+  std::string huge;
+  while (huge.size() < 80 * 1024) huge += "d/";
+  // "s" leads to its own folder: every "s/" is one more link followed.
+  std::string chain;
+  for (int i = 0; i < 30; ++i) chain += "s/";
+  while (chain.size() + 2 < kMaxLinkText) chain += "d/";
+  const auto link = [](const std::string& name, const std::string& text) {
+    return TarBlock("PaxHeader/" + name, 'x', PaxRecord("linkpath", text)) +
+           TarBlock(name, '2', "");
+  };
+  const std::string tar = TarBlock("before.txt", '0', "before") + link("s", ".") +
+                          link("long", huge) + link("chain", chain) +
+                          TarBlock("after.txt", '0', "after") + std::string(1024, '\0');
+  const std::string zip_writer =
+      "import zipfile, sys\n"
+      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+      "def link(name, text):\n"
+      "    info = zipfile.ZipInfo(name)\n"
+      "    info.create_system = 3\n"
+      "    info.external_attr = 0o120777 << 16\n"
+      "    z.writestr(info, text)\n"
+      "z.writestr('before.txt', 'before')\n"
+      "link('s', '.')\n"
+      "link('long', 'd/' * 40960)\n"
+      "link('chain', sys.argv[2])\n"
+      "z.writestr('after.txt', 'after')\n"
+      "z.close()\n";
+  struct Row {
+    std::string file;
+    std::string said;
+  };
+  const std::vector<Row> rows = {
+      {"links.tar", "Refused: the link's text is longer than a path may be: long in "},
+      {"links.zip", "long: link target too long"},
+  };
+  KeepFoldersOnAddAndExtract();
+  for (const Row& row : rows) {
+    const std::string archive = work + row.file;
+    if (row.file.ends_with(".tar")) {
+      if (!Built("tar32.so")) continue;
+      WriteFile(archive, tar);
+    } else {
+      if (!ZipLibrariesBuilt() || !Have({"python3"})) continue;
+      WriteFile(work + "zip_links.py", zip_writer);
+      ASSERT_TRUE(Peer("python3", {work + "zip_links.py", archive, chain})) << row.file;
+    }
+    const std::string out = work + "out-" + row.file + "/";
+    const ProcessResult result = Run({"/e", out, archive});
+    EXPECT_EQ(result.exit_code, 1) << row.file << result.standard_error;
+    EXPECT_THAT(result.standard_error, HasSubstr(row.said)) << row.file;
+    EXPECT_THAT(result.standard_error, HasSubstr("long in " + archive)) << row.file;
+    EXPECT_FALSE(Exists(out + "long")) << row.file;
+    EXPECT_TRUE(IsLink(out + "chain")) << row.file;
+    EXPECT_EQ(ReadFile(out + "before.txt"), "before") << row.file;
+    EXPECT_EQ(ReadFile(out + "after.txt"), "after") << row.file;
   }
 }
 

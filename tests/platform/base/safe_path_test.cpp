@@ -112,6 +112,14 @@ TEST_F(SafePathTest, LinksThatLeadOutAreRefused) {
   EXPECT_THROW(SafeExtractPath(root_ + "target-link", "out\\x"), EUnsafePath);
 }
 
+// "d/d/d/..." of `size` bytes: names below the folder d, not there yet.
+std::string LongText(size_t size) {
+  std::string text = "d";
+  while (text.size() + 2 <= size) text += "/d";
+  if (text.size() < size) text += '/';
+  return text;
+}
+
 // A link's text is followed through the links already on disk. Each row makes its
 // links in order in a fresh folder and expects the last one judged as given.
 TEST_F(SafePathTest, LinksAreJudgedWhereTheyLeadThroughLinksOnDisk) {
@@ -136,11 +144,20 @@ TEST_F(SafePathTest, LinksAreJudgedWhereTheyLeadThroughLinksOnDisk) {
       {{}, "d/i", "../d/x", true},                     // d is there
       {{{"d/j", "x"}}, "d/j", "../..", false},         // another text over a link
       {{{"d/j", "x"}}, "d/j", "x", true},              // the same text again
+      {{}, "k", "d/../d/../d/x", true},                // up and down through folders
+      {{{"d/back", ".."}}, "k", "d/back/d/back/d/x", true},
+      {{{"d/back", ".."}}, "k", "d/back/d/back/..", false},
+      {{}, "k", "d/file/../x", true},                  // back from a file on disk
+      {{}, "k", "d/file/x/..", false},                 // nothing can be below a file
+      {{}, "k", LongText(kMaxLinkText), true},         // as long as a link may be
+      {{}, "k", LongText(kMaxLinkText + 1), false},    // longer than any link
+      {{}, "k", LongText(80 * 1024), false},
   };
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& row = rows[i];
     const std::string target = root_ + "links" + std::to_string(i);
     fs::create_directories(target + "/d");
+    std::ofstream(target + "/d/file") << "x";
     for (const auto& [name, text] : row.made) fs::create_symlink(text, target + "/" + name);
     EXPECT_EQ(LinkResolvesInside(target, target + "/" + row.link, row.text), row.inside)
         << i << ": " << row.link << " -> " << row.text;
