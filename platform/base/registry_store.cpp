@@ -31,6 +31,13 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The name as the lookups compare it: ASCII letters in lower case.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = static_cast<char>(FoldAscii(static_cast<unsigned char>(c)));
+  return folded;
+}
+
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view TrimSpaces(std::string_view s) {
@@ -70,6 +77,11 @@ bool Unquote(std::string_view& s, std::string& out) {
   out.clear();
   size_t i = 1;
   while (i < s.size()) {
+    // Plain bytes up to the next quote or backslash go over at once.
+    const size_t special = std::min(s.find_first_of("\"\\", i), s.size());
+    out.append(s.data() + i, special - i);
+    i = special;
+    if (i == s.size()) break;
     const char ch = s[i];
     if (ch == '"') {
       s.remove_prefix(i + 1);
@@ -287,11 +299,30 @@ std::string RegistryRootName(HKEY root) {
 
 // --- RegistryKeyNode ------------------------------------------------------------------
 
-RegistryKeyNode* RegistryKeyNode::FindSubkey(std::string_view key_name) {
-  for (auto& sub : subkeys) {
-    if (SameRegistryName(sub->name, key_name)) return sub.get();
+const std::size_t* RegistryKeyNode::FindSubkeyIndex(std::string_view key_name) const {
+  // Rebuilt only when the list was changed around the functions that keep it.
+  if (subkey_index_.size() != subkeys.size()) {
+    subkey_index_.clear();
+    for (std::size_t i = 0; i < subkeys.size(); ++i)
+      subkey_index_.try_emplace(FoldedName(subkeys[i]->name), i);
   }
-  return nullptr;
+  const auto found = subkey_index_.find(FoldedName(key_name));
+  return found == subkey_index_.end() ? nullptr : &found->second;
+}
+
+const std::size_t* RegistryKeyNode::FindValueIndex(std::string_view value_name) const {
+  if (value_index_.size() != values.size()) {
+    value_index_.clear();
+    for (std::size_t i = 0; i < values.size(); ++i)
+      value_index_.try_emplace(FoldedName(values[i].name), i);
+  }
+  const auto found = value_index_.find(FoldedName(value_name));
+  return found == value_index_.end() ? nullptr : &found->second;
+}
+
+RegistryKeyNode* RegistryKeyNode::FindSubkey(std::string_view key_name) {
+  const std::size_t* at = FindSubkeyIndex(key_name);
+  return at ? subkeys[*at].get() : nullptr;
 }
 
 const RegistryKeyNode* RegistryKeyNode::FindSubkey(std::string_view key_name) const {
@@ -301,15 +332,15 @@ const RegistryKeyNode* RegistryKeyNode::FindSubkey(std::string_view key_name) co
 RegistryKeyNode& RegistryKeyNode::SubkeyOrNew(std::string_view key_name) {
   if (RegistryKeyNode* found = FindSubkey(key_name)) return *found;
   subkeys.push_back(std::make_unique<RegistryKeyNode>(std::string(key_name)));
+  subkey_index_.emplace(FoldedName(key_name), subkeys.size() - 1);
   return *subkeys.back();
 }
 
 bool RegistryKeyNode::RemoveSubkey(std::string_view key_name) {
-  const auto it = std::find_if(subkeys.begin(), subkeys.end(), [&](const auto& sub) {
-    return SameRegistryName(sub->name, key_name);
-  });
-  if (it == subkeys.end()) return false;
-  subkeys.erase(it);
+  const std::size_t* at = FindSubkeyIndex(key_name);
+  if (!at) return false;
+  subkeys.erase(subkeys.begin() + static_cast<std::ptrdiff_t>(*at));
+  subkey_index_.clear();  // the places after it moved up: found again at the next lookup
   return true;
 }
 
@@ -333,30 +364,26 @@ RegistryKeyNode& RegistryKeyNode::FindOrCreate(const std::vector<std::string>& p
 }
 
 const RegistryValue* RegistryKeyNode::FindValue(std::string_view value_name) const {
-  for (const auto& v : values) {
-    if (SameRegistryName(v.name, value_name)) return &v;
-  }
-  return nullptr;
+  const std::size_t* at = FindValueIndex(value_name);
+  return at ? &values[*at] : nullptr;
 }
 
 void RegistryKeyNode::SetValue(std::string_view value_name, std::uint32_t type,
                                std::string data) {
-  for (auto& v : values) {
-    if (SameRegistryName(v.name, value_name)) {
-      v.type = type;
-      v.data = std::move(data);
-      return;
-    }
+  if (const std::size_t* at = FindValueIndex(value_name)) {
+    values[*at].type = type;
+    values[*at].data = std::move(data);
+    return;
   }
   values.push_back(RegistryValue{std::string(value_name), type, std::move(data)});
+  value_index_.emplace(FoldedName(value_name), values.size() - 1);
 }
 
 bool RegistryKeyNode::RemoveValue(std::string_view value_name) {
-  const auto it = std::find_if(values.begin(), values.end(), [&](const RegistryValue& v) {
-    return SameRegistryName(v.name, value_name);
-  });
-  if (it == values.end()) return false;
-  values.erase(it);
+  const std::size_t* at = FindValueIndex(value_name);
+  if (!at) return false;
+  values.erase(values.begin() + static_cast<std::ptrdiff_t>(*at));
+  value_index_.clear();
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/atomic_file.hpp"
@@ -51,6 +52,8 @@ class RegistryKeyNode {
   explicit RegistryKeyNode(std::string key_name) : name(std::move(key_name)) {}
 
   std::string name;
+  // In the order they were made. Read them freely; change them only through the
+  // functions below, which keep the lookup by name in step.
   std::vector<RegistryValue> values;
   std::vector<std::unique_ptr<RegistryKeyNode>> subkeys;
 
@@ -69,6 +72,17 @@ class RegistryKeyNode {
   // or adds the value at the end.
   void SetValue(std::string_view value_name, std::uint32_t type, std::string data);
   bool RemoveValue(std::string_view value_name);
+
+ private:
+  // Where each value and subkey is, by its name with ASCII letters in lower case: a
+  // key of many thousand values is read, looked up and changed without going
+  // through them all for each name.
+  using NameIndex = std::unordered_map<std::string, std::size_t>;
+  const std::size_t* FindValueIndex(std::string_view value_name) const;
+  const std::size_t* FindSubkeyIndex(std::string_view key_name) const;
+
+  mutable NameIndex value_index_;
+  mutable NameIndex subkey_index_;
 };
 
 // Whether two key or value names are the same: ASCII letters without regard to case,

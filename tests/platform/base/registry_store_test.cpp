@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,6 +77,110 @@ TEST_F(RegistryStoreTest, FileIsReadableRegedit4Text) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(stat(config_.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// Where two long texts part ("" when they are the same): a diff of megabytes of
+// text would not fit in any report.
+std::string FirstDifference(const std::string& got, const std::string& expected) {
+  if (got == expected) return "";
+  size_t at = 0;
+  while (at < got.size() && at < expected.size() && got[at] == expected[at]) ++at;
+  const size_t from = at < 40 ? 0 : at - 40;
+  return "at byte " + std::to_string(at) + ": got \"" + got.substr(from, 80) +
+         "\", expected \"" + expected.substr(from, 80) + "\"";
+}
+
+// A store of some hundred thousand values and keys (a list kept by a program that
+// never trims it) is read, looked up, changed and written in time that grows with
+// its size: names that differ only at their end once made reading it take hours.
+// The text comes back byte for byte, in the order it was written.
+TEST_F(RegistryStoreTest, AStoreOfManyValuesAndKeysIsReadAndWrittenWhole) {
+  constexpr int kValues = 200000;
+  constexpr int kKeys = 50000;
+  const auto number = [](int i) {
+    char digits[8];
+    std::snprintf(digits, sizeof digits, "%06d", i);
+    return std::string(digits);
+  };
+  std::string text =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\n[HKEY_CURRENT_USER\\Software\\Quarno]\n\n"
+      "[HKEY_CURRENT_USER\\Software\\Quarno\\Recent]\n";
+  for (int i = 0; i < kValues; ++i) {
+    text += "\"Recent archive number " + number(i) + "\"=\"/home/user/archives/a" + number(i) +
+            ".zip\"\n";
+  }
+  text += "\n";
+  for (int i = 0; i < kKeys; ++i) {
+    text += "[HKEY_CURRENT_USER\\Software\\Quarno\\Recent\\Folder " + number(i) + "]\n@=\"" +
+            number(i) + "\"\n\n";
+  }
+  PutUserFile(text);
+  RegistryStore store(config_);
+  const auto tree = store.Read(HKEY_CURRENT_USER);
+  const RegistryKeyNode* recent = tree->Find({"software", "QUARNO", "recent"});
+  ASSERT_NE(recent, nullptr);
+  ASSERT_EQ(recent->values.size(), size_t(kValues));
+  ASSERT_EQ(recent->subkeys.size(), size_t(kKeys));
+  EXPECT_EQ(recent->values.front().name, "Recent archive number 000000");
+  EXPECT_EQ(recent->values.back().name, "Recent archive number 199999");
+  EXPECT_EQ(recent->subkeys.back()->name, "Folder 049999");
+  const RegistryValue* found = recent->FindValue("RECENT ARCHIVE NUMBER 123456");
+  ASSERT_NE(found, nullptr);
+  EXPECT_EQ(found->name, "Recent archive number 123456");  // spelt as written
+  EXPECT_EQ(found->data, "/home/user/archives/a123456.zip");
+  const RegistryKeyNode* folder = recent->FindSubkey("folder 012345");
+  ASSERT_NE(folder, nullptr);
+  EXPECT_EQ(folder->name, "Folder 012345");
+  EXPECT_EQ(FirstDifference(FormatRegistryText(*tree, "HKEY_CURRENT_USER"), text), "");
+
+  // A change in another case keeps the name's spelling and its place; a new name
+  // comes at the end.
+  store.Update(HKEY_CURRENT_USER, [](RegistryKeyNode& root) {
+    RegistryKeyNode& key = root.FindOrCreate({"Software", "Quarno", "Recent"});
+    key.SetValue("recent ARCHIVE number 000001", REG_SZ, "changed");
+    key.SetValue("Newest", REG_SZ, "new");
+    key.SubkeyOrNew("FOLDER 000002").SetValue("", REG_SZ, "changed");
+    return true;
+  });
+  std::string expected = text;
+  const auto replace = [&](const std::string& from, const std::string& to) {
+    const size_t at = expected.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    expected.replace(at, from.size(), to);
+  };
+  replace("\"Recent archive number 000001\"=\"/home/user/archives/a000001.zip\"\n",
+          "\"Recent archive number 000001\"=\"changed\"\n");
+  replace("\"Recent archive number 199999\"=\"/home/user/archives/a199999.zip\"\n",
+          "\"Recent archive number 199999\"=\"/home/user/archives/a199999.zip\"\n"
+          "\"Newest\"=\"new\"\n");
+  replace("Folder 000002]\n@=\"000002\"", "Folder 000002]\n@=\"changed\"");
+  EXPECT_EQ(FirstDifference(Contents(UserFile()), expected), "");
+}
+
+// Values and keys removed from the middle of a key: those after them are still
+// found by name, changed in their own place, and a name removed can be made again.
+TEST_F(RegistryStoreTest, NamesAfterARemovedOneAreStillFound) {
+  RegistryKeyNode key("Key");
+  for (const char* name : {"a", "B", "c", "D"}) {
+    key.SetValue(name, REG_SZ, name);
+    key.SubkeyOrNew(name);
+  }
+  EXPECT_TRUE(key.RemoveValue("b"));
+  EXPECT_TRUE(key.RemoveSubkey("A"));
+  EXPECT_FALSE(key.RemoveValue("B"));
+  EXPECT_EQ(key.FindValue("B"), nullptr);
+  ASSERT_NE(key.FindValue("d"), nullptr);
+  EXPECT_EQ(key.FindValue("d")->data, "D");
+  key.SetValue("C", REG_SZ, "changed");
+  key.SetValue("b", REG_SZ, "again");
+  std::vector<std::string> values;
+  for (const RegistryValue& value : key.values) values.push_back(value.name + "=" + value.data);
+  EXPECT_EQ(values, (std::vector<std::string>{"a=a", "c=changed", "D=D", "b=again"}));
+  ASSERT_NE(key.FindSubkey("d"), nullptr);
+  EXPECT_EQ(key.FindSubkey("d")->name, "D");
+  EXPECT_EQ(&key.SubkeyOrNew("c"), key.subkeys[1].get());
+  EXPECT_EQ(key.FindSubkey("a"), nullptr);
+  EXPECT_EQ(key.subkeys.size(), 3u);
 }
 
 TEST_F(RegistryStoreTest, AwkwardNamesAndDataSurviveFormatAndParse) {
