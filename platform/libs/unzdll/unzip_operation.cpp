@@ -129,6 +129,10 @@ class UnzipRun {
   // Opens the archive in the zip library, the first time an entry needs it.
   bool OpenLibrary(const std::string& name, Outcome& outcome);
   EntryPtr OpenEntry(zip_uint64_t index, const std::string& name, bool encrypted, Outcome& outcome);
+  // Opens the entry's data for CopyData: in this library's reader when it reads them
+  // (`own`), else in the zip library (`file`). False with `outcome` set when neither can.
+  bool OpenData(zip_uint64_t index, const std::string& name, bool encrypted, bool& own,
+                EntryPtr& file, Outcome& outcome);
   time_t EntryTime(const ZipLayoutEntry& entry);
   Outcome Skip(const std::string& name, UnzSkipReason reason, int32_t error,
                const std::string& message);
@@ -504,9 +508,38 @@ UnzipRun::Outcome UnzipRun::CopyData(EntryData data, const std::string& name,
   if (written != declared)
     return Skip(name, usrDataError, zleDataError,
                 name + ": the entry holds less data than its directory states");
-  if (data.own != nullptr && uint32_t(crc) != entry.crc) return crc_error();
+  if (data.own != nullptr && data.own->ChecksCrc() && uint32_t(crc) != entry.crc)
+    return crc_error();
   keep = true;
   return Outcome::kDone;
+}
+
+bool UnzipRun::OpenData(zip_uint64_t index, const std::string& name, bool encrypted, bool& own,
+                        EntryPtr& file, Outcome& outcome) {
+  const auto& entry = layout_.entries[index];
+  own = MemberDataReader::Reads(entry);
+  if (own) {
+    if (reader_->Open(entry)) return true;
+    outcome = Skip(name, usrDataError, zleDataError, name + ": " + reader_->problem());
+    return false;
+  }
+  file = OpenEntry(index, name, encrypted, outcome);
+  if (!file || !MemberDataReader::IsAes(entry)) return file != nullptr;
+  // The zip library took the password; the data are read here, where the entries
+  // that store no CRC are checked by their authentication code instead.
+  switch (reader_->OpenAes(entry, password_)) {
+    case MemberDataReader::AesStart::kOpened:
+      own = true;
+      file.reset();
+      return true;
+    case MemberDataReader::AesStart::kNotHere:
+      return true;
+    case MemberDataReader::AesStart::kFailed:
+      break;
+  }
+  file.reset();
+  outcome = Skip(name, usrDataError, zleDataError, name + ": " + reader_->problem());
+  return false;
 }
 
 UnzipRun::Outcome UnzipRun::TestEntry(zip_uint64_t index, const std::string& name,
@@ -514,15 +547,10 @@ UnzipRun::Outcome UnzipRun::TestEntry(zip_uint64_t index, const std::string& nam
   const auto& entry = layout_.entries[index];
   Outcome outcome = Outcome::kDone;
   bool keep = false;
-  if (MemberDataReader::Reads(entry)) {
-    if (!reader_->Open(entry))
-      return Skip(name, usrDataError, zleDataError, name + ": " + reader_->problem());
-    outcome = CopyData({&*reader_, nullptr}, name, entry, -1, keep);
-  } else {
-    EntryPtr file = OpenEntry(index, name, encrypted, outcome);
-    if (!file) return outcome;
-    outcome = CopyData({nullptr, file.get()}, name, entry, -1, keep);
-  }
+  bool own = false;
+  EntryPtr file;
+  if (!OpenData(index, name, encrypted, own, file, outcome)) return outcome;
+  outcome = CopyData({own ? &*reader_ : nullptr, file.get()}, name, entry, -1, keep);
   if (outcome == Outcome::kDone && command_.verbose != 0) channel_.Message("OK: " + name);
   return outcome;
 }
@@ -586,15 +614,14 @@ UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const std::string& na
   }
   if (!in_place && !AllowOverwrite(index, name, target, entry_time, outcome)) return outcome;
 
-  const bool own = MemberDataReader::Reads(entry);
+  bool own = false;
   EntryPtr file;
-  if (own ? !reader_->Open(entry) : !(file = OpenEntry(index, name, encrypted, outcome))) {
+  if (!OpenData(index, name, encrypted, own, file, outcome)) {
     if (in_place) {
       close(fd);
       unlink(target.c_str());
     }
-    return own ? Skip(name, usrDataError, zleDataError, name + ": " + reader_->problem())
-               : outcome;
+    return outcome;
   }
 
   std::string temp = folder + "/.quarno-unz-XXXXXX";

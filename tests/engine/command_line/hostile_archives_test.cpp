@@ -120,12 +120,6 @@ std::string BuildStoredLzh(const testing::Members& members) {
 
 class HostileArchives : public testing::ProgramTest {
  protected:
-  bool Have(std::initializer_list<const char*> programs) {
-    for (const char* program : programs) {
-      if (FindProgram(program).empty()) return false;
-    }
-    return true;
-  }
   // The user's archive user_b (holding real.txt) and a.EXT in the work folder holding
   // a b.EXT of its own, which holds evil.txt. `make` is the peer's command up to the
   // archive's place.

@@ -52,6 +52,23 @@ class ProgramTest : public ::testing::Test {
     WriteFile(sandbox_.StoreFolder() + "Param", text);
     return std::string(kParamMarkVariable) + "=" + ParamFileMark(sandbox_.StoreFolder() + "Param");
   }
+  // The program on a terminal of its own (script gives it one), `typed` and a new
+  // line at its input: so a user answers its prompts, a password among them. What
+  // it wrote to the terminal comes back as its standard error.
+  ProcessResult RunAtTerminal(const std::string& typed,
+                              const std::vector<std::string>& arguments) {
+    std::string line = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + program_;
+    for (const std::string& argument : arguments) line += " '" + argument + "'";
+    ProcessOptions options;
+    options.timeout = std::chrono::seconds(60);
+    ProcessResult raw = RunProcess(
+        "/bin/sh", {"-c", "printf '%s\\n' \"$0\" | script -qec \"$1\" /dev/null", typed, line},
+        options);
+    ProcessResult result;
+    result.exit_code = raw.exit_code;
+    result.standard_error = raw.standard_output + raw.standard_error;
+    return result;
+  }
   // The options a user sets to take whole trees: add goes into subfolders and
   // keeps paths, extract keeps paths.
   void KeepFoldersOnAddAndExtract() {
@@ -125,6 +142,12 @@ class ProgramTest : public ::testing::Test {
       found.insert(std::filesystem::relative(it->path(), folder).generic_string());
     }
     return found;
+  }
+  bool Have(std::initializer_list<const char*> programs) const {
+    for (const char* program : programs) {
+      if (FindProgram(program).empty()) return false;
+    }
+    return true;
   }
 
   bool Built(const std::string& library) const {

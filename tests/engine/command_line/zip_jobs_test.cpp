@@ -5,7 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <map>
+
+#include "platform/base/little_endian.hpp"
 #include "tests/engine/command_line/program_fixture.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno {
 namespace {
@@ -64,17 +69,10 @@ TEST_F(ZipJobs, APasswordTypedAtThePromptIsJudged) {
       {"secret", 0, ""},
   };
   for (const Row& row : rows) {
-    ProcessResult result;
-    if (row.typed.empty()) {
-      result = Run({"/t", work + "locked.zip"});
-    } else {
-      // The prompt is answered only on a terminal: script gives the program one.
-      const std::string command = "printf '" + row.typed + "\\n' | script -qec '" + program_ +
-                                  " /t " + work + "locked.zip' /dev/null";
-      ProcessResult raw = RunProcess("/bin/sh", {"-c", command});
-      result.exit_code = raw.exit_code;
-      result.standard_error = raw.standard_output + raw.standard_error;
-    }
+    // The prompt is answered only on a terminal.
+    const ProcessResult result = row.typed.empty()
+                                     ? Run({"/t", work + "locked.zip"})
+                                     : RunAtTerminal(row.typed, {"/t", work + "locked.zip"});
     EXPECT_EQ(result.exit_code, row.status) << row.typed << ": " << result.standard_error;
     if (row.typed == "wrong") {
       // The zip's password check byte lets one wrong password in 256 through; the
@@ -158,6 +156,107 @@ TEST_F(ZipJobs, AnUnsafeNameIsRefusedAndTheRestExtracted) {
   EXPECT_FALSE(FileExists(work + "out/escape.txt"));
   EXPECT_EQ(ReadFile(work + "out/in/good.txt"), "good");
   EXPECT_EQ(ReadFile(work + "out/in/docs/also-good.txt"), "also good");
+}
+
+// The kind (1 or 2) of each AES entry of a zip, by name, from its central directory.
+std::map<std::string, int> AesKinds(const std::string& zip) {
+  std::map<std::string, int> kinds;
+  for (size_t at = zip.find("PK\x01\x02"); at != std::string::npos && at + 46 <= zip.size();
+       at = zip.find("PK\x01\x02", at + 4)) {
+    const size_t name_size = ReadLe16(zip.data() + at + 28);
+    const size_t extra_size = ReadLe16(zip.data() + at + 30);
+    const std::string name = zip.substr(at + 46, name_size);
+    const std::string extra = zip.substr(at + 46 + name_size, extra_size);
+    for (size_t e = 0; e + 6 <= extra.size(); e += 4 + ReadLe16(extra.data() + e + 2)) {
+      if (ReadLe16(extra.data() + e) == 0x9901) kinds[name] = ReadLe16(extra.data() + e + 4);
+    }
+  }
+  return kinds;
+}
+
+// AES-encrypted members as the peers write them: of the first kind, which keeps
+// the CRC, and of the second, which stores none (a zero) and is vouched for by its
+// authentication code alone. Both are tested and extracted whole with the right
+// password; a wrong one fails by name, and so does a member whose encrypted bytes
+// were damaged (its code no longer matches), while the others are extracted.
+TEST_F(ZipJobs, AesMembersOfBothKindsAreCheckedByTheirOwnMeans) {
+  if (!Have({"7z", "bsdtar", "script"})) GTEST_SKIP() << "7z, bsdtar or script is missing";
+  const std::string work = sandbox_.Work();
+  const std::string small = testing::NoiseBytes(100, 7);  // stored: noise does not shrink
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += std::to_string(i) + "\n";
+  WriteFile(work + "small.bin", small);
+  WriteFile(work + "big.txt", big);
+  WriteFile(work + "tiny.txt", "hi\n");
+  const std::vector<std::string> files = {"small.bin", "big.txt", "tiny.txt"};
+  std::vector<std::string> seven = {"a", "-tzip", "-mem=AES256", "-pSECRET", "seven.zip"};
+  std::vector<std::string> tar = {"--format", "zip", "--options", "zip:encryption=aes256",
+                                  "--passphrase", "SECRET", "-cf", "tar.zip"};
+  seven.insert(seven.end(), files.begin(), files.end());
+  tar.insert(tar.end(), files.begin(), files.end());
+  ASSERT_TRUE(Peer("7z", seven));
+  ASSERT_TRUE(Peer("bsdtar", tar));
+  // Which kind each peer wrote: the table below needs both.
+  EXPECT_EQ(AesKinds(ReadFile(work + "seven.zip")),
+            (std::map<std::string, int>{{"big.txt", 2}, {"small.bin", 2}, {"tiny.txt", 2}}));
+  EXPECT_EQ(AesKinds(ReadFile(work + "tar.zip")),
+            (std::map<std::string, int>{{"big.txt", 1}, {"small.bin", 1}, {"tiny.txt", 2}}));
+  // One byte of small.bin's encrypted data turned over (past its salt and check bytes).
+  std::string damaged = ReadFile(work + "seven.zip");
+  const size_t local = damaged.find(std::string("PK\x03\x04", 4));
+  size_t header = local;
+  while (header != std::string::npos && damaged.compare(header + 30, 9, "small.bin") != 0)
+    header = damaged.find(std::string("PK\x03\x04", 4), header + 4);
+  ASSERT_NE(header, std::string::npos);
+  const size_t data = header + 30 + ReadLe16(damaged.data() + header + 26) +
+                      ReadLe16(damaged.data() + header + 28);
+  damaged[data + 16 + 2 + 50] ^= 0x01;
+  WriteFile(work + "damaged.zip", damaged);
+
+  struct Row {
+    std::string archive;
+    std::string password;
+    int status;
+    std::vector<std::string> whole;  // members extracted as they were
+    std::string said;                // of the member that failed
+  };
+  const std::vector<Row> rows = {
+      {"seven.zip", "SECRET", 0, files, ""},
+      {"tar.zip", "SECRET", 0, files, ""},
+      {"seven.zip", "wrong", 1, {}, "big.txt: wrong password"},
+      {"tar.zip", "wrong", 1, {}, "small.bin: wrong password"},
+      {"damaged.zip", "SECRET", 1, {"big.txt", "tiny.txt"},
+       "small.bin: the data do not match their authentication code"},
+  };
+  const std::map<std::string, std::string> contents = {
+      {"small.bin", small}, {"big.txt", big}, {"tiny.txt", "hi\n"}};
+  for (const Row& row : rows) {
+    const std::string what = row.archive + " with " + row.password;
+    const std::string archive = work + row.archive;
+    const ProcessResult tested = RunAtTerminal(row.password, {"/t", archive});
+    EXPECT_EQ(tested.exit_code, row.status) << what << ": " << tested.standard_error;
+    const std::string out = work + "out-" + row.archive + "-" + row.password + "/";
+    const ProcessResult extracted = RunAtTerminal(row.password, {"/e", out, archive});
+    EXPECT_EQ(extracted.exit_code, row.status) << what << ": " << extracted.standard_error;
+    for (const ProcessResult& result : {tested, extracted}) {
+      if (row.said.empty()) {
+        EXPECT_THAT(result.standard_error, Not(HasSubstr(" in " + archive))) << what;
+      } else {
+        EXPECT_THAT(result.standard_error, HasSubstr(row.said)) << what;
+        const std::string member = row.said.substr(0, row.said.find(':'));
+        EXPECT_THAT(result.standard_error, HasSubstr(member + " in " + archive)) << what;
+      }
+    }
+    for (const std::string& file : files) {
+      const bool whole =
+          std::find(row.whole.begin(), row.whole.end(), file) != row.whole.end();
+      if (whole) {
+        EXPECT_TRUE(ReadFile(out + file) == contents.at(file)) << what << ": " << file;
+      } else {
+        EXPECT_FALSE(FileExists(out + file)) << what << ": " << file;
+      }
+    }
+  }
 }
 
 }  // namespace
