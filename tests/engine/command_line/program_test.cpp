@@ -11,6 +11,7 @@
 
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
+#include "platform/base/registry_store.hpp"
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/engine/unzip_definition.hpp"
 
@@ -150,6 +151,40 @@ TEST_F(Program, EverySwitchRunsWithoutADisplay) {
   result = Run({"/t", work + "junk.zip"});
   EXPECT_EQ(result.exit_code, 1);
   EXPECT_THAT(result.standard_error, HasSubstr("quarno: Testing " + work + "junk.zip failed."));
+}
+
+// A settings store grown to some ten thousand values (a list never trimmed) leaves
+// the jobs as quick as ever and keeps its values in their order: reading it once
+// took minutes for each job.
+TEST_F(Program, JobsRunOverASettingsStoreOfManyValues) {
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  if (FindProgram("zip").empty()) GTEST_SKIP() << "zip is not installed";
+  constexpr int kValues = 80000;
+  const auto name = [](int i) { return "Recent archive number " + std::to_string(100000 + i); };
+  RegistryStore store(sandbox_.StoreFolder());
+  store.Update(HKEY_CURRENT_USER, [&](RegistryKeyNode& root) {
+    RegistryKeyNode& recent = root.FindOrCreate({"Software", "Quarno", "Recent"});
+    for (int i = 0; i < kValues; ++i) {
+      recent.SetValue(name(i), REG_SZ, "/home/user/archives/" + std::to_string(i) + ".zip");
+    }
+    return true;
+  });
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "a.txt", "a");
+  ProcessOptions in_work;
+  in_work.working_folder = work;
+  ASSERT_TRUE(RunProcess("zip", {"-q", "a.zip", "a.txt"}, in_work).Succeeded());
+  ProcessResult result = Run({"/t", work + "a.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  result = Run({"/e", work + "out", work + "a.zip"});
+  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  EXPECT_EQ(testing::ReadFile(work + "out/a.txt"), "a");
+  const auto tree = store.Read(HKEY_CURRENT_USER);
+  const RegistryKeyNode* recent = tree->Find({"Software", "Quarno", "Recent"});
+  ASSERT_NE(recent, nullptr);
+  ASSERT_EQ(recent->values.size(), size_t(kValues));
+  EXPECT_EQ(recent->values.front().name, name(0));
+  EXPECT_EQ(recent->values.back().name, name(kValues - 1));
 }
 
 // The jobs on archives of the Debian archivers, and what /a makes read back by
