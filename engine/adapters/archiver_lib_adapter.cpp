@@ -182,13 +182,13 @@ bool TArchiverLibAdapter::Report(TArkDir& engine, int code) {
   return code == 0;
 }
 
-bool TArchiverLibAdapter::ReportExtraction(TArkDir& engine, const std::string& archive,
-                                           int code) {
-  if (code == 0) return Report(engine, code);
-  // The library names each member it could not write whole, one "<code> <name>" line
-  // each: every one is told with the archive it came from.
+bool TArchiverLibAdapter::NameFailedMembers(TArkDir& engine, const std::string& archive, int code,
+                                            int& system_error) {
+  // The library names each member or file it could not take whole, one
+  // "<code> <name>" line each: every one is told with the archive. A line with no
+  // name carries the system's reason for the whole run.
   bool named = false;
-  int system_error = 0;
+  system_error = 0;
   TStringList lines;
   lines.SetText(ArchiveFile(engine).Output());
   for (int i = 0; i < lines.Count(); ++i) {
@@ -203,31 +203,24 @@ bool TArchiverLibAdapter::ReportExtraction(TArkDir& engine, const std::string& a
                    line.code);
     named = true;
   }
-  if (!named) ReportOfArchive(engine, archive, code, system_error);
+  return named;
+}
+
+bool TArchiverLibAdapter::ReportExtraction(TArkDir& engine, const std::string& archive,
+                                           int code) {
+  if (code == 0) return Report(engine, code);
+  int system_error = 0;
+  if (!NameFailedMembers(engine, archive, code, system_error)) {
+    ReportOfArchive(engine, archive, code, system_error);
+  }
   return false;
 }
 
 bool TArchiverLibAdapter::ReportWriting(TArkDir& engine, const std::string& archive, int code) {
   if (code == 0) return Report(engine, code);
-  // The archive is written beside the old one and replaces it only when whole. The
-  // library names each file or member it could not take, "<code> <name>".
+  // The archive is written beside the old one and replaces it only when whole.
   int system_error = 0;
-  bool named = false;
-  TStringList lines;
-  lines.SetText(ArchiveFile(engine).Output());
-  for (int i = 0; i < lines.Count(); ++i) {
-    OutputLine line;
-    if (!ParseOutputLine(lines[i], line)) continue;
-    if (line.name.empty()) {
-      if (line.code == code) system_error = line.system_error;
-      continue;
-    }
-    engine.Message(ReasonText(line.code, line.system_error) + ": " + ShownMemberName(line.name) +
-                       " in " + archive,
-                   line.code);
-    named = true;
-  }
-  if (named) return false;
+  if (NameFailedMembers(engine, archive, code, system_error)) return false;
   if (ArchiverReturnCodeText(code).empty()) return Report(engine, code);
   engine.Message(ReasonText(code, system_error) + ": " + archive + " is left as it was", code);
   return false;

@@ -37,12 +37,17 @@ class TArchiverLibAdapter : public TArchiveAdapter {
   void SelectArchive(TArkDir& engine, const std::string& name);
   // Sends the code's text; true for success.
   bool Report(TArkDir& engine, int code);
+  // Tells each member or file the library's output names as failed, with the
+  // archive; sets the system's reason for the whole run. False when none is named.
+  bool NameFailedMembers(TArkDir& engine, const std::string& archive, int code,
+                         int& system_error);
   // An extraction's result: each member the library names is told with the archive;
   // true only when the code is 0.
   bool ReportExtraction(TArkDir& engine, const std::string& archive, int code);
-  // After a failed check: tells the members at fault by name; false when none is.
-  // Adding or deleting: a failure is told with the archive and what the system said.
+  // Adding or deleting: the files or members named, else the archive, with what the
+  // system said; true only when the code is 0.
   bool ReportWriting(TArkDir& engine, const std::string& archive, int code);
+  // After a failed check: tells the members at fault by name; false when none is.
   bool NameDamagedMembers(TArkDir& engine, const std::string& archive);
 
   std::unique_ptr<TArchiveFile> file_;
