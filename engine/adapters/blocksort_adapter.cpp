@@ -67,6 +67,9 @@ bool TRsAdapter::Open(const std::string& archive, bool create, bool fill, bool f
   }
   manager.TempFolder = engine_.TempFolder;
   open_archive_ = archive;
+  // Taken before the file is read: another run may replace it while it is read,
+  // and a stamp taken after would vouch for what was not read.
+  const FileStamp before = StampOf(archive);
   const bool saved_fill = fill_on_change_;
   fill_on_change_ = fill;
   try {
@@ -77,7 +80,7 @@ bool TRsAdapter::Open(const std::string& archive, bool create, bool fill, bool f
     throw;
   }
   fill_on_change_ = saved_fill;
-  open_stamp_ = StampOf(manager.ArchiveName());
+  open_stamp_ = manager.ArchiveName() == archive ? before : StampOf(manager.ArchiveName());
   return true;
 }
 
@@ -238,7 +241,10 @@ bool TRsAdapter::Add() {
     return false;
   }
   try {
-    if (!Open(archive, true, true, false)) return false;
+    // Read again whatever was read before: the archive is rewritten from what is
+    // read here, under the lock that keeps other runs out, and a run that held
+    // that lock may have replaced it since this one listed it.
+    if (!Open(archive, true, true, true)) return false;
     TArchiveManager& manager = Resource().ArchiveManager();
     manager.UsePaths = options.AddUsePath;
     // Names are stored relative to the add's base folder (a conversion adds
