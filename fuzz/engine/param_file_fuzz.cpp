@@ -1,5 +1,6 @@
 // The "Param" file the context menu leaves for the program, as arbitrary bytes:
-// taking it must end with the file gone, and every entry must be one line of it.
+// taking it with its mark must end with the file gone, and every entry must be
+// one line of it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TStringList files;
   std::string error;
   std::string warning;
-  TakeParamFile(folder, files, error, warning);
+  TakeParamFile(folder, ParamFileMark(folder + "Param"), files, error, warning);
   if (FileExists(folder + "Param") || FileExists(folder + "Param1")) std::abort();
   size_t line_ends = 1;
   for (size_t i = 0; i < size; ++i) line_ends += data[i] == '\n' || data[i] == '\r';
