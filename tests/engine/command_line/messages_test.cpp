@@ -105,7 +105,10 @@ TEST_F(Messages, PlainTarballsMakeGnuTarSayNothing) {
   EXPECT_TRUE(listed.Succeeded());
   EXPECT_EQ(listed.standard_error, "");
   EXPECT_THAT(listed.standard_output, HasSubstr("sub/b.txt"));
-  listed = RunProcess("tar", {"-tzf", work + "accents.tgz"});
+  // In a UTF-8 locale, whatever the machine's: in C, tar quotes the bytes.
+  ProcessOptions utf8;
+  utf8.extra_environment = {{"LC_ALL", "C.UTF-8"}};
+  listed = RunProcess("tar", {"-tzf", work + "accents.tgz"}, utf8);
   EXPECT_TRUE(listed.Succeeded());
   EXPECT_THAT(listed.standard_output, HasSubstr("caf\xC3\xA9.txt"));
 }
