@@ -131,40 +131,18 @@ class ListingWords {
   bool operation_failed_ = false;
 };
 
-// Whether one of the job's archives lies in the folder or below it, by what the
-// names lead to: an archive reached through a link, or a folder reached through a
-// link or a second mount, counts where it really is. Members are written inside
-// the folder only, and an existing file is replaced by a new one, never written
-// through: an archive that lies elsewhere is never replaced. True when it cannot
-// be told.
-bool JobArchiveInside(const std::string& folder, const TStrings& archives) {
-  struct stat target {};
-  if (::stat(folder.c_str(), &target) != 0) return errno != ENOENT;  // nothing lies in it yet
-  for (int i = 0; i < archives.Count(); ++i) {
-    char* resolved = ::realpath(archives[i].c_str(), nullptr);
-    if (!resolved) return true;
-    std::string path = resolved;
-    std::free(resolved);
-    while (path.size() > 1) {
-      const size_t slash = path.rfind('/');
-      path.resize(slash == 0 ? 1 : slash);
-      struct stat parent {};
-      if (::stat(path.c_str(), &parent) != 0) return true;
-      if (parent.st_dev == target.st_dev && parent.st_ino == target.st_ino) return true;
-    }
-  }
-  return false;
-}
-
 // Extracts every member of the archive in hand but those that would replace an
-// archive of the job. When no archive of the job lies in the target folder none can
-// be replaced, and a back-end that takes the archive whole reads it once; otherwise
-// the archive is listed first and those members are held back by name. A listing
-// cut short by damage still gives the members before the damage; the job fails all
-// the same.
+// archive of the job. A back-end that takes the archive whole reads it once and
+// refuses each such member as it comes to it (by what the target leads to, links
+// and all); otherwise the archive is listed first and those members are held back by
+// name. A listing cut short by damage still gives the members before the damage; the
+// job fails all the same.
 bool ExtractAllBut(TArkDir& engine, const TStrings& archives) {
-  if (engine.ExtractsUnlisted() && !JobArchiveInside(engine.ExtractTo(), archives)) {
-    return engine.Extract();
+  if (engine.ExtractsUnlisted()) {
+    engine.ExtractOptions.KeepFiles.Assign(archives);
+    const bool extracted = engine.Extract();
+    engine.ExtractOptions.KeepFiles.Clear();
+    return extracted;
   }
   ListingWords words(engine);
   const bool listed = engine.List(0, 0);

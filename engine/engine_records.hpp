@@ -62,6 +62,9 @@ struct ExtractOptionsType {
   bool ExtractOverwrite = false;  // overwrite without asking
   bool ExtractNested = false;     // also unpack members that are archives
   bool NestedToFolders = false;   // each nested archive into "<member>_files"
+  // Files no member may replace (the archives of the job), as the user named them:
+  // a back-end that extracts an archive unlisted refuses such a member by name.
+  TStringList KeepFiles;
 };
 
 struct AddOptionsType {

@@ -1,5 +1,7 @@
 #include "engine/adapters/archiver_lib_adapter.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -9,6 +11,7 @@
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/safe_path.hpp"
 #include "platform/base/strings.hpp"
 #include "platform/base/temp_folder.hpp"
 
@@ -63,6 +66,7 @@ const std::map<int, const char*>& ReturnCodeTexts() {
       {0x8031, "Refused: a device, fifo or socket is not extracted"},
       {0x8032, "Refused: a NUL byte cuts the stored name short (shown up to it)"},
       {0x8033, "Refused: the link's text is longer than a path may be"},
+      {0x8034, "Refused: it would replace an archive of the same job"},
   };
   return texts;
 }
@@ -75,6 +79,41 @@ std::string CrcText(std::uint32_t crc) {
 // The member name from the record: at most 513 bytes, up to its zero.
 std::string RecordName(const ArcMemberRecord& record) {
   return std::string(record.FileName, strnlen(record.FileName, sizeof record.FileName));
+}
+
+// The library's switches that name the files no member may replace, by device and
+// inode: the library compares each member's target with them, through links.
+std::string KeepSwitches(const TStrings& files) {
+  std::string switches;
+  for (int i = 0; i < files.Count(); ++i) {
+    struct stat info;
+    if (::stat(files[i].c_str(), &info) != 0) continue;  // nothing there to replace
+    if (!switches.empty()) switches += ' ';
+    switches += "--keep=" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
+  }
+  return switches;
+}
+
+// Which of the kept files a member refused for replacing one would have replaced.
+std::string KeptFileAt(const TArkDir& engine, const std::string& member) {
+  const TStrings& keep = engine.ExtractOptions.KeepFiles;
+  struct stat target;
+  try {
+    const std::string path = engine.ExtractUsepath()
+                                 ? SafeExtractPath(engine.ExtractTo(), member)
+                                 : SafeExtractName(engine.ExtractTo(), member);
+    if (::stat(path.c_str(), &target) != 0) return {};
+  } catch (const Exception&) {
+    return {};
+  }
+  for (int i = 0; i < keep.Count(); ++i) {
+    struct stat kept;
+    if (::stat(keep[i].c_str(), &kept) == 0 && kept.st_dev == target.st_dev &&
+        kept.st_ino == target.st_ino) {
+      return keep[i];
+    }
+  }
+  return {};
 }
 
 }  // namespace
@@ -198,6 +237,17 @@ bool TArchiverLibAdapter::NameFailedMembers(TArkDir& engine, const std::string& 
       if (line.code == code) system_error = line.system_error;
       continue;
     }
+    if (line.code == kArcErrorKeptFile) {
+      const std::string kept = KeptFileAt(engine, line.name);
+      if (!kept.empty()) {
+        engine.Message(ShownMemberName(line.name) + " in " + archive +
+                           " is not extracted: it would replace " + kept +
+                           ", an archive of the same job",
+                       line.code);
+        named = true;
+        continue;
+      }
+    }
     engine.Message(ReasonText(line.code, line.system_error) + ": " + ShownMemberName(line.name) +
                        " in " + archive,
                    line.code);
@@ -233,6 +283,7 @@ bool TArchiverLibAdapter::Run(TArkDir& engine, OperationType operation) {
   file.Options().A = -1;
   file.Options().C = -1;
   file.Options().Gw = -1;
+  file.Options().UserOptions.clear();
   file.SetOutputSize(8192);
   last_progress_name_.clear();
   switch (operation) {
@@ -338,6 +389,9 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
     SelectArchive(engine, archive);
     TArchiveFile& file = ArchiveFile(engine);
     file.Options().X = engine.ExtractUsepath() ? 1 : 0;
+    // Only the libraries built here know the switch.
+    file.Options().UserOptions =
+        ExtractsUnlisted(archive) ? KeepSwitches(engine.ExtractOptions.KeepFiles) : std::string();
     // Asked from the last to the first, as the list is built. An answer of yes keeps
     // the old file: the library replaces it only once the new one is complete.
     std::vector<std::string> names;

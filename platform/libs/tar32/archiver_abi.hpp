@@ -140,6 +140,8 @@ inline constexpr int kArcErrorSpecialFile = 0x8031;
 inline constexpr int kArcErrorNulInName = 0x8032;
 // Ours: a link whose text is longer than any path, which no link can hold.
 inline constexpr int kArcErrorLinkTooLong = 0x8033;
+// Ours: the member would replace a file the caller asked to keep ("--keep=DEV:INODE").
+inline constexpr int kArcErrorKeptFile = 0x8034;
 
 // ---- progress messages --------------------------------------------------------------
 // The registered message the libraries send to the owner window while they work:

@@ -1010,9 +1010,24 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
 
 // ---- extraction --------------------------------------------------------------------------------
 
+namespace {
+
+// Whether a member's target is one of the files to keep, by what it leads to.
+bool IsKeptFile(const std::string& target, const std::vector<FileIdentity>& keep) {
+  if (keep.empty()) return false;
+  struct stat info;
+  if (stat(target.c_str(), &info) != 0) return false;
+  for (const FileIdentity& file : keep) {
+    if (file.device == info.st_dev && file.inode == info.st_ino) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string& folder_in,
                    bool use_paths, const std::vector<std::string>& selection,
-                   std::vector<MemberFailure>* failures) {
+                   std::vector<MemberFailure>* failures, const std::vector<FileIdentity>& keep) {
   const Utf8Names utf8_names;
   if (!FileExists(path)) return kArcErrorArchiveNotFound;
   if (IsEmptyLhaArchive(kind, path)) {
@@ -1110,6 +1125,10 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       const std::string target =
           plain_file ? paths.For(name, use_paths)
                      : (use_paths ? SafeExtractPath(folder, name) : SafeExtractName(folder, name));
+      if (IsKeptFile(target, keep)) {
+        note(kArcErrorKeptFile);
+        continue;
+      }
       if (type == AE_IFLNK) {
         const char* link = archive_entry_symlink(entry);
         if (link && LinkTextTooLong(link)) {

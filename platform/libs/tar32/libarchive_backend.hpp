@@ -14,12 +14,19 @@ namespace quarno::arclib {
 enum class ArchiveKind { kTar, kLha, kRar, kCab };
 
 bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing);
+// A file by what names lead to it: device and inode.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+};
 // Extracts the selected members (all when none) under the folder; 0 or an error code.
 // An existing file is replaced only once its new content is complete and verified; a
-// member that fails is named in failures (when given) and the others go on.
+// member that fails is named in failures (when given) and the others go on. A member
+// whose target is one of the kept files (through links too) is refused by name.
 int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string& folder,
                    bool use_paths, const std::vector<std::string>& selection,
-                   std::vector<MemberFailure>* failures = nullptr);
+                   std::vector<MemberFailure>* failures = nullptr,
+                   const std::vector<FileIdentity>& keep = {});
 // 1 when every member reads back without error, else 0.
 int CheckArchive(ArchiveKind kind, const std::string& path);
 int ExtractToMemory(ArchiveKind kind, const std::string& path, const std::string& member,

@@ -1,5 +1,6 @@
 #include "platform/libs/tar32/library_command.hpp"
 
+#include <charconv>
 #include <new>
 #include <set>
 
@@ -25,6 +26,29 @@ bool UsePaths(const LibraryProfile& profile, const ParsedCommand& command) {
   }
   // "-x0" (the LHA form) and "-j" (junk paths) both drop the folders.
   return !command.HasSwitch("-x0") && !command.HasSwitch("-j");
+}
+
+// The files an extraction must not replace: one "--keep=DEVICE:INODE" switch each.
+// One that cannot be read stops the command, so that nothing is written unguarded.
+std::vector<FileIdentity> KeptFiles(const ParsedCommand& command) {
+  static constexpr std::string_view kPrefix = "--keep=";
+  std::vector<FileIdentity> keep;
+  for (const std::string& text : command.switches) {
+    if (text.compare(0, kPrefix.size(), kPrefix) != 0) continue;
+    const char* first = text.data() + kPrefix.size();
+    const char* last = text.data() + text.size();
+    FileIdentity file;
+    auto [colon, device_error] = std::from_chars(first, last, file.device);
+    if (device_error != std::errc() || colon == last || *colon != ':') {
+      throw CommandLineError{kArcErrorCommandName};
+    }
+    auto [end, inode_error] = std::from_chars(colon + 1, last, file.inode);
+    if (inode_error != std::errc() || end != last || end == colon + 1) {
+      throw CommandLineError{kArcErrorCommandName};
+    }
+    keep.push_back(file);
+  }
+  return keep;
 }
 
 int RunTarWrite(const ParsedCommand& command, bool remove, int& system_error) {
@@ -57,7 +81,8 @@ int RunLibraryCommand(const LibraryProfile& profile, ArcWindow, const char* comm
     if (command.word == profile.extract_with_paths ||
         (profile.extract_without_paths && command.word == profile.extract_without_paths)) {
       result = ExtractArchive(profile.kind, command.archive, command.folder,
-                              UsePaths(profile, command), command.files, &failures);
+                              UsePaths(profile, command), command.files, &failures,
+                              KeptFiles(command));
     } else if (profile.tar_syntax && command.word == "c") {
       result = RunTarWrite(command, false, system_error);
     } else if (profile.tar_syntax && command.word == "d") {

@@ -349,6 +349,70 @@ TEST_F(HostileArchives, AJobArchiveInTheTargetIsFoundHoweverItIsSpelt) {
   }
 }
 
+// Beside the archive (/c) a tar archive is read once: the member that would replace
+// an archive of the job (the one in hand or another) is refused by name as it comes,
+// with or without folders, and every other member is written, the empty folders the
+// archive stores among them.
+TEST_F(HostileArchives, ExtractingBesideATarRefusesOnlyTheMemberInTheWay) {
+  if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar here";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src/empty");
+  ForceDirectories(work + "src/sub");
+  WriteFile(work + "src/a.tgz", "not the archive");
+  WriteFile(work + "src/b.tgz", "not the other archive");
+  WriteFile(work + "src/real.txt", "real");
+  WriteFile(work + "src/sub/two.txt", "two");
+  ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "made.tgz", "real.txt", "a.tgz", "empty", "b.tgz",
+                              "sub/two.txt"},
+                   work + "src"));
+  ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "user-b.tgz", "real.txt"}, work + "src"));
+  const std::string made = ReadFile(work + "made.tgz");
+  const std::string user_b = ReadFile(work + "user-b.tgz");
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* use_paths;
+    std::vector<std::string> refused;  // members in the way, by the archive they would replace
+  };
+  const std::vector<Row> rows = {
+      {{"/c", "a.tgz"}, "True", {"a.tgz"}},
+      {{"/c", "a.tgz", "b.tgz"}, "True", {"a.tgz", "b.tgz"}},
+      {{"/c", "a.tgz"}, "False", {"a.tgz"}},
+  };
+  for (const Row& row : rows) {
+    const std::string label = row.arguments.back() + " " + row.use_paths;
+    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", row.use_paths,
+                   "ExtractUsePath_Checked");
+    RunProcess("rm", {"-rf", work + "here"});
+    ForceDirectories(work + "here");
+    WriteFile(work + "here/a.tgz", made);
+    WriteFile(work + "here/b.tgz", user_b);
+    ProcessOptions options;
+    options.working_folder = work + "here";
+    const ProcessResult result = Run(row.arguments, options);
+    EXPECT_EQ(result.exit_code, 1) << label;
+    for (const std::string& member : row.refused) {
+      EXPECT_THAT(result.standard_error,
+                  HasSubstr(member + " in a.tgz is not extracted: it would replace " + member +
+                            ", an archive of the same job"))
+          << label;
+    }
+    EXPECT_TRUE(ReadFile(work + "here/a.tgz") == made) << label << ": a.tgz was replaced";
+    if (row.refused.size() > 1) {
+      EXPECT_TRUE(ReadFile(work + "here/b.tgz") == user_b) << label << ": b.tgz was replaced";
+    } else {
+      // b.tgz is no archive of this job: the member replaces it.
+      EXPECT_EQ(ReadFile(work + "here/b.tgz"), "not the other archive") << label;
+    }
+    EXPECT_EQ(ReadFile(work + "here/real.txt"), "real") << label;
+    if (row.use_paths[0] == 'T') {
+      EXPECT_EQ(ReadFile(work + "here/sub/two.txt"), "two") << label;
+      EXPECT_TRUE(DirectoryExists(work + "here/empty")) << label;
+    } else {
+      EXPECT_EQ(ReadFile(work + "here/two.txt"), "two") << label;
+    }
+  }
+}
+
 // Devices and fifos are never made, and each is named as refused.
 TEST_F(HostileArchives, DevicesAndFifosAreRefusedByName) {
   if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar here";
