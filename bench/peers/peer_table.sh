@@ -3,6 +3,7 @@
 # same data, in one run: zip add (small files, a source tree, one large file), an LHA
 # add (against zip -6 for CPU time; its size against jlha -lh5-), zip test
 # and extract (small members, 100,000 members), arj, tar.gz and cabinet extraction,
+# tar.gz extraction beside the archive (/c),
 # start-up, and the window opening a zip of 100,000 members to its first rows. Each
 # round runs our side and the peer's side one after the other
 # (interleaved, so a busy machine weighs on both alike); the table gives the least and
@@ -134,6 +135,9 @@ for set in small many; do
 done
 rm -rf out && ours /e out other.arj && check_same other
 rm -rf out && ours /e out other.tar.gz && check_same other
+# /c writes beside the archive: the folder holds it (a link to it) while it is read.
+rm -rf out && mkdir out && ln other.tar.gz out/ && ours /c out/other.tar.gz &&
+  rm out/other.tar.gz && check_same other
 rm -rf out && ours /e out other.cab && check_same other
 # An LHA archive of the mixed payload: lhasa tests ours and extracts the same files.
 rm -f a.lzh && ours /a a.lzh other && lhasa tq a.lzh >/dev/null &&
@@ -173,6 +177,7 @@ cases=(
   "quarno /e, $many_files members (unzip -qo)|1.2|rm -rf out|$q /e out many.zip|unzip -qo many.zip -d out"
   "quarno /e arj, $other_mb MB (arj x)|1.2|rm -rf out; mkdir out|$q /e out other.arj|cd out && arj x -y ../other.arj"
   "quarno /e tar.gz, $other_mb MB (bsdtar -xf)|1.2|rm -rf out; mkdir out|$q /e out other.tar.gz|bsdtar -xf other.tar.gz -C out"
+  "quarno /c tar.gz, $other_mb MB (bsdtar -xf)|1.1|rm -rf out; mkdir out; ln other.tar.gz out/|$q /c out/other.tar.gz|cd out && bsdtar -xf other.tar.gz"
   "quarno /e cabinet, $other_mb MB (cabextract)|1.1|rm -rf out; mkdir out|$q /e out other.cab|cabextract -q -d out other.cab"
   "window: open $many_files members to rows (unzip -l)||true|$w --open many.zip|unzip -l many.zip"
 )
