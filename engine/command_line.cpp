@@ -162,8 +162,6 @@ bool IsFolderMask(const std::string& entry) {
   return name.find_first_of("*?") != std::string::npos;
 }
 
-// A folder of the file manager's selection arrives as "path\*.*"; on this system
-// the separator is '/', and the mask takes every file, with or without a dot.
 bool Named(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr && *value != '\0';
@@ -184,6 +182,8 @@ std::string ShowExtractedFolder(TArkDir& engine, const std::string& folder) {
          " The members were extracted all the same.";
 }
 
+// A folder of the file manager's selection arrives as "path\*.*"; on this system
+// the separator is '/', and the mask takes every file, with or without a dot.
 std::string NativeParamLine(const std::string& line) {
   const std::string suffix = "\\*.*";
   if (line.size() > suffix.size() &&
