@@ -52,9 +52,7 @@ void RecordProgramPath() {
   const std::string program = quarno::ProgramFile();
   if (program.empty()) return;
   try {
-    quarno::RegWriteString(quarno::HKEY_CURRENT_USER, "Software\\Quarno\\Common", program,
-                           "Path");
-    quarno::WriteFirstStartContextMenu();
+    quarno::WriteFirstStartContextMenu(program);
   } catch (const quarno::Exception& e) {
     std::fprintf(stderr, "quarno: %s\n", e.Message().c_str());
   }

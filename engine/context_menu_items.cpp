@@ -5,20 +5,23 @@
 #include "engine/archive_kinds.hpp"
 #include "engine/registry_helpers.hpp"
 #include "platform/base/registry.hpp"
+#include "platform/base/registry_store.hpp"
 
 namespace quarno {
 namespace {
 
-constexpr const char* kMenuKey = "\\Software\\Quarno\\ShellExtension";
-constexpr const char* kArchiveKey = "Software\\Quarno\\ShellExtension\\archive";
-constexpr const char* kFileKey = "Software\\Quarno\\ShellExtension\\file";
-constexpr const char* kFolderKey = "Software\\Quarno\\ShellExtension\\folder";
-constexpr const char* kConfigKey = "Software\\Quarno\\Config";
-constexpr const char* kCommonKey = "\\Software\\Quarno\\Common";
+constexpr const char *kMenuKey = "\\Software\\Quarno\\ShellExtension";
+constexpr const char *kArchiveKey = "Software\\Quarno\\ShellExtension\\archive";
+constexpr const char *kFileKey = "Software\\Quarno\\ShellExtension\\file";
+constexpr const char *kFolderKey = "Software\\Quarno\\ShellExtension\\folder";
+constexpr const char *kConfigKey = "Software\\Quarno\\Config";
+constexpr const char *kCommonKey = "\\Software\\Quarno\\Common";
 
-std::string BoxValue(const ContextMenuItem& item) { return std::string(item.box) + "_Checked"; }
+std::string BoxValue(const ContextMenuItem &item) {
+  return std::string(item.box) + "_Checked";
+}
 
-}  // namespace
+} // namespace
 
 const std::array<ContextMenuItem, 9> kContextMenuItems = {{
     {"ExtractD", "Extract here", "/e \"%d%\"", true, true},
@@ -32,9 +35,10 @@ const std::array<ContextMenuItem, 9> kContextMenuItems = {{
     {"Compto", "Add to...", "/d", false, true},
 }};
 
-void WriteContextMenuItem(const ContextMenuItem& item, bool offered) {
-  for (const char* key : {kArchiveKey, kFileKey, kFolderKey}) {
-    if ((key == kArchiveKey) != item.archive) continue;
+void WriteContextMenuItem(const ContextMenuItem &item, bool offered) {
+  for (const char *key : {kArchiveKey, kFileKey, kFolderKey}) {
+    if ((key == kArchiveKey) != item.archive)
+      continue;
     if (offered) {
       RegWriteString(HKEY_CURRENT_USER, key, item.command, item.caption);
     } else {
@@ -43,30 +47,57 @@ void WriteContextMenuItem(const ContextMenuItem& item, bool offered) {
   }
 }
 
-void WriteFirstStartContextMenu() {
-  bool first_start = false;
-  bool support_set = false;
-  {
-    TRegistry registry;
-    first_start = !registry.KeyExists(kMenuKey);
-    if (first_start && registry.OpenKeyReadOnly(std::string("\\") + kConfigKey)) {
-      for (const ContextMenuItem& item : kContextMenuItems) {
-        if (registry.ValueExists(BoxValue(item))) first_start = false;
-      }
-    }
-    registry.CloseKey();
-    support_set = registry.OpenKeyReadOnly(kCommonKey) && registry.ValueExists("Support");
-  }
-  if (first_start) {
-    for (const ContextMenuItem& item : kContextMenuItems) {
-      WriteContextMenuItem(item, item.offered_at_first_start);
-      RegWriteString(HKEY_CURRENT_USER, kConfigKey,
-                     item.offered_at_first_start ? "True" : "False", BoxValue(item));
-    }
-  }
-  if (!support_set) {
-    RegWriteString(HKEY_CURRENT_USER, kCommonKey + 1, DefaultSupportList(), "Support");
-  }
+void WriteFirstStartContextMenu(const std::string &program_path) {
+  // One change of the store for all of it: each change reads and writes the
+  // whole file, and a store of many values made a first start of twenty changes
+  // take seconds.
+  RegistryStore(RegistryStore::DefaultFolder())
+      .Update(HKEY_CURRENT_USER, [&](RegistryKeyNode &root) {
+        bool changed = false;
+        const auto set = [&](RegistryKeyNode &key, const std::string &name,
+                             const std::string &data) {
+          const RegistryValue *old = key.FindValue(name);
+          if (old && old->type == REG_SZ && old->data == data)
+            return;
+          key.SetValue(name, REG_SZ, data);
+          changed = true;
+        };
+        RegistryKeyNode &common =
+            root.FindOrCreate(SplitRegistryPath(kCommonKey));
+        if (!program_path.empty())
+          set(common, "Path", program_path);
+        bool first_start = root.Find(SplitRegistryPath(kMenuKey)) == nullptr;
+        const RegistryKeyNode *config =
+            root.Find(SplitRegistryPath(kConfigKey));
+        if (first_start && config) {
+          for (const ContextMenuItem &item : kContextMenuItems) {
+            if (config->FindValue(BoxValue(item)))
+              first_start = false;
+          }
+        }
+        if (first_start) {
+          RegistryKeyNode &boxes =
+              root.FindOrCreate(SplitRegistryPath(kConfigKey));
+          for (const ContextMenuItem &item : kContextMenuItems) {
+            for (const char *key : {kArchiveKey, kFileKey, kFolderKey}) {
+              if ((key == kArchiveKey) != item.archive)
+                continue;
+              if (item.offered_at_first_start) {
+                set(root.FindOrCreate(SplitRegistryPath(key)), item.caption,
+                    item.command);
+              } else if (RegistryKeyNode *node =
+                             root.Find(SplitRegistryPath(key))) {
+                changed = node->RemoveValue(item.caption) || changed;
+              }
+            }
+            set(boxes, BoxValue(item),
+                item.offered_at_first_start ? "True" : "False");
+          }
+        }
+        if (!common.FindValue("Support"))
+          set(common, "Support", DefaultSupportList());
+        return changed;
+      });
 }
 
-}  // namespace quarno
+} // namespace quarno

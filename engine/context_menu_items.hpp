@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace quarno {
 
@@ -30,7 +31,8 @@ void WriteContextMenuItem(const ContextMenuItem& item, bool offered);
 // menu works before the options window was ever opened; and where the list of
 // archive extensions that get the archive items was never set, writes the
 // default list. A user's own choice, even of no items, is never overwritten.
-// Raises ERegistryException when the store cannot be written.
-void WriteFirstStartContextMenu();
+// With `program_path`, also records it as the program the context-menu library
+// starts. Raises ERegistryException when the store cannot be written.
+void WriteFirstStartContextMenu(const std::string& program_path = {});
 
 }  // namespace quarno
