@@ -20,7 +20,7 @@ constexpr size_t kBuffer = 1 << 16;
 constexpr uint16_t kStored = 0;
 constexpr uint16_t kDeflated = 8;
 constexpr uint32_t kLocalSignature = 0x04034B50;
-constexpr size_t kLocalSize = 30;
+constexpr size_t kLocalSize = kZipLocalHeaderSize;
 constexpr uint16_t kAesMethod = 99;
 constexpr uint16_t kAesExtra = 0x9901;
 constexpr size_t kAesVerifier = 2;     // password check bytes after the salt
@@ -221,6 +221,15 @@ bool MemberDataReader::Copy(uint64_t offset, void* out, size_t count) {
   if (Fill(offset, count) < count) return false;
   std::memcpy(out, buffer_.get() + (offset - buffer_start_), count);
   return true;
+}
+
+bool MemberDataReader::Place(ZipLayoutEntry& entry, uint64_t directory_offset) {
+  unsigned char header[kLocalSize];
+  if (Copy(entry.local_offset, header, kLocalSize) &&
+      PlaceEntryData(entry, header, directory_offset))
+    return true;
+  problem_ = "the entry's local header is missing or out of place";
+  return false;
 }
 
 bool MemberDataReader::LocalExtra(const ZipLayoutEntry& entry, std::string& out) {

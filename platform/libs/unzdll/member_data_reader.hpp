@@ -49,6 +49,11 @@ class MemberDataReader {
   // authentication code stands for it.
   bool ChecksCrc() const { return checks_crc_; }
 
+  // Reads the entry's local header and sets its data_offset; false with problem()
+  // set when it is not a local header or the data would run into the directory at
+  // `directory_offset`.
+  bool Place(ZipLayoutEntry& entry, uint64_t directory_offset);
+
   // The extra fields of the entry's local header into `out`; false when unreadable.
   bool LocalExtra(const ZipLayoutEntry& entry, std::string& out);
 

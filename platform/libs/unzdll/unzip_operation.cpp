@@ -125,23 +125,24 @@ class UnzipRun {
     zip_file_t* library = nullptr;
   };
 
-  Outcome Process(zip_uint64_t index, const std::string& name);
+  Outcome Process(zip_uint64_t index, ZipLayoutEntry& entry, const std::string& name);
   // Opens the archive in the zip library, the first time an entry needs it.
   bool OpenLibrary(const std::string& name, Outcome& outcome);
   EntryPtr OpenEntry(zip_uint64_t index, const std::string& name, bool encrypted, Outcome& outcome);
   // Opens the entry's data for CopyData: in this library's reader when it reads them
   // (`own`), else in the zip library (`file`). False with `outcome` set when neither can.
-  bool OpenData(zip_uint64_t index, const std::string& name, bool encrypted, bool& own,
-                EntryPtr& file, Outcome& outcome);
+  bool OpenData(zip_uint64_t index, const ZipLayoutEntry& entry, const std::string& name,
+                bool encrypted, bool& own, EntryPtr& file, Outcome& outcome);
   time_t EntryTime(const ZipLayoutEntry& entry);
   Outcome Skip(const std::string& name, UnzSkipReason reason, int32_t error,
                const std::string& message);
   bool AllowOverwrite(zip_uint64_t index, const std::string& name, const std::string& target,
                       time_t entry_time, Outcome& outcome);
   Outcome EnsureFolder(const std::string& name, const std::string& folder);
-  Outcome WriteEntry(zip_uint64_t index, const std::string& name, const std::string& target,
-                     bool encrypted);
-  Outcome TestEntry(zip_uint64_t index, const std::string& name, bool encrypted);
+  Outcome WriteEntry(zip_uint64_t index, const ZipLayoutEntry& entry, const std::string& name,
+                     const std::string& target, bool encrypted);
+  Outcome TestEntry(zip_uint64_t index, const ZipLayoutEntry& entry, const std::string& name,
+                    bool encrypted);
   // Copies the entry's data to `fd` (-1: nowhere, for a test) with progress, checking
   // its size and CRC; `keep` tells whether what was written may stay (complete, or
   // kept despite a CRC error).
@@ -202,17 +203,6 @@ int32_t UnzipRun::Run() {
     channel_.Message(archive_name + " is not a file", zleOpenArchive);
     return 0;
   }
-  layout_ = ReadZipLayout(fd, uint64_t(info.st_size));
-  if (!layout_.ok) {
-    close(fd);
-    channel_.Message(archive_name + ": " + layout_.problem,
-                     layout_.unsupported ? zleUnsupported : zleCorruptArchive);
-    return 0;
-  }
-  archive_fd_.fd = fd;
-  archive_size_ = uint64_t(info.st_size);
-  reader_.emplace(fd);
-
   target_folder_ = CurrentFolder();
   umask_ = umask(0);
   umask(umask_);
@@ -226,51 +216,89 @@ int32_t UnzipRun::Run() {
 
   // The names are made again where they are needed rather than kept for every
   // entry: a list of them would be the largest thing in memory.
-  const auto name_of = [&](const ZipLayoutEntry& entry) {
-    return Slashed(ArchiveNameToUtf8(layout_.RawName(entry), (entry.flags & 0x0800) != 0));
+  const auto name_of = [&](const ZipLayoutEntry& entry, std::string_view raw) {
+    return Slashed(ArchiveNameToUtf8(raw, (entry.flags & 0x0800) != 0));
   };
   // A pattern ends at a NUL, as the listing's names do: a name holding one is still
   // chosen by what shows of it, and refused by name.
-  const auto shown_name_of = [&](const ZipLayoutEntry& entry) {
-    std::string name = name_of(entry);
+  const auto shown_name_of = [&](const ZipLayoutEntry& entry, std::string_view raw) {
+    std::string name = name_of(entry, raw);
     name.resize(std::min(name.size(), name.find('\0')));
     return name;
   };
   const bool everything = patterns_->empty();
-  if (patterns_->HasMasks())
-    for (const auto& entry : layout_.entries) patterns_->NoteEntry(shown_name_of(entry));
-  std::vector<bool> chosen(layout_.entries.size(), everything);
+  const auto chosen = [&](const ZipLayoutEntry& entry, std::string_view raw) {
+    return everything || patterns_->Selects(shown_name_of(entry, raw));
+  };
   size_t chosen_count = 0;
   int64_t total_bytes = 0;
-  for (size_t i = 0; i < layout_.entries.size(); ++i) {
-    const auto& entry = layout_.entries[i];
-    if (!everything && !patterns_->Selects(shown_name_of(entry))) continue;
-    chosen[i] = true;
+  const auto count = [&](const ZipLayoutEntry& entry, std::string_view raw) {
+    if (!chosen(entry, raw)) return;
     ++chosen_count;
     // Sizes are the archive's claims: summed without overflow.
     total_bytes = int64_t(std::min<uint64_t>(
         uint64_t(total_bytes) + std::min<uint64_t>(entry.size, INT64_MAX / 2), INT64_MAX / 2));
+  };
+  // The directory is checked whole before any entry is read, and walked again for
+  // each later step: nothing is kept per entry. A mask that is an entry's own name
+  // is taken literally, so masks see every name before any is chosen.
+  const bool masks = patterns_->HasMasks();
+  layout_ = ReadZipLayout(fd, uint64_t(info.st_size),
+                          [&](const ZipLayoutEntry& entry, std::string_view raw) {
+                            if (masks)
+                              patterns_->NoteEntry(shown_name_of(entry, raw));
+                            else
+                              count(entry, raw);
+                          });
+  if (!layout_.ok) {
+    close(fd);
+    channel_.Message(archive_name + ": " + layout_.problem,
+                     layout_.unsupported ? zleUnsupported : zleCorruptArchive);
+    return 0;
+  }
+  archive_fd_.fd = fd;
+  archive_size_ = uint64_t(info.st_size);
+  reader_.emplace(fd);
+  // A directory that no longer reads as it did when it was checked: the file
+  // changed under the run.
+  const auto changed = [&](const ZipDirectoryCursor& cursor) {
+    channel_.Message(archive_name + ": " + cursor.problem() + " (the archive changed while it was read)",
+                     zleCorruptArchive);
+  };
+  ZipLayoutEntry entry;
+  if (masks) {
+    ZipDirectoryCursor cursor(fd, layout_);
+    while (cursor.Next(entry)) count(entry, cursor.name());
+    if (!cursor.problem().empty()) {
+      changed(cursor);
+      return 0;
+    }
   }
   if (!channel_.Send(zcaTotalFiles, 0, int64_t(chosen_count))) return 0;
   if (!channel_.Send(zcaTotalBytes, 0, total_bytes)) return 0;
   if (chosen_count == 0) channel_.Message("no entry matched the patterns", zleNothingToDo);
 
   int32_t processed = 0;
-  for (size_t i = 0; i < layout_.entries.size(); ++i) {
-    if (!chosen[i]) continue;
-    const Outcome outcome = Process(i, name_of(layout_.entries[i]));
+  ZipDirectoryCursor cursor(fd, layout_);
+  for (zip_uint64_t index = 0; chosen_count > 0 && cursor.Next(entry); ++index) {
+    if (!chosen(entry, cursor.name())) continue;
+    const Outcome outcome = Process(index, entry, name_of(entry, cursor.name()));
     if (outcome == Outcome::kDone) ++processed;
     if (outcome == Outcome::kStop || channel_.stopped()) break;
   }
+  if (!cursor.problem().empty()) changed(cursor);
   channel_.Send(zcaEndOfBatch, 0, 0);
   return processed;
 }
 
-UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, const std::string& name) {
-  const auto& entry = layout_.entries[index];
+UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, ZipLayoutEntry& entry,
+                                    const std::string& name) {
   if (!channel_.Send(zcaFileBegins, 0, int64_t(entry.size), name)) return Outcome::kStop;
+  // Checked with the whole directory; read again in case the file changed since.
+  if (!reader_->Place(entry, layout_.directory_offset))
+    return Skip(name, usrDataError, zleCorruptArchive, name + ": " + reader_->problem());
   const bool encrypted = (entry.flags & 1) != 0;
-  if (command_.testOnly != 0) return TestEntry(index, name, encrypted);
+  if (command_.testOnly != 0) return TestEntry(index, entry, name, encrypted);
 
   // Some writers mark a folder by its DOS attribute alone, without a final '/'.
   const bool dos_folder = (entry.external_attributes & kDosFolderAttribute) != 0 && entry.size == 0;
@@ -308,7 +336,7 @@ UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, const std::string& name)
     if (lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return Outcome::kDone;
     return EnsureFolder(name, folder);
   }
-  return WriteEntry(index, name, target, encrypted);
+  return WriteEntry(index, entry, name, target, encrypted);
 }
 
 bool UnzipRun::OpenLibrary(const std::string& name, Outcome& outcome) {
@@ -331,7 +359,7 @@ bool UnzipRun::OpenLibrary(const std::string& name, Outcome& outcome) {
     std::string problem = archive_ ? "" : ZipLibrary().error_strerror(&zip_error);
     ZipLibrary().error_fini(&zip_error);
     const zip_int64_t count = archive_ ? ZipLibrary().get_num_entries(archive_.get(), 0) : -1;
-    if (archive_ && (count < 0 || uint64_t(count) != layout_.entries.size())) {
+    if (archive_ && (count < 0 || uint64_t(count) != layout_.entry_count)) {
       archive_.reset();
       problem = "the entry count does not match the directory";
     }
@@ -514,9 +542,8 @@ UnzipRun::Outcome UnzipRun::CopyData(EntryData data, const std::string& name,
   return Outcome::kDone;
 }
 
-bool UnzipRun::OpenData(zip_uint64_t index, const std::string& name, bool encrypted, bool& own,
-                        EntryPtr& file, Outcome& outcome) {
-  const auto& entry = layout_.entries[index];
+bool UnzipRun::OpenData(zip_uint64_t index, const ZipLayoutEntry& entry, const std::string& name,
+                        bool encrypted, bool& own, EntryPtr& file, Outcome& outcome) {
   own = MemberDataReader::Reads(entry);
   if (own) {
     if (reader_->Open(entry)) return true;
@@ -542,14 +569,13 @@ bool UnzipRun::OpenData(zip_uint64_t index, const std::string& name, bool encryp
   return false;
 }
 
-UnzipRun::Outcome UnzipRun::TestEntry(zip_uint64_t index, const std::string& name,
-                                      bool encrypted) {
-  const auto& entry = layout_.entries[index];
+UnzipRun::Outcome UnzipRun::TestEntry(zip_uint64_t index, const ZipLayoutEntry& entry,
+                                      const std::string& name, bool encrypted) {
   Outcome outcome = Outcome::kDone;
   bool keep = false;
   bool own = false;
   EntryPtr file;
-  if (!OpenData(index, name, encrypted, own, file, outcome)) return outcome;
+  if (!OpenData(index, entry, name, encrypted, own, file, outcome)) return outcome;
   outcome = CopyData({own ? &*reader_ : nullptr, file.get()}, name, entry, -1, keep);
   if (outcome == Outcome::kDone && command_.verbose != 0) channel_.Message("OK: " + name);
   return outcome;
@@ -581,9 +607,9 @@ UnzipRun::Outcome UnzipRun::EnsureFolder(const std::string& name, const std::str
   return Outcome::kDone;
 }
 
-UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const std::string& name,
-                                       const std::string& target, bool encrypted) {
-  const auto& entry = layout_.entries[index];
+UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const ZipLayoutEntry& entry,
+                                       const std::string& name, const std::string& target,
+                                       bool encrypted) {
   const time_t entry_time = EntryTime(entry);
   const uint8_t host = uint8_t(entry.made_by >> 8);
   const mode_t stored_mode = host == kHostUnix ? mode_t(entry.external_attributes >> 16) : 0;
@@ -616,7 +642,7 @@ UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const std::string& na
 
   bool own = false;
   EntryPtr file;
-  if (!OpenData(index, name, encrypted, own, file, outcome)) {
+  if (!OpenData(index, entry, name, encrypted, own, file, outcome)) {
     if (in_place) {
       close(fd);
       unlink(target.c_str());

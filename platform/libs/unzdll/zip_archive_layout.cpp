@@ -1,12 +1,12 @@
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/base/little_endian.hpp"
-#include "platform/base/large_blocks.hpp"
 
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 namespace quarno::ziplib {
 namespace {
@@ -18,7 +18,7 @@ constexpr uint32_t kZip64EndSignature = 0x06064B50;
 constexpr uint32_t kZip64LocatorSignature = 0x07064B50;
 constexpr size_t kEndSize = 22;
 constexpr size_t kCentralSize = 46;
-constexpr size_t kLocalSize = 30;
+constexpr size_t kLocalSize = kZipLocalHeaderSize;
 constexpr size_t kZip64EndSize = 56;
 constexpr size_t kZip64LocatorSize = 20;
 constexpr size_t kMaxComment = 0xFFFF;
@@ -142,9 +142,8 @@ bool FindEndRecord(int fd, uint64_t file_size, uint64_t& end_offset, unsigned ch
   return false;
 }
 
-}  // namespace
-
-ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
+// The end records: where the directory is and how many entries it holds.
+ZipLayout ReadEndRecords(int fd, uint64_t file_size) {
   unsigned char end[kEndSize];
   uint64_t end_offset = 0;
   if (!FindEndRecord(fd, file_size, end_offset, end))
@@ -205,152 +204,201 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size) {
     return Fail("the entry count does not fit the central directory");
 
   ZipLayout layout;
+  layout.entry_count = total_entries;
+  layout.lowest_local_offset = directory_offset;
   layout.directory_offset = directory_offset;
   layout.offset_shift = offset_shift;
   layout.directory_size = directory_size;
   layout.zip64_end_offset = directory_end != end_offset ? directory_end : 0;
   layout.end_offset = end_offset;
-  layout.entries.reserve(size_t(total_entries));
-  // Every entry is written at once: large pages save a fault for every few.
-  AdviseLargeBlock(layout.entries.data(), layout.entries.capacity() * sizeof(ZipLayoutEntry));
-  // The names take at most what the headers leave of the directory; reserved memory
-  // is only paid for as it is written.
-  layout.names.reserve(size_t(directory_size - total_entries * kCentralSize));
-  BlockReader reader(fd, directory_offset, directory_end);
-  reader.Start();
-  std::vector<unsigned char> extra;  // one buffer for every header's extra fields
-  for (uint64_t i = 0; i < total_entries; ++i) {
-    unsigned char header[kCentralSize];
-    if (!reader.Read(header, kCentralSize) || ReadLe32(header) != kCentralSignature)
-      return Fail("a central directory header is damaged");
-    ZipLayoutEntry entry;
-    entry.made_by = ReadLe16(header + 4);
-    entry.flags = ReadLe16(header + 8);
-    entry.method = ReadLe16(header + 10);
-    entry.dos_time = (uint32_t(ReadLe16(header + 14)) << 16) | ReadLe16(header + 12);
-    entry.crc = ReadLe32(header + 16);
-    entry.packed_size = ReadLe32(header + 20);
-    entry.size = ReadLe32(header + 24);
-    const size_t name_length = ReadLe16(header + 28);
-    const size_t extra_length = ReadLe16(header + 30);
-    const size_t comment_length = ReadLe16(header + 32);
-    const uint32_t start_disk = ReadLe16(header + 34);
-    entry.external_attributes = ReadLe32(header + 38);
-    entry.local_offset = ReadLe32(header + 42);
-    if (layout.names.size() > UINT32_MAX - name_length)
-      return Fail("the central directory's names take too much room");
-    entry.name_start = uint32_t(layout.names.size());
-    entry.name_length = uint16_t(name_length);
-    layout.names.resize(layout.names.size() + name_length);
-    extra.resize(extra_length);
-    if (!reader.Read(layout.names.data() + entry.name_start, name_length) ||
-        !reader.Read(extra.data(), extra_length) || !reader.Skip(comment_length))
-      return Fail("a central directory header runs past the directory");
-    // The extended timestamp's modification time (UTC), when the directory has one.
+  return layout;
+}
+
+// One directory header from `reader` into `entry` and `name`, its offset moved by
+// `offset_shift`. False with `problem` (and `unsupported`) set when it is damaged.
+bool ReadCentralHeader(BlockReader& reader, uint64_t offset_shift, ZipLayoutEntry& entry,
+                       std::string& name, std::vector<unsigned char>& extra,
+                       std::string& problem, bool& unsupported) {
+  unsigned char header[kCentralSize];
+  if (!reader.Read(header, kCentralSize) || ReadLe32(header) != kCentralSignature) {
+    problem = "a central directory header is damaged";
+    return false;
+  }
+  entry = ZipLayoutEntry{};
+  entry.made_by = ReadLe16(header + 4);
+  entry.flags = ReadLe16(header + 8);
+  entry.method = ReadLe16(header + 10);
+  entry.dos_time = (uint32_t(ReadLe16(header + 14)) << 16) | ReadLe16(header + 12);
+  entry.crc = ReadLe32(header + 16);
+  entry.packed_size = ReadLe32(header + 20);
+  entry.size = ReadLe32(header + 24);
+  const size_t name_length = ReadLe16(header + 28);
+  const size_t extra_length = ReadLe16(header + 30);
+  const size_t comment_length = ReadLe16(header + 32);
+  const uint32_t start_disk = ReadLe16(header + 34);
+  entry.external_attributes = ReadLe32(header + 38);
+  entry.local_offset = ReadLe32(header + 42);
+  // Sized without being cleared: the bytes are read over what is there.
+  name.resize(name_length);
+  extra.resize(extra_length);
+  if (!reader.Read(name.data(), name_length) || !reader.Read(extra.data(), extra_length) ||
+      !reader.Skip(comment_length)) {
+    problem = "a central directory header runs past the directory";
+    return false;
+  }
+  // The extended timestamp's modification time (UTC), when the directory has one.
+  for (size_t p = 0; p + 4 <= extra.size();) {
+    const uint16_t id = ReadLe16(&extra[p]);
+    const size_t length = ReadLe16(&extra[p + 2]);
+    if (p + 4 + length > extra.size()) break;
+    if (id == 0x5455) {
+      if (length >= 5 && (extra[p + 4] & 1) != 0) {
+        entry.unix_time = int32_t(ReadLe32(&extra[p + 5]));
+        entry.has_unix_time = true;
+      }
+      break;
+    }
+    p += 4 + length;
+  }
+
+  // The zip64 extra field holds, in this order, only the values marked as too large.
+  const bool big_size = entry.size == 0xFFFFFFFF;
+  const bool big_packed = entry.packed_size == 0xFFFFFFFF;
+  const bool big_offset = entry.local_offset == 0xFFFFFFFF;
+  if (big_size || big_packed || big_offset) {
+    bool found = false;
     for (size_t p = 0; p + 4 <= extra.size();) {
       const uint16_t id = ReadLe16(&extra[p]);
       const size_t length = ReadLe16(&extra[p + 2]);
       if (p + 4 + length > extra.size()) break;
-      if (id == 0x5455) {
-        if (length >= 5 && (extra[p + 4] & 1) != 0) {
-          entry.unix_time = int32_t(ReadLe32(&extra[p + 5]));
-          entry.has_unix_time = true;
-        }
+      if (id == 0x0001) {
+        const unsigned char* field = &extra[p + 4];
+        size_t left = length;
+        auto take = [&](uint64_t& value) {
+          if (left < 8) return false;
+          value = ReadLe64(field);
+          field += 8;
+          left -= 8;
+          return true;
+        };
+        found = (!big_size || take(entry.size)) && (!big_packed || take(entry.packed_size)) &&
+                (!big_offset || take(entry.local_offset));
         break;
       }
       p += 4 + length;
     }
-
-    // The zip64 extra field holds, in this order, only the values marked as too large.
-    const bool big_size = entry.size == 0xFFFFFFFF;
-    const bool big_packed = entry.packed_size == 0xFFFFFFFF;
-    const bool big_offset = entry.local_offset == 0xFFFFFFFF;
-    if (big_size || big_packed || big_offset) {
-      bool found = false;
-      for (size_t p = 0; p + 4 <= extra.size();) {
-        const uint16_t id = ReadLe16(&extra[p]);
-        const size_t length = ReadLe16(&extra[p + 2]);
-        if (p + 4 + length > extra.size()) break;
-        if (id == 0x0001) {
-          const unsigned char* field = &extra[p + 4];
-          size_t left = length;
-          auto take = [&](uint64_t& value) {
-            if (left < 8) return false;
-            value = ReadLe64(field);
-            field += 8;
-            left -= 8;
-            return true;
-          };
-          found = (!big_size || take(entry.size)) && (!big_packed || take(entry.packed_size)) &&
-                  (!big_offset || take(entry.local_offset));
-          break;
-        }
-        p += 4 + length;
-      }
-      if (!found) return Fail("a zip64 entry lacks its zip64 sizes");
+    if (!found) {
+      problem = "a zip64 entry lacks its zip64 sizes";
+      return false;
     }
-    if (start_disk != 0 && start_disk != 0xFFFF)
-      return Fail("archive is part of a spanned set", true);
-    if (entry.local_offset > UINT64_MAX - offset_shift)
-      return Fail("an entry's local header is out of place: " +
-                  std::string(layout.RawName(entry)));
-    entry.local_offset += offset_shift;
-    layout.entries.push_back(std::move(entry));
   }
+  if (start_disk != 0 && start_disk != 0xFFFF) {
+    problem = "archive is part of a spanned set";
+    unsupported = true;
+    return false;
+  }
+  if (entry.local_offset > UINT64_MAX - offset_shift) {
+    problem = "an entry's local header is out of place: " + name;
+    return false;
+  }
+  entry.local_offset += offset_shift;
+  return true;
+}
 
-  // Each entry's local header and data must lie before the directory.
-  WindowReader local_headers(fd, directory_offset);
-  bool in_data_order = true;
-  const ZipLayoutEntry* previous = nullptr;
-  for (auto& entry : layout.entries) {
+}  // namespace
+
+bool PlaceEntryData(ZipLayoutEntry& entry, const unsigned char* local, uint64_t directory_offset) {
+  if (ReadLe32(local) != kLocalSignature || entry.local_offset > directory_offset ||
+      directory_offset - entry.local_offset < kLocalSize)
+    return false;
+  const uint64_t header_end =
+      entry.local_offset + kLocalSize + ReadLe16(local + 26) + ReadLe16(local + 28);
+  if (header_end > directory_offset || entry.packed_size > directory_offset - header_end)
+    return false;
+  entry.data_offset = header_end;
+  return true;
+}
+
+bool CoveredRanges::Add(uint64_t start, uint64_t end) {
+  // Entries written in order land behind the last range: no search.
+  auto next = ranges_.end();
+  if (ranges_.empty() || start < ranges_.rbegin()->second) next = ranges_.upper_bound(start);
+  auto previous = next == ranges_.begin() ? ranges_.end() : std::prev(next);
+  if (previous != ranges_.end() && previous->second > start) return false;
+  if (next != ranges_.end() && next->first < end) return false;
+  const bool join_previous = previous != ranges_.end() && start - previous->second < kLocalSize;
+  const bool join_next = next != ranges_.end() && next->first - end < kLocalSize;
+  if (join_previous) {
+    previous->second = join_next ? next->second : end;
+    if (join_next) ranges_.erase(next);
+  } else if (join_next) {
+    const uint64_t next_end = next->second;
+    ranges_.emplace_hint(ranges_.erase(next), start, next_end);
+  } else {
+    ranges_.emplace_hint(next, start, end);
+  }
+  return true;
+}
+
+ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visit) {
+  ZipLayout layout = ReadEndRecords(fd, file_size);
+  if (!layout.problem.empty()) return layout;
+  BlockReader reader(fd, layout.directory_offset, layout.directory_offset + layout.directory_size);
+  reader.Start();
+  // Each entry's local header and data must lie before the directory, and no entry
+  // may overlap another's.
+  WindowReader local_headers(fd, layout.directory_offset);
+  CoveredRanges covered;
+  ZipLayoutEntry entry;
+  std::string name;
+  std::vector<unsigned char> extra;  // one buffer for every header's extra fields
+  std::string problem;
+  bool unsupported = false;
+  for (uint64_t i = 0; i < layout.entry_count; ++i) {
+    if (!ReadCentralHeader(reader, layout.offset_shift, entry, name, extra, problem, unsupported))
+      return Fail(std::move(problem), unsupported);
     unsigned char local[kLocalSize];
-    if (entry.local_offset > directory_offset ||
-        directory_offset - entry.local_offset < kLocalSize ||
+    if (entry.local_offset > layout.directory_offset ||
+        layout.directory_offset - entry.local_offset < kLocalSize ||
         !local_headers.Read(entry.local_offset, local, kLocalSize) ||
         ReadLe32(local) != kLocalSignature)
-      return Fail("an entry's local header is missing or out of place: " +
-                  std::string(layout.RawName(entry)));
-    const uint64_t header_end =
-        entry.local_offset + kLocalSize + ReadLe16(local + 26) + ReadLe16(local + 28);
-    if (header_end > directory_offset || entry.packed_size > directory_offset - header_end)
-      return Fail("an entry's data run past the central directory: " +
-                  std::string(layout.RawName(entry)));
-    entry.data_offset = header_end;
-    if (previous != nullptr && entry.local_offset < previous->local_offset) in_data_order = false;
-    previous = &entry;
-  }
-  // No entry may start before the one in front of it in the file has ended. Writers
-  // store the entries in the order of their data: then there is nothing to sort.
-  const auto overlap = [&](const ZipLayoutEntry& before, const ZipLayoutEntry& after) {
-    return after.local_offset < before.data_offset + before.packed_size;
-  };
-  const auto overlap_failure = [&](const ZipLayoutEntry& before, const ZipLayoutEntry& after) {
-    return Fail("entries overlap each other (" + std::string(layout.RawName(before)) + ", " +
-                std::string(layout.RawName(after)) +
-                "): the archive is damaged or built to exhaust the disk");
-  };
-  if (in_data_order) {
-    for (size_t k = 1; k < layout.entries.size(); ++k)
-      if (overlap(layout.entries[k - 1], layout.entries[k]))
-        return overlap_failure(layout.entries[k - 1], layout.entries[k]);
-  } else {
-    std::vector<size_t> order(layout.entries.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-      return layout.entries[a].local_offset < layout.entries[b].local_offset;
-    });
-    for (size_t k = 1; k < order.size(); ++k)
-      if (overlap(layout.entries[order[k - 1]], layout.entries[order[k]]))
-        return overlap_failure(layout.entries[order[k - 1]], layout.entries[order[k]]);
+      return Fail("an entry's local header is missing or out of place: " + name);
+    if (!PlaceEntryData(entry, local, layout.directory_offset))
+      return Fail("an entry's data run past the central directory: " + name);
+    if (!covered.Add(entry.local_offset, entry.data_offset + entry.packed_size))
+      return Fail("entries overlap each other (" + name +
+                  " lies over an earlier entry): the archive is damaged or built to exhaust the disk");
+    layout.lowest_local_offset = std::min(layout.lowest_local_offset, entry.local_offset);
+    if (visit) visit(entry, name);
   }
   layout.ok = true;
   return layout;
 }
 
-uint64_t ZipLayout::PrefixSize() const {
-  uint64_t first = directory_offset;
-  for (const auto& entry : entries) first = std::min(first, entry.local_offset);
-  return first;
+uint64_t ZipLayout::PrefixSize() const { return std::min(directory_offset, lowest_local_offset); }
+
+class ZipDirectoryCursor::Reader : public BlockReader {
+ public:
+  using BlockReader::BlockReader;
+};
+
+ZipDirectoryCursor::ZipDirectoryCursor(int fd, const ZipLayout& layout)
+    : reader_(std::make_unique<Reader>(fd, layout.directory_offset,
+                                       layout.directory_offset + layout.directory_size)),
+      layout_(layout) {
+  reader_->Start();
+}
+
+ZipDirectoryCursor::~ZipDirectoryCursor() = default;
+
+bool ZipDirectoryCursor::Next(ZipLayoutEntry& entry) {
+  if (given_ >= layout_.entry_count || !problem_.empty()) return false;
+  bool unsupported = false;
+  if (!ReadCentralHeader(*reader_, layout_.offset_shift, entry, name_, extra_, problem_,
+                         unsupported))
+    return false;
+  ++given_;
+  return true;
 }
 
 namespace {
@@ -409,7 +457,7 @@ bool CopyShifted(int in, const ZipLayout& layout, uint64_t start, int out, int64
     return false;
   }
   size_t p = 0;
-  for (size_t i = 0; i < layout.entries.size(); ++i) {
+  for (uint64_t i = 0; i < layout.entry_count; ++i) {
     if (p + kCentralSize > directory.size() || ReadLe32(&directory[p]) != kCentralSignature) {
       problem = "the central directory changed while it was read";
       return false;
