@@ -16,6 +16,8 @@ struct RawZipEntry {
   uint32_t external = 0100644u << 16;  // a regular file
   int64_t declared_size = -1;          // what the directory claims; -1: the truth
   bool share_previous_data = false;    // point at the previous entry's local header
+  int share_data_of = -1;              // point at this earlier entry's local header
+  bool data_descriptor = false;        // flag 3: sizes and CRC in a descriptor after the data
   bool zip64_offset = false;           // the offset in a zip64 extra field
   bool deflate = false;                // the data deflated (method 8) rather than stored
   std::string packed;                  // when set, written in place of the packed data
@@ -30,6 +32,7 @@ struct RawZipOptions {
   int64_t directory_offset_shift = 0;  // added to the stored directory offset
   std::string prefix;                  // bytes in front; offsets count them
   bool directory_backwards = false;    // the directory lists the last entry first
+  std::vector<size_t> directory_order;  // the entries' order in the directory (empty: as given)
 };
 
 std::string BuildRawZip(const std::vector<RawZipEntry>& entries, const RawZipOptions& options = {});

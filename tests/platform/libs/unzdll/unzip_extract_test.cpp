@@ -6,6 +6,7 @@
 #include <utime.h>
 #include <zip.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include "tests/platform/libs/raw_zip_builder.hpp"
@@ -465,6 +466,125 @@ TEST_F(UnzipTest, ADirectoryOutOfDataOrderReadsAndIsCheckedForOverlaps) {
   EXPECT_EQ(Extract(archive, refused, {}, {}), 0);
   EXPECT_TRUE(script_.HasError(zleCorruptArchive));
   EXPECT_THAT(Tree(refused), IsEmpty());
+}
+
+// Where each entry lies is checked whatever order the directory lists them in:
+// entries filling the gaps between others, or with a data descriptor behind
+// their data, read whole; one that lies over an entry far before it in the file
+// or in the directory is refused before anything is written.
+TEST_F(UnzipTest, ChecksWhereEveryEntryLiesInAnyDirectoryOrder) {
+  const auto entries = [](bool descriptors, int shares, size_t again_size = 0) {
+    std::vector<RawZipEntry> list;
+    for (char c = 'a'; c <= 'e'; ++c) {
+      RawZipEntry entry{std::string(1, c) + ".txt", std::string(40 + 10 * (c - 'a'), c)};
+      entry.data_descriptor = descriptors;
+      list.push_back(entry);
+    }
+    if (shares >= 0) {
+      RawZipEntry again{"again.txt", again_size != 0 ? std::string(again_size, 'x')
+                                                     : list[size_t(shares)].data};
+      again.share_data_of = shares;
+      list.push_back(again);
+    }
+    return list;
+  };
+  struct Case {
+    const char* what;
+    std::vector<RawZipEntry> entries;
+    std::vector<size_t> order;
+    bool sound;
+    int64_t count = -1;  // entries the end record claims, when the directory leaves one out
+  };
+  const std::vector<Case> cases = {
+      {"descriptors, in order", entries(true, -1), {}, true},
+      {"descriptors, gaps filled later", entries(true, -1), {0, 2, 4, 1, 3}, true},
+      {"gaps filled later", entries(false, -1), {4, 0, 2, 3, 1}, true},
+      {"the last over the first", entries(false, 0), {}, false},
+      {"over an entry between two others", entries(true, 2), {0, 4, 2, 1, 5, 3}, false},
+      {"over an entry listed later", entries(false, 3), {5, 0, 1, 2, 3, 4}, false},
+      // b.txt is left out of the directory; again.txt starts at its header and runs
+      // into c.txt's, not as far as d.txt's.
+      {"into the entry behind it", entries(false, 1, 60), {0, 2, 5, 3, 4}, false, 5},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto& c = cases[i];
+    RawZipOptions options;
+    options.directory_order = c.order;
+    options.declared_count = c.count;
+    const std::string archive = temp_ + "/order" + std::to_string(i) + ".zip";
+    WriteFile(archive, BuildRawZip(c.entries, options));
+    script_.calls.clear();
+    const std::string out = Folder("order" + std::to_string(i));
+    if (c.sound) {
+      EXPECT_EQ(Extract(archive, out, {}, {}), 5) << c.what;
+      EXPECT_EQ(Tree(out).size(), 5u) << c.what;
+      EXPECT_EQ(Tree(out)[2], F("c.txt", std::string(60, 'c'))) << c.what;
+      EXPECT_EQ(Test(archive), 5) << c.what;
+    } else {
+      EXPECT_EQ(Extract(archive, out, {}, {}), 0) << c.what;
+      EXPECT_TRUE(script_.HasError(zleCorruptArchive)) << c.what;
+      EXPECT_THAT(Tree(out), IsEmpty()) << c.what;
+      EXPECT_EQ(Test(archive), 0) << c.what;
+    }
+  }
+}
+
+// A program put in front of the zip data, its offsets moved to count it or not,
+// with the offsets in zip64 fields and the directory out of order.
+TEST_F(UnzipTest, ReadsAnArchiveBehindAProgramPart) {
+  const std::vector<RawZipEntry> plain = {{"a.txt", "alpha"}, {"sub/b.txt", "beta"}};
+  std::vector<RawZipEntry> zip64 = plain;
+  for (auto& entry : zip64) entry.zip64_offset = true;
+  const std::string program(3000, '\x7f');
+  RawZipOptions counted;
+  counted.prefix = program;
+  RawZipOptions backwards;
+  backwards.directory_backwards = true;
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"offsets count the program", BuildRawZip(plain, counted)},
+      {"offsets from the zip data", program + BuildRawZip(plain)},
+      {"zip64 offsets from the zip data", program + BuildRawZip(zip64)},
+      {"directory backwards, offsets from the zip data", program + BuildRawZip(plain, backwards)},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string archive = temp_ + "/sfx" + std::to_string(i) + ".zip";
+    WriteFile(archive, cases[i].bytes);
+    const std::string out = Folder("sfx" + std::to_string(i));
+    EXPECT_EQ(Extract(archive, out, {}, {}), 2) << cases[i].what;
+    EXPECT_EQ(Tree(out), (Tree_t{F("a.txt", "alpha"), F("sub/"), F("sub/b.txt", "beta")}))
+        << cases[i].what;
+    EXPECT_EQ(Test(archive), 2) << cases[i].what;
+  }
+}
+
+// Many entries: every one is tested and extracted, and masks pick among them.
+TEST_F(UnzipTest, TestsAndExtractsEveryOneOfManyEntries) {
+  constexpr int kEntries = 20000;
+  std::vector<RawZipEntry> entries;
+  for (int i = 0; i < kEntries; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "d%02d/%05d", i / 1000, i);
+    entries.push_back({name, std::to_string(i)});
+  }
+  entries[kEntries - 1].data = "damaged";
+  entries[kEntries - 1].packed = "damagex";  // the CRC of "damaged" over other bytes
+  const std::string archive = temp_ + "/many.zip";
+  WriteFile(archive, BuildRawZip(entries));
+
+  EXPECT_EQ(Test(archive), kEntries - 1);
+  EXPECT_TRUE(script_.HasError(zleDataError));
+  const std::string all = Folder("all");
+  EXPECT_EQ(Extract(archive, all, {}, {}), kEntries - 1);
+  const auto tree = Tree(all);
+  EXPECT_EQ(tree.size(), size_t(kEntries - 1 + 20));  // the files and their 20 folders
+  EXPECT_EQ(tree.back(), F("d19/19998", "19998"));
+  const std::string some = Folder("some");
+  EXPECT_EQ(Extract(archive, some, {"d07/*", "d12/12345"}, {}), 1001);
+  EXPECT_EQ(Tree(some).size(), 1001u + 2);
 }
 
 TEST_F(UnzipTest, DamagedAndHostileArchivesGiveAMessageAndNoCrash) {
