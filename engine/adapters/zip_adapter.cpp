@@ -55,18 +55,6 @@ TZipKit& TZipAdapter::Kit() {
   // The member list is made as the directory is read; the component would only
   // keep a second list of the same entries (about 200 bytes each).
   kit.KeepDirEntries = false;
-  kit.OnDirCount = [this](TZipKit*, size_t count) {
-    if (!take_entry_) return;
-    std::vector<ContentType>& members = engine_.Contents;
-    members.reserve(members.size() + count);
-    // The records are written one after another right away: large pages save
-    // a fault for every few records.
-    AdviseLargeBlock(members.data() + members.size(),
-                     (members.capacity() - members.size()) * sizeof(ContentType));
-  };
-  kit.OnNewName = [this](TZipKit*, int, const ZipDirEntry& entry) {
-    if (take_entry_) take_entry_(entry);
-  };
   kit.OnMessage = [this](TZipKit*, int code, const std::string& text) {
     if (code != 0) ++error_messages_;
     if (engine_.OnCMessage) engine_.OnCMessage(nullptr, code, text);
@@ -173,7 +161,20 @@ bool TZipAdapter::List() {
       member.Ratio = ZipRatio(facts.PackedSize, facts.Size);
       if (entry.Encrypted) archive.HasEncrypted = true;
     };
+    // Only a listing takes the entries: without these the directory read of a test
+    // or an extraction makes no names at all.
+    kit.OnDirCount = [this](TZipKit*, size_t count) {
+      std::vector<ContentType>& members = engine_.Contents;
+      members.reserve(members.size() + count);
+      // The records are written one after another right away: large pages save
+      // a fault for every few records.
+      AdviseLargeBlock(members.data() + members.size(),
+                       (members.capacity() - members.size()) * sizeof(ContentType));
+    };
+    kit.OnNewName = [this](TZipKit*, int, const ZipDirEntry& entry) { take_entry_(entry); };
     kit.SetZipFileName(archive.Name);
+    kit.OnDirCount = nullptr;
+    kit.OnNewName = nullptr;
     take_entry_ = nullptr;
     if (kit.ZipFileName().empty()) {
       // Not a readable zip: the component has said why; what was read of its

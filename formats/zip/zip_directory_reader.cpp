@@ -406,6 +406,9 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
   int kept = 0;
 
   uint8_t host = 0, version = 0;
+  // When no one is handed the entries, their names and comments are not made: the
+  // raw name tells a folder as well (its last byte is ASCII either way).
+  const bool entries_wanted = options.KeepEntries || static_cast<bool>(on_new_entry);
   ForwardReader reader(*source);
   // One entry and one set of byte buffers serve every header in turn (each field
   // is set anew for each): a directory of 100,000 entries then costs no
@@ -451,11 +454,14 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     host = e.HostSystem;
     version = e.MadeByVersion;
     const bool utf8 = (e.Flags & kUtf8NameFlag) != 0;
-    e.FileName = ZipStoredTextToString(name, host, version, utf8, options.CodePage);
-    std::replace(e.FileName.begin(), e.FileName.end(), '/', '\\');
+    if (entries_wanted) {
+      e.FileName = ZipStoredTextToString(name, host, version, utf8, options.CodePage);
+      std::replace(e.FileName.begin(), e.FileName.end(), '/', '\\');
+    }
     if (!reader.TakeTo(e.ExtraData, e.ExtraLength)) throw EZipKit(ZM_SeekReadingZip);
     if (!reader.TakeTo(comment, e.CommentLength)) throw EZipKit(ZM_ReadingFileComment);
-    e.FileComment = ZipStoredTextToString(comment, host, version, utf8, options.CodePage);
+    if (entries_wanted)
+      e.FileComment = ZipStoredTextToString(comment, host, version, utf8, options.CodePage);
     ApplyZip64Extra(e);
 
     if (same_disk) placement.Add(e.LocalHeaderOffset, e.CompressedSize);
@@ -463,7 +469,9 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     lowest_offset = std::min(lowest_offset, e.LocalHeaderOffset);
     // Some writers mark a folder by its DOS attribute alone, without a final '/'.
     const bool dos_folder = (e.ExternalAttributes & 0x10) != 0 && e.UncompressedSize == 0;
-    const bool folder_only = !e.FileName.empty() && (e.FileName.back() == '\\' || dos_folder);
+    const bool folder_only =
+        entries_wanted ? !e.FileName.empty() && (e.FileName.back() == '\\' || dos_folder)
+                       : !name.empty() && (name.back() == '/' || name.back() == '\\' || dos_folder);
     if (folder_only && !options.UseDirOnlyEntries) {
       ++out.DirOnlyCount;
       continue;

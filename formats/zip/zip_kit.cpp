@@ -264,11 +264,12 @@ bool TZipKit::List() {
       options.KeepEntries = KeepDirEntries;
       if (OnDirCount) options.OnCount = [this](size_t count) { OnDirCount(this, count); };
       ZipDirectory dir;
+      ZipNewEntryFn on_new_entry;
+      if (OnNewName)
+        on_new_entry = [this](int seq_no, const ZipDirEntry& entry) { OnNewName(this, seq_no, entry); };
       ReadZipDirectory(
           *in, options, dir, [this](int id, const std::string& extra) { ReportMessage(id, extra); },
-          [this](int seq_no, const ZipDirEntry& entry) {
-            if (OnNewName) OnNewName(this, seq_no, entry);
-          });
+          on_new_entry);
       entries_ = std::move(dir.Entries);
       zip_comment_ = std::move(dir.Comment);
       sfx_offset_ = dir.SfxOffset;
