@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <span>
 
 namespace quarno::ziplib {
 namespace {
@@ -43,56 +44,45 @@ ZipLayout Fail(std::string problem, bool unsupported = false) {
 }
 
 // Reads the central directory sequentially in blocks, so a huge directory never
-// has to sit in memory at once.
+// has to sit in memory at once. Each header is handed out in one piece from the
+// block, not copied field by field.
 class BlockReader {
  public:
   BlockReader(int fd, uint64_t start, uint64_t end) : fd_(fd), position_(start), end_(end) {}
-  bool Read(void* out, size_t count) {
-    if (count > end_ - position_) return false;
-    auto* dst = static_cast<unsigned char*>(out);
-    while (count > 0) {
-      if (buffer_pos_ == buffer_.size()) {
-        const size_t want = size_t(std::min<uint64_t>(kBlock, end_ - buffer_end_));
-        if (want == 0) return false;
-        buffer_.resize(want);
-        if (!ReadAt(fd_, buffer_end_, buffer_.data(), want)) return false;
-        buffer_end_ += want;
-        buffer_pos_ = 0;
-      }
-      const size_t n = std::min(count, buffer_.size() - buffer_pos_);
-      std::memcpy(dst, buffer_.data() + buffer_pos_, n);
-      buffer_pos_ += n;
-      dst += n;
-      count -= n;
-      position_ += n;
-    }
-    return true;
-  }
-  bool Skip(size_t count) {
-    if (count > end_ - position_) return false;
-    const size_t buffered = buffer_.size() - buffer_pos_;
-    if (count <= buffered) {
-      buffer_pos_ += count;
-    } else {
-      // Past what is buffered: the next read starts afresh there.
-      buffer_end_ = position_ + count;
-      buffer_pos_ = buffer_.size();
-    }
+  // The next `count` bytes, in one piece and valid until the next call; nullptr
+  // when they run past the end or cannot be read.
+  const unsigned char* Take(size_t count) {
+    if (count > end_ - position_) return nullptr;
+    if (count > filled_ - at_ && !Refill(count)) return nullptr;
+    const unsigned char* bytes = buffer_.data() + at_;
+    at_ += count;
     position_ += count;
-    return true;
+    return bytes;
   }
-  void Start() { buffer_end_ = position_; }
-  uint64_t position() const { return position_; }
-  uint64_t end() const { return end_; }
 
  private:
   static constexpr size_t kBlock = 1 << 16;
+  // Keeps what is left of the block and reads on behind it, the buffer made large
+  // enough for `count` bytes.
+  bool Refill(size_t count) {
+    const size_t left = filled_ - at_;
+    std::memmove(buffer_.data(), buffer_.data() + at_, left);
+    if (buffer_.size() < std::max(kBlock, count)) buffer_.resize(std::max(kBlock, count));
+    const uint64_t next = position_ + left;
+    const size_t more = size_t(std::min<uint64_t>(buffer_.size() - left, end_ - next));
+    at_ = 0;
+    filled_ = left;
+    if (!ReadAt(fd_, next, buffer_.data() + left, more)) return false;
+    filled_ = left + more;
+    return filled_ >= count;
+  }
+
   int fd_;
-  uint64_t position_;
+  uint64_t position_;  // of the next byte handed out
   uint64_t end_;
-  uint64_t buffer_end_ = 0;
-  size_t buffer_pos_ = 0;
   std::vector<unsigned char> buffer_;
+  size_t at_ = 0;      // next byte handed out in the buffer
+  size_t filled_ = 0;  // bytes in the buffer
 };
 
 // Serves small reads that mostly move forward (the local headers, in directory
@@ -217,10 +207,9 @@ ZipLayout ReadEndRecords(int fd, uint64_t file_size) {
 // One directory header from `reader` into `entry` and `name`, its offset moved by
 // `offset_shift`. False with `problem` (and `unsupported`) set when it is damaged.
 bool ReadCentralHeader(BlockReader& reader, uint64_t offset_shift, ZipLayoutEntry& entry,
-                       std::string& name, std::vector<unsigned char>& extra,
-                       std::string& problem, bool& unsupported) {
-  unsigned char header[kCentralSize];
-  if (!reader.Read(header, kCentralSize) || ReadLe32(header) != kCentralSignature) {
+                       std::string_view& name, std::string& problem, bool& unsupported) {
+  const unsigned char* header = reader.Take(kCentralSize);
+  if (header == nullptr || ReadLe32(header) != kCentralSignature) {
     problem = "a central directory header is damaged";
     return false;
   }
@@ -238,14 +227,13 @@ bool ReadCentralHeader(BlockReader& reader, uint64_t offset_shift, ZipLayoutEntr
   const uint32_t start_disk = ReadLe16(header + 34);
   entry.external_attributes = ReadLe32(header + 38);
   entry.local_offset = ReadLe32(header + 42);
-  // Sized without being cleared: the bytes are read over what is there.
-  name.resize(name_length);
-  extra.resize(extra_length);
-  if (!reader.Read(name.data(), name_length) || !reader.Read(extra.data(), extra_length) ||
-      !reader.Skip(comment_length)) {
+  const unsigned char* rest = reader.Take(name_length + extra_length + comment_length);
+  if (rest == nullptr) {
     problem = "a central directory header runs past the directory";
     return false;
   }
+  name = std::string_view(reinterpret_cast<const char*>(rest), name_length);
+  const std::span<const unsigned char> extra(rest + name_length, extra_length);
   // The extended timestamp's modification time (UTC), when the directory has one.
   for (size_t p = 0; p + 4 <= extra.size();) {
     const uint16_t id = ReadLe16(&extra[p]);
@@ -298,7 +286,7 @@ bool ReadCentralHeader(BlockReader& reader, uint64_t offset_shift, ZipLayoutEntr
     return false;
   }
   if (entry.local_offset > UINT64_MAX - offset_shift) {
-    problem = "an entry's local header is out of place: " + name;
+    problem = "an entry's local header is out of place: " + std::string(name);
     return false;
   }
   entry.local_offset += offset_shift;
@@ -344,29 +332,27 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visi
   ZipLayout layout = ReadEndRecords(fd, file_size);
   if (!layout.problem.empty()) return layout;
   BlockReader reader(fd, layout.directory_offset, layout.directory_offset + layout.directory_size);
-  reader.Start();
   // Each entry's local header and data must lie before the directory, and no entry
   // may overlap another's.
   WindowReader local_headers(fd, layout.directory_offset);
   CoveredRanges covered;
   ZipLayoutEntry entry;
-  std::string name;
-  std::vector<unsigned char> extra;  // one buffer for every header's extra fields
+  std::string_view name;
   std::string problem;
   bool unsupported = false;
   for (uint64_t i = 0; i < layout.entry_count; ++i) {
-    if (!ReadCentralHeader(reader, layout.offset_shift, entry, name, extra, problem, unsupported))
+    if (!ReadCentralHeader(reader, layout.offset_shift, entry, name, problem, unsupported))
       return Fail(std::move(problem), unsupported);
     unsigned char local[kLocalSize];
     if (entry.local_offset > layout.directory_offset ||
         layout.directory_offset - entry.local_offset < kLocalSize ||
         !local_headers.Read(entry.local_offset, local, kLocalSize) ||
         ReadLe32(local) != kLocalSignature)
-      return Fail("an entry's local header is missing or out of place: " + name);
+      return Fail("an entry's local header is missing or out of place: " + std::string(name));
     if (!PlaceEntryData(entry, local, layout.directory_offset))
-      return Fail("an entry's data run past the central directory: " + name);
+      return Fail("an entry's data run past the central directory: " + std::string(name));
     if (!covered.Add(entry.local_offset, entry.data_offset + entry.packed_size))
-      return Fail("entries overlap each other (" + name +
+      return Fail("entries overlap each other (" + std::string(name) +
                   " lies over an earlier entry): the archive is damaged or built to exhaust the disk");
     layout.lowest_local_offset = std::min(layout.lowest_local_offset, entry.local_offset);
     if (visit) visit(entry, name);
@@ -385,17 +371,14 @@ class ZipDirectoryCursor::Reader : public BlockReader {
 ZipDirectoryCursor::ZipDirectoryCursor(int fd, const ZipLayout& layout)
     : reader_(std::make_unique<Reader>(fd, layout.directory_offset,
                                        layout.directory_offset + layout.directory_size)),
-      layout_(layout) {
-  reader_->Start();
-}
+      layout_(layout) {}
 
 ZipDirectoryCursor::~ZipDirectoryCursor() = default;
 
 bool ZipDirectoryCursor::Next(ZipLayoutEntry& entry) {
   if (given_ >= layout_.entry_count || !problem_.empty()) return false;
   bool unsupported = false;
-  if (!ReadCentralHeader(*reader_, layout_.offset_shift, entry, name_, extra_, problem_,
-                         unsupported))
+  if (!ReadCentralHeader(*reader_, layout_.offset_shift, entry, name_, problem_, unsupported))
     return false;
   ++given_;
   return true;

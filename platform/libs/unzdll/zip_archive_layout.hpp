@@ -68,7 +68,7 @@ class ZipDirectoryCursor {
   // The next entry (its data_offset left 0: see PlaceEntryData); false after the
   // last one, or with problem() set when the directory no longer reads as it did.
   bool Next(ZipLayoutEntry& entry);
-  // The name's bytes as stored, of the entry Next gave last.
+  // The name's bytes as stored, of the entry Next gave last (valid until the next call).
   std::string_view name() const { return name_; }
   const std::string& problem() const { return problem_; }
 
@@ -77,8 +77,7 @@ class ZipDirectoryCursor {
   std::unique_ptr<Reader> reader_;
   const ZipLayout& layout_;
   uint64_t given_ = 0;
-  std::string name_;
-  std::vector<unsigned char> extra_;
+  std::string_view name_;
   std::string problem_;
 };
 
