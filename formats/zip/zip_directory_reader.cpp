@@ -68,6 +68,17 @@ class ForwardReader {
     }
     return done;
   }
+  // Passes over count bytes, the last of them into `last`: false when fewer came.
+  bool Skip(size_t count, char& last) {
+    for (size_t done = 0; done < count;) {
+      if (at_ == filled_ && !Refill()) return false;
+      const size_t n = std::min(filled_ - at_, count - done);
+      at_ += n;
+      done += n;
+      last = block_[at_ - 1];
+    }
+    return true;
+  }
   // count bytes into out, whose room is used again: false when fewer came.
   bool TakeTo(std::string& out, size_t count) {
     out.resize(count);
@@ -407,7 +418,7 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
 
   uint8_t host = 0, version = 0;
   // When no one is handed the entries, their names and comments are not made: the
-  // raw name tells a folder as well (its last byte is ASCII either way).
+  // stored name's last byte tells a folder as well (ASCII in every code page).
   const bool entries_wanted = options.KeepEntries || static_cast<bool>(on_new_entry);
   ForwardReader reader(*source);
   // One entry and one set of byte buffers serve every header in turn (each field
@@ -450,7 +461,9 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     e.LocalHeaderOffset = ReadLe32(h + 42);
     e.Encrypted = (e.Flags & 1) != 0;
 
-    if (!reader.TakeTo(name, e.NameLength)) throw EZipKit(ZM_ReadingCentralName);
+    char name_end = '\0';  // the name's last byte, when the name is not made
+    if (!(entries_wanted ? reader.TakeTo(name, e.NameLength) : reader.Skip(e.NameLength, name_end)))
+      throw EZipKit(ZM_ReadingCentralName);
     host = e.HostSystem;
     version = e.MadeByVersion;
     const bool utf8 = (e.Flags & kUtf8NameFlag) != 0;
@@ -459,7 +472,10 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
       std::replace(e.FileName.begin(), e.FileName.end(), '/', '\\');
     }
     if (!reader.TakeTo(e.ExtraData, e.ExtraLength)) throw EZipKit(ZM_SeekReadingZip);
-    if (!reader.TakeTo(comment, e.CommentLength)) throw EZipKit(ZM_ReadingFileComment);
+    char comment_end = '\0';
+    if (!(entries_wanted ? reader.TakeTo(comment, e.CommentLength)
+                         : reader.Skip(e.CommentLength, comment_end)))
+      throw EZipKit(ZM_ReadingFileComment);
     if (entries_wanted)
       e.FileComment = ZipStoredTextToString(comment, host, version, utf8, options.CodePage);
     ApplyZip64Extra(e);
@@ -471,7 +487,7 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     const bool dos_folder = (e.ExternalAttributes & 0x10) != 0 && e.UncompressedSize == 0;
     const bool folder_only =
         entries_wanted ? !e.FileName.empty() && (e.FileName.back() == '\\' || dos_folder)
-                       : !name.empty() && (name.back() == '/' || name.back() == '\\' || dos_folder);
+                       : e.NameLength != 0 && (name_end == '/' || name_end == '\\' || dos_folder);
     if (folder_only && !options.UseDirOnlyEntries) {
       ++out.DirOnlyCount;
       continue;

@@ -132,6 +132,18 @@ TEST(ZipDirectoryReader, FolderEntriesAreCountedAndLeftOutUnlessAsked) {
   r = ReadBytes(a.Build(), count_only);
   EXPECT_TRUE(r.dir.Entries.empty());
   EXPECT_EQ(r.dir.MemberCount, 2);
+  EXPECT_EQ(r.dir.DirOnlyCount, 1);
+
+  // Names made or not, folders are told apart alike: by either separator at the
+  // end of the name.
+  a.entries.push_back(File("old\\"));
+  a.entries.push_back(File("not-a-folder\\x"));
+  for (const ZipDirectoryOptions& options : {ZipDirectoryOptions{}, count_only}) {
+    r = ReadBytes(a.Build(), options);
+    ASSERT_EQ(r.error, 0);
+    EXPECT_EQ(r.dir.DirOnlyCount, 2) << options.KeepEntries;
+    EXPECT_EQ(r.dir.MemberCount, 3) << options.KeepEntries;
+  }
 }
 
 TEST(ZipDirectoryReader, NewEntryEventNumbersEntriesFromOne) {
