@@ -1,6 +1,8 @@
 #include "platform/base/code_pages.hpp"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace quarno {
 
@@ -188,7 +190,16 @@ bool IsValidUtf8(std::string_view bytes) {
   size_t i = 0;
   char32_t cp;
   while (i < bytes.size()) {
-    // Names are mostly plain ASCII: its bytes are passed over without decoding.
+    // Names are mostly plain ASCII: its bytes are passed over without decoding,
+    // eight at a time where they can be.
+    uint64_t word = 0;
+    if (bytes.size() - i >= sizeof word) {
+      std::memcpy(&word, bytes.data() + i, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<unsigned char>(bytes[i]) < 0x80) {
       ++i;
       continue;

@@ -101,6 +101,11 @@ TEST(CodePages, StrictUtf8Validation) {
       {"\xF5\x80\x80\x80", false},
       {"\xFF", false},
       {"caf\xE9", false},  // windows-1252 text
+      // Past and across the eight-byte steps over plain ASCII.
+      {"abcdefgh\xC3\xA9", true},
+      {"abcdefg\xC3\xA9" "defghijk", true},
+      {"abcdefghijklmnop\xC3", false},
+      {"abcdefghijklmn\x80" "opqrstuvw", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsValidUtf8(c.bytes), c.valid) << c.bytes;
 }
