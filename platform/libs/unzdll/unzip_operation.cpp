@@ -156,8 +156,19 @@ class UnzipRun {
     }
   };
 
+  // Reports `bytes` more done: gathered up to a chunk, so that an archive of many
+  // small entries does not cost a call for each. False when the caller stops.
+  bool Progress(int64_t bytes) {
+    unreported_bytes_ += bytes;
+    if (unreported_bytes_ < int64_t(kChunk)) return true;
+    const int64_t reported = unreported_bytes_;
+    unreported_bytes_ = 0;
+    return channel_.Progress(reported);
+  }
+
   const UnzCommandRecord& command_;
   CallbackChannel channel_;
+  int64_t unreported_bytes_ = 0;
   std::string archive_name_;
   uint64_t archive_size_ = 0;
   FileHandle archive_fd_;  // outlives the archive and the reader that read it
@@ -287,6 +298,7 @@ int32_t UnzipRun::Run() {
     if (outcome == Outcome::kStop || channel_.stopped()) break;
   }
   if (!cursor.problem().empty()) changed(cursor);
+  if (unreported_bytes_ > 0) channel_.Progress(unreported_bytes_);
   channel_.Send(zcaEndOfBatch, 0, 0);
   return processed;
 }
@@ -531,7 +543,7 @@ UnzipRun::Outcome UnzipRun::CopyData(EntryData data, const std::string& name,
         left -= size_t(done);
       }
     }
-    if (!channel_.Progress(n)) return Outcome::kStop;
+    if (!Progress(n)) return Outcome::kStop;
   }
   if (written != declared)
     return Skip(name, usrDataError, zleDataError,

@@ -87,31 +87,37 @@ class BlockReader {
 
 // Serves small reads that mostly move forward (the local headers, in directory
 // order) from one window of the file: one read call per window instead of one per
-// header. The window is small so that headers far apart cost no more than before.
+// header. The window starts small, so that headers far apart cost no more than
+// one read each, and grows while the headers follow each other closely.
 class WindowReader {
  public:
   WindowReader(int fd, uint64_t limit) : fd_(fd), limit_(limit) {}
   bool Read(uint64_t offset, void* out, size_t count) {
     if (offset < start_ || count > length_ || offset - start_ > length_ - count) {
-      if (offset > limit_ || count > kWindow || limit_ - offset < count) return false;
-      length_ = size_t(std::min<uint64_t>(kWindow, limit_ - offset));
+      if (offset > limit_ || count > kSmallest || limit_ - offset < count) return false;
+      // Close behind the window: the headers are packed, so a larger one pays.
+      const bool close = offset >= start_ && offset - start_ < 2 * uint64_t(length_);
+      want_ = close ? std::min(want_ * 2, kLargest) : kSmallest;
+      length_ = size_t(std::min<uint64_t>(want_, limit_ - offset));
       start_ = offset;
-      if (!ReadAt(fd_, offset, window_, length_)) {
+      if (!ReadAt(fd_, offset, window_.get(), length_)) {
         length_ = 0;
         return false;
       }
     }
-    std::memcpy(out, window_ + (offset - start_), count);
+    std::memcpy(out, window_.get() + (offset - start_), count);
     return true;
   }
 
  private:
-  static constexpr size_t kWindow = 8192;
+  static constexpr size_t kSmallest = 8192;
+  static constexpr size_t kLargest = 1 << 16;
   int fd_;
   uint64_t limit_;
   uint64_t start_ = 0;
   size_t length_ = 0;
-  unsigned char window_[kWindow];
+  size_t want_ = kSmallest;
+  std::unique_ptr<unsigned char[]> window_{new unsigned char[kLargest]};
 };
 
 // Finds the end record: the last signature whose comment length fits the file.
