@@ -2,7 +2,8 @@
 # Every per-member job of the program against the peer that does the same job, on the
 # same data, in one run: zip add (small files, a source tree, one large file), an LHA
 # add (against zip -6 for CPU time; its size against jlha -lh5-), zip test
-# and extract (small members, 100,000 members), arj, tar.gz and cabinet extraction,
+# and extract (small members, 100,000 members), the test of a million stored members
+# (its peak memory must not grow with the count), arj, tar.gz and cabinet extraction,
 # tar.gz extraction beside the archive (/c),
 # start-up, and the window opening a zip of 100,000 members to its first rows. Each
 # round runs our side and the peer's side one after the other
@@ -42,10 +43,12 @@ cd "$work"
 small_files=$((10000 / scale))
 tree_files=$((20000 / scale))
 many_files=$((100000 / scale))
+stored_members=$((1000000 / scale))
 big_mb=$((200 / scale))
 other_mb=$((50 / scale))
 echo "making data: $small_files files of 300 bytes, a tree of $tree_files files," \
-  "$many_files members, one file of $big_mb MB, $other_mb MB per other format" >&2
+  "$many_files members, $stored_members stored members, one file of $big_mb MB," \
+  "$other_mb MB per other format" >&2
 
 python3 - "$small_files" "$tree_files" "$many_files" <<'PY'
 import os, random, sys
@@ -79,6 +82,14 @@ for i in range(many):
         os.makedirs(folder, exist_ok=True)
     with open("%s/%06d" % (folder, i), "wb") as f:
         f.write(b"%d\n" % i)
+PY
+# A million tiny stored members, written straight into the archive (as many files
+# on disk would take longer to make than the rows take to time).
+python3 - "$stored_members" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile("stored.zip", "w", zipfile.ZIP_STORED) as z:
+    for i in range(int(sys.argv[1])):
+        z.writestr("d%03d/%07d" % (i // 1000 % 1000, i), b"%d\n" % i)
 PY
 # One large file and the other formats' payload: half random, half repetitive text.
 payload() {
@@ -133,6 +144,7 @@ for set in small many; do
   ours /t $set.zip
   rm -rf out && ours /e out $set.zip && check_same "$set"
 done
+ours /t stored.zip
 rm -rf out && ours /e out other.arj && check_same other
 rm -rf out && ours /e out other.tar.gz && check_same other
 # /c writes beside the archive: the folder holds it (a link to it) while it is read.
@@ -175,6 +187,7 @@ cases=(
   "quarno /e, $small_files members (unzip -qo)|1.2|rm -rf out|$q /e out small.zip|unzip -qo small.zip -d out"
   "quarno /t, $many_files members (unzip -tq)|1.5|true|$q /t many.zip|unzip -tq many.zip"
   "quarno /e, $many_files members (unzip -qo)|1.2|rm -rf out|$q /e out many.zip|unzip -qo many.zip -d out"
+  "quarno /t, $stored_members stored members (unzip -tq)|1.3|true|$q /t stored.zip|unzip -tq stored.zip"
   "quarno /e arj, $other_mb MB (arj x)|1.2|rm -rf out; mkdir out|$q /e out other.arj|cd out && arj x -y ../other.arj"
   "quarno /e tar.gz, $other_mb MB (bsdtar -xf)|1.2|rm -rf out; mkdir out|$q /e out other.tar.gz|bsdtar -xf other.tar.gz -C out"
   "quarno /c tar.gz, $other_mb MB (bsdtar -xf)|1.1|rm -rf out; mkdir out; ln other.tar.gz out/|$q /c out/other.tar.gz|cd out && bsdtar -xf other.tar.gz"
