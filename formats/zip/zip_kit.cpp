@@ -266,7 +266,9 @@ bool TZipKit::List() {
       ZipDirectory dir;
       ZipNewEntryFn on_new_entry;
       if (OnNewName)
-        on_new_entry = [this](int seq_no, const ZipDirEntry& entry) { OnNewName(this, seq_no, entry); };
+        on_new_entry = [this](int seq_no, const ZipDirEntry& entry) {
+          OnNewName(this, seq_no, entry);
+        };
       ReadZipDirectory(
           *in, options, dir, [this](int id, const std::string& extra) { ReportMessage(id, extra); },
           on_new_entry);

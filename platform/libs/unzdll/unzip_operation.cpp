@@ -273,8 +273,9 @@ int32_t UnzipRun::Run() {
   // A directory that no longer reads as it did when it was checked: the file
   // changed under the run.
   const auto changed = [&](const ZipDirectoryCursor& cursor) {
-    channel_.Message(archive_name + ": " + cursor.problem() + " (the archive changed while it was read)",
-                     zleCorruptArchive);
+    channel_.Message(
+        archive_name + ": " + cursor.problem() + " (the archive changed while it was read)",
+        zleCorruptArchive);
   };
   ZipLayoutEntry entry;
   if (masks) {

@@ -359,7 +359,8 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visi
       return Fail("an entry's data run past the central directory: " + std::string(name));
     if (!covered.Add(entry.local_offset, entry.data_offset + entry.packed_size))
       return Fail("entries overlap each other (" + std::string(name) +
-                  " lies over an earlier entry): the archive is damaged or built to exhaust the disk");
+                  " lies over an earlier entry): the archive is damaged or built to exhaust "
+                  "the disk");
     layout.lowest_local_offset = std::min(layout.lowest_local_offset, entry.local_offset);
     if (visit) visit(entry, name);
   }
