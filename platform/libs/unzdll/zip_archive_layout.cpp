@@ -48,7 +48,9 @@ ZipLayout Fail(std::string problem, bool unsupported = false) {
 // block, not copied field by field.
 class BlockReader {
  public:
-  BlockReader(int fd, uint64_t start, uint64_t end) : fd_(fd), position_(start), end_(end) {}
+  // The buffer is there from the start: even no bytes are handed out from it.
+  BlockReader(int fd, uint64_t start, uint64_t end)
+      : fd_(fd), position_(start), end_(end), buffer_(kBlock) {}
   // The next `count` bytes, in one piece and valid until the next call; nullptr
   // when they run past the end or cannot be read.
   const unsigned char* Take(size_t count) {
