@@ -64,6 +64,24 @@ std::string UserDir(const char* variable, const char* fallback) {
   return IncludeTrailingPathDelimiter(v);
 }
 
+// The running program's file, read once: the libraries, the window program
+// and the settings are all found beside it, many times in one job, and the
+// file a process was started from does not change under it.
+const std::string& RunningProgram() {
+  static const std::string path = [] {
+    std::vector<char> buffer(4096);
+    for (;;) {
+      const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+      if (n <= 0) return std::string();
+      if (static_cast<size_t>(n) < buffer.size()) {
+        return std::string(buffer.data(), static_cast<size_t>(n));
+      }
+      buffer.resize(buffer.size() * 2);
+    }
+  }();
+  return path;
+}
+
 }  // namespace
 
 std::string HomeFolder() {
@@ -76,21 +94,14 @@ std::string HomeFolder() {
 }
 
 std::string ProgramFolder() {
-  std::vector<char> buffer(4096);
-  for (;;) {
-    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n < 0) return IncludeTrailingPathDelimiter(ExpandFileName("."));
-    if (static_cast<size_t>(n) < buffer.size())
-      return ExtractFilePath(std::string(buffer.data(), static_cast<size_t>(n)));
-    buffer.resize(buffer.size() * 2);
-  }
+  const std::string& running = RunningProgram();
+  if (running.empty()) return IncludeTrailingPathDelimiter(ExpandFileName("."));
+  return ExtractFilePath(running);
 }
 
 std::string ProgramFile() {
-  std::vector<char> buffer(4096);
-  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return {};
-  const std::string running(buffer.data(), static_cast<size_t>(n));
+  const std::string& running = RunningProgram();
+  if (running.empty()) return {};
   if (ExtractFileName(running) != kWindowProgramFileName) return running;
   return ExtractFilePath(running) + kProgramFileName;
 }
