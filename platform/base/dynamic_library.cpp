@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <utility>
 
@@ -29,6 +30,27 @@ bool IsRegularFile(const std::string& path) {
 std::string LastLoaderError() {
   const char* text = ::dlerror();
   return text != nullptr ? text : "unknown error";
+}
+
+// Whether a library of that file name loads from the system's search path.
+// The answer is kept for the process: the search path is fixed when the process
+// starts, and a job asks after the same optional libraries many times (each
+// kind's readers and writers, each refusal), where a library that is not
+// installed costs a walk through every folder of the path. The library folder
+// is looked at afresh each time, so installing one there is seen at once.
+bool LoadsFromSearchPath(const std::string& file_name) {
+  static std::mutex answers_mutex;
+  static std::map<std::string, bool> answers;
+  {
+    std::lock_guard lock(answers_mutex);
+    if (const auto known = answers.find(file_name); known != answers.end()) return known->second;
+  }
+  // Only asks whether it is already loaded or loadable; nothing stays loaded.
+  void* handle = ::dlopen(file_name.c_str(), RTLD_LAZY | RTLD_LOCAL);
+  if (handle != nullptr) ::dlclose(handle);
+  std::lock_guard lock(answers_mutex);
+  answers.emplace(file_name, handle != nullptr);
+  return handle != nullptr;
 }
 
 }  // namespace
@@ -81,11 +103,7 @@ bool LibraryPresent(std::string_view design_name) {
   if (!FindLibraryFile(design_name).empty()) return true;
   const std::string file_name = LibraryFileName(design_name);
   if (file_name.empty() || file_name.find('/') != std::string::npos) return false;
-  // Only asks whether it is already loaded or loadable; nothing stays loaded.
-  void* handle = ::dlopen(file_name.c_str(), RTLD_LAZY | RTLD_LOCAL);
-  if (handle == nullptr) return false;
-  ::dlclose(handle);
-  return true;
+  return LoadsFromSearchPath(file_name);
 }
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept

@@ -136,5 +136,21 @@ TEST_F(DynamicLibraryTest, FallsBackToTheSystemLibraryPath) {
   EXPECT_TRUE(LibraryPresent("LIBM.SO.6"));
 }
 
+// Jobs ask after the same optional libraries again and again; each answer must
+// still be the library folder's as it is now, and the search path's.
+TEST_F(DynamicLibraryTest, AskedAgainTheAnswerFollowsTheLibraryFolder) {
+  SetLibraryFolder(scratch_);
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(LibraryPresent("LATE32.DLL")) << round;
+    EXPECT_TRUE(LibraryPresent("LIBM.SO.6")) << round;
+  }
+  std::filesystem::copy_file(kBinFolder + "/testlib32.so", scratch_ + "/late32.so");
+  EXPECT_TRUE(LibraryPresent("LATE32.DLL"));
+  EXPECT_TRUE(DynamicLibrary::Load("LATE32.DLL").IsLoaded());
+  std::filesystem::remove(scratch_ + "/late32.so");
+  EXPECT_FALSE(LibraryPresent("LATE32.DLL"));
+  EXPECT_THAT(DynamicLibrary::Load("LATE32.DLL").Error(), HasSubstr("not installed"));
+}
+
 }  // namespace
 }  // namespace quarno
