@@ -243,6 +243,12 @@ std::string TRegistry::ReadBinaryData(const std::string& name) {
 
 void TRegistry::PutValue(const std::string& name, std::uint32_t type, std::string data) {
   if (!open_ || read_only_ || !RegistryStore::HasFile(root_)) SetDataError(name);
+  // A value that already holds these data is left as it is without taking the
+  // lock: every start records the program's path and most find it there.
+  if (const RegistryKeyNode* node = store_.Read(root_)->Find(current_)) {
+    const RegistryValue* old = node->FindValue(name);
+    if (old && old->type == type && old->data == data) return;
+  }
   bool key_found = true;
   store_.Update(root_, [&](RegistryKeyNode& root) {
     RegistryKeyNode* node = root.Find(current_);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
@@ -175,6 +176,30 @@ TEST_F(RegistryTest, WritesThatCannotBeDoneRaiseAndLeaveTheFileAlone) {
   EXPECT_FALSE(reg.OpenKey("\\Bad\nName", true));
   EXPECT_EQ(MessageOf([&] { reg.CreateKey("\\Bad\x01Name"); }), "Failed to create key \\Bad\x01Name");
   EXPECT_EQ(UserText(), before);
+}
+
+TEST_F(RegistryTest, AValueWrittenAgainIsCheckedAgainstTheFileAsItIsNow) {
+  TRegistry reg(dir_);
+  ASSERT_TRUE(reg.OpenKey("Software\\Quarno\\Common", true));
+  reg.WriteString("Path", "/opt/quarno");
+  const std::string file = dir_ + "/current_user.reg";
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  reg.WriteString("Path", "/opt/quarno");  // the same data: the file stays as it was
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+
+  // Another process changed it since: the same write puts the data back.
+  TRegistry other(dir_);
+  ASSERT_TRUE(other.OpenKey("Software\\Quarno\\Common", false));
+  other.WriteString("Path", "/usr/bin/quarno");
+  reg.WriteString("Path", "/opt/quarno");
+  EXPECT_EQ(other.ReadString("Path"), "/opt/quarno");
+  EXPECT_NE(UserText().find("\"Path\"=\"/opt/quarno\""), std::string::npos) << UserText();
+  // A value of the same text but another type is written too.
+  reg.WriteBinaryData("Path", std::string_view("/opt/quarno"));
+  EXPECT_EQ(other.GetDataType("Path"), rdBinary);
 }
 
 TEST_F(RegistryTest, RootsWithoutAFileHaveNoKeys) {
