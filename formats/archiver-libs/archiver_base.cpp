@@ -153,21 +153,22 @@ std::string FindSfxStub(const std::string& stub_name) {
 namespace {
 
 TArchiverType ByContent(const std::string& file_name) {
-  TArchiverType result = AtNone;
+  // The libraries are asked in turn and a later one's claim wins over an
+  // earlier one's, so they are asked from the last and the first claim
+  // decides: the libraries after it need not be loaded at all.
+  if (TLha32::Probe(file_name)) return AtLha;
+  if (TCab32::Probe(file_name)) return AtCab;
+  if (TYZ1::Probe(file_name)) return AtYz1;
+  if (TBGA32::Probe(file_name)) return AtBga;
+  if (TZip32::Probe(file_name)) return AtZip;
+  if (TArj32::Probe(file_name)) return AtArj;
+  if (TRar32::Probe(file_name)) return AtRar;
   switch (TTar32::ArchiveKind(file_name)) {
-    case 1: result = AtTar; break;
-    case 2: case 3: case 4: case 5: result = AtTgz; break;
-    case 6: case 7: result = AtBZ2; break;
-    default: break;
+    case 1: return AtTar;
+    case 2: case 3: case 4: case 5: return AtTgz;
+    case 6: case 7: return AtBZ2;
+    default: return AtNone;
   }
-  if (TRar32::Probe(file_name)) result = AtRar;
-  if (TArj32::Probe(file_name)) result = AtArj;
-  if (TZip32::Probe(file_name)) result = AtZip;
-  if (TBGA32::Probe(file_name)) result = AtBga;
-  if (TYZ1::Probe(file_name)) result = AtYz1;
-  if (TCab32::Probe(file_name)) result = AtCab;
-  if (TLha32::Probe(file_name)) result = AtLha;
-  return result;
 }
 
 }  // namespace
