@@ -3,15 +3,13 @@
 #include <unistd.h>
 
 #include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/base/little_endian.hpp"
+#include "platform/libs/unzdll/crypto_library_calls.hpp"
 
 namespace quarno::ziplib {
 namespace {
@@ -49,8 +47,8 @@ ssize_t ReadFully(int fd, void* out, size_t count, uint64_t offset) {
 // ten bytes stored after them.
 struct MemberDataReader::Aes {
   ~Aes() {
-    EVP_CIPHER_CTX_free(cipher);
-    EVP_MAC_CTX_free(mac);
+    CryptoLibrary().cipher_ctx_free(cipher);
+    CryptoLibrary().mac_ctx_free(mac);
   }
   // XORs the key stream over `data`.
   bool Decrypt(unsigned char* data, size_t count) {
@@ -64,7 +62,7 @@ struct MemberDataReader::Aes {
           std::memcpy(counters + block, counter, kAesBlock);
         }
         int made = 0;
-        if (EVP_EncryptUpdate(cipher, stream, &made, counters, int(sizeof counters)) != 1 ||
+        if (CryptoLibrary().encrypt_update(cipher, stream, &made, counters, int(sizeof counters)) != 1 ||
             made != int(sizeof stream))
           return false;
         used = 0;
@@ -146,31 +144,34 @@ MemberDataReader::AesStart MemberDataReader::OpenAes(const ZipLayoutEntry& entry
   // Keys for the cipher and the code, then the password's check bytes.
   unsigned char keys[2 * 32 + kAesVerifier];
   const size_t derived = 2 * key_size + kAesVerifier;
-  if (PKCS5_PBKDF2_HMAC_SHA1(password.data(), int(password.size()), salt, int(salt_size),
-                             kAesIterations, int(derived), keys) != 1)
+  std::string unloaded;
+  const CryptoLibraryCalls* crypto = LoadCryptoLibrary(unloaded);
+  if (crypto == nullptr) return fail(unloaded);
+  if (crypto->pbkdf2_hmac_sha1(password.data(), int(password.size()), salt, int(salt_size),
+                               kAesIterations, int(derived), keys) != 1)
     return fail("cannot derive the AES key");
-  if (CRYPTO_memcmp(keys + 2 * key_size, salt + salt_size, kAesVerifier) != 0)
+  if (crypto->memcmp(keys + 2 * key_size, salt + salt_size, kAesVerifier) != 0)
     return fail("wrong password");
 
   aes_ = std::make_unique<Aes>();
   std::memcpy(aes_->code, stored_code, kAesCode);
-  const EVP_CIPHER* cipher = strength == 1   ? EVP_aes_128_ecb()
-                             : strength == 2 ? EVP_aes_192_ecb()
-                                             : EVP_aes_256_ecb();
-  aes_->cipher = EVP_CIPHER_CTX_new();
-  EVP_MAC* hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-  aes_->mac = hmac != nullptr ? EVP_MAC_CTX_new(hmac) : nullptr;
-  EVP_MAC_free(hmac);
+  const EVP_CIPHER* cipher = strength == 1   ? crypto->aes_128_ecb()
+                             : strength == 2 ? crypto->aes_192_ecb()
+                                             : crypto->aes_256_ecb();
+  aes_->cipher = crypto->cipher_ctx_new();
+  EVP_MAC* hmac = crypto->mac_fetch(nullptr, "HMAC", nullptr);
+  aes_->mac = hmac != nullptr ? crypto->mac_ctx_new(hmac) : nullptr;
+  crypto->mac_free(hmac);
   char digest[] = "SHA1";
   const OSSL_PARAM parameters[] = {
-      OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-      OSSL_PARAM_construct_end()};
+      crypto->param_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+      crypto->param_construct_end()};
   if (aes_->cipher == nullptr || aes_->mac == nullptr ||
-      EVP_EncryptInit_ex(aes_->cipher, cipher, nullptr, keys, nullptr) != 1 ||
-      EVP_CIPHER_CTX_set_padding(aes_->cipher, 0) != 1 ||
-      EVP_MAC_init(aes_->mac, keys + key_size, key_size, parameters) != 1)
+      crypto->encrypt_init_ex(aes_->cipher, cipher, nullptr, keys, nullptr) != 1 ||
+      crypto->cipher_ctx_set_padding(aes_->cipher, 0) != 1 ||
+      crypto->mac_init(aes_->mac, keys + key_size, key_size, parameters) != 1)
     return fail("cannot set up AES decryption");
-  OPENSSL_cleanse(keys, sizeof keys);
+  crypto->cleanse(keys, sizeof keys);
   if (!plain_) plain_.reset(new unsigned char[kBuffer]);
   // The second kind stores no CRC: its code alone vouches for the data.
   checks_crc_ = kind == 1;
@@ -250,7 +251,7 @@ size_t MemberDataReader::Take(const unsigned char*& data, size_t want) {
     // Decrypted apart: the buffer keeps the file's bytes for the reads after.
     unsigned char* plain = plain_.get();
     std::memcpy(plain, data, n);
-    if (EVP_MAC_update(aes_->mac, data, n) != 1 || !aes_->Decrypt(plain, n)) return 0;
+    if (CryptoLibrary().mac_update(aes_->mac, data, n) != 1 || !aes_->Decrypt(plain, n)) return 0;
     data = plain;
   }
   position_ += n;
@@ -270,8 +271,8 @@ bool MemberDataReader::Authentic() {
   }
   unsigned char code[EVP_MAX_MD_SIZE];
   size_t size = 0;
-  const bool made = EVP_MAC_final(aes_->mac, code, &size, sizeof code) == 1 && size >= kAesCode;
-  const bool same = made && CRYPTO_memcmp(code, aes_->code, kAesCode) == 0;
+  const bool made = CryptoLibrary().mac_final(aes_->mac, code, &size, sizeof code) == 1 && size >= kAesCode;
+  const bool same = made && CryptoLibrary().memcmp(code, aes_->code, kAesCode) == 0;
   aes_.reset();
   if (!same) problem_ = "the data do not match their authentication code (damaged)";
   return same;
