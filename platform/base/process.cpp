@@ -12,12 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 
 #include "platform/base/exceptions.hpp"
@@ -297,6 +296,39 @@ class GroupWatch {
   pid_t group_;
 };
 
+// The text of a small file under /proc; empty when it cannot be read (its process
+// went). Read with plain calls: the group is sampled every few hundred milliseconds
+// through every process of the system, where a stream per file cost more than the
+// reading itself.
+std::string ReadProcFile(const std::string& path) {
+  std::string text;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return text;
+}
+
+// The number after "key:" at the start of a line of `text`; 0 when there is none.
+std::uint64_t ProcField(const std::string& text, const char* key) {
+  const size_t length = std::strlen(key);
+  for (size_t at = 0; at < text.size();) {
+    if (text.compare(at, length, key) == 0) {
+      return std::strtoull(text.c_str() + at + length, nullptr, 10);
+    }
+    const size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return 0;
+}
+
 // The bytes read and written so far by every process of a group (from /proc;
 // processes that went between listing and reading are left out).
 std::uint64_t GroupTraffic(pid_t group) {
@@ -307,22 +339,17 @@ std::uint64_t GroupTraffic(pid_t group) {
     const char* name = entry->d_name;
     if (name[0] < '1' || name[0] > '9') continue;
     const std::string base = std::string("/proc/") + name;
-    std::ifstream stat(base + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
+    const std::string stat = ReadProcFile(base + "/stat");
     // The group is the third field after the name in parentheses.
-    const size_t paren = line.rfind(')');
+    const size_t paren = stat.rfind(')');
     if (paren == std::string::npos) continue;
-    std::istringstream fields(line.substr(paren + 1));
-    std::string state;
     long parent = 0, process_group = 0;
-    if (!(fields >> state >> parent >> process_group) || process_group != group) continue;
-    std::ifstream io(base + "/io");
-    std::string key;
-    std::uint64_t value = 0;
-    while (io >> key >> value) {
-      if (key == "rchar:" || key == "wchar:") total += value;
+    if (std::sscanf(stat.c_str() + paren + 1, " %*s %ld %ld", &parent, &process_group) != 2 ||
+        process_group != group) {
+      continue;
     }
+    const std::string io = ReadProcFile(base + "/io");
+    total += ProcField(io, "rchar:") + ProcField(io, "wchar:");
   }
   ::closedir(proc);
   return total;
