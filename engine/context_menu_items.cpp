@@ -10,18 +10,27 @@
 namespace quarno {
 namespace {
 
-constexpr const char *kMenuKey = "\\Software\\Quarno\\ShellExtension";
-constexpr const char *kArchiveKey = "Software\\Quarno\\ShellExtension\\archive";
-constexpr const char *kFileKey = "Software\\Quarno\\ShellExtension\\file";
-constexpr const char *kFolderKey = "Software\\Quarno\\ShellExtension\\folder";
-constexpr const char *kConfigKey = "Software\\Quarno\\Config";
-constexpr const char *kCommonKey = "\\Software\\Quarno\\Common";
+constexpr const char* kMenuKey = "\\Software\\Quarno\\ShellExtension";
+constexpr const char* kArchiveKey = "Software\\Quarno\\ShellExtension\\archive";
+constexpr const char* kFileKey = "Software\\Quarno\\ShellExtension\\file";
+constexpr const char* kFolderKey = "Software\\Quarno\\ShellExtension\\folder";
+constexpr const char* kConfigKey = "Software\\Quarno\\Config";
+constexpr const char* kCommonKey = "\\Software\\Quarno\\Common";
 
-std::string BoxValue(const ContextMenuItem &item) {
-  return std::string(item.box) + "_Checked";
+std::string BoxValue(const ContextMenuItem& item) { return std::string(item.box) + "_Checked"; }
+
+// No menu key written and no check box of the options window stored.
+bool IsFirstStart(const RegistryKeyNode& root) {
+  if (root.Find(SplitRegistryPath(kMenuKey))) return false;
+  const RegistryKeyNode* config = root.Find(SplitRegistryPath(kConfigKey));
+  if (!config) return true;
+  for (const ContextMenuItem& item : kContextMenuItems) {
+    if (config->FindValue(BoxValue(item))) return false;
+  }
+  return true;
 }
 
-} // namespace
+}  // namespace
 
 const std::array<ContextMenuItem, 9> kContextMenuItems = {{
     {"ExtractD", "Extract here", "/e \"%d%\"", true, true},
@@ -35,10 +44,9 @@ const std::array<ContextMenuItem, 9> kContextMenuItems = {{
     {"Compto", "Add to...", "/d", false, true},
 }};
 
-void WriteContextMenuItem(const ContextMenuItem &item, bool offered) {
-  for (const char *key : {kArchiveKey, kFileKey, kFolderKey}) {
-    if ((key == kArchiveKey) != item.archive)
-      continue;
+void WriteContextMenuItem(const ContextMenuItem& item, bool offered) {
+  for (const char* key : {kArchiveKey, kFileKey, kFolderKey}) {
+    if ((key == kArchiveKey) != item.archive) continue;
     if (offered) {
       RegWriteString(HKEY_CURRENT_USER, key, item.command, item.caption);
     } else {
@@ -47,57 +55,48 @@ void WriteContextMenuItem(const ContextMenuItem &item, bool offered) {
   }
 }
 
-void WriteFirstStartContextMenu(const std::string &program_path) {
-  // One change of the store for all of it: each change reads and writes the
-  // whole file, and a store of many values made a first start of twenty changes
-  // take seconds.
-  RegistryStore(RegistryStore::DefaultFolder())
-      .Update(HKEY_CURRENT_USER, [&](RegistryKeyNode &root) {
-        bool changed = false;
-        const auto set = [&](RegistryKeyNode &key, const std::string &name,
-                             const std::string &data) {
-          const RegistryValue *old = key.FindValue(name);
-          if (old && old->type == REG_SZ && old->data == data)
-            return;
-          key.SetValue(name, REG_SZ, data);
-          changed = true;
-        };
-        RegistryKeyNode &common =
-            root.FindOrCreate(SplitRegistryPath(kCommonKey));
-        if (!program_path.empty())
-          set(common, "Path", program_path);
-        bool first_start = root.Find(SplitRegistryPath(kMenuKey)) == nullptr;
-        const RegistryKeyNode *config =
-            root.Find(SplitRegistryPath(kConfigKey));
-        if (first_start && config) {
-          for (const ContextMenuItem &item : kContextMenuItems) {
-            if (config->FindValue(BoxValue(item)))
-              first_start = false;
+void WriteFirstStartContextMenu(const std::string& program_path) {
+  RegistryStore store(RegistryStore::DefaultFolder());
+  // Nearly every start finds all of it in place: it reads the store, takes no lock
+  // and writes nothing.
+  {
+    const auto tree = store.Read(HKEY_CURRENT_USER);
+    const RegistryKeyNode* common = tree->Find(SplitRegistryPath(kCommonKey));
+    const RegistryValue* path = common ? common->FindValue("Path") : nullptr;
+    const bool path_owed = !program_path.empty() &&
+                           !(path && path->type == REG_SZ && path->data == program_path);
+    if (!path_owed && !IsFirstStart(*tree) && common && common->FindValue("Support")) return;
+  }
+  // One change of the store for all of it: each change reads and writes the whole
+  // file, and a store of many values made a first start of twenty changes take
+  // seconds.
+  store.Update(HKEY_CURRENT_USER, [&](RegistryKeyNode& root) {
+    bool changed = false;
+    const auto set = [&](RegistryKeyNode& key, const std::string& name, const std::string& data) {
+      const RegistryValue* old = key.FindValue(name);
+      if (old && old->type == REG_SZ && old->data == data) return;
+      key.SetValue(name, REG_SZ, data);
+      changed = true;
+    };
+    RegistryKeyNode& common = root.FindOrCreate(SplitRegistryPath(kCommonKey));
+    if (!program_path.empty()) set(common, "Path", program_path);
+    if (IsFirstStart(root)) {
+      RegistryKeyNode& boxes = root.FindOrCreate(SplitRegistryPath(kConfigKey));
+      for (const ContextMenuItem& item : kContextMenuItems) {
+        for (const char* key : {kArchiveKey, kFileKey, kFolderKey}) {
+          if ((key == kArchiveKey) != item.archive) continue;
+          if (item.offered_at_first_start) {
+            set(root.FindOrCreate(SplitRegistryPath(key)), item.caption, item.command);
+          } else if (RegistryKeyNode* node = root.Find(SplitRegistryPath(key))) {
+            changed = node->RemoveValue(item.caption) || changed;
           }
         }
-        if (first_start) {
-          RegistryKeyNode &boxes =
-              root.FindOrCreate(SplitRegistryPath(kConfigKey));
-          for (const ContextMenuItem &item : kContextMenuItems) {
-            for (const char *key : {kArchiveKey, kFileKey, kFolderKey}) {
-              if ((key == kArchiveKey) != item.archive)
-                continue;
-              if (item.offered_at_first_start) {
-                set(root.FindOrCreate(SplitRegistryPath(key)), item.caption,
-                    item.command);
-              } else if (RegistryKeyNode *node =
-                             root.Find(SplitRegistryPath(key))) {
-                changed = node->RemoveValue(item.caption) || changed;
-              }
-            }
-            set(boxes, BoxValue(item),
-                item.offered_at_first_start ? "True" : "False");
-          }
-        }
-        if (!common.FindValue("Support"))
-          set(common, "Support", DefaultSupportList());
-        return changed;
-      });
+        set(boxes, BoxValue(item), item.offered_at_first_start ? "True" : "False");
+      }
+    }
+    if (!common.FindValue("Support")) set(common, "Support", DefaultSupportList());
+    return changed;
+  });
 }
 
-} // namespace quarno
+}  // namespace quarno

@@ -2,9 +2,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <sstream>
 #include <thread>
@@ -185,6 +187,52 @@ TEST_F(Program, JobsRunOverASettingsStoreOfManyValues) {
   ASSERT_EQ(recent->values.size(), size_t(kValues));
   EXPECT_EQ(recent->values.front().name, name(0));
   EXPECT_EQ(recent->values.back().name, name(kValues - 1));
+}
+
+// The first start writes the file manager's menu, the program's path and the
+// extension list in one go; a later start finds them in place and leaves the
+// settings file as it is, and a user's own choice of no items stays theirs.
+TEST_F(Program, FirstStartWritesTheMenuAndLaterStartsLeaveTheSettingsAlone) {
+  const std::string file = sandbox_.StoreFolder() + "current_user.reg";
+  const auto values = [&](const std::vector<std::string>& key) {
+    std::map<std::string, std::string> found;
+    const auto tree = RegistryStore(sandbox_.StoreFolder()).Read(HKEY_CURRENT_USER);
+    if (const RegistryKeyNode* node = tree->Find(key)) {
+      for (const RegistryValue& value : node->values) found[value.name] = value.data;
+    }
+    return found;
+  };
+  const std::vector<std::string> archive_key{"Software", "Quarno", "ShellExtension", "archive"};
+  const std::vector<std::string> common_key{"Software", "Quarno", "Common"};
+  const std::vector<std::string> config_key{"Software", "Quarno", "Config"};
+
+  ASSERT_EQ(Run({"/t", sandbox_.Work() + "missing.zip"}).exit_code, 2);
+  EXPECT_EQ(values(archive_key)["Extract here"], "/e \"%d%\"");
+  EXPECT_EQ(values(config_key)["Comp2Lha_Checked"], "True");
+  EXPECT_EQ(values(common_key)["Path"], program_);
+  EXPECT_THAT(values(common_key)["Support"], HasSubstr(".ZIP"));
+
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
+  const std::string text = testing::ReadFile(file);
+  ASSERT_EQ(Run({"/t", sandbox_.Work() + "missing.zip"}).exit_code, 2);
+  struct stat after {};
+  ASSERT_EQ(::stat(file.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the settings were written again";
+  EXPECT_EQ(testing::ReadFile(file), text);
+
+  // No items at all, as the options window writes them when every box is cleared.
+  RegistryStore(sandbox_.StoreFolder()).Update(HKEY_CURRENT_USER, [](RegistryKeyNode& root) {
+    root.FindOrCreate({"Software", "Quarno"}).RemoveSubkey("ShellExtension");
+    RegistryKeyNode& config = root.FindOrCreate({"Software", "Quarno", "Config"});
+    for (const RegistryValue& value : std::vector<RegistryValue>(config.values)) {
+      config.SetValue(value.name, REG_SZ, "False");
+    }
+    return true;
+  });
+  ASSERT_EQ(Run({"/t", sandbox_.Work() + "missing.zip"}).exit_code, 2);
+  EXPECT_TRUE(values(archive_key).empty());
+  EXPECT_EQ(values(config_key)["ExtractD_Checked"], "False");
 }
 
 // The jobs on archives of the Debian archivers, and what /a makes read back by
