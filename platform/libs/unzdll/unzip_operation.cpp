@@ -134,6 +134,8 @@ class UnzipRun {
   bool OpenData(zip_uint64_t index, const ZipLayoutEntry& entry, const std::string& name,
                 bool encrypted, bool& own, EntryPtr& file, Outcome& outcome);
   time_t EntryTime(const ZipLayoutEntry& entry);
+  // Whether the target is one of the files the caller keeps.
+  bool IsKeptFile(const std::string& target) const;
   Outcome Skip(const std::string& name, UnzSkipReason reason, int32_t error,
                const std::string& message);
   bool AllowOverwrite(zip_uint64_t index, const std::string& name, const std::string& target,
@@ -341,6 +343,10 @@ UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, ZipLayoutEntry& entry,
       target.compare(0, target_folder_.size(), target_folder_) != 0)
     return Skip(name, usrUnsafeName, zleUnsafeName,
                 "refused: " + name + " names no file inside the target folder");
+  // The caller names the files no entry may replace (its own archives); the target
+  // is judged by what it leads to, so a name reaching one through a link is caught.
+  // The caller says which file it was: the skip alone tells it.
+  if (IsKeptFile(target)) return Skip(name, usrKeptFile, zleKeptFile, "");
 
   if (is_folder) {
     std::string folder = target;
@@ -382,6 +388,17 @@ bool UnzipRun::OpenLibrary(const std::string& name, Outcome& outcome) {
   }
   outcome = zip_library_missing_ ? Skip(name, usrUnsupported, zleUnsupported, "")
                                  : Skip(name, usrDataError, zleCorruptArchive, "");
+  return false;
+}
+
+bool UnzipRun::IsKeptFile(const std::string& target) const {
+  if (command_.keptFiles == nullptr || command_.keptCount <= 0) return false;
+  struct stat info {};
+  if (stat(target.c_str(), &info) != 0) return false;
+  for (int32_t i = 0; i < command_.keptCount; ++i) {
+    const UnzKeptFile& kept = command_.keptFiles[i];
+    if (kept.device == uint64_t(info.st_dev) && kept.inode == uint64_t(info.st_ino)) return true;
+  }
   return false;
 }
 

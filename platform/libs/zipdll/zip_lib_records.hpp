@@ -98,6 +98,7 @@ enum UnzSkipReason : int32_t {
   usrUnsupported = 6,     // method, encryption or format the library cannot read
   usrDataError = 7,       // CRC or data error in the entry
   usrWriteError = 8,      // the target could not be written
+  usrKeptFile = 9,        // the target is a file the caller asked to keep
 };
 
 // Error numbers the libraries put into the number of a message (action 4) or a skip
@@ -119,6 +120,7 @@ enum ZipLibError : int32_t {
   zleWriteFile = 13,        // an extracted file or folder could not be written
   zleCancelled = 14,        // the component asked the library to stop
   zleRemoveFile = 15,       // a moved file could not be removed after the add
+  zleKeptFile = 16,         // an entry would replace a file the caller asked to keep
 };
 
 struct ZipCallbackRecord;
@@ -216,6 +218,12 @@ struct UnzFilePattern {
   uint8_t reserved[68];
 };
 
+// A file no extracted entry may replace, by what names lead to it.
+struct UnzKeptFile {
+  uint64_t device;
+  uint64_t inode;
+};
+
 // The command record of "UnzDllExec". The library extracts into the process's current
 // folder (the component makes the target folder current for the call).
 struct UnzCommandRecord {
@@ -240,7 +248,11 @@ struct UnzCommandRecord {
   int32_t streamFields[7];       // 0 in every operation
   int32_t passwordReqCount;      // how often a password may be asked per entry
   char* currentDir;              // kUnzCurrentDirSize bytes: current folder at the call
-  int32_t reserved3[8];
+  // Files no entry may replace (the archives of the caller's job): an entry whose
+  // target leads to one of them, through links too, is skipped (usrKeptFile).
+  const UnzKeptFile* keptFiles;  // keptCount records, or nullptr
+  int32_t keptCount;
+  int32_t reserved3[5];
   int32_t checkValue;            // kZipRecordCheck
 };
 

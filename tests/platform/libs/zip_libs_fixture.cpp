@@ -276,6 +276,8 @@ int32_t ZipLibrariesTest::Extract(const std::string& archive, const std::string&
   command.filePatterns = records.data();
   command.passwordReqCount = options.password_requests;
   command.currentDir = current;
+  command.keptFiles = options.kept.empty() ? nullptr : options.kept.data();
+  command.keptCount = int32_t(options.kept.size());
   command.checkValue = kZipRecordCheck;
   const bool move = !target.empty();
   if (move && chdir(target.c_str()) != 0) return -1;

@@ -97,6 +97,7 @@ class ZipLibrariesTest : public ::testing::Test {
     bool update = false, freshen = false, test = false;
     std::string password;
     int password_requests = 1;
+    std::vector<UnzKeptFile> kept;  // files no entry may replace
   };
   // Extracts into `target` (made the current folder for the call, as the component does).
   int32_t Extract(const std::string& archive, const std::string& target,

@@ -427,6 +427,56 @@ TEST_F(UnzipTest, RefusesNamesThatLeaveTheTargetAndExtractsTheRest) {
   EXPECT_TRUE(script_.HasError(zleUnsafeName));
 }
 
+// The files the caller keeps are never replaced, however an entry's name reaches
+// them: by their own name, through a linked folder, as a link to one, or flat; each
+// such entry is skipped by name and the others are written, over files not kept too.
+TEST_F(UnzipTest, NeverReplacesAKeptFileAndSaysWhichEntryWouldHave) {
+  const std::string out = Folder("out");
+  Folder("out/inner");
+  WriteFile(out + "/keep.zip", "the job's archive");
+  WriteFile(out + "/inner/other.zip", "another archive of the job");
+  WriteFile(out + "/free.zip", "not kept");
+  ASSERT_EQ(symlink("inner", (out + "/via").c_str()), 0);
+  ASSERT_EQ(symlink("keep.zip", (out + "/alias.zip").c_str()), 0);
+  const auto identity = [](const std::string& path) {
+    struct stat info {};
+    EXPECT_EQ(stat(path.c_str(), &info), 0) << path;
+    return UnzKeptFile{uint64_t(info.st_dev), uint64_t(info.st_ino)};
+  };
+  ExtractOptions options;
+  options.overwrite = true;
+  options.kept = {identity(out + "/keep.zip"), identity(out + "/inner/other.zip")};
+  const std::string archive = temp_ + "/in-the-way.zip";
+  WriteFile(archive, BuildRawZip({{"keep.zip", "member"},
+                                  {"via/other.zip", "member"},
+                                  {"alias.zip", "member"},
+                                  {"free.zip", "member"},
+                                  {"sub/real.txt", "real"}}));
+  EXPECT_EQ(Extract(archive, out, {}, options), 2);
+  EXPECT_EQ(ReadFile(out + "/keep.zip"), "the job's archive");
+  EXPECT_EQ(ReadFile(out + "/inner/other.zip"), "another archive of the job");
+  EXPECT_EQ(ReadFile(out + "/free.zip"), "member");
+  EXPECT_EQ(ReadFile(out + "/sub/real.txt"), "real");
+  std::vector<std::string> refused;
+  for (const auto& call : script_.Of(zcaSkipped)) {
+    EXPECT_EQ(call.second, usrKeptFile) << call.text;
+    EXPECT_EQ(call.number, zleKeptFile) << call.text;
+    refused.push_back(call.text);
+  }
+  EXPECT_THAT(refused, ElementsAre("keep.zip", "via/other.zip", "alias.zip"));
+
+  // Without folders the last part of the name is what lands in the target.
+  script_.calls.clear();
+  options.folder_names = false;
+  const std::string flat = temp_ + "/flat.zip";
+  WriteFile(flat, BuildRawZip({{"deep/keep.zip", "member"}, {"deep/real.txt", "flat"}}));
+  EXPECT_EQ(Extract(flat, out, {}, options), 1);
+  EXPECT_EQ(ReadFile(out + "/keep.zip"), "the job's archive");
+  EXPECT_EQ(ReadFile(out + "/real.txt"), "flat");
+  ASSERT_EQ(script_.Of(zcaSkipped).size(), 1u);
+  EXPECT_EQ(script_.Of(zcaSkipped)[0].text, "deep/keep.zip");
+}
+
 TEST_F(UnzipTest, ReadsNamesWithoutTheFlagAsCodePage437UnlessUtf8) {
   const std::string archive = temp_ + "/names.zip";
   RawZipEntry dos{
