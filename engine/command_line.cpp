@@ -69,7 +69,7 @@ bool SameFile(const std::string& a, const std::string& b) {
 }
 
 // Takes out of the selection every member whose file would replace one of the
-// job's own archives (a.zip holding "b.zip" beside b.zip): that archive would be
+// job's own archives (a.arj holding "b.arj" beside b.arj): that archive would be
 // read as the member made it, or lost. Each is named; false when any was.
 bool HoldBackJobArchives(TArkDir& engine, const TStrings& archives) {
   bool all = true;

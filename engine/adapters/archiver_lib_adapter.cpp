@@ -6,12 +6,12 @@
 #include <cstring>
 #include <map>
 
+#include "engine/adapters/kept_files.hpp"
 #include "engine/adapters/member_filling.hpp"
 #include "engine/engine_globals.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
-#include "platform/base/safe_path.hpp"
 #include "platform/base/strings.hpp"
 #include "platform/base/temp_folder.hpp"
 
@@ -92,28 +92,6 @@ std::string KeepSwitches(const TStrings& files) {
     switches += "--keep=" + std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino);
   }
   return switches;
-}
-
-// Which of the kept files a member refused for replacing one would have replaced.
-std::string KeptFileAt(const TArkDir& engine, const std::string& member) {
-  const TStrings& keep = engine.ExtractOptions.KeepFiles;
-  struct stat target;
-  try {
-    const std::string path = engine.ExtractUsepath()
-                                 ? SafeExtractPath(engine.ExtractTo(), member)
-                                 : SafeExtractName(engine.ExtractTo(), member);
-    if (::stat(path.c_str(), &target) != 0) return {};
-  } catch (const Exception&) {
-    return {};
-  }
-  for (int i = 0; i < keep.Count(); ++i) {
-    struct stat kept;
-    if (::stat(keep[i].c_str(), &kept) == 0 && kept.st_dev == target.st_dev &&
-        kept.st_ino == target.st_ino) {
-      return keep[i];
-    }
-  }
-  return {};
 }
 
 }  // namespace
@@ -240,10 +218,7 @@ bool TArchiverLibAdapter::NameFailedMembers(TArkDir& engine, const std::string& 
     if (line.code == kArcErrorKeptFile) {
       const std::string kept = KeptFileAt(engine, line.name);
       if (!kept.empty()) {
-        engine.Message(ShownMemberName(line.name) + " in " + archive +
-                           " is not extracted: it would replace " + kept +
-                           ", an archive of the same job",
-                       line.code);
+        engine.Message(KeptFileRefusal(line.name, archive, kept), line.code);
         named = true;
         continue;
       }

@@ -1,9 +1,12 @@
 #include "engine/adapters/zip_adapter.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <unordered_set>
 #include <utility>
 
+#include "engine/adapters/kept_files.hpp"
 #include "engine/adapters/member_filling.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/engine_globals.hpp"
@@ -35,6 +38,17 @@ bool Excluded(const std::string& file, const TStrings& masks) {
     if (MatchesMask(with_folder ? file : ExtractFileName(file), mask)) return true;
   }
   return false;
+}
+
+// The kept files by device and inode; a name that leads nowhere keeps nothing.
+std::vector<UnzKeptFile> KeptFileIdentities(const TStrings& files) {
+  std::vector<UnzKeptFile> kept;
+  for (int i = 0; i < files.Count(); ++i) {
+    struct stat info {};
+    if (::stat(files[i].c_str(), &info) != 0) continue;
+    kept.push_back({static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)});
+  }
+  return kept;
 }
 
 // A member as a file pattern of the libraries: its full name inside the
@@ -72,6 +86,10 @@ TZipKit& TZipAdapter::Kit() {
     if (!overwrite) ++declined_overwrites_;
   };
   kit.OnExtractSkipped = [this](TZipKit*, const std::string& member, UnZipSkipTypes why, int) {
+    if (why == stKeptFile) {
+      RefuseKeptFile(member);
+      return;
+    }
     // A target kept by the user's choice or by update rules loses nothing.
     if (why >= stBadPassword) lost_members_.push_back(member);
   };
@@ -204,7 +222,43 @@ bool TZipAdapter::Extract() {
   kit.ExtrOptions.reset();
   if (engine_.ExtractUsepath()) kit.ExtrOptions.set(ExtrDirNames);
   if (engine_.ExtractOverwrite()) kit.ExtrOptions.set(ExtrOverWrite);
+  kit.ExtrKeepFiles = KeptFileIdentities(engine_.ExtractOptions.KeepFiles);
   Engine().overwrite_answer = kOverwriteAsk;
+  const bool ok = engine_.ContentCount == 0 ? ExtractUnlisted() : ExtractSelected();
+  kit.ExtrKeepFiles.clear();
+  return ok;
+}
+
+// Nothing listed: each archive is extracted whole in one walk of its directory, and
+// the library refuses by name a member that would replace a kept file.
+bool TZipAdapter::ExtractUnlisted() {
+  TZipKit& kit = Kit();
+  bool ok = true;
+  for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
+    const std::string archive = engine_.Archives[a].Name;
+    kit.UseZipFile(archive);
+    if (kit.ZipFileName().empty()) {
+      ok = false;
+      continue;
+    }
+    // An archive with no entries at all has nothing to extract, as after a listing.
+    if (kit.MemberCount() == 0 && kit.DirOnlyCount() == 0) continue;
+    kit.FSpecArgs.Clear();
+    declined_overwrites_ = 0;
+    running_archive_ = archive;
+    StartRun();
+    kit.ExtractFiles();
+    running_archive_.clear();
+    // Folder entries count among the processed ones only when folders are made;
+    // the members of the directory are the floor either way.
+    const bool whole = kit.ProcessedCount() + declined_overwrites_ >= kit.MemberCount();
+    if (!EndRun(archive, "extracted", whole)) ok = false;
+  }
+  return ok;
+}
+
+bool TZipAdapter::ExtractSelected() {
+  TZipKit& kit = Kit();
   // An archive of folders alone has no members to select: its folders are made.
   bool folders_ok = true;
   for (int a = engine_.RangeStart; a <= engine_.RangeEnd && engine_.ExtractUsepath(); ++a) {
@@ -213,8 +267,10 @@ bool TZipAdapter::Extract() {
     kit.UseZipFile(archive);
     if (kit.ZipFileName().empty() || kit.DirOnlyCount() == 0) continue;
     kit.FSpecArgs.Clear();
+    running_archive_ = archive;
     StartRun();
     kit.ExtractFiles();
+    running_archive_.clear();
     if (!EndRun(archive, "extracted", true)) folders_ok = false;
   }
   return ForEachWithSelected([&](const std::string& archive, int selected) {
@@ -226,8 +282,10 @@ bool TZipAdapter::Extract() {
     if (engine_.ExtractUsepath() && engine_.FullContents.SharesShown() && selected == MemberCount(archive)) {
       kit.FSpecArgs.Clear();
     }
+    running_archive_ = archive;
     StartRun();
     kit.ExtractFiles();
+    running_archive_.clear();
     // Members the user chose not to overwrite are not failures.
     const bool whole = kit.ProcessedCount() + declined_overwrites_ >= selected;
     return EndRun(archive, "extracted", whole);
@@ -471,10 +529,18 @@ int TZipAdapter::MemberCount(const std::string& archive) const {
 
 void TZipAdapter::StartRun() {
   lost_members_.clear();
+  kept_refusals_ = 0;
   files_to_process_ = 0;
 }
 
+void TZipAdapter::RefuseKeptFile(const std::string& member) {
+  ++kept_refusals_;
+  engine_.Message(KeptFileRefusal(member, running_archive_, KeptFileAt(engine_, member)));
+}
+
 bool TZipAdapter::EndRun(const std::string& archive, const std::string& done, bool whole) {
+  // A member refused for a kept file has been named already.
+  if (lost_members_.empty() && kept_refusals_ > 0) return false;
   if (lost_members_.empty()) {
     if (whole) return true;
     engine_.Message("Not every member of " + archive + " was " + done + ".");

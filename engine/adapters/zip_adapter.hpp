@@ -32,6 +32,9 @@ class TZipAdapter : public TArchiveAdapter {
   bool Run(TArkDir& engine, OperationType operation) override;
   void Cancel() override;
   bool TestsWholeUnlisted() const override { return true; }
+  // The unzip library walks the directory itself and refuses, by name, a member
+  // whose target leads to one of the job's archives.
+  bool ExtractsUnlisted(const std::string& /*archive*/) const override { return true; }
 
   // Renames one member of a zip of the archive list (old and new full names
   // inside the archive, '\' or '/' separated), keeping its date; then the
@@ -56,6 +59,10 @@ class TZipAdapter : public TArchiveAdapter {
  private:
   bool List();
   bool Extract();
+  // Every archive of the range whole, when nothing was listed.
+  bool ExtractUnlisted();
+  // The selected members of the list.
+  bool ExtractSelected();
   bool Test();
   bool Add();
   bool AddVersions(const TStrings& files);
@@ -71,6 +78,9 @@ class TZipAdapter : public TArchiveAdapter {
   // Members of the archive in the engine's list.
   int MemberCount(const std::string& archive) const;
   bool EndRun(const std::string& archive, const std::string& done, bool whole);
+  // Names a member the library refused since it would replace one of the job's
+  // archives (the engine's kept files), and which one.
+  void RefuseKeptFile(const std::string& member);
   // Opens the kit on each archive in the engine's range that has selected
   // members, with those members as the kit's file patterns, and hands the archive
   // and the number of selected members to `run`. False when the kit could not
@@ -90,6 +100,8 @@ class TZipAdapter : public TArchiveAdapter {
   // Of the current run: members refused, skipped or damaged (not those the
   // user chose to keep), and how many entries the library set out to do.
   std::vector<std::string> lost_members_;
+  int kept_refusals_ = 0;
+  std::string running_archive_;  // the archive the library is extracting
   int64_t files_to_process_ = 0;
   // While a listing reads a directory: makes a member of each entry (the
   // component keeps no entries of its own).

@@ -646,6 +646,8 @@ void TZipKit::ExtractFiles() {
       rec.filePatterns = pattern_records.empty() ? nullptr : pattern_records.data();
       rec.passwordReqCount = static_cast<int32_t>(password_req_count_);
       rec.currentDir = current_dir;
+      rec.keptFiles = ExtrKeepFiles.empty() ? nullptr : ExtrKeepFiles.data();
+      rec.keptCount = static_cast<int32_t>(ExtrKeepFiles.size());
       rec.checkValue = kZipRecordCheck;
 
       unz_lib_.version();

@@ -68,7 +68,7 @@ enum TPasswordButton { pwbOk = 0, pwbCancel = 1, pwbCancelAll = 2, pwbAbort = 3 
 // Why the unzip library skipped an entry (its skip reason minus 1).
 enum UnZipSkipTypes {
   stFileExists, stFreshenMissing, stUpdateOlder, stBadPassword, stUnsafeName,
-  stUnsupported, stDataError, stWriteError
+  stUnsupported, stDataError, stWriteError, stKeptFile
 };
 
 // Disk spanning: what a disk offered for the next volume holds, and what to do.
@@ -128,6 +128,9 @@ class TZipKit {
   AddOpts AddOptions;
   std::string ExtrBaseDir;
   ExtrOpts ExtrOptions;
+  // Files an extraction never replaces, by device and inode: an entry whose target
+  // leads to one (through links too) is skipped as stKeptFile.
+  std::vector<UnzKeptFile> ExtrKeepFiles;
   SFXOpts SFXOptions = SFXOpts().set(SFXCheckSize);
   bool Unattended = false;
   std::string Password;

@@ -139,6 +139,33 @@ TEST_F(ZipAdapterTest, ExtractsTheSelectionWithAndWithoutFolders) {
             (std::map<std::string, std::string>{{"abc.txt", "abc"}, {"note.txt", "note"}}));
 }
 
+// An archive not listed first is extracted whole as the library walks its
+// directory, no member list made; a member whose target is a kept file is refused
+// by name and makes the extraction fail, the others are written.
+TEST_F(ZipAdapterTest, AnArchiveNotListedIsExtractedWholeButForTheKeptFiles) {
+  const std::string zip = MakeZip();
+  WriteFile(folder_ / "out/abc.txt", "an archive of the job");
+  run_.engine.SetArchiveName(zip);
+  run_.engine.SetExtractTo(folder_ / "out/");
+  run_.engine.SetExtractUsepath(true);
+  run_.engine.SetExtractOverwrite(true);
+  ASSERT_TRUE(run_.engine.ExtractsUnlisted());
+  run_.engine.ExtractOptions.KeepFiles.Add(folder_ / "out/abc.txt");
+  EXPECT_FALSE(run_.engine.Extract());
+  EXPECT_EQ(run_.engine.ContentCount, 0);
+  std::map<std::string, std::string> expected = Tree();
+  expected["abc.txt"] = "an archive of the job";
+  EXPECT_EQ(ReadTree(folder_ / "out"), expected);
+  EXPECT_TRUE(run_.Said("abc.txt in " + zip + " is not extracted: it would replace " +
+                        std::string(folder_ / "out/abc.txt") + ", an archive of the same job"))
+      << ::testing::PrintToString(run_.messages);
+
+  run_.engine.ExtractOptions.KeepFiles.Clear();
+  run_.messages.clear();
+  EXPECT_TRUE(run_.engine.Extract()) << ::testing::PrintToString(run_.messages);
+  EXPECT_EQ(ReadTree(folder_ / "out"), Tree());
+}
+
 // Every member of a list narrowed to one folder is that folder, not the
 // whole archive.
 TEST_F(ZipAdapterTest, AllOfAFolderListIsThatFolderOnly) {

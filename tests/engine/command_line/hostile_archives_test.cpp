@@ -413,6 +413,77 @@ TEST_F(HostileArchives, ExtractingBesideATarRefusesOnlyTheMemberInTheWay) {
   }
 }
 
+// A zip is read once too, beside it (/c) or into its own folder (/e): the unzip
+// library refuses the member that would replace an archive of the job, by its own
+// name or through a linked folder, with or without folders, and writes every other
+// member, the empty folders the archive stores among them.
+TEST_F(HostileArchives, ExtractingAZipIntoItsFolderRefusesOnlyTheMemberInTheWay) {
+  if (!ZipLibrariesBuilt() || !Have({"zip"})) GTEST_SKIP() << "no zip here";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src/empty");
+  ForceDirectories(work + "src/sub");
+  ForceDirectories(work + "src/ln");
+  WriteFile(work + "src/a.zip", "not the archive");
+  WriteFile(work + "src/ln/a.zip", "not the archive either");
+  WriteFile(work + "src/b.zip", "not the other archive");
+  WriteFile(work + "src/real.txt", "real");
+  WriteFile(work + "src/sub/two.txt", "two");
+  ASSERT_TRUE(Peer("zip", {"-qr", work + "made.zip", "real.txt", "a.zip", "empty", "ln", "b.zip",
+                           "sub"},
+                   work + "src"));
+  ASSERT_TRUE(Peer("zip", {"-q", work + "user-b.zip", "real.txt"}, work + "src"));
+  const std::string made = ReadFile(work + "made.zip");
+  const std::string user_b = ReadFile(work + "user-b.zip");
+  struct Row {
+    std::vector<std::string> arguments;
+    const char* use_paths;
+    std::vector<std::pair<std::string, std::string>> refused;  // member, archive it would replace
+  };
+  const std::vector<Row> rows = {
+      {{"/c", "a.zip"}, "True", {{"a.zip", "a.zip"}, {"ln/a.zip", "a.zip"}}},
+      {{"/e", ".", "a.zip"}, "True", {{"a.zip", "a.zip"}, {"ln/a.zip", "a.zip"}}},
+      {{"/c", "a.zip", "b.zip"}, "True", {{"a.zip", "a.zip"}, {"ln/a.zip", "a.zip"}, {"b.zip", "b.zip"}}},
+      {{"/c", "a.zip"}, "False", {{"a.zip", "a.zip"}, {"ln/a.zip", "a.zip"}}},
+  };
+  for (const Row& row : rows) {
+    std::string label = row.use_paths;
+    for (const std::string& argument : row.arguments) label += " " + argument;
+    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", row.use_paths,
+                   "ExtractUsePath_Checked");
+    RunProcess("rm", {"-rf", work + "here"});
+    ForceDirectories(work + "here");
+    WriteFile(work + "here/a.zip", made);
+    WriteFile(work + "here/b.zip", user_b);
+    // Members under ln/ land beside the archives.
+    ASSERT_EQ(::symlink(".", (work + "here/ln").c_str()), 0);
+    ProcessOptions options;
+    options.working_folder = work + "here";
+    const ProcessResult result = Run(row.arguments, options);
+    EXPECT_EQ(result.exit_code, 1) << label;
+    for (const auto& [member, kept] : row.refused) {
+      EXPECT_THAT(result.standard_error,
+                  HasSubstr(member + " in a.zip is not extracted: it would replace " + kept +
+                            ", an archive of the same job"))
+          << label;
+    }
+    EXPECT_THAT(result.standard_error, HasSubstr("Extracting a.zip failed")) << label;
+    EXPECT_TRUE(ReadFile(work + "here/a.zip") == made) << label << ": a.zip was replaced";
+    if (row.refused.size() > 2) {
+      EXPECT_TRUE(ReadFile(work + "here/b.zip") == user_b) << label << ": b.zip was replaced";
+    } else {
+      // b.zip is no archive of this job: the member replaces it.
+      EXPECT_EQ(ReadFile(work + "here/b.zip"), "not the other archive") << label;
+    }
+    EXPECT_EQ(ReadFile(work + "here/real.txt"), "real") << label;
+    if (row.use_paths[0] == 'T') {
+      EXPECT_EQ(ReadFile(work + "here/sub/two.txt"), "two") << label;
+      EXPECT_TRUE(DirectoryExists(work + "here/empty")) << label;
+    } else {
+      EXPECT_EQ(ReadFile(work + "here/two.txt"), "two") << label;
+    }
+  }
+}
+
 // Devices and fifos are never made, and each is named as refused.
 TEST_F(HostileArchives, DevicesAndFifosAreRefusedByName) {
   if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar here";
