@@ -141,6 +141,76 @@ class HostileArchives : public testing::ProgramTest {
     peer(work + "fake/b." + ext, "evil.txt", work + "fake");
     peer(work + "a." + ext, "b." + ext, work + "fake");
   }
+
+  // An extraction into the folder that holds the job's archives, as "here/": a.EXT
+  // (made, holding real.txt, sub/two.txt, an empty folder and members named like
+  // the archives) and b.EXT (user_b). Only the refused members, each named with the
+  // archive it would replace, are not written; empty/ comes back with folders.
+  // The tree the archive of the job is made from, in work/src: real.txt,
+  // sub/two.txt, an empty folder, and members named like the archives (ln/a.EXT
+  // lands on a.EXT through the link extraction finds in the target).
+  void WriteBesideSource(const std::string& ext) {
+    const std::string work = sandbox_.Work();
+    ForceDirectories(work + "src/empty");
+    ForceDirectories(work + "src/sub");
+    ForceDirectories(work + "src/ln");
+    WriteFile(work + "src/a." + ext, "not the archive");
+    WriteFile(work + "src/ln/a." + ext, "not the archive either");
+    WriteFile(work + "src/b." + ext, "not the other archive");
+    WriteFile(work + "src/real.txt", "real");
+    WriteFile(work + "src/sub/two.txt", "two");
+  }
+  struct BesideRow {
+    std::vector<std::string> arguments;
+    const char* use_paths;
+    std::vector<std::pair<std::string, std::string>> refused;  // member, archive in the way
+  };
+  void ExpectOnlyTheMembersInTheWayRefused(const std::string& ext, const std::string& made,
+                                           const std::string& user_b,
+                                           const std::vector<BesideRow>& rows) {
+    const std::string work = sandbox_.Work();
+    const std::string a = "a." + ext;
+    const std::string b = "b." + ext;
+    for (const BesideRow& row : rows) {
+      std::string label = row.use_paths;
+      for (const std::string& argument : row.arguments) label += " " + argument;
+      RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", row.use_paths,
+                     "ExtractUsePath_Checked");
+      RunProcess("rm", {"-rf", work + "here"});
+      ForceDirectories(work + "here");
+      WriteFile(work + "here/" + a, made);
+      WriteFile(work + "here/" + b, user_b);
+      // Members under ln/ land beside the archives.
+      ASSERT_EQ(::symlink(".", (work + "here/ln").c_str()), 0);
+      ProcessOptions options;
+      options.working_folder = work + "here";
+      const ProcessResult result = Run(row.arguments, options);
+      EXPECT_EQ(result.exit_code, 1) << label;
+      bool b_kept = false;
+      for (const auto& [member, kept] : row.refused) {
+        EXPECT_THAT(result.standard_error,
+                    HasSubstr(member + " in " + a + " is not extracted: it would replace " + kept +
+                              ", an archive of the same job"))
+            << label;
+        b_kept = b_kept || kept == b;
+      }
+      EXPECT_THAT(result.standard_error, HasSubstr("Extracting " + a + " failed")) << label;
+      EXPECT_TRUE(ReadFile(work + "here/" + a) == made) << label << ": " << a << " was replaced";
+      if (b_kept) {
+        EXPECT_TRUE(ReadFile(work + "here/" + b) == user_b) << label << ": " << b << " was replaced";
+      } else {
+        // b is no archive of this job: the member replaces it.
+        EXPECT_EQ(ReadFile(work + "here/" + b), "not the other archive") << label;
+      }
+      EXPECT_EQ(ReadFile(work + "here/real.txt"), "real") << label;
+      if (row.use_paths[0] == 'T') {
+        EXPECT_EQ(ReadFile(work + "here/sub/two.txt"), "two") << label;
+        EXPECT_TRUE(DirectoryExists(work + "here/empty")) << label;
+      } else {
+        EXPECT_EQ(ReadFile(work + "here/two.txt"), "two") << label;
+      }
+    }
+  }
 };
 
 // Names arj cannot be trusted with are refused by name before it runs (one of them
@@ -350,138 +420,52 @@ TEST_F(HostileArchives, AJobArchiveInTheTargetIsFoundHoweverItIsSpelt) {
 }
 
 // Beside the archive (/c) a tar archive is read once: the member that would replace
-// an archive of the job (the one in hand or another) is refused by name as it comes,
-// with or without folders, and every other member is written, the empty folders the
-// archive stores among them.
+// an archive of the job (the one in hand or another, by its own name or through a
+// linked folder) is refused by name as it comes, with or without folders, and every
+// other member is written, the empty folders the archive stores among them.
 TEST_F(HostileArchives, ExtractingBesideATarRefusesOnlyTheMemberInTheWay) {
   if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar here";
   const std::string work = sandbox_.Work();
-  ForceDirectories(work + "src/empty");
-  ForceDirectories(work + "src/sub");
-  WriteFile(work + "src/a.tgz", "not the archive");
-  WriteFile(work + "src/b.tgz", "not the other archive");
-  WriteFile(work + "src/real.txt", "real");
-  WriteFile(work + "src/sub/two.txt", "two");
-  ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "made.tgz", "real.txt", "a.tgz", "empty", "b.tgz",
-                              "sub/two.txt"},
+  WriteBesideSource("tgz");
+  ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "made.tgz", "real.txt", "a.tgz", "empty", "ln",
+                              "b.tgz", "sub/two.txt"},
                    work + "src"));
   ASSERT_TRUE(Peer("bsdtar", {"-czf", work + "user-b.tgz", "real.txt"}, work + "src"));
   const std::string made = ReadFile(work + "made.tgz");
   const std::string user_b = ReadFile(work + "user-b.tgz");
-  struct Row {
-    std::vector<std::string> arguments;
-    const char* use_paths;
-    std::vector<std::string> refused;  // members in the way, by the archive they would replace
-  };
-  const std::vector<Row> rows = {
-      {{"/c", "a.tgz"}, "True", {"a.tgz"}},
-      {{"/c", "a.tgz", "b.tgz"}, "True", {"a.tgz", "b.tgz"}},
-      {{"/c", "a.tgz"}, "False", {"a.tgz"}},
-  };
-  for (const Row& row : rows) {
-    const std::string label = row.arguments.back() + " " + row.use_paths;
-    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", row.use_paths,
-                   "ExtractUsePath_Checked");
-    RunProcess("rm", {"-rf", work + "here"});
-    ForceDirectories(work + "here");
-    WriteFile(work + "here/a.tgz", made);
-    WriteFile(work + "here/b.tgz", user_b);
-    ProcessOptions options;
-    options.working_folder = work + "here";
-    const ProcessResult result = Run(row.arguments, options);
-    EXPECT_EQ(result.exit_code, 1) << label;
-    for (const std::string& member : row.refused) {
-      EXPECT_THAT(result.standard_error,
-                  HasSubstr(member + " in a.tgz is not extracted: it would replace " + member +
-                            ", an archive of the same job"))
-          << label;
-    }
-    EXPECT_TRUE(ReadFile(work + "here/a.tgz") == made) << label << ": a.tgz was replaced";
-    if (row.refused.size() > 1) {
-      EXPECT_TRUE(ReadFile(work + "here/b.tgz") == user_b) << label << ": b.tgz was replaced";
-    } else {
-      // b.tgz is no archive of this job: the member replaces it.
-      EXPECT_EQ(ReadFile(work + "here/b.tgz"), "not the other archive") << label;
-    }
-    EXPECT_EQ(ReadFile(work + "here/real.txt"), "real") << label;
-    if (row.use_paths[0] == 'T') {
-      EXPECT_EQ(ReadFile(work + "here/sub/two.txt"), "two") << label;
-      EXPECT_TRUE(DirectoryExists(work + "here/empty")) << label;
-    } else {
-      EXPECT_EQ(ReadFile(work + "here/two.txt"), "two") << label;
-    }
-  }
+  const std::pair<std::string, std::string> own = {"a.tgz", "a.tgz"};
+  const std::pair<std::string, std::string> linked = {"ln/a.tgz", "a.tgz"};
+  ExpectOnlyTheMembersInTheWayRefused(
+      "tgz", made, user_b,
+      {
+          {{"/c", "a.tgz"}, "True", {own, linked}},
+          {{"/c", "a.tgz", "b.tgz"}, "True", {own, linked, {"b.tgz", "b.tgz"}}},
+          {{"/c", "a.tgz"}, "False", {own, linked}},
+      });
 }
 
-// A zip is read once too, beside it (/c) or into its own folder (/e): the unzip
-// library refuses the member that would replace an archive of the job, by its own
-// name or through a linked folder, with or without folders, and writes every other
-// member, the empty folders the archive stores among them.
+// A zip is read once too, beside it (/c) or into its own folder (/e), with the same
+// refusals.
 TEST_F(HostileArchives, ExtractingAZipIntoItsFolderRefusesOnlyTheMemberInTheWay) {
   if (!ZipLibrariesBuilt() || !Have({"zip"})) GTEST_SKIP() << "no zip here";
   const std::string work = sandbox_.Work();
-  ForceDirectories(work + "src/empty");
-  ForceDirectories(work + "src/sub");
-  ForceDirectories(work + "src/ln");
-  WriteFile(work + "src/a.zip", "not the archive");
-  WriteFile(work + "src/ln/a.zip", "not the archive either");
-  WriteFile(work + "src/b.zip", "not the other archive");
-  WriteFile(work + "src/real.txt", "real");
-  WriteFile(work + "src/sub/two.txt", "two");
+  WriteBesideSource("zip");
   ASSERT_TRUE(Peer("zip", {"-qr", work + "made.zip", "real.txt", "a.zip", "empty", "ln", "b.zip",
                            "sub"},
                    work + "src"));
   ASSERT_TRUE(Peer("zip", {"-q", work + "user-b.zip", "real.txt"}, work + "src"));
   const std::string made = ReadFile(work + "made.zip");
   const std::string user_b = ReadFile(work + "user-b.zip");
-  struct Row {
-    std::vector<std::string> arguments;
-    const char* use_paths;
-    std::vector<std::pair<std::string, std::string>> refused;  // member, archive it would replace
-  };
-  const std::vector<Row> rows = {
-      {{"/c", "a.zip"}, "True", {{"a.zip", "a.zip"}, {"ln/a.zip", "a.zip"}}},
-      {{"/e", ".", "a.zip"}, "True", {{"a.zip", "a.zip"}, {"ln/a.zip", "a.zip"}}},
-      {{"/c", "a.zip", "b.zip"}, "True", {{"a.zip", "a.zip"}, {"ln/a.zip", "a.zip"}, {"b.zip", "b.zip"}}},
-      {{"/c", "a.zip"}, "False", {{"a.zip", "a.zip"}, {"ln/a.zip", "a.zip"}}},
-  };
-  for (const Row& row : rows) {
-    std::string label = row.use_paths;
-    for (const std::string& argument : row.arguments) label += " " + argument;
-    RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", row.use_paths,
-                   "ExtractUsePath_Checked");
-    RunProcess("rm", {"-rf", work + "here"});
-    ForceDirectories(work + "here");
-    WriteFile(work + "here/a.zip", made);
-    WriteFile(work + "here/b.zip", user_b);
-    // Members under ln/ land beside the archives.
-    ASSERT_EQ(::symlink(".", (work + "here/ln").c_str()), 0);
-    ProcessOptions options;
-    options.working_folder = work + "here";
-    const ProcessResult result = Run(row.arguments, options);
-    EXPECT_EQ(result.exit_code, 1) << label;
-    for (const auto& [member, kept] : row.refused) {
-      EXPECT_THAT(result.standard_error,
-                  HasSubstr(member + " in a.zip is not extracted: it would replace " + kept +
-                            ", an archive of the same job"))
-          << label;
-    }
-    EXPECT_THAT(result.standard_error, HasSubstr("Extracting a.zip failed")) << label;
-    EXPECT_TRUE(ReadFile(work + "here/a.zip") == made) << label << ": a.zip was replaced";
-    if (row.refused.size() > 2) {
-      EXPECT_TRUE(ReadFile(work + "here/b.zip") == user_b) << label << ": b.zip was replaced";
-    } else {
-      // b.zip is no archive of this job: the member replaces it.
-      EXPECT_EQ(ReadFile(work + "here/b.zip"), "not the other archive") << label;
-    }
-    EXPECT_EQ(ReadFile(work + "here/real.txt"), "real") << label;
-    if (row.use_paths[0] == 'T') {
-      EXPECT_EQ(ReadFile(work + "here/sub/two.txt"), "two") << label;
-      EXPECT_TRUE(DirectoryExists(work + "here/empty")) << label;
-    } else {
-      EXPECT_EQ(ReadFile(work + "here/two.txt"), "two") << label;
-    }
-  }
+  const std::pair<std::string, std::string> own = {"a.zip", "a.zip"};
+  const std::pair<std::string, std::string> linked = {"ln/a.zip", "a.zip"};
+  ExpectOnlyTheMembersInTheWayRefused(
+      "zip", made, user_b,
+      {
+          {{"/c", "a.zip"}, "True", {own, linked}},
+          {{"/e", ".", "a.zip"}, "True", {own, linked}},
+          {{"/c", "a.zip", "b.zip"}, "True", {own, linked, {"b.zip", "b.zip"}}},
+          {{"/c", "a.zip"}, "False", {own, linked}},
+      });
 }
 
 // Devices and fifos are never made, and each is named as refused.
