@@ -2,9 +2,9 @@
 # Every per-member job of the program against the peer that does the same job, on the
 # same data, in one run: zip add (small files, a source tree, one large file), an LHA
 # add (against zip -6 for CPU time; its size against jlha -lh5-), zip test
-# and extract (small members, 100,000 members), the test of a million stored members
-# (its peak memory must not grow with the count), arj, tar.gz and cabinet extraction,
-# tar.gz extraction beside the archive (/c),
+# and extract (small members, 100,000 members), the test and extraction of a million
+# stored members (their peak memory must not grow with the count), arj, tar.gz and
+# cabinet extraction, tar.gz extraction beside the archive (/c),
 # start-up, and the window opening a zip of 100,000 members to its first rows. Each
 # round runs our side and the peer's side one after the other
 # (interleaved, so a busy machine weighs on both alike); the table gives the least and
@@ -145,6 +145,9 @@ for set in small many; do
   rm -rf out && ours /e out $set.zip && check_same "$set"
 done
 ours /t stored.zip
+rm -rf out && ours /e out stored.zip &&
+  [[ $(find out -type f | wc -l) == "$stored_members" ]] ||
+  { echo "quarno /e of the stored members is not whole" >&2; exit 1; }
 rm -rf out && ours /e out other.arj && check_same other
 rm -rf out && ours /e out other.tar.gz && check_same other
 # /c writes beside the archive: the folder holds it (a link to it) while it is read.
@@ -188,6 +191,7 @@ cases=(
   "quarno /t, $many_files members (unzip -tq)|1.5|true|$q /t many.zip|unzip -tq many.zip"
   "quarno /e, $many_files members (unzip -qo)|1.2|rm -rf out|$q /e out many.zip|unzip -qo many.zip -d out"
   "quarno /t, $stored_members stored members (unzip -tq)|1.3|true|$q /t stored.zip|unzip -tq stored.zip"
+  "quarno /e, $stored_members stored members (unzip -qo)|1.2|rm -rf out|$q /e out stored.zip|unzip -qo stored.zip -d out"
   "quarno /e arj, $other_mb MB (arj x)|1.2|rm -rf out; mkdir out|$q /e out other.arj|cd out && arj x -y ../other.arj"
   "quarno /e tar.gz, $other_mb MB (bsdtar -xf)|1.2|rm -rf out; mkdir out|$q /e out other.tar.gz|bsdtar -xf other.tar.gz -C out"
   "quarno /c tar.gz, $other_mb MB (bsdtar -xf)|1.1|rm -rf out; mkdir out; ln other.tar.gz out/|$q /c out/other.tar.gz|cd out && bsdtar -xf other.tar.gz"
