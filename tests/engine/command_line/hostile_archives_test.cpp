@@ -468,6 +468,33 @@ TEST_F(HostileArchives, ExtractingAZipIntoItsFolderRefusesOnlyTheMemberInTheWay)
       });
 }
 
+// A link the archive itself makes is followed too: a zip holding "ln" -> "." and
+// then "ln/a.zip" would write over itself through the link it had just made.
+TEST_F(HostileArchives, AZipReachingItsArchiveThroughALinkItMadeIsRefused) {
+  if (!ZipLibrariesBuilt() || !Have({"zip"})) GTEST_SKIP() << "no zip here";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "link");
+  ForceDirectories(work + "member/ln");
+  ASSERT_EQ(::symlink(".", (work + "link/ln").c_str()), 0);
+  WriteFile(work + "member/ln/a.zip", "not the archive");
+  WriteFile(work + "member/real.txt", "real");
+  ASSERT_TRUE(Peer("zip", {"-qy", work + "made.zip", "ln"}, work + "link"));
+  ASSERT_TRUE(Peer("zip", {"-q", work + "made.zip", "ln/a.zip", "real.txt"}, work + "member"));
+  const std::string made = ReadFile(work + "made.zip");
+  RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "ExtractUsePath_Checked");
+  ForceDirectories(work + "here");
+  WriteFile(work + "here/a.zip", made);
+  ProcessOptions options;
+  options.working_folder = work + "here";
+  const ProcessResult result = Run({"/c", "a.zip"}, options);
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.standard_error,
+              HasSubstr("ln/a.zip in a.zip is not extracted: it would replace a.zip, an archive "
+                        "of the same job"));
+  EXPECT_TRUE(ReadFile(work + "here/a.zip") == made) << "a.zip was replaced";
+  EXPECT_EQ(ReadFile(work + "here/real.txt"), "real");
+}
+
 // Devices and fifos are never made, and each is named as refused.
 TEST_F(HostileArchives, DevicesAndFifosAreRefusedByName) {
   if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar here";
