@@ -164,14 +164,19 @@ receiver_saw() {
 
 # Moves the pointer to x $1, y $2 until the receiver has seen the drag there.
 # A drag source asks the target about one place at a time and skips the
-# moves made while it waits for an answer, so the pointer is moved on by a
-# pixel and back, as a hand does, until the place is asked about.
+# moves made while it waits for an answer, so the pointer goes on by a pixel
+# and back, as a hand does, one move a round: two moves at once would have
+# the second skipped whenever the first is still waiting on a busy machine.
 move_until_receiver_saw() {
   i=0
   until receiver_saw "$1" "$2"; do
     i=$((i + 1))
     [ $i -lt 300 ] || { echo "the receiver saw no drag at $1 $2"; show_outputs; exit 1; }
-    xdotool mousemove "$(($1 + 1))" "$2" mousemove "$1" "$2"
+    if [ $((i % 2)) -eq 1 ]; then
+      xdotool mousemove "$1" "$2"
+    else
+      xdotool mousemove "$(($1 + 1))" "$2"
+    fi
     sleep 0.1
   done
 }
