@@ -88,6 +88,8 @@ void TArkDir::SetArkExtScriptPath(const std::string& folder) {
   ExtFormats = ext.Supportformats;
 }
 
+bool TArkDir::Stop() const { return stop_ || Engine().stop; }
+
 void TArkDir::SetStop(bool value) {
   stop_ = value;
   Engine().stop = value;

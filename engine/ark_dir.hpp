@@ -96,7 +96,10 @@ class TArkDir {
   // Points the external-archiver definitions at a folder and loads them.
   void SetArkExtScriptPath(const std::string& folder);
 
-  bool Stop() const { return stop_; }
+  // Whether this operation, or the whole run, was asked to stop. Each operation
+  // starts without its own request; the run's request (SetStop(true) of any
+  // engine) holds until SetStop(false) withdraws it.
+  bool Stop() const;
   void SetStop(bool value);
 
   const TStringList& About() const { return about_; }

@@ -114,6 +114,12 @@ bool ConvertArchive(TArkDir& engine, const std::string& source, const std::strin
   worker->ExtractOptions.ExtractNested = false;
   worker->ExtractOptions.NestedToFolders = false;
   worker->Extract();
+  // A stopped conversion writes nothing; the members it did not reach are not
+  // each a loss to report.
+  if (worker->Stop()) {
+    engine.Message("Stopped: " + target + " was not written.");
+    return false;
+  }
 
   TStringList files;
   files.SetCaseSensitive(true);  // paths on disk

@@ -260,7 +260,7 @@ bool TArkDir::LockForWriting(std::vector<std::string> archives, std::vector<TArc
       }
       // The window stays painted while it waits.
       if (OnCProgress) OnCProgress(nullptr, "", 0, Engine().byte_total);
-      return !stop_;
+      return !Stop();
     });
     if (outcome == TArchiveLock::Outcome::kBusy) {
       const int seconds = static_cast<int>(wait.count() / 1000);
@@ -295,6 +295,8 @@ bool TArkDir::Process(OperationType operation) {
   }
 
   stop_ = false;
+  // What an earlier operation was heading for is not this one's goal.
+  Engine().byte_goal = 0;
   bool result = false;
   if (RangeStart == -1 || RangeEnd == -1) return false;
   if (RangeStart < 0 || RangeEnd < RangeStart || RangeEnd >= ArchiveCount) {
@@ -352,7 +354,7 @@ bool TArkDir::Process(OperationType operation) {
     bool any_group = false;
     bool split = false;
     int i = saved_start;
-    while (i <= saved_end && !stop_) {
+    while (i <= saved_end && !Stop()) {
       const bool external = ext.CanDo(ExtractFileExt(Archives[i].Name), operation);
       int j = i;
       if (!external) {
@@ -451,7 +453,7 @@ void TArkDir::UpdateArchiveSizes() {
 void TArkDir::ExtractNestedArchives() {
   std::unique_ptr<TArkDir> inner;
   bool depth_reported = false;
-  for (int i = 0; i < ContentCount && !stop_; ++i) {
+  for (int i = 0; i < ContentCount && !Stop(); ++i) {
     const ContentType member = Contents[i];
     if (!member.Selected) continue;
     try {

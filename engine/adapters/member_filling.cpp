@@ -148,7 +148,12 @@ std::string AddNamesBase(const AddOptionsType& options, const TStrings& files) {
   return CommonFolder(files);
 }
 
-void ResetProgressCounter() { Engine().byte_total = 0; }
+void ResetProgressCounter() {
+  Engine().byte_total = 0;
+  Engine().byte_goal = 0;
+}
+
+void SetProgressGoal(std::int64_t bytes) { Engine().byte_goal = bytes > 0 ? bytes : 0; }
 
 std::int64_t AddToProgressCounter(std::int64_t bytes) {
   Engine().byte_total += bytes;

@@ -60,8 +60,10 @@ std::string RelativeToFolder(const std::string& file, const std::string& folder)
 // user picked), else the folder the files share.
 std::string AddNamesBase(const AddOptionsType& options, const TStrings& files);
 
-// The byte total every adapter's progress adds to.
+// The byte total every adapter's progress adds to, and the total it heads for
+// where the back-end tells it (reset with the count).
 void ResetProgressCounter();
+void SetProgressGoal(std::int64_t bytes);
 std::int64_t AddToProgressCounter(std::int64_t bytes);
 std::int64_t ProgressCounter();
 

@@ -75,10 +75,16 @@ TZipKit& TZipAdapter::Kit() {
   };
   kit.OnProgress = [this](TZipKit*, ProgressType kind, const std::string& file, int64_t size) {
     // The total of a new batch starts the shared counter again.
-    if (kind == TotalSize2Process) ResetProgressCounter();
+    if (kind == TotalSize2Process) {
+      ResetProgressCounter();
+      SetProgressGoal(size);
+    }
     if (kind == TotalFiles2Process) files_to_process_ = size;
     if (kind == ProgressUpdate) AddToProgressCounter(size);
     if (engine_.OnCProgress) engine_.OnCProgress(nullptr, file, size, ProgressCounter());
+    // A stop asked meanwhile (of this engine, or of the run while this engine
+    // works for another) ends the library's run at this very report.
+    if (engine_.Stop()) kit_->Cancel();
   };
   kit.OnExtractOverwrite = [this](TZipKit*, const std::string& file, bool, bool& overwrite,
                                   int) {
