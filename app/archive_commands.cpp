@@ -18,11 +18,13 @@
 #include "app/tool_commands.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
 #include "controls/aqua/aqua_combo_list.hpp"
+#include "controls/dialog/flat_progress_bar.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "controls/engine_views/ark_tree_view.hpp"
 #include "engine/adapters/member_filling.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/command_line.hpp"
+#include "engine/engine_globals.hpp"
 #include "engine/mail.hpp"
 #include "platform/base/file_masks.hpp"
 #include "platform/base/message_box.hpp"
@@ -211,6 +213,23 @@ void DeleteFiles(TMainForm& window) {
 void TestArchive(TMainForm& window) {
   TTestForm dialog(&window);
   if (window.ArchiveMode()) SetTextOf(dialog.TestEdit, window.ArkDir1().ArchiveName());
+  // The dialog's own engine reports to its own gauge and Stop button.
+  TArkDir& engine = dialog.TestArkDir();
+  TJobProgress::Hooks hooks;
+  hooks.show = [&dialog](const std::string&, int percent) {
+    if (percent >= 0) dialog.TestProgressBar->SetPosition(percent);
+  };
+  hooks.stop = [&engine](bool stop) { engine.SetStop(stop); };
+  TJobProgress progress(std::move(hooks), dialog.StopButton);
+  engine.OnCProgress = [&progress](TObject*, const std::string& file, std::int64_t, std::int64_t) {
+    progress.Report(file, Engine().byte_total, Engine().byte_goal);
+  };
+  dialog.OnTestBegins = [&progress] { progress.Restart(); };
+  dialog.OnTestEnds = [&progress] {
+    const bool stopped = progress.StopAsked();
+    progress.Finish();
+    return stopped;
+  };
   ShowDialog(dialog);
 }
 

@@ -9,8 +9,10 @@
 #include <QItemSelection>
 #include <QMenu>
 #include <QMenuBar>
+#include <QHBoxLayout>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QToolButton>
 #include <QWindow>
 #include <QVBoxLayout>
 
@@ -42,6 +44,7 @@
 #include "engine/ark_dir.hpp"
 #include "engine/ark_ext.hpp"
 #include "engine/associations.hpp"
+#include "engine/engine_globals.hpp"
 #include "engine/command_line.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
@@ -164,6 +167,17 @@ void TMainForm::BuildPanes() {
   gauge.SetEnabled(false);
   status_bar_->Panels().Add();
   layout->AddWidget(status_bar_, alBottom);
+  // At the bar's right end, clear of the size grip, while a job runs.
+  stop_button_ = new QToolButton(status_bar_);
+  stop_button_->setObjectName("StopButton");
+  stop_button_->setText("Stop");
+  stop_button_->setToolTip("Stop the job (Esc)");
+  stop_button_->setFixedHeight(18);
+  auto* stop_row = new QHBoxLayout(status_bar_);
+  stop_row->setSizeConstraint(QLayout::SetNoConstraint);
+  stop_row->setContentsMargins(0, 1, 16, 1);
+  stop_row->addStretch();
+  stop_row->addWidget(stop_button_);
 
   back_panel_ = new QWidget(central);
   back_panel_->setObjectName("PanelBack");
@@ -441,15 +455,30 @@ void TMainForm::BindEngineEvents() {
     engine_log_.Add(message);
     status_bar_->Panels().Items(kTextPanel).SetText(message);
   };
-  progress_ = TJobProgress([this](const std::string& file) {
-    status_bar_->Panels().Items(kTextPanel).SetText(file);
-  });
+  TJobProgress::Hooks hooks;
+  hooks.show = [this](const std::string& file, int percent) {
+    if (!file.empty()) status_bar_->Panels().Items(kTextPanel).SetText(file);
+    TfxGaugeAttrs& gauge = *status_bar_->Panels().Items(kGaugePanel).GaugeAttrs();
+    if (percent < 0) {
+      gauge.SetStyle(TfxGaugeAttrs::gsIndeterminate);
+    } else {
+      gauge.SetStyle(TfxGaugeAttrs::gsPercent);
+      gauge.SetPosition(percent);
+    }
+  };
+  hooks.stop = [this](bool stop) {
+    ark_dir_->SetStop(stop);
+    if (stop) status_bar_->Panels().Items(kTextPanel).SetText("Stopping...");
+  };
+  progress_ = std::make_unique<TJobProgress>(std::move(hooks), stop_button_);
+  // The bytes done and the bytes heading for are the engine's, whichever of
+  // its engines reports.
   ark_dir_->OnCProgress = [this](TObject*, const std::string& file, std::int64_t, std::int64_t) {
-    progress_.Report(file);
+    progress_->Report(file, Engine().byte_total, Engine().byte_goal);
   };
   // A file operation keeps the window painted the same way.
   file_operation_->OnProgress = [this](const FileOperationProgress& progress) {
-    progress_.Report(progress.current);
+    progress_->Report(progress.current);
     return true;
   };
   ark_dir_->OnCPassword = [this](TObject*, const std::string&, const std::string& file,
@@ -714,13 +743,24 @@ void TMainForm::CloseArchive() {
 }
 
 void TMainForm::StartStatus(const std::string& text) {
-  progress_.Restart();
+  progress_->Restart();
+  TfxGaugeAttrs& gauge = *status_bar_->Panels().Items(kGaugePanel).GaugeAttrs();
+  gauge.SetStyle(TfxGaugeAttrs::gsIndeterminate);
+  gauge.SetPosition(0);
   status_bar_->Panels().Items(kGaugePanel).SetEnabled(true);
   status_bar_->Panels().Items(kTextPanel).SetText(text);
 }
 
 bool TMainForm::DoneStatus(const TCommandOutcome& outcome) {
+  // Stopped is what the user asked for, not a failure to report member by
+  // member; a job that was all done before the stop took is done.
+  const bool stopped = progress_->StopAsked() && !outcome.Done();
+  progress_->Finish();
   status_bar_->Panels().Items(kGaugePanel).SetEnabled(false);
+  if (stopped) {
+    status_bar_->Panels().Items(kTextPanel).SetText(kStoppedStatus);
+    return false;
+  }
   status_bar_->Panels().Items(kTextPanel).SetText(outcome.StatusLine());
   if (!outcome.Done()) {
     WhenPainted([report = outcome.Report()] { MessageDlg(report, mtError, TMsgDlgButtons{mbOK}); });

@@ -17,6 +17,7 @@
 #include "app/tool_bars.hpp"
 #include "platform/gui/form.hpp"
 
+class QToolButton;
 class QTreeWidgetItem;
 
 namespace quarno {
@@ -39,6 +40,8 @@ class TMainForm : public TForm {
 
  public:
   static constexpr const char* kIdleTitle = "Quarno 1.2 - Your favorite archiver";
+  // The status line of a job the user stopped.
+  static constexpr const char* kStoppedStatus = "Stopped";
 
   explicit TMainForm(QWidget* parent = nullptr);
   ~TMainForm() override;
@@ -99,11 +102,14 @@ class TMainForm : public TForm {
   // A double-click on the archive tree's top node leaves archive mode.
   void ArchiveTreeDoubleClicked(QTreeWidgetItem* node);
 
-  // Status panel 0 runs while an operation does; panel 1 holds the text.
+  // Status panel 0 runs while an operation does (its share of the bytes where
+  // the engine knows them); panel 1 holds the text. The Stop button and Escape
+  // stop the job until DoneStatus.
   void StartStatus(const std::string& text);
   // Ends an operation: "Done" when every step of the outcome was done, else
   // the failure stays in the status bar and a message box says what failed
-  // and why. Returns whether it was done.
+  // and why; "Stopped", without a box, when the user stopped it before it was
+  // done. Returns whether it was done.
   bool DoneStatus(const TCommandOutcome& outcome);
   // Whether the window has been on screen, painted, since it was first shown;
   // what it has to say about its start waits for that.
@@ -123,6 +129,7 @@ class TMainForm : public TForm {
   TShellExplorerTreeView* ShellExplorerTreeView1() const { return shell_tree_; }
   TViewPane* ViewPane() const { return view_pane_; }
   TfxStatusBar* StatusBar() const { return status_bar_; }
+  QToolButton* StopButton() const { return stop_button_; }
   const TMainToolBars& ToolBars() const { return tool_bars_; }
   const TMainMenu& MainMenu() const { return *menu_; }
   TfxSplitter* Splitter1() const { return splitter1_; }
@@ -168,11 +175,12 @@ class TMainForm : public TForm {
 
   std::unique_ptr<TArkDir> ark_dir_;
   TEngineMessageLog engine_log_;
-  TJobProgress progress_{nullptr};
+  std::unique_ptr<TJobProgress> progress_;
   TRunTempFolders temps_;
   std::unique_ptr<TMainMenu> menu_;
   TMainToolBars tool_bars_;
   TfxStatusBar* status_bar_ = nullptr;
+  QToolButton* stop_button_ = nullptr;
   TFlatHint* flat_hint_ = nullptr;
   TShellFileOperation* file_operation_ = nullptr;
   QWidget* back_panel_ = nullptr;

@@ -1,6 +1,7 @@
 #include "app/dialogs/test_dialog.hpp"
 
 #include "app/dialogs/archive_types.hpp"
+#include "controls/dialog/flat_progress_bar.hpp"
 #include "engine/ark_dir.hpp"
 #include "platform/base/exceptions.hpp"
 #include "platform/base/files.hpp"
@@ -20,6 +21,17 @@ TTestForm::TTestForm(QWidget* parent)
   TestMemo->setReadOnly(true);
   TestMemo->setGeometry(8, 72, 444, 220);
   AddOkCancel("Test", 302, "TestAquaButton", "CloseAquaButton", "Close");
+  TestProgressBar = new TFlatProgressBar(this);
+  TestProgressBar->setObjectName("TestProgressBar");
+  TestProgressBar->SetMin(0);
+  TestProgressBar->SetMax(100);
+  TestProgressBar->setGeometry(8, 306, 200, 16);
+  StopButton = new QToolButton(this);
+  StopButton->setObjectName("StopButton");
+  StopButton->setText("Stop");
+  StopButton->setToolTip("Stop the test (Esc)");
+  StopButton->setGeometry(216, 304, 60, 20);
+  StopButton->hide();
   engine_->OnCMessage = [this](TObject*, int, const std::string& message) {
     TestMemo->appendPlainText(QString::fromStdString(message));
   };
@@ -37,14 +49,20 @@ void TTestForm::OkClicked() {
     TestMemo->appendPlainText(QString::fromStdString(archive + " does not exist."));
     return;
   }
+  TestProgressBar->SetPosition(0);
+  if (OnTestBegins) OnTestBegins();
+  bool tested = false;
   try {
     engine_->ClearArchiveList();
     engine_->SetArchiveName(archive);
-    if (engine_->List(0, 0)) engine_->Test();
+    tested = engine_->List(0, 0) && engine_->Test();
   } catch (const Exception& e) {
     // The dialog stays for the next archive; the failure is one more line.
     TestMemo->appendPlainText(QString::fromStdString(e.Message()));
   }
+  // A test the stop did not reach in time was done whole.
+  const bool stopped = OnTestEnds && OnTestEnds();
+  if (stopped && !tested) TestMemo->appendPlainText("Stopped.");
 }
 
 }  // namespace quarno
