@@ -185,7 +185,7 @@ TEST_F(JobStopTest, StoppedJobsSayStoppedAndLeaveNothingBehind) {
     EXPECT_EQ(window->StatusText(), TMainForm::kStoppedStatus);
     EXPECT_TRUE(answers_.Questions().empty()) << answers_.Questions().front().text;
     EXPECT_FALSE(window->StopButton()->isVisible());
-    EXPECT_EQ(ReadFile(c.archive), before);
+    EXPECT_TRUE(ReadFile(c.archive) == before) << "the archive changed";
     EXPECT_EQ(FolderNames(work_), beside);
     EXPECT_TRUE(FolderNames(out).empty()) << *FolderNames(out).begin();
   }
