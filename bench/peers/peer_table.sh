@@ -44,6 +44,9 @@ small_files=$((10000 / scale))
 tree_files=$((20000 / scale))
 many_files=$((100000 / scale))
 stored_members=$((1000000 / scale))
+# "1M" in the row's name (100k with --quick).
+if ((stored_members >= 1000000)); then stored_label="$((stored_members / 1000000))M"
+else stored_label="$((stored_members / 1000))k"; fi
 big_mb=$((200 / scale))
 other_mb=$((50 / scale))
 echo "making data: $small_files files of 300 bytes, a tree of $tree_files files," \
@@ -190,7 +193,7 @@ cases=(
   "quarno /e, $small_files members (unzip -qo)|1.2|rm -rf out|$q /e out small.zip|unzip -qo small.zip -d out"
   "quarno /t, $many_files members (unzip -tq)|1.5|true|$q /t many.zip|unzip -tq many.zip"
   "quarno /e, $many_files members (unzip -qo)|1.2|rm -rf out|$q /e out many.zip|unzip -qo many.zip -d out"
-  "quarno /t, $stored_members stored members (unzip -tq)|1.3|true|$q /t stored.zip|unzip -tq stored.zip"
+  "zip test, $stored_label members vs unzip -tq|1.1|true|$q /t stored.zip|unzip -tq stored.zip"
   "quarno /e, $stored_members stored members (unzip -qo)|1.2|rm -rf out|$q /e out stored.zip|unzip -qo stored.zip -d out"
   "quarno /e arj, $other_mb MB (arj x)|1.2|rm -rf out; mkdir out|$q /e out other.arj|cd out && arj x -y ../other.arj"
   "quarno /e tar.gz, $other_mb MB (bsdtar -xf)|1.2|rm -rf out; mkdir out|$q /e out other.tar.gz|bsdtar -xf other.tar.gz -C out"

@@ -481,6 +481,9 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     ApplyZip64Extra(e);
 
     if (same_disk) placement.Add(e.LocalHeaderOffset, e.CompressedSize);
+    out.TotalSize += static_cast<int64_t>(
+        std::min<uint64_t>(e.UncompressedSize, static_cast<uint64_t>(INT64_MAX / 2) -
+                                                   static_cast<uint64_t>(out.TotalSize)));
     // Folder entries left out of the list still stand in the zip data.
     lowest_offset = std::min(lowest_offset, e.LocalHeaderOffset);
     // Some writers mark a folder by its DOS attribute alone, without a final '/'.
@@ -515,6 +518,7 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
     }
     // The lowest local header, moved by what stands in front of the zip data.
     out.SfxOffset = static_cast<int64_t>(lowest_offset) + delta;
+    out.PlacementChecked = true;
   }
 }
 

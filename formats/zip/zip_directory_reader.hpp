@@ -63,6 +63,11 @@ struct ZipDirectory {
   int64_t SfxOffset = 0;             // bytes in front of the zip data
   int DirOnlyCount = 0;              // folder entries left out
   int MemberCount = 0;               // entries kept (or handed on), folder entries aside
+  // The entries' sizes summed (bounded, never overflowing), folder entries too.
+  int64_t TotalSize = 0;
+  // Where every entry lies was checked (inside the zip data, none over another):
+  // the archive is not spanned.
+  bool PlacementChecked = false;
   bool StructureWarning = false;     // the stored directory offset was wrong
   bool Spanned = false;
   uint32_t LastDisk = 0;

@@ -227,6 +227,7 @@ void TZipKit::ReportException(const EZipKit& e) {
 
 void TZipKit::ClearDirectory() {
   listed_.reset();
+  checked_directory_.reset();
   // Freed, not just emptied: a list read again would otherwise stand beside the
   // old one's room (17 MB for 100,000 entries).
   std::vector<ZipDirEntry>().swap(entries_);
@@ -280,6 +281,12 @@ bool TZipKit::List() {
       structure_warning_ = dir.StructureWarning;
       dir_only_count_ = dir.DirOnlyCount;
       member_count_ = dir.MemberCount;
+      if (stamp && dir.PlacementChecked) {
+        checked_directory_ = UnzCheckedDirectory{
+            stamp->device, stamp->inode, stamp->size, stamp->modified_ns, stamp->changed_ns,
+            static_cast<uint64_t>(dir.CentralDirPosition), dir.End.Record.TotalEntries,
+            dir.TotalSize};
+      }
       listed_ = std::move(stamp);
       ok = true;
     } catch (const EZipKit& e) {
@@ -648,6 +655,11 @@ void TZipKit::ExtractFiles() {
       rec.currentDir = current_dir;
       rec.keptFiles = ExtrKeepFiles.empty() ? nullptr : ExtrKeepFiles.data();
       rec.keptCount = static_cast<int32_t>(ExtrKeepFiles.size());
+      // The directory this kit read and checked, for the library to walk once: only
+      // the whole of this very archive, unchanged since (the library compares).
+      if (joined.empty() && lines.empty() && checked_directory_ && listed_ &&
+          StampOf(zip_file_name_) == listed_)
+        rec.checkedDirectory = &*checked_directory_;
       rec.checkValue = kZipRecordCheck;
 
       unz_lib_.version();

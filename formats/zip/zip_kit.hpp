@@ -329,6 +329,9 @@ class TZipKit {
   };
   std::optional<ListedFile> StampOf(const std::string& name) const;
   std::optional<ListedFile> listed_;
+  // What the directory read found of the whole, handed to the unzip library so that
+  // it need not check the same directory again (set when the read checked it).
+  std::optional<UnzCheckedDirectory> checked_directory_;
 
   std::vector<ZipDirEntry> entries_;
   std::string zip_comment_;

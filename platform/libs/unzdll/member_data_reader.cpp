@@ -226,10 +226,13 @@ bool MemberDataReader::Copy(uint64_t offset, void* out, size_t count) {
 
 bool MemberDataReader::Place(ZipLayoutEntry& entry, uint64_t directory_offset) {
   unsigned char header[kLocalSize];
-  if (Copy(entry.local_offset, header, kLocalSize) &&
-      PlaceEntryData(entry, header, directory_offset))
-    return true;
-  problem_ = "the entry's local header is missing or out of place";
+  if (!Copy(entry.local_offset, header, kLocalSize)) {
+    problem_ = "its local header cannot be read";
+    return false;
+  }
+  const char* problem = PlaceEntryData(entry, header, directory_offset);
+  if (problem == nullptr) return true;
+  problem_ = problem;
   return false;
 }
 

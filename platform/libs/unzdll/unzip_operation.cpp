@@ -6,6 +6,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -106,6 +107,17 @@ void ReadTimeZoneOnce() {
       setenv("TZ", (std::string(":") + kZoneFile).c_str(), 0);
     tzset();
   });
+}
+
+// Whether `checked` was found in the file `info` describes, unchanged since.
+bool IsCheckedFile(const UnzCheckedDirectory& checked, const struct stat& info) {
+  const auto nanoseconds = [](const struct timespec& time) {
+    return int64_t(time.tv_sec) * 1000000000 + time.tv_nsec;
+  };
+  return checked.device == uint64_t(info.st_dev) && checked.inode == uint64_t(info.st_ino) &&
+         checked.size == int64_t(info.st_size) &&
+         checked.modifiedNs == nanoseconds(info.st_mtim) &&
+         checked.changedNs == nanoseconds(info.st_ctim);
 }
 
 class UnzipRun {
@@ -254,15 +266,28 @@ int32_t UnzipRun::Run() {
   };
   // The directory is checked whole before any entry is read, and walked again for
   // each later step: nothing is kept per entry. A mask that is an entry's own name
-  // is taken literally, so masks see every name before any is chosen.
+  // is taken literally, so masks see every name before any is chosen. A directory
+  // the caller has just checked in this very file is walked once, for the entries.
   const bool masks = patterns_->HasMasks();
-  layout_ = ReadZipLayout(fd, uint64_t(info.st_size),
-                          [&](const ZipLayoutEntry& entry, std::string_view raw) {
-                            if (masks)
-                              patterns_->NoteEntry(shown_name_of(entry, raw));
-                            else
-                              count(entry, raw);
-                          });
+  if (const UnzCheckedDirectory* checked = command_.checkedDirectory;
+      checked != nullptr && everything && IsCheckedFile(*checked, info)) {
+    layout_ = ReadZipEnd(fd, uint64_t(info.st_size));
+    if (layout_.ok && layout_.directory_offset == checked->directoryOffset &&
+        layout_.entry_count == checked->entryCount) {
+      chosen_count = size_t(layout_.entry_count);
+      total_bytes = std::clamp<int64_t>(checked->totalBytes, 0, INT64_MAX / 2);
+    } else {
+      layout_.ok = false;
+    }
+  }
+  if (!layout_.ok)
+    layout_ = ReadZipLayout(fd, uint64_t(info.st_size),
+                            [&](const ZipLayoutEntry& entry, std::string_view raw) {
+                              if (masks)
+                                patterns_->NoteEntry(shown_name_of(entry, raw));
+                              else
+                                count(entry, raw);
+                            });
   if (!layout_.ok) {
     close(fd);
     channel_.Message(archive_name + ": " + layout_.problem,
@@ -309,7 +334,8 @@ int32_t UnzipRun::Run() {
 UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, ZipLayoutEntry& entry,
                                     const std::string& name) {
   if (!channel_.Send(zcaFileBegins, 0, int64_t(entry.size), name)) return Outcome::kStop;
-  // Checked with the whole directory; read again in case the file changed since.
+  // Its local header is read again here (the file may have changed since the check):
+  // one that is damaged costs this entry alone.
   if (!reader_->Place(entry, layout_.directory_offset))
     return Skip(name, usrDataError, zleCorruptArchive, name + ": " + reader_->problem());
   const bool encrypted = (entry.flags & 1) != 0;

@@ -303,16 +303,17 @@ bool ReadCentralHeader(BlockReader& reader, uint64_t offset_shift, ZipLayoutEntr
 
 }  // namespace
 
-bool PlaceEntryData(ZipLayoutEntry& entry, const unsigned char* local, uint64_t directory_offset) {
-  if (ReadLe32(local) != kLocalSignature || entry.local_offset > directory_offset ||
-      directory_offset - entry.local_offset < kLocalSize)
-    return false;
+const char* PlaceEntryData(ZipLayoutEntry& entry, const unsigned char* local,
+                           uint64_t directory_offset) {
+  if (ReadLe32(local) != kLocalSignature) return "its local header's signature is damaged";
+  if (entry.local_offset > directory_offset || directory_offset - entry.local_offset < kLocalSize)
+    return "its local header lies past the archive's data";
   const uint64_t header_end =
       entry.local_offset + kLocalSize + ReadLe16(local + 26) + ReadLe16(local + 28);
   if (header_end > directory_offset || entry.packed_size > directory_offset - header_end)
-    return false;
+    return "its local header puts the data past the archive's data";
   entry.data_offset = header_end;
-  return true;
+  return nullptr;
 }
 
 bool CoveredRanges::Add(uint64_t start, uint64_t end) {
@@ -336,6 +337,12 @@ bool CoveredRanges::Add(uint64_t start, uint64_t end) {
   return true;
 }
 
+ZipLayout ReadZipEnd(int fd, uint64_t file_size) {
+  ZipLayout layout = ReadEndRecords(fd, file_size);
+  layout.ok = layout.problem.empty();
+  return layout;
+}
+
 ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visit) {
   ZipLayout layout = ReadEndRecords(fd, file_size);
   if (!layout.problem.empty()) return layout;
@@ -351,15 +358,21 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visi
   for (uint64_t i = 0; i < layout.entry_count; ++i) {
     if (!ReadCentralHeader(reader, layout.offset_shift, entry, name, problem, unsupported))
       return Fail(std::move(problem), unsupported);
-    unsigned char local[kLocalSize];
+    // Where the directory puts an entry must lie before the directory: when it does
+    // not, the directory itself lies.
     if (entry.local_offset > layout.directory_offset ||
         layout.directory_offset - entry.local_offset < kLocalSize ||
-        !local_headers.Read(entry.local_offset, local, kLocalSize) ||
-        ReadLe32(local) != kLocalSignature)
-      return Fail("an entry's local header is missing or out of place: " + std::string(name));
-    if (!PlaceEntryData(entry, local, layout.directory_offset))
-      return Fail("an entry's data run past the central directory: " + std::string(name));
-    if (!covered.Add(entry.local_offset, entry.data_offset + entry.packed_size))
+        entry.packed_size > layout.directory_offset - entry.local_offset - kLocalSize)
+      return Fail("an entry lies outside the archive's data: " + std::string(name));
+    // A damaged local header costs its own entry only, refused by name when its
+    // turn comes; it still covers what the directory says it does, so no other
+    // entry may lie over it.
+    unsigned char local[kLocalSize];
+    const bool placed = local_headers.Read(entry.local_offset, local, kLocalSize) &&
+                        PlaceEntryData(entry, local, layout.directory_offset) == nullptr;
+    const uint64_t end = placed ? entry.data_offset + entry.packed_size
+                                : entry.local_offset + kLocalSize + entry.packed_size;
+    if (!covered.Add(entry.local_offset, end))
       return Fail("entries overlap each other (" + std::string(name) +
                   " lies over an earlier entry): the archive is damaged or built to exhaust "
                   "the disk");

@@ -56,6 +56,11 @@ using ZipLayoutVisitor = std::function<void(const ZipLayoutEntry& entry, std::st
 // every entry lies; `visit` (may be empty) sees each entry as it passes.
 ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visit = {});
 
+// The end records alone, for a directory the caller has checked already: where the
+// directory is and how many entries it holds (ok set when they hang together; the
+// lowest local header is not known and left at the directory).
+ZipLayout ReadZipEnd(int fd, uint64_t file_size);
+
 // The entries of a directory ReadZipLayout found sound, one after the other, read
 // afresh from the file in blocks.
 class ZipDirectoryCursor {
@@ -85,9 +90,11 @@ class ZipDirectoryCursor {
 inline constexpr size_t kZipLocalHeaderSize = 30;
 
 // Checks the local header `local` (kZipLocalHeaderSize bytes, read at the entry's
-// local_offset) of `entry` and sets its data_offset: false when it is no local
-// header or the entry's data would run into the directory at `directory_offset`.
-bool PlaceEntryData(ZipLayoutEntry& entry, const unsigned char* local, uint64_t directory_offset);
+// local_offset) of `entry` and sets its data_offset. Returns why it cannot (no local
+// header, or the entry's data would run into the directory at `directory_offset`),
+// nullptr when it can.
+const char* PlaceEntryData(ZipLayoutEntry& entry, const unsigned char* local,
+                           uint64_t directory_offset);
 
 // The parts of the file that entries' headers and data cover, for finding entries
 // that overlap. Neighbours closer than the smallest entry are joined (no entry fits

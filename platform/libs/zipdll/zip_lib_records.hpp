@@ -224,6 +224,23 @@ struct UnzKeptFile {
   uint64_t inode;
 };
 
+// What the caller found when it read the archive's whole central directory just
+// before the call and checked where every entry lies (inside the archive's data,
+// none over another): the library then walks the directory once, for the entries,
+// instead of checking it again first. Taken only for the very file it was found in
+// (device, inode, size and times alike), a command without patterns, and a
+// directory that starts and counts as the library finds it.
+struct UnzCheckedDirectory {
+  uint64_t device;
+  uint64_t inode;
+  int64_t size;
+  int64_t modifiedNs;
+  int64_t changedNs;
+  uint64_t directoryOffset;  // where the central directory starts in the file
+  uint64_t entryCount;
+  int64_t totalBytes;        // the entries' sizes summed, for the progress total
+};
+
 // The command record of "UnzDllExec". The library extracts into the process's current
 // folder (the component makes the target folder current for the call).
 struct UnzCommandRecord {
@@ -252,7 +269,8 @@ struct UnzCommandRecord {
   // target leads to one of them, through links too, is skipped (usrKeptFile).
   const UnzKeptFile* keptFiles;  // keptCount records, or nullptr
   int32_t keptCount;
-  int32_t reserved3[5];
+  const UnzCheckedDirectory* checkedDirectory;  // nullptr: the library checks it itself
+  int32_t reserved3[3];
   int32_t checkValue;            // kZipRecordCheck
 };
 

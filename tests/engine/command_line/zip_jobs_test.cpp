@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <set>
 
 #include "platform/base/little_endian.hpp"
+#include "tests/support/archive_bytes.hpp"
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/support/noise_bytes.hpp"
 
@@ -156,6 +159,77 @@ TEST_F(ZipJobs, AnUnsafeNameIsRefusedAndTheRestExtracted) {
   EXPECT_FALSE(FileExists(work + "out/escape.txt"));
   EXPECT_EQ(ReadFile(work + "out/in/good.txt"), "good");
   EXPECT_EQ(ReadFile(work + "out/in/docs/also-good.txt"), "also good");
+}
+
+// Where the central directory says the member `name` of `zip` has its local header.
+size_t LocalHeaderOf(const std::string& zip, const std::string& name) {
+  for (size_t at = zip.find("PK\x01\x02"); at != std::string::npos && at + 46 <= zip.size();
+       at = zip.find("PK\x01\x02", at + 4)) {
+    if (zip.compare(at + 46, ReadLe16(zip.data() + at + 28), name) == 0)
+      return ReadLe32(zip.data() + at + 42);
+  }
+  return std::string::npos;
+}
+
+// A member whose local header is damaged costs that member alone: the others the
+// central directory leads to are extracted and tested whole, the damaged one is
+// named with the reason, nothing of it is left, and the job fails.
+TEST_F(ZipJobs, ADamagedLocalHeaderCostsItsMemberOnly) {
+  const std::string work = sandbox_.Work();
+  const std::map<std::string, std::string> contents = {
+      {"a.txt", std::string(3000, 'a') + "end of a"},
+      {"b.txt", std::string(3000, 'b') + "end of b"},
+      {"c.txt", "small c"}};
+  for (const auto& [name, data] : contents) WriteFile(work + name, data);
+  ASSERT_TRUE(Peer("zip", {"-q", "peer.zip", "a.txt", "b.txt", "c.txt"}));
+  const std::string whole = ReadFile(work + "peer.zip");
+  const size_t local = LocalHeaderOf(whole, "b.txt");
+  ASSERT_NE(local, std::string::npos);
+
+  struct Row {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* reason;
+  };
+  const std::vector<Row> rows = {
+      {"signature overwritten", [&](std::string& zip) { zip.replace(local, 4, "XXXX"); },
+       "its local header's signature is damaged"},
+      {"name length too big", [&](std::string& zip) { testing::PutLe16(zip, local + 26, 0x1000); },
+       "its local header puts the data past the archive's data"},
+      {"data offset beyond the file",
+       [&](std::string& zip) { testing::PutLe16(zip, local + 28, 0xFFFF); },
+       "its local header puts the data past the archive's data"},
+  };
+  for (const Row& row : rows) {
+    const std::string folder = work + row.what + "/";
+    ForceDirectories(folder);
+    const std::string archive = folder + "broken.zip";
+    std::string broken = whole;
+    row.damage(broken);
+    WriteFile(archive, broken);
+
+    const ProcessResult tested = Run({"/t", archive});
+    const ProcessResult extracted = Run({"/e", folder + "out", archive});
+    const ProcessResult beside = Run({"/c", archive});
+    for (const ProcessResult* result : {&tested, &extracted, &beside}) {
+      EXPECT_EQ(result->exit_code, 1) << row.what << ": " << result->standard_error;
+      EXPECT_THAT(result->standard_error, HasSubstr("b.txt: " + std::string(row.reason)))
+          << row.what;
+      EXPECT_THAT(result->standard_error, HasSubstr("b.txt in " + archive)) << row.what;
+      for (const char* good : {"a.txt", "c.txt"}) {
+        EXPECT_THAT(result->standard_error, Not(HasSubstr(std::string(good) + " in ")))
+            << row.what;
+      }
+    }
+    EXPECT_EQ(TreeUnder(folder + "out"), (std::set<std::string>{"a.txt", "c.txt"})) << row.what;
+    EXPECT_EQ(TreeUnder(folder), (std::set<std::string>{"broken.zip", "a.txt", "c.txt", "out",
+                                                        "out/a.txt", "out/c.txt"}))
+        << row.what;
+    for (const std::string& place : {folder, folder + "out/"}) {
+      EXPECT_EQ(ReadFile(place + "a.txt"), contents.at("a.txt")) << row.what;
+      EXPECT_EQ(ReadFile(place + "c.txt"), contents.at("c.txt")) << row.what;
+    }
+  }
 }
 
 // The kind (1 or 2) of each AES entry of a zip, by name, from its central directory.

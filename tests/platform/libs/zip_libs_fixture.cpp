@@ -278,6 +278,7 @@ int32_t ZipLibrariesTest::Extract(const std::string& archive, const std::string&
   command.currentDir = current;
   command.keptFiles = options.kept.empty() ? nullptr : options.kept.data();
   command.keptCount = int32_t(options.kept.size());
+  command.checkedDirectory = options.checked;
   command.checkValue = kZipRecordCheck;
   const bool move = !target.empty();
   if (move && chdir(target.c_str()) != 0) return -1;

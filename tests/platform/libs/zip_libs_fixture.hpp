@@ -98,6 +98,7 @@ class ZipLibrariesTest : public ::testing::Test {
     std::string password;
     int password_requests = 1;
     std::vector<UnzKeptFile> kept;  // files no entry may replace
+    const UnzCheckedDirectory* checked = nullptr;  // the caller's check of the directory
   };
   // Extracts into `target` (made the current folder for the call, as the component does).
   int32_t Extract(const std::string& archive, const std::string& target,

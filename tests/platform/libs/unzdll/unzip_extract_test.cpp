@@ -9,13 +9,17 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/base/little_endian.hpp"
+
 #include "tests/platform/libs/raw_zip_builder.hpp"
 #include "tests/platform/libs/zip_libs_fixture.hpp"
 
 namespace quarno::ziplib_test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Tree_t = std::vector<std::pair<std::string, std::string>>;
 
@@ -635,6 +639,120 @@ TEST_F(UnzipTest, TestsAndExtractsEveryOneOfManyEntries) {
   const std::string some = Folder("some");
   EXPECT_EQ(Extract(archive, some, {"d07/*", "d12/12345"}, {}), 1001);
   EXPECT_EQ(Tree(some).size(), 1001u + 2);
+}
+
+// A member whose local header is damaged is refused by name with the reason; the
+// others are extracted and tested, and nothing of the damaged one is written.
+TEST_F(UnzipTest, ADamagedLocalHeaderCostsItsEntryOnly) {
+  const std::vector<RawZipEntry> entries = {
+      {"a.txt", "first"}, {"b/b.txt", std::string(300, 'b')}, {"c.txt", "third"}};
+  const std::string whole = BuildRawZip(entries);
+  const size_t local = 30 + 5 + 5;  // behind a.txt's header, name and data
+  ASSERT_EQ(whole.compare(local, 4, "PK\x03\x04"), 0);
+  struct Case {
+    const char* what;
+    size_t at;
+    std::string bytes;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"signature", local, "XXXX", "its local header's signature is damaged"},
+      {"name length", local + 26, std::string("\xFF\x00", 2),
+       "its local header puts the data past the archive's data"},
+      {"extra length", local + 28, std::string("\xFF\xFF", 2),
+       "its local header puts the data past the archive's data"},
+  };
+  for (const Case& c : cases) {
+    std::string broken = whole;
+    broken.replace(c.at, c.bytes.size(), c.bytes);
+    const std::string archive = temp_ + "/broken-" + c.what + ".zip";
+    WriteFile(archive, broken);
+    script_.calls.clear();
+    const std::string out = Folder(std::string("broken-") + c.what);
+    EXPECT_EQ(Extract(archive, out, {}, {}), 2) << c.what;
+    EXPECT_EQ(Tree(out), (Tree_t{F("a.txt", "first"), F("c.txt", "third")})) << c.what;
+    ASSERT_EQ(script_.Of(zcaSkipped).size(), 1u) << c.what;
+    EXPECT_EQ(script_.Of(zcaSkipped)[0].text, "b/b.txt") << c.what;
+    EXPECT_EQ(script_.Of(zcaSkipped)[0].second, usrDataError) << c.what;
+    EXPECT_THAT(script_.Messages(),
+                Contains(HasSubstr("b/b.txt: " + std::string(c.reason))))
+        << c.what;
+    script_.calls.clear();
+    EXPECT_EQ(Test(archive), 2) << c.what;
+    EXPECT_EQ(script_.Of(zcaSkipped).size(), 1u) << c.what;
+  }
+}
+
+// A caller that has just read and checked the directory hands over what it found,
+// and the library walks the directory once, for the entries. It takes that only
+// for the very file, unchanged, with nothing left out: anything else is checked
+// again, so an archive whose entries overlap is still refused.
+TEST_F(UnzipTest, TakesTheCallersCheckOfThisVeryFileOnly) {
+  RawZipEntry first{"first.txt", std::string(1000, 'z')};
+  RawZipEntry again{"again.txt", std::string(1000, 'z')};
+  again.share_previous_data = true;
+  const std::string good = BuildRawZip({{"one.txt", "1111"}, {"two.txt", "22"}});
+  const std::string overlapping = BuildRawZip({first, again});
+  const auto checked_of = [&](const std::string& archive, const std::string& bytes) {
+    struct stat info {};
+    EXPECT_EQ(stat(archive.c_str(), &info), 0);
+    const char* end = bytes.data() + bytes.size() - 22;
+    UnzCheckedDirectory checked{};
+    checked.device = uint64_t(info.st_dev);
+    checked.inode = uint64_t(info.st_ino);
+    checked.size = int64_t(info.st_size);
+    checked.modifiedNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    checked.changedNs = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    checked.directoryOffset = ReadLe32(end + 16);
+    checked.entryCount = ReadLe16(end + 10);
+    checked.totalBytes = 6;
+    return checked;
+  };
+
+  // Handed over: the totals are the caller's, the entries come out as ever.
+  const std::string archive = temp_ + "/checked.zip";
+  WriteFile(archive, good);
+  UnzCheckedDirectory checked = checked_of(archive, good);
+  ExtractOptions options;
+  options.checked = &checked;
+  const std::string out = Folder("checked");
+  EXPECT_EQ(Extract(archive, out, {}, options), 2);
+  EXPECT_EQ(Tree(out), (Tree_t{F("one.txt", "1111"), F("two.txt", "22")}));
+  EXPECT_EQ(script_.Of(zcaTotalFiles)[0].second, 2);
+  EXPECT_EQ(script_.Of(zcaTotalBytes)[0].second, 6);
+
+  // The overlapping archive with a hand-over that does not fit it: checked here.
+  const std::string bomb = temp_ + "/bomb.zip";
+  WriteFile(bomb, overlapping);
+  const UnzCheckedDirectory fits = checked_of(bomb, overlapping);
+  struct Case {
+    const char* what;
+    UnzCheckedDirectory checked;
+    std::vector<std::string> names;
+  };
+  std::vector<Case> cases;
+  for (int i = 0; i < 7; ++i) cases.push_back({"", fits, {}});
+  cases[0] = {"another file", checked_of(archive, good), {}};
+  cases[1].what = "another size";
+  ++cases[1].checked.size;
+  cases[2].what = "changed since";
+  ++cases[2].checked.modifiedNs;
+  cases[3].what = "its status changed since";
+  ++cases[3].checked.changedNs;
+  cases[4].what = "another entry count";
+  ++cases[4].checked.entryCount;
+  cases[5].what = "the directory elsewhere";
+  ++cases[5].checked.directoryOffset;
+  cases[6] = {"a pattern given", fits, {"*.txt"}};
+  for (const Case& c : cases) {
+    script_.calls.clear();
+    ExtractOptions refused_options;
+    refused_options.checked = &c.checked;
+    const std::string refused = Folder(std::string("refused-") + c.what);
+    EXPECT_EQ(Extract(bomb, refused, c.names, refused_options), 0) << c.what;
+    EXPECT_TRUE(script_.HasError(zleCorruptArchive)) << c.what;
+    EXPECT_THAT(Tree(refused), IsEmpty()) << c.what;
+  }
 }
 
 TEST_F(UnzipTest, DamagedAndHostileArchivesGiveAMessageAndNoCrash) {
