@@ -12,6 +12,7 @@
 
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/libs/tar32/decoded_stream_source.hpp"
 #include "platform/libs/tar32/gzip_inflating_source.hpp"
 #include "platform/libs/tar32/rar_volume_set_source.hpp"
 #include "platform/libs/tar32/stored_names.hpp"
@@ -109,6 +110,14 @@ la_ssize_t ReadInflated(archive* a, void* client, const void** block) {
   auto* source = static_cast<GzipInflatingSource*>(client);
   const std::ptrdiff_t got = source->Read(block);
   if (got < 0) archive_set_error(a, EIO, "%s", source->FailureText());
+  return got;
+}
+
+// Hands the tar reader a compressed stream's decoded data (see DecodedStreamSource).
+la_ssize_t ReadDecoded(archive* a, void* client, const void** block) {
+  auto* source = static_cast<DecodedStreamSource*>(client);
+  const std::ptrdiff_t got = source->Read(block);
+  if (got < 0) archive_set_error(a, EIO, "%s", source->FailureText().c_str());
   return got;
 }
 
@@ -274,15 +283,30 @@ std::string ArchiveReader::Name(archive_entry* entry) const {
   return name ? NormalizeMemberName(name) : std::string();
 }
 
-bool ArchiveReader::FinishCheckedStream() { return source_ && source_->Finish(); }
+bool ArchiveReader::CompressedTarball() const {
+  return kind_ == ArchiveKind::kTar && !raw_ &&
+         (gzip_ || decoded_ || archive_filter_count(reader_.get()) > 1);
+}
+
+int ArchiveReader::Filter() const {
+  if (gzip_) return ARCHIVE_FILTER_GZIP;
+  return decoded_ ? decoded_->Filter() : archive_filter_code(reader_.get(), 0);
+}
+
+bool ArchiveReader::FinishCheckedStream() {
+  if (source_) return source_->Finish();
+  return decoded_ && decoded_->Finish();
+}
 
 std::string ArchiveReader::CheckedStreamFailure() const {
-  return source_ ? source_->FailureText() : "";
+  if (source_) return source_->FailureText();
+  return decoded_ ? decoded_->FailureText() : "";
 }
 
 bool ArchiveReader::OpenWith(bool raw) {
   reader_.reset(archive_read_new());
   source_.reset();
+  decoded_.reset();
   volumes_.reset();
   lha_.reset();
   if (!reader_) return false;
@@ -309,6 +333,16 @@ bool ArchiveReader::OpenWith(bool raw) {
     if (!lha_->Opened()) return false;
     return archive_read_open2(reader_.get(), lha_.get(), nullptr, ReadLha, SkipLha, nullptr) ==
            ARCHIVE_OK;
+  }
+  // A compressed tarball is decoded once, below the reader: the rest of its stream
+  // is then read on from there for the check at its end (see DecodedStreamSource).
+  if (kind_ == ArchiveKind::kTar && !raw) {
+    decoded_ = std::make_unique<DecodedStreamSource>(path_);
+    if (decoded_->Open()) {
+      return archive_read_open(reader_.get(), decoded_.get(), nullptr, ReadDecoded, nullptr) ==
+             ARCHIVE_OK;
+    }
+    decoded_.reset();
   }
   return archive_read_open_filename(reader_.get(), path_.c_str(), kBlockSize) == ARCHIVE_OK;
 }
@@ -364,6 +398,7 @@ int ErrorCode(archive* a, int fallback) {
 
 int StreamEndError(ArchiveReader& reader, const std::string& path) {
   if (!reader.ChecksAsItReads()) return StreamWhole(path) ? 0 : kArcErrorCrc;
+  if (!reader.Gzip()) return reader.FinishCheckedStream() ? 0 : kArcErrorCrc;
   return reader.FinishCheckedStream() ? 0 : ErrorCodeOf(reader.CheckedStreamFailure(), kArcErrorCrc);
 }
 

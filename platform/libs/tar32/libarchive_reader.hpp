@@ -17,6 +17,7 @@
 
 namespace quarno::arclib {
 
+class DecodedStreamSource;
 class GzipInflatingSource;
 class RarVolumeSetSource;
 class LhaEndMarkSource;
@@ -100,18 +101,17 @@ class ArchiveReader {
   archive* Get() const { return reader_.get(); }
   bool Raw() const { return raw_; }
   // A tarball inside a compressed stream (which the tar reader does not read to its end).
-  bool CompressedTarball() const {
-    return kind_ == ArchiveKind::kTar && !raw_ &&
-           (gzip_ || archive_filter_count(reader_.get()) > 1);
-  }
+  bool CompressedTarball() const;
   // Whether the stream's own check value must be read for: compressed tarballs and lone
   // compressed files.
   bool StreamToCheck() const { return raw_ || CompressedTarball(); }
   // The outermost compression, an ARCHIVE_FILTER_ code.
-  int Filter() const { return gzip_ ? ARCHIVE_FILTER_GZIP : archive_filter_code(reader_.get(), 0); }
-  // Whether the stream is checked as it is read (a gzip file): then
-  // FinishCheckedStream tells about the whole stream without reading the file again.
-  bool ChecksAsItReads() const { return gzip_; }
+  int Filter() const;
+  bool Gzip() const { return gzip_; }
+  // Whether the stream is checked as it is read (a gzip file, a compressed tarball):
+  // then FinishCheckedStream tells about the whole stream without reading the file
+  // again.
+  bool ChecksAsItReads() const { return source_ || decoded_; }
   // Reads the rest of a stream checked as it is read, past where the tar reader
   // stopped: true when every check value in it held.
   bool FinishCheckedStream();
@@ -129,6 +129,8 @@ class ArchiveReader {
   bool gzip_;
   // Before the reader: the reader reads from it up to its own end.
   std::unique_ptr<GzipInflatingSource> source_;
+  // The same for any other compressed tarball.
+  std::unique_ptr<DecodedStreamSource> decoded_;
   // The same for a RAR volume set.
   std::unique_ptr<RarVolumeSetSource> volumes_;
   // The same for an LZH file.
@@ -144,12 +146,14 @@ class ArchiveReader {
 // Whether a compressed stream reads back whole to its very end, through libarchive's
 // filters. The tar reader stops at the tarball's end marker, before the stream's own
 // check value (the bzip2 CRC) is reached, so damage that the tarball's fields cannot
-// show passed unseen. A gzip file never comes here: it is checked as it is read.
+// show passed unseen. Only a lone compressed file other than gzip comes here: the
+// others are checked as they are read.
 bool StreamWhole(const std::string& path);
 
 // 0 when the compressed stream under the reader is whole to its very end, else the
 // return code for what is wrong with it. A stream checked as it is read is read on
-// from where the tar reader stopped; any other is read again from the start.
+// from where the tar reader stopped; a lone compressed file is read again from the
+// start.
 int StreamEndError(ArchiveReader& reader, const std::string& path);
 
 bool IsFolderEntry(archive_entry* entry, const std::string& name);
