@@ -384,6 +384,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   std::set<std::string> met;  // members the reader gave
   TargetPaths paths(folder);
   std::string previous;  // the last member read, to place damage in a header
+  bool resumed = false;  // the reader was opened afresh past a member it could not unpack
   NulCutNames nul_cut(kind, path, reader.Filter() != ARCHIVE_FILTER_NONE);
   for (;;) {
     archive_entry* entry = nullptr;
@@ -393,6 +394,10 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       reached_end = true;
       break;
     }
+    // After a member that could not be unpacked, the packed size its header gave may
+    // lead nowhere (a cut archive): that member is named already.
+    if (r < ARCHIVE_WARN && resumed) break;
+    resumed = false;
     if (r < ARCHIVE_WARN) {
       // The header itself is damaged: the member is named by its place.
       if (selected.Empty()) {
@@ -516,8 +521,12 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
                                  stream_broken, check_values.For(name));
       if (!ok) {
         note(error, disk.SystemError());
-        // After a read error the archive cannot be followed further.
-        if (stream_broken) break;
+        // After a read error the reader cannot go on. An LZH header gives its member's
+        // packed size, so the members after one whose data could not be unpacked are
+        // still reached: by a reader opened afresh and walked past this one.
+        if (!stream_broken) continue;
+        if (kind != ArchiveKind::kLha || !reader.ReopenPast(index)) break;
+        resumed = true;
         continue;
       }
       written_here.insert(target);

@@ -277,6 +277,16 @@ bool ArchiveReader::OpenRaw() {
   return first_result_ >= ARCHIVE_WARN;
 }
 
+bool ArchiveReader::ReopenPast(int count) {
+  if (raw_ || !OpenWith(false)) return false;
+  first_taken_ = true;
+  for (int i = 0; i < count; ++i) {
+    archive_entry* entry = nullptr;
+    if (archive_read_next_header(reader_.get(), &entry) < ARCHIVE_WARN) return false;
+  }
+  return true;
+}
+
 std::string ArchiveReader::Name(archive_entry* entry) const {
   if (raw_) return RawMemberName(path_);
   const char* name = archive_entry_pathname(entry);

@@ -97,6 +97,9 @@ class ArchiveReader {
   }
 
   std::string Name(archive_entry* entry) const;
+  // Opens the archive again and walks past its first `count` headers without reading
+  // their data; false when they cannot be walked again.
+  bool ReopenPast(int count);
 
   archive* Get() const { return reader_.get(); }
   bool Raw() const { return raw_; }
