@@ -14,12 +14,13 @@ using ::testing::Not;
 using testing::ReadFile;
 using testing::WriteFile;
 
-// Text of words that packs well, so that its members are held in -lh5- codes.
+// Text of words and numbers: it packs, so its members are held in -lh5- codes, with
+// codes varied enough that a flipped byte breaks them.
 std::string Words(unsigned seed, size_t size) {
   static const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "omega", "sigma"};
   std::string text;
   for (std::uint32_t x = seed; text.size() < size; x = x * 1103515245u + 12345u) {
-    text += kWords[(x >> 16) % 6] + std::to_string((x >> 8) % 1000) + ' ';
+    text += kWords[(x >> 16) % 6] + std::to_string((x >> 4) % 100000) + ' ';
   }
   return text;
 }
@@ -109,9 +110,9 @@ TEST_F(LhaJobs, ADamagedMemberCostsOnlyItself) {
     std::vector<size_t> damaged;  // members with a flipped byte
     double where;                 // how far into their packed data
   };
-  // Early flips break the codes (the data cannot be unpacked at all); late ones
-  // may only fail the CRC. Two damaged members: the one after the first is reached.
-  const std::vector<Row> rows = {{{1}, 0.3}, {{1}, 0.5}, {{1}, 0.9}, {{1, 3}, 0.4}};
+  // Most flips break the codes (the data cannot be unpacked on); some (0.4 here) only
+  // fail the CRC. Two damaged members: the one after the first is reached and named.
+  const std::vector<Row> rows = {{{1}, 0.1}, {{1}, 0.5}, {{1}, 0.7}, {{1}, 0.4}, {{1, 3}, 0.5}};
   for (size_t r = 0; r < rows.size(); ++r) {
     const Row& row = rows[r];
     std::string bytes = whole;
