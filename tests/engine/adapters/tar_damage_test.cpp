@@ -103,13 +103,15 @@ TEST(TarDamage, JobsFailNamingWhatFailed) {
        },
        "CRC", {"a.txt"}},
       // The bzip2 stream's CRC ends in its last byte; the byte before lies within it.
+      // The stream's end comes with the last piece of the member's data, so the
+      // member is the one named and is not written.
       {"crc.tbz",
        [](const ScratchFolder& f) {
-         testing::WriteFile(f / "a.txt", "alpha");
+         testing::WriteFile(f / "a.txt", std::string(300000, 'a'));
          if (!testing::RunTool(f.Path(), "tar", {"-cjf", f / "made", "a.txt"})) return std::string();
          return Flipped(testing::ReadFile(f / "made"), -2);
        },
-       "CRC", {"a.txt"}},
+       "CRC", {}},
       {"cut-trailer.tgz",
        [](const ScratchFolder& f) {
          testing::WriteFile(f / "a.txt", "alpha");
