@@ -3,8 +3,8 @@
 # same data, in one run: zip add (small files, a source tree, one large file), an LHA
 # add (against zip -6 for CPU time; its size against jlha -lh5-), zip test
 # and extract (small members, 100,000 members), the test and extraction of a million
-# stored members (their peak memory must not grow with the count), arj, tar.gz and
-# cabinet extraction, tar.gz extraction beside the archive (/c),
+# stored members (their peak memory must not grow with the count), arj, tar.gz, tar.bz2
+# and cabinet extraction, tar.gz extraction beside the archive (/c),
 # start-up, and the window opening a zip of 100,000 members to its first rows. Each
 # round runs our side and the peer's side one after the other
 # (interleaved, so a busy machine weighs on both alike); the table gives the least and
@@ -109,6 +109,7 @@ for i in 0 1 2 3 4; do payload $((other_mb / 5 > 0 ? other_mb / 5 : 1)) > "other
 (cd many && zip -q -r -6 ../many.zip .)
 (cd other && arj a -y ../other.arj ./* >/dev/null)
 (cd other && bsdtar -czf ../other.tar.gz .)
+(cd other && bsdtar -cjf ../other.tar.bz2 .)
 (cd other && gcab -c -z ../other.cab ./*)
 echo "one small member" > one.txt && zip -q one.zip one.txt
 
@@ -119,6 +120,7 @@ check_same() {  # set folder
 rm -rf out && mkdir out && "$bin/zip_bench_driver" extract "$work/small.zip" out >/dev/null && check_same small
 rm -rf out && mkdir out && "$bin/archiver_bench_driver" extract other.arj out >/dev/null && check_same other
 rm -rf out && mkdir out && "$bin/archiver_bench_driver" extract other.tar.gz out >/dev/null && check_same other
+rm -rf out && mkdir out && "$bin/archiver_bench_driver" extract other.tar.bz2 out >/dev/null && check_same other
 rm -rf out && mkdir out && "$bin/cabinet_extract_driver" other.cab out >/dev/null && check_same other
 rm -f ours.zip && "$bin/zip_bench_driver" add ours.zip tree 6 >/dev/null
 unzip -tq ours.zip >/dev/null || { echo "our archive fails the peer's test" >&2; exit 1; }
@@ -185,6 +187,7 @@ cases=(
   "zip test, $many_files members (unzip -tq)|1.5|true|$bin/zip_bench_driver test many.zip|unzip -tq many.zip"
   "arj extract, $other_mb MB (arj x)|1.2|rm -rf out; mkdir out|$bin/archiver_bench_driver extract other.arj out|cd out && arj x -y ../other.arj"
   "tar.gz extract, $other_mb MB (bsdtar -xf)|1.2|rm -rf out; mkdir out|$bin/archiver_bench_driver extract other.tar.gz out|bsdtar -xf other.tar.gz -C out"
+  "tar.bz2 extract vs bsdtar, $other_mb MB (bsdtar -xf)|1.1|rm -rf out; mkdir out|$bin/archiver_bench_driver extract other.tar.bz2 out|bsdtar -xf other.tar.bz2 -C out"
   "cabinet extract, $other_mb MB (cabextract)|1.1|rm -rf out; mkdir out|$bin/cabinet_extract_driver other.cab out|cabextract -q -d out other.cab"
   "start-up --version (unzip -tq, 1 member)|1.5|true|QT_QPA_PLATFORM=offscreen $bin/quarno --version|unzip -tq one.zip"
   "quarno /a, $small_files files (zip -q)|1.1|rm -f a.zip|$q /a a.zip small|cd small && zip -q -r -6 ../a.zip ."

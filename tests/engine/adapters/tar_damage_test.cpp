@@ -1,7 +1,7 @@
 // Tarballs and compressed files that are damaged where the tar reader itself does not
 // look: a member without a name, a sparse map that disagrees with its data, a gzip
-// stream whose CRC fails or that ends early, a compressed stream that holds no
-// tarball. Each job fails, says which member (or archive), writes nothing damaged and
+// or bzip2 stream whose CRC fails or that ends early, a compressed stream that holds
+// no tarball. Each job fails, says which member (or archive), writes nothing damaged and
 // keeps the other members.
 #include <gtest/gtest.h>
 
@@ -102,6 +102,16 @@ TEST(TarDamage, JobsFailNamingWhatFailed) {
          return Flipped(testing::ReadFile(f / "one"), -8) + testing::ReadFile(f / "two");
        },
        "CRC", {"a.txt"}},
+      // The bzip2 stream's CRC ends in its last byte; the byte before lies within it.
+      // The stream's end comes with the last piece of the member's data, so the
+      // member is the one named and is not written.
+      {"crc.tbz",
+       [](const ScratchFolder& f) {
+         testing::WriteFile(f / "a.txt", std::string(300000, 'a'));
+         if (!testing::RunTool(f.Path(), "tar", {"-cjf", f / "made", "a.txt"})) return std::string();
+         return Flipped(testing::ReadFile(f / "made"), -2);
+       },
+       "CRC", {}},
       {"cut-trailer.tgz",
        [](const ScratchFolder& f) {
          testing::WriteFile(f / "a.txt", "alpha");

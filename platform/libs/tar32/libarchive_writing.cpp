@@ -1,0 +1,214 @@
+// Writing and rewriting tarballs (plain, gzip, bzip2).
+#include <archive.h>
+#include <archive_entry.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/temp_beside.hpp"
+#include "platform/libs/tar32/libarchive_backend.hpp"
+#include "platform/libs/tar32/libarchive_member_data.hpp"
+#include "platform/libs/tar32/libarchive_reader.hpp"
+#include "platform/libs/tar32/stored_names.hpp"
+
+namespace quarno::arclib {
+
+namespace {
+
+struct WriterDeleter {
+  void operator()(archive* a) const { archive_write_free(a); }
+};
+using Writer = std::unique_ptr<archive, WriterDeleter>;
+
+bool WriteAll(archive* writer, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const la_ssize_t n = archive_write_data(writer, p, size);
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string StoredName(const std::string& file, bool use_paths) {
+  std::string name = NormalizeMemberName(file);
+  if (!use_paths) {
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+  }
+  while (!name.empty() && name[0] == '/') name.erase(0, 1);
+  return name;
+}
+
+}  // namespace
+
+int WriteTar(const TarWriteRequest& request, int* system_error) {
+  const Utf8Names utf8_names;
+  if (system_error) *system_error = 0;
+  const std::string& path = request.archive;
+  if (path.empty()) return kArcErrorArchiveNotFound;
+  const bool exists = FileExists(path) && FileSize(path) > 0;
+  std::unique_ptr<ArchiveReader> old;
+  if (exists) {
+    old = std::make_unique<ArchiveReader>(ArchiveKind::kTar, path);
+    // Never replace a file we cannot read as a tarball.
+    if (!old->Open() || old->Raw()) return kArcErrorNotArchive;
+  } else if (!request.remove.empty()) {
+    return kArcErrorArchiveNotFound;
+  }
+
+  const MemberSelection removed(request.remove, [&] { return MemberNames(ArchiveKind::kTar, path); });
+  std::set<std::string> replaced;
+  for (const std::string& file : request.add) replaced.insert(StoredName(file, request.use_paths));
+
+  const std::string folder = ExtractFileDir(ExpandFileName(path));
+  std::string temp;
+  const int fd = CreateTempBeside(folder + "/" + ExtractFileName(path), temp, 0644);
+  if (fd < 0) {
+    if (system_error) *system_error = errno;
+    return kArcErrorTempOpen;
+  }
+  Writer writer;
+  // cause: what the system said, when it said something.
+  auto fail = [&](int code, int cause = 0) {
+    if (system_error) *system_error = cause;
+    // The writer goes first: freeing it flushes into the descriptor.
+    writer.reset();
+    close(fd);
+    unlink(temp.c_str());
+    return code;
+  };
+  // The writer's own error number: a full disk when it could not write its blocks.
+  auto writer_errno = [&] {
+    const int number = writer ? archive_errno(writer.get()) : 0;
+    return number > 0 ? number : 0;
+  };
+
+  writer.reset(archive_write_new());
+  archive* w = writer.get();
+  if (!w) return fail(kArcErrorNotEnoughMemory);
+  archive_write_set_format_pax_restricted(w);
+  // Names are the file system's bytes; they are stored as they are, whatever the
+  // locale of the program. The charset record that says so is left out when every
+  // name is plain ASCII: other tar readers warn about it on every member.
+  bool plain_names = true;
+  auto note = [&](const std::string& name) {
+    for (char c : name) plain_names = plain_names && static_cast<unsigned char>(c) < 0x80;
+  };
+  for (const std::string& name : replaced) note(name);
+  for (const std::string& file : request.add) note(file);
+  if (exists) {
+    for (const std::string& name : MemberNames(ArchiveKind::kTar, path)) note(name);
+  }
+  if (!plain_names) archive_write_set_format_option(w, "pax", "hdrcharset", "BINARY");
+  std::string level_option;
+  if (request.compression == TarCompression::kGzip) {
+    archive_write_add_filter_gzip(w);
+    if (request.level >= 1 && request.level <= 9) {
+      level_option = "gzip:compression-level=" + std::to_string(request.level);
+    }
+  } else if (request.compression == TarCompression::kBzip2) {
+    archive_write_add_filter_bzip2(w);
+    if (request.level >= 1 && request.level <= 9) {
+      level_option = "bzip2:compression-level=" + std::to_string(request.level);
+    }
+  }
+  if (!level_option.empty()) archive_write_set_options(w, level_option.c_str());
+  archive_write_set_bytes_in_last_block(w, 1);
+  if (archive_write_open_fd(w, fd) != ARCHIVE_OK) return fail(kArcErrorTempOpen, writer_errno());
+
+  std::vector<char> buffer(kBlockSize);
+  if (old) {
+    for (;;) {
+      archive_entry* entry = nullptr;
+      const int r = old->Next(&entry);
+      if (r == ARCHIVE_EOF) {
+        // Nothing of a damaged stream goes into the new tarball.
+        if (old->ChecksAsItReads() && !old->FinishCheckedStream()) return fail(kArcErrorCrc);
+        break;
+      }
+      if (r < ARCHIVE_WARN) return fail(ErrorCode(old->Get(), kArcErrorHeaderBroken));
+      const std::string name = old->Name(entry);
+      if (replaced.count(name) != 0 || (!removed.Empty() && removed.Selects(name))) {
+        continue;
+      }
+      if (archive_write_header(w, entry) != ARCHIVE_OK) {
+        return fail(kArcErrorCannotWrite, writer_errno());
+      }
+      for (;;) {
+        const la_ssize_t n = archive_read_data(old->Get(), buffer.data(), buffer.size());
+        if (n < 0) return fail(ErrorCode(old->Get(), kArcErrorCrc));
+        if (n == 0) break;
+        if (!WriteAll(w, buffer.data(), static_cast<size_t>(n))) {
+          return fail(kArcErrorCannotWrite, writer_errno());
+        }
+      }
+    }
+  }
+
+  for (const std::string& file : request.add) {
+    const std::string source =
+        request.base_folder.empty() || file[0] == '/' ? file : JoinPath(request.base_folder, file);
+    struct stat info;
+    if (stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return fail(kArcErrorFileNotExist);
+    const std::string name = StoredName(file, request.use_paths);
+    if (name.empty()) return fail(kArcErrorFileName);
+    if (ProgressSays(kArcStateBegin, source, name, static_cast<std::uint64_t>(info.st_size), 0)) {
+      return fail(kArcErrorUserCancel);
+    }
+    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(kArcErrorCannotRead, errno);
+    std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
+                                                                   archive_entry_free);
+    archive_entry_copy_stat(entry.get(), &info);
+    archive_entry_copy_pathname(entry.get(), name.c_str());
+    archive_entry_set_uname(entry.get(), "");
+    archive_entry_set_gname(entry.get(), "");
+    if (archive_write_header(w, entry.get()) != ARCHIVE_OK) {
+      close(in);
+      return fail(kArcErrorCannotWrite, writer_errno());
+    }
+    std::int64_t left = info.st_size;
+    while (left > 0) {
+      const ssize_t n = read(in, buffer.data(), static_cast<size_t>(std::min<std::int64_t>(
+                                                    left, static_cast<std::int64_t>(buffer.size()))));
+      if (n <= 0) {
+        const int cause = n < 0 ? errno : 0;
+        close(in);
+        return fail(kArcErrorCannotRead, cause);
+      }
+      if (!WriteAll(w, buffer.data(), static_cast<size_t>(n))) {
+        close(in);
+        return fail(kArcErrorCannotWrite, writer_errno());
+      }
+      left -= n;
+    }
+    close(in);
+  }
+  if (archive_write_close(w) != ARCHIVE_OK) return fail(kArcErrorCannotWrite, writer_errno());
+  if (fsync(fd) != 0) return fail(kArcErrorCannotWrite, errno);
+  if (close(fd) != 0) {
+    if (system_error) *system_error = errno;
+    unlink(temp.c_str());
+    return kArcErrorCannotWrite;
+  }
+  if (rename(temp.c_str(), path.c_str()) != 0) {
+    if (system_error) *system_error = errno;
+    unlink(temp.c_str());
+    return kArcErrorCannotWrite;
+  }
+  SendEnd();
+  return 0;
+}
+
+}  // namespace quarno::arclib
