@@ -20,12 +20,14 @@ class TArchiveBackup {
   bool Made() const { return !backup_.empty(); }
   const std::string& BackupName() const { return backup_; }
   // When the archive is gone, the copy takes its name back; otherwise the copy
-  // is removed.
+  // is removed. An archive reached through a link gets its link back, and the
+  // copy replaces the file the link names when that is gone.
   void Finish();
 
  private:
   std::string archive_;
   std::string backup_;
+  std::string link_text_;  // when the archive's name is a symbolic link
 };
 
 }  // namespace quarno

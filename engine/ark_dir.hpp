@@ -196,7 +196,8 @@ class TArkDir {
   TArchiveAdapter* AdapterFor(SupportType type);
   // Waits until no other run rewrites any of these archives and takes their
   // locks into `locks` (held until they go). False when one stayed taken for the
-  // whole wait (said, naming the archive) or the run was stopped meanwhile.
+  // whole wait or its lock's name is held by something else (said, naming the
+  // archive), or the run was stopped meanwhile.
   // Every operation that rewrites an archive holds its lock from reading the
   // old archive to putting the new one in its place.
   bool LockForWriting(std::vector<std::string> archives, std::vector<TArchiveLock>& locks);

@@ -272,6 +272,13 @@ bool TArkDir::LockForWriting(std::vector<std::string> archives, std::vector<TArc
       locks.clear();
       return false;
     }
+    if (outcome == TArchiveLock::Outcome::kRefused) {
+      // Going on unlocked would race the runs that wait for the lock.
+      Message("Cannot change " + archive + ": its lock " + ArchiveLockName(archive) + " " +
+              lock.Refusal() + "; nothing was changed.");
+      locks.clear();
+      return false;
+    }
     if (outcome == TArchiveLock::Outcome::kStopped) {
       locks.clear();
       return false;

@@ -15,6 +15,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/base/strings.hpp"
+#include "platform/base/link_chain.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/base/temp_folder.hpp"
 
@@ -404,7 +405,7 @@ bool TCabAdapter::Add() {
     ::umask(mask);
     ::chmod(staging.c_str(), 0666 & ~mask);
   }
-  if (std::rename(staging.c_str(), archive.c_str()) != 0) {
+  if (std::rename(staging.c_str(), FileBehindLinks(archive).c_str()) != 0) {
     engine_.Message(FailureText(archive, "the new cabinet could not replace the old one"));
     DeleteFile(staging);
     return false;

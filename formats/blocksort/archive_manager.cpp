@@ -14,6 +14,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/base/strings.hpp"
+#include "platform/base/link_chain.hpp"
 #include "platform/base/temp_beside.hpp"
 
 namespace quarno {
@@ -353,7 +354,7 @@ int TArchiveManager::AddFiles(const TStrings& names, const std::string& folder) 
     struct stat st;
     if (::stat(archive_name_.c_str(), &st) == 0) ::chmod(temp.c_str(), st.st_mode & 07777);
     archive_.reset();
-    if (std::rename(temp.c_str(), archive_name_.c_str()) != 0)
+    if (std::rename(temp.c_str(), FileBehindLinks(archive_name_).c_str()) != 0)
       throw EInOutError("Cannot replace " + archive_name_ + ": " + std::strerror(errno));
   } catch (...) {
     DeleteFile(temp);

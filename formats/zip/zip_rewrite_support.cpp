@@ -10,6 +10,7 @@
 #include "formats/zip/zip_messages.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/link_chain.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/base/temp_folder.hpp"
 
@@ -170,7 +171,7 @@ bool ReplacementFile::Commit(int32_t dos_date, unsigned new_file_mode) {
     ::chmod(temp_name_.c_str(), static_cast<mode_t>(new_file_mode) & ~mask);
   }
   if (dos_date != -1) FileSetDate(temp_name_, dos_date);
-  if (std::rename(temp_name_.c_str(), final_name_.c_str()) != 0) {
+  if (std::rename(temp_name_.c_str(), FileBehindLinks(final_name_).c_str()) != 0) {
     DeleteFile(temp_name_);
     return false;
   }

@@ -8,11 +8,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <thread>
 
+#include "platform/base/link_chain.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/shortened_name.hpp"
 
 namespace quarno {
 
@@ -39,35 +42,68 @@ std::map<std::string, HeldLock>& Table() {
   return table;
 }
 
-enum class Attempt { kTaken, kBusy, kUnlockable };
+enum class Attempt { kTaken, kBusy, kUnlockable, kRefused };
 
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// Why a thing found at the lock's name cannot be the lock.
+std::string WhatIsThere(const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return "is a folder, not a lock file";
+  if (S_ISFIFO(info.st_mode)) return "is a pipe, not a lock file";
+  return "is not a regular file";
+}
+
 // One look at the lock file without waiting. A new file is made only where none
 // is: a lock file another user made is opened as it is (readable to all), never
-// made anew.
-Attempt TryLockFile(const std::string& path, int& taken) {
+// made anew. Whatever else holds the name (a folder, a pipe, a link, a file we
+// may not open) is refused with `why`, never gone round: a run that went on
+// unlocked would race the runs that wait.
+Attempt TryLockFile(const std::string& path, int& taken, std::string& why) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    // Not blocking on the open: a pipe put there must not hold us up.
+    // Not blocking on the open: a pipe put there must not hold us up; not
+    // through a link: it could lead anywhere.
     int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-      fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
       if (fd < 0 && errno == EEXIST) continue;  // another run made it just now
+      if (fd < 0) {
+        // No file can be made in the folder, so no archive can be written
+        // there either: the write fails with its own reason.
+        if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ENOENT ||
+            errno == ENOTDIR) {
+          return Attempt::kUnlockable;
+        }
+        why = std::string("cannot be made: ") + std::strerror(errno);
+        return Attempt::kRefused;
+      }
+      // Whatever this user's umask, any other user's run can open it to wait.
+      ::fchmod(fd, 0644);
     }
-    if (fd < 0) return Attempt::kUnlockable;
+    if (fd < 0) {
+      why = errno == ELOOP ? std::string("is a symbolic link, not a lock file")
+                           : std::string("cannot be opened: ") + std::strerror(errno);
+      return Attempt::kRefused;
+    }
     struct stat opened;
-    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+    if (::fstat(fd, &opened) != 0) {
+      why = std::string("cannot be examined: ") + std::strerror(errno);
       ::close(fd);
-      return Attempt::kUnlockable;
+      return Attempt::kRefused;
+    }
+    if (!S_ISREG(opened.st_mode)) {
+      why = WhatIsThere(opened);
+      ::close(fd);
+      return Attempt::kRefused;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int error = errno;
       ::close(fd);
       if (error == EWOULDBLOCK) return Attempt::kBusy;
       if (error == EINTR) continue;
-      return Attempt::kUnlockable;
+      why = std::string("cannot be locked: ") + std::strerror(error);
+      return Attempt::kRefused;
     }
     // The holder before us removes the file as it lets go: a lock on a file the
     // name no longer leads to guards nothing, so we look again.
@@ -84,7 +120,11 @@ Attempt TryLockFile(const std::string& path, int& taken) {
 }  // namespace
 
 std::string ArchiveLockName(const std::string& archive) {
-  return ExpandFileName(archive) + kLockEnding;
+  const std::string file = FileBehindLinks(ExpandFileName(archive));
+  const size_t slash = file.rfind('/');
+  const std::string ending = kLockEnding;
+  return file.substr(0, slash + 1) +
+         ShortenedName(file.substr(slash + 1), kMostNameBytes - ending.size()) + ending;
 }
 
 std::chrono::milliseconds ArchiveLockWait() {
@@ -110,6 +150,7 @@ TArchiveLock::Outcome TArchiveLock::Acquire(const std::string& archive,
                                             const std::function<bool()>& still_waiting) {
   using Clock = std::chrono::steady_clock;
   Release();
+  refusal_.clear();
   const std::string key = ArchiveLockName(archive);
   const Clock::time_point deadline = Clock::now() + wait;
   std::chrono::milliseconds pause(5);
@@ -125,8 +166,9 @@ TArchiveLock::Outcome TArchiveLock::Acquire(const std::string& archive,
         }
       } else {
         int fd = -1;
-        const Attempt attempt = TryLockFile(key, fd);
+        const Attempt attempt = TryLockFile(key, fd, refusal_);
         if (attempt == Attempt::kUnlockable) return Outcome::kUnlockable;
+        if (attempt == Attempt::kRefused) return Outcome::kRefused;
         if (attempt == Attempt::kTaken) {
           Table()[key] = HeldLock{fd, 1, std::this_thread::get_id()};
           key_ = key;

@@ -6,11 +6,15 @@
 // The lock is an flock on a file of ours beside the archive ("x.zip.quarno-lock")
 // and so belongs to the archive's name, not to the file that has it now: the
 // archive may not exist yet, and every rewrite replaces it with another file.
-// The system drops the lock when its run dies, so a lock file a killed run left
-// never blocks anybody; the run that holds the lock removes the file when it
-// lets go. Where no lock file can be made (a folder nobody may write, a
-// read-only file system) the archive cannot be rewritten either: the run goes on
-// unlocked and its write fails with its own reason.
+// An archive reached through symbolic links is locked (and rewritten) as the
+// file the links lead to. The system drops the lock when its run dies, so a
+// lock file a killed run left never blocks anybody; the run that holds the lock
+// removes the file when it lets go. Where no lock file can be made (a folder
+// nobody may write, a read-only file system) the archive cannot be rewritten
+// either: the run goes on unlocked and its write fails with its own reason.
+// Where something else holds the lock's name (a folder, a pipe, a link, a file
+// another user keeps to himself) the run is refused: it must not change the
+// archive unlocked.
 #pragma once
 
 #include <chrono>
@@ -19,7 +23,9 @@
 
 namespace quarno {
 
-// The name of the lock file of an archive: beside it, named after it.
+// The name of the lock file of an archive: beside the file its name leads to
+// through links, named after it (a start of the name and a mark from the whole
+// of it where the name leaves no room for the ending).
 std::string ArchiveLockName(const std::string& archive);
 
 // How long a run waits for another one to finish with an archive:
@@ -32,6 +38,8 @@ class TArchiveLock {
   enum class Outcome {
     kHeld,       // the lock is ours
     kUnlockable, // no lock file can be made there; nothing is held
+    kRefused,    // something that is no lock file of ours has its name (Refusal says
+                 // what); nothing is held
     kBusy,       // another run kept it for the whole wait
     kStopped,    // the caller gave up waiting
   };
@@ -53,9 +61,13 @@ class TArchiveLock {
   // Lets go (the last holder in the process removes the lock file).
   void Release();
   bool Held() const { return !key_.empty(); }
+  // After kRefused: what is wrong with the lock's name ("is a folder, not a
+  // lock file").
+  const std::string& Refusal() const { return refusal_; }
 
  private:
   std::string key_;  // the lock file's absolute name while held
+  std::string refusal_;
 };
 
 }  // namespace quarno

@@ -8,7 +8,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <random>
+
+#include "platform/base/link_chain.hpp"
+#include "platform/base/shortened_name.hpp"
 
 namespace quarno {
 
@@ -37,6 +41,20 @@ std::string FolderOf(const std::string& target) {
 std::string NameOf(const std::string& target) {
   const size_t slash = target.rfind('/');
   return slash == std::string::npos ? target : target.substr(slash + 1);
+}
+
+// The start of the temp names made for a target named `name` on this host:
+// the name, shortened where the whole would pass the limit of a name. The room
+// is counted for the longest process id and a library's own suffix, so that
+// every run (whatever its id) derives the same start and sweeps what another
+// left.
+std::string PrefixFor(const std::string& name, const std::string& host) {
+  constexpr size_t kMostPidDigits = 10;
+  constexpr size_t kLibrarySuffix = 7;  // ".Ab12Cd"
+  const size_t fields = std::strlen(kMark) + host.size() + 1 + kMostPidDigits + 1 + 8 +
+                        std::strlen(kEnding) + kLibrarySuffix;
+  const size_t room = kMostNameBytes > fields + 16 ? kMostNameBytes - fields : 16;
+  return ShortenedName(name, room) + kMark;
 }
 
 // The process id in the fields "HOST-PID-RAND" of a name made on this host,
@@ -85,12 +103,15 @@ std::string TempNameBeside(const std::string& target) {
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, "%08llx",
                 static_cast<unsigned long long>(random() & 0xFFFFFFFFu));
-  return FolderOf(target) + "/" + NameOf(target) + kMark + RunMark() + "-" + suffix + kEnding;
+  return FolderOf(target) + "/" + PrefixFor(NameOf(target), HostName()) + RunMark() + "-" + suffix +
+         kEnding;
 }
 
 int CreateTempBeside(const std::string& target, std::string& path, unsigned mode) {
+  // Beside the file a link names: the copy takes that file's place.
+  const std::string file = FileBehindLinks(target);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = TempNameBeside(target);
+    path = TempNameBeside(file);
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd >= 0 || errno != EEXIST) {
       if (fd < 0) path.clear();
@@ -103,15 +124,20 @@ int CreateTempBeside(const std::string& target, std::string& path, unsigned mode
 }
 
 int SweepStaleTempsBeside(const std::string& target) {
-  const std::string folder = FolderOf(target);
-  const std::string prefix = NameOf(target) + kMark;
+  const std::string file = FileBehindLinks(target);
+  const std::string folder = FolderOf(file);
   const std::string host = HostName();
+  // Copies made before long names were shortened carry the whole name.
+  const std::string prefixes[] = {PrefixFor(NameOf(file), host), NameOf(file) + kMark};
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return 0;
   int removed = 0;
   while (dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
-    const pid_t owner = OwnerOf(name, prefix, host);
+    pid_t owner = 0;
+    for (const std::string& prefix : prefixes) {
+      if (owner <= 0) owner = OwnerOf(name, prefix, host);
+    }
     if (owner <= 0 || owner == ::getpid()) continue;
     // Alive (or not ours to ask about): kept.
     if (!RunEnded(owner)) continue;

@@ -3,6 +3,9 @@
 // a user who finds one left by a run that was killed knows where it came from,
 // and the next run on the same target removes it, since the process id (with
 // the host, for shared folders) tells whether the run that made it still lives.
+// A target whose name leaves no room for our fields lends only its start and a
+// mark from its whole name ("NAME~1a2b3c4d.quarno-HOST-PID-RAND.tmp"), the
+// same for every run, so the sweep still finds them.
 #pragma once
 
 #include <string>
@@ -14,13 +17,14 @@ namespace quarno {
 // along).
 std::string TempNameBeside(const std::string& target);
 
-// Creates a new empty file beside `target` (with `mode`, less the umask) and
-// opens it for reading and writing. Returns the descriptor and sets `path`; -1
+// Creates a new empty file beside `target` (beside the file it names, when it
+// is a symbolic link: the copy replaces that file, and the link stays), with
+// `mode` less the umask, and opens it for reading and writing. Returns the descriptor and sets `path`; -1
 // with errno on failure.
 int CreateTempBeside(const std::string& target, std::string& path, unsigned mode = 0600);
 
-// Removes the temp files (and links) beside `target` that runs of ours on this
-// host left when they died. Files of live runs, of other hosts and anything else
+// Removes the temp files (and links) beside `target` (or the file it names
+// through links) that runs of ours on this host left when they died. Files of live runs, of other hosts and anything else
 // are kept.
 // Returns how many were removed.
 int SweepStaleTempsBeside(const std::string& target);

@@ -14,6 +14,7 @@
 
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/link_chain.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/tar32/libarchive_backend.hpp"
 #include "platform/libs/tar32/libarchive_member_data.hpp"
@@ -202,7 +203,7 @@ int WriteTar(const TarWriteRequest& request, int* system_error) {
     unlink(temp.c_str());
     return kArcErrorCannotWrite;
   }
-  if (rename(temp.c_str(), path.c_str()) != 0) {
+  if (rename(temp.c_str(), FileBehindLinks(path).c_str()) != 0) {
     if (system_error) *system_error = errno;
     unlink(temp.c_str());
     return kArcErrorCannotWrite;

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "platform/base/paths.hpp"
+#include "platform/base/link_chain.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/tar32/archiver_abi.hpp"
 #include "platform/libs/unlha32/lha_headers.hpp"
@@ -368,7 +369,7 @@ int WriteArchive(const WriteRequest& request, std::vector<MemberFailure>& failur
   }
   const int closed = close(out.fd);
   out.fd = -1;
-  if (closed != 0 || rename(temp.c_str(), path.c_str()) != 0) {
+  if (closed != 0 || rename(temp.c_str(), FileBehindLinks(path).c_str()) != 0) {
     unlink(temp.c_str());
     return kArcErrorCannotWrite;
   }

@@ -17,6 +17,7 @@
 #include "platform/base/atomic_file.hpp"
 #include "platform/base/code_pages.hpp"
 #include "platform/base/file_masks.hpp"
+#include "platform/base/link_chain.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/libs/zipdll/zip_archive_file.hpp"
@@ -470,11 +471,12 @@ bool ZipRun::PlaceWritten() {
   const std::string written = file_->written_path();
   file_->Placed();  // moved, or kept under its name when it cannot be
   // The new archive takes the old one's place; a new one never replaces a file
-  // that appeared meanwhile.
+  // that appeared meanwhile. Through a link, the file it names is replaced.
+  const std::string place = FileBehindLinks(open_name_);
   struct stat info {};
-  const bool placed = stat(open_name_.c_str(), &info) == 0
-                          ? rename(written.c_str(), open_name_.c_str()) == 0
-                          : renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, open_name_.c_str(),
+  const bool placed = stat(place.c_str(), &info) == 0
+                          ? rename(written.c_str(), place.c_str()) == 0
+                          : renameat2(AT_FDCWD, written.c_str(), AT_FDCWD, place.c_str(),
                                       RENAME_NOREPLACE) == 0;
   if (!placed) {
     channel_.Message(archive_name_ + ": cannot put the new archive in place: " +
@@ -537,7 +539,7 @@ bool ZipRun::ReplaceWithPrefixed(const std::string& zip_path) {
     fchmod(result.fd(), original.st_mode & 07777);
   if (ok) {
     result.Close();
-    ok = rename(result.path().c_str(), archive_name_.c_str()) == 0;
+    ok = rename(result.path().c_str(), FileBehindLinks(archive_name_).c_str()) == 0;
     if (ok) result.Release();
   }
   if (!ok)

@@ -4,7 +4,10 @@
 // nothing and says which archive was busy.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <string>
@@ -14,6 +17,7 @@
 #include "engine/name_truncation.hpp"
 #include "platform/base/archive_lock.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/link_chain.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
 
 namespace quarno::testing {
@@ -123,6 +127,60 @@ TEST_F(BusyArchiveTest, UpdatesLeaveAnArchiveHeldElsewhereAlone) {
   EXPECT_TRUE(RenameMember(run_.engine, "a.txt", "renamed.txt"))
       << ::testing::PrintToString(run_.messages);
   EXPECT_FALSE(FileExists(ArchiveLockName(zip_)));
+}
+
+// The same updates on the archive opened through a link (from another folder)
+// change the file the link names; the link stays a link.
+TEST_F(BusyArchiveTest, UpdatesThroughALinkChangeTheFileItNames) {
+  WriteFile(folder_ / "c.txt", "third");
+  ForceDirectories(folder_ / "links");
+  const std::string link = folder_ / "links/l.zip";
+  ASSERT_EQ(::symlink("../a.zip", link.c_str()), 0);
+  struct Row {
+    std::string name;
+    std::function<bool(TArkDir&)> update;
+    std::vector<std::string> members;  // of the file behind the link afterwards
+  };
+  const Row rows[] = {
+      {"add",
+       [&](TArkDir& engine) {
+         engine.AddOptions.ArchiveIndex = 0;
+         engine.AddFiles().Add(folder_ / "c.txt");
+         return engine.Add();
+       },
+       {"a.txt", "b.txt", "c.txt"}},
+      {"delete",
+       [&](TArkDir& engine) {
+         engine.SelectByName("a.txt", link);
+         return engine.Delete();
+       },
+       {"b.txt", "c.txt"}},
+      {"rename", [&](TArkDir& engine) { return RenameMember(engine, "b.txt", "renamed.txt"); },
+       {"c.txt", "renamed.txt"}},
+      {"self-extractor",
+       [&](TArkDir& engine) {
+         engine.SfxOptions.ArchiveIndex = 0;
+         return engine.MakeSfx();
+       },
+       {"c.txt", "renamed.txt"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    run_.Open(link);
+    run_.messages.clear();
+    EXPECT_TRUE(row.update(run_.engine)) << ::testing::PrintToString(run_.messages);
+    EXPECT_EQ(LinkText(link), "../a.zip");
+    EngineUnderTest check;
+    check.Open(zip_);
+    std::vector<std::string> names = check.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, row.members);
+  }
+  EXPECT_TRUE(FileExists(folder_ / "links/l.exe"));
+  // Nothing else was left beside the link.
+  size_t entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "links")) entries += entry.exists() ? 1 : 0;
+  EXPECT_EQ(entries, 2u);
 }
 
 }  // namespace

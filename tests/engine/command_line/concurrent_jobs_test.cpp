@@ -6,12 +6,14 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "platform/base/archive_lock.hpp"
+#include "platform/base/temp_beside.hpp"
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/support/noise_bytes.hpp"
 
@@ -248,6 +251,161 @@ TEST_F(ConcurrentJobs, AKilledRewriteIsSweptByTheNextJob) {
     EXPECT_EQ(Entries(work), folder_before);
     EXPECT_EQ(Entries(Temp()), temp_before);
     EXPECT_EQ(Members(archive), (std::set<std::string>{"base.txt", "small.txt"}));
+    fs::remove(archive);
+  }
+}
+
+// The kinds a rewrite is tested on by name: those above and LHA.
+std::vector<Kind> KindsWithLha() {
+  std::vector<Kind> kinds(std::begin(kKinds), std::end(kKinds));
+  kinds.push_back({"lzh", "unlha32.so"});
+  return kinds;
+}
+
+// Something planted at the lock's name (a folder, a pipe, a link) must not let
+// three jobs rewrite the archive unlocked, each from the same old archive: a
+// job that ends well has its member in, and one that cannot lock fails naming
+// the lock and why. Here none can lock: all fail and the archive stays.
+TEST_F(ConcurrentJobs, ALockNamePlantedByAnotherNeverLetsJobsThroughUnlocked) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "base.txt", "there first");
+  const std::string names[] = {"one.txt", "two.txt", "three.txt"};
+  for (const std::string& name : names) WriteFile(work + name, "from the job adding " + name);
+  const struct {
+    std::string what;
+    std::string said;
+    std::function<void(const std::string&)> plant;
+  } plants[] = {
+      {"folder", "is a folder", [](const std::string& lock) { ForceDirectories(lock); }},
+      {"pipe", "is a pipe", [](const std::string& lock) { ::mkfifo(lock.c_str(), 0600); }},
+      {"link", "is a symbolic link",
+       [&](const std::string& lock) { ::symlink((work + "elsewhere").c_str(), lock.c_str()); }},
+  };
+  for (const Kind& kind : KindsWithLha()) {
+    if (!Writable(kind)) continue;
+    for (const auto& plant : plants) {
+      const std::string archive = work + "a." + kind.extension;
+      SCOPED_TRACE(archive + " with a " + plant.what);
+      ASSERT_EQ(Run({"/a", archive, work + "base.txt"}).exit_code, 0);
+      const std::string before = ReadFile(archive);
+      const std::string lock = ArchiveLockName(archive);
+      plant.plant(lock);
+      std::vector<std::future<ProcessResult>> jobs;
+      for (const std::string& name : names) {
+        jobs.push_back(std::async(std::launch::async, [&, name] {
+          ProcessOptions options;
+          options.output = OutputMode::kCaptureMerged;
+          return Run({"/a", archive, work + name}, options);
+        }));
+      }
+      for (auto& job : jobs) {
+        const ProcessResult result = job.get();
+        EXPECT_EQ(result.exit_code, 1) << result.standard_output;
+        EXPECT_THAT(result.standard_output,
+                    HasSubstr("Cannot change " + archive + ": its lock " + lock + " " + plant.said));
+      }
+      EXPECT_EQ(ReadFile(archive), before);
+      EXPECT_FALSE(fs::exists(work + "elsewhere"));
+      fs::remove_all(lock);
+      EXPECT_EQ(Entries(work), (std::set<std::string>{"a." + kind.extension, "base.txt", "one.txt",
+                                                      "two.txt", "three.txt"}));
+      fs::remove(archive);
+    }
+  }
+}
+
+// In a folder everybody writes, a lock file another user left readable only to
+// himself: the job cannot open it, so it fails naming it, and the archive stays.
+TEST_F(ConcurrentJobs, AnotherUsersPrivateLockFileStopsTheJob) {
+  if (!ZipLibrariesBuilt()) GTEST_SKIP() << "the zip libraries are not built";
+  if (::geteuid() != 0 || !CanRunAsUser()) GTEST_SKIP() << "needs root to act as two users";
+  const std::string shared = OpenFolder();
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  const std::string archive = shared + "a.zip";
+  WriteFile(shared + "base.txt", "there first");
+  WriteFile(shared + "new.txt", "added past a lock file of another user");
+  ASSERT_EQ(RunAsUser({"/a", archive, shared + "base.txt"}).exit_code, 0);
+  const std::string before = ReadFile(archive);
+  WriteFile(ArchiveLockName(archive), "");
+  ASSERT_EQ(::chmod(ArchiveLockName(archive).c_str(), 0600), 0);
+  const ProcessResult result = RunAsUser({"/a", archive, shared + "new.txt"});
+  EXPECT_EQ(result.exit_code, 1);
+  EXPECT_THAT(result.standard_output + result.standard_error,
+              HasSubstr("its lock " + ArchiveLockName(archive) + " cannot be opened"));
+  EXPECT_EQ(ReadFile(archive), before);
+}
+
+// An archive reached through a link (from another folder, relative, through a
+// second link) is rewritten where the link leads: the link stays a link and
+// the file it names gets the member. A run holding the file's own name holds
+// the link's writers off too.
+TEST_F(ConcurrentJobs, AnArchiveBehindALinkIsRewrittenWhereTheLinkLeads) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "base.txt", "there first");
+  WriteFile(work + "new.txt", "added through the link");
+  WriteFile(work + "held.txt", "never added while the file is held");
+  ForceDirectories(work + "real");
+  ForceDirectories(work + "links");
+  for (const Kind& kind : KindsWithLha()) {
+    if (!Writable(kind)) continue;
+    const std::string archive = work + "real/a." + kind.extension;
+    const std::string link = work + "links/l." + kind.extension;
+    const std::string chain = work + "links/chain." + kind.extension;
+    const std::string text = "../real/a." + kind.extension;
+    SCOPED_TRACE(link);
+    ASSERT_EQ(Run({"/a", archive, work + "base.txt"}).exit_code, 0);
+    ASSERT_EQ(::symlink(text.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::symlink(("l." + kind.extension).c_str(), chain.c_str()), 0);
+
+    const ProcessResult added = Run({"/a", chain, work + "new.txt"});
+    EXPECT_EQ(added.exit_code, 0) << added.standard_output << added.standard_error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_TRUE(fs::is_symlink(chain));
+    EXPECT_EQ(fs::read_symlink(link).string(), text);
+    EXPECT_EQ(Members(archive), (std::set<std::string>{"base.txt", "new.txt"}));
+
+    TArchiveLock lock;
+    ASSERT_EQ(lock.Acquire(archive, std::chrono::milliseconds(0)), TArchiveLock::Outcome::kHeld);
+    const ProcessResult held =
+        RunWith({"QUARNO_LOCK_WAIT_SECONDS=0"}, {"/a", link, work + "held.txt"});
+    EXPECT_EQ(held.exit_code, 1);
+    lock.Release();
+    EXPECT_EQ(Members(archive), (std::set<std::string>{"base.txt", "new.txt"}));
+    EXPECT_EQ(Entries(work + "links"),
+              (std::set<std::string>{"l." + kind.extension, "chain." + kind.extension}));
+    EXPECT_EQ(Entries(work + "real"), std::set<std::string>{"a." + kind.extension});
+    fs::remove(link);
+    fs::remove(chain);
+    fs::remove(archive);
+  }
+}
+
+// An archive whose name takes 250 of a name's 255 bytes is made and added to,
+// and a copy a dead run left beside it is swept by the next job.
+TEST_F(ConcurrentJobs, AnArchiveWithALongNameIsMadeAddedToAndSwept) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "base.txt", "there first");
+  WriteFile(work + "more.txt", "added next");
+  for (const Kind& kind : KindsWithLha()) {
+    if (!Writable(kind)) continue;
+    const std::string name = std::string(249 - kind.extension.size(), 'n') + "." + kind.extension;
+    ASSERT_EQ(name.size(), 250u);
+    const std::string archive = work + name;
+    SCOPED_TRACE(kind.extension);
+    const ProcessResult made = Run({"/a", archive, work + "base.txt"});
+    EXPECT_EQ(made.exit_code, 0) << made.standard_output << made.standard_error;
+    // Named as the job names its copies, by a run that is gone.
+    const pid_t dead = ::fork();
+    if (dead == 0) ::_exit(0);
+    ::waitpid(dead, nullptr, 0);
+    std::string stale = fs::path(TempNameBeside(archive)).filename();
+    const std::string ours = "-" + std::to_string(::getpid()) + "-";
+    stale.replace(stale.rfind(ours), ours.size(), "-" + std::to_string(dead) + "-");
+    WriteFile(work + stale, "partial");
+    const ProcessResult added = Run({"/a", archive, work + "more.txt"});
+    EXPECT_EQ(added.exit_code, 0) << added.standard_output << added.standard_error;
+    EXPECT_EQ(Members(archive), (std::set<std::string>{"base.txt", "more.txt"}));
+    EXPECT_EQ(Entries(work), (std::set<std::string>{name, "base.txt", "more.txt"}));
     fs::remove(archive);
   }
 }

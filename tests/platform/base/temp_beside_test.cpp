@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -85,6 +87,58 @@ TEST_F(TempBesideTest, SweepRemovesOnlyLeftoversOfDeadRuns) {
   EXPECT_EQ(SweepStaleTempsBeside(folder_ + "a.zip"), 3);
   EXPECT_FALSE(fs::is_symlink(folder_ + link));
   for (const Case& c : cases) EXPECT_EQ(FileExists(folder_ + c.name), !c.swept) << c.name;
+}
+
+// A target whose name takes nearly all of a name's 255 bytes: the copy's name
+// keeps within them (the start of the name, cut between characters, and a mark
+// of the whole), and a copy of that shape that a dead run left is swept.
+TEST_F(TempBesideTest, ALongTargetNameGetsACopyThatFitsAndIsSwept) {
+  std::string accented;
+  for (int i = 0; i < 123; ++i) accented += "\xc3\xa9";  // é, two bytes each
+  for (const std::string& name : {std::string(246, 'n') + ".zip", accented + ".zip"}) {
+    SCOPED_TRACE(name.size());
+    const std::string target = folder_ + name;
+    std::string path;
+    const int fd = CreateTempBeside(target, path);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    ::close(fd);
+    const std::string copy = fs::path(path).filename();
+    EXPECT_LE(copy.size(), 255u);
+    const size_t mark = copy.find(".quarno-" + Host() + "-" + std::to_string(::getpid()) + "-");
+    ASSERT_NE(mark, std::string::npos) << copy;
+    const std::string start = copy.substr(0, mark);
+    ASSERT_EQ(start.size() > 9 ? start[start.size() - 9] : ' ', '~') << copy;
+    EXPECT_EQ(name.rfind(start.substr(0, start.size() - 9), 0), 0u) << copy;
+    EXPECT_EQ((start.size() - 9) % (name[0] == 'n' ? 1 : 2), 0u) << "cut inside a character";
+
+    // The same copy as a dead run would have left it.
+    const std::string ours = "-" + std::to_string(::getpid()) + "-";
+    std::string stale = copy;
+    stale.replace(stale.find(ours, mark), ours.size(), "-" + std::to_string(DeadPid()) + "-");
+    Touch(stale);
+    EXPECT_EQ(SweepStaleTempsBeside(target), 1);
+    EXPECT_FALSE(FileExists(folder_ + stale));
+    EXPECT_TRUE(FileExists(path));
+    fs::remove(path);
+  }
+}
+
+// A target reached through a link: the copy is made beside the file the link
+// names (it takes that file's place), and the sweep looks there.
+TEST_F(TempBesideTest, ATargetBehindALinkGetsItsCopyBesideItsFile) {
+  fs::create_directories(folder_ + "real");
+  fs::create_directories(folder_ + "links");
+  ASSERT_EQ(::symlink("../real/a.zip", (folder_ + "links/l.zip").c_str()), 0);
+  std::string path;
+  const int fd = CreateTempBeside(folder_ + "links/l.zip", path);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  EXPECT_TRUE(fs::equivalent(fs::path(path).parent_path(), folder_ + "real")) << path;
+  EXPECT_EQ(fs::path(path).filename().string().rfind("a.zip.quarno-", 0), 0u) << path;
+  const std::string stale = "real/a.zip.quarno-" + Host() + "-" + std::to_string(DeadPid()) + "-0123abcd.tmp";
+  Touch(stale);
+  EXPECT_EQ(SweepStaleTempsBeside(folder_ + "links/l.zip"), 1);
+  EXPECT_FALSE(FileExists(folder_ + stale));
 }
 
 }  // namespace
