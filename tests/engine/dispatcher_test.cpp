@@ -419,7 +419,9 @@ TEST_F(NestedExtractionTest, AStopRequestEndsTheUnpackingOfFurtherArchives) {
   };
   engine.Extract();
   engine.SetStop(false);
-  EXPECT_EQ(ReadFile(folder / "two/f.txt"), "1");
+  // The request holds for the run: the nested archive being unpacked stops
+  // too, and the next one is never opened.
+  EXPECT_FALSE(FileExists(folder / "two/f.txt"));
   EXPECT_FALSE(FileExists(folder / "two/s.txt"));
   EXPECT_TRUE(FileExists(folder / "two/second.zip"));
 }
