@@ -398,6 +398,12 @@ class ZipRun {
   bool StreamFile(StreamWriter& writer, const ZipAddItem& item, const std::string& name,
                   bool store, int level);
   bool StreamFailed(const std::string& why, bool cancelled);
+  bool WriteFailed(const StreamWriter& writer) {
+    return StreamFailed(ErrorText(ZIP_ER_WRITE, writer.error()), false);
+  }
+  // The name an item gets in the archive: UTF-8, as the component renames it, DOS
+  // form when asked; false when the component asked to stop.
+  bool EntryName(const ZipAddItem& item, std::string& name);
   // After the new archive is in place: the moved files removed, its time set.
   void FinishAdd(const ZipAddList& items, const std::vector<uint32_t>& taken);
 
@@ -688,18 +694,8 @@ int32_t ZipRun::Add() {
   int64_t total_bytes = 0;
   for (uint32_t i = 0; i < found.items.size(); ++i) {
     const ZipAddItem item = found.items[i];
-    // Names are written as UTF-8; bytes that are not UTF-8 are read as windows-1252.
-    std::string name = IsValidUtf8(item.stored_name) ? std::string(item.stored_name)
-                                                     : LegacyNameToUtf8(std::string(item.stored_name));
-    if (!item.is_folder) {
-      // The component may give the file another name in the archive.
-      if (!channel_.Send(zcaNewName, 0, 0, name)) return 0;
-      if (channel_.answer().number == 1) {
-        const std::string renamed = StoredNameFor(Slashed(channel_.AnswerText()), "", true);
-        if (!renamed.empty() && IsValidUtf8(renamed)) name = renamed;
-      }
-    }
-    if (command_.forceDos != 0) name = DosName(name);
+    std::string name;
+    if (!EntryName(item, name)) return 0;
     const auto old = existing.find(name);
     if (item.is_folder) {
       if (old != existing.end() || freshen) continue;
@@ -755,7 +751,8 @@ int32_t ZipRun::Add() {
     zip_file_set_mtime(archive, zip_uint64_t(index), item.info.mtime, 0);
     SetAttributes(archive, zip_uint64_t(index), item.info, false);
     if (item.encrypt) {
-      const std::string password = item.password.empty() ? global_password : std::string(item.password);
+      const std::string password =
+          item.password.empty() ? global_password : std::string(item.password);
       if (zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE,
                                   password.c_str()) != 0) {
         channel_.Message(name + ": " + zip_strerror(archive), zleWriteArchive);
@@ -813,6 +810,22 @@ void ZipRun::FinishAdd(const ZipAddList& items, const std::vector<uint32_t>& tak
   }
 }
 
+bool ZipRun::EntryName(const ZipAddItem& item, std::string& name) {
+  // Names are written as UTF-8; bytes that are not UTF-8 are read as windows-1252.
+  name = IsValidUtf8(item.stored_name) ? std::string(item.stored_name)
+                                       : LegacyNameToUtf8(item.stored_name);
+  if (!item.is_folder) {
+    // The component may give the file another name in the archive.
+    if (!channel_.Send(zcaNewName, 0, 0, name)) return false;
+    if (channel_.answer().number == 1) {
+      const std::string renamed = StoredNameFor(Slashed(channel_.AnswerText()), "", true);
+      if (!renamed.empty() && IsValidUtf8(renamed)) name = renamed;
+    }
+  }
+  if (command_.forceDos != 0) name = DosName(name);
+  return true;
+}
+
 bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std::string& name,
                         bool store, int level) {
   StreamEntry entry;
@@ -829,7 +842,7 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
     entry.made_by = (3 << 8) | 63;
     entry.external = (uint32_t(item.info.mode & 0xFFFF) << 16) | (dos & 0x11);
   }
-  if (item.is_folder) return writer.AddWhole(entry, {}) || StreamFailed(ErrorText(ZIP_ER_WRITE, writer.error()), false);
+  if (item.is_folder) return writer.AddWhole(entry, {}) || WriteFailed(writer);
   if (!store) {
     entry.method = 8;
     // The level's class in bits 1 and 2, as deflate records it.
@@ -876,13 +889,13 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
     entry.size = used;
     entry.packed_size = packed_.size();
     return writer.AddWhole(entry, packed_) ||
-           StreamFailed(ErrorText(ZIP_ER_WRITE, writer.error()), false);
+           WriteFailed(writer);
   }
 
   // Larger files, and stored ones, go through in blocks.
   if (!channel_.Send(zcaFileBegins, 0, int64_t(item.info.size), name))
     return StreamFailed(ErrorText(ZIP_ER_CANCELLED), true);
-  if (!writer.BeginEntry(entry)) return StreamFailed(ErrorText(ZIP_ER_WRITE, writer.error()), false);
+  if (!writer.BeginEntry(entry)) return WriteFailed(writer);
   z_stream stream{};
   struct Ender {
     z_stream* stream = nullptr;
@@ -911,7 +924,7 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
     size += uint64_t(n);
     if (store) {
       if (!writer.Append(plain_.data(), size_t(n)))
-        return StreamFailed(ErrorText(ZIP_ER_WRITE, writer.error()), false);
+        return WriteFailed(writer);
       packed += uint64_t(n);
       continue;
     }
@@ -925,7 +938,7 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
       if (result == Z_STREAM_ERROR) return StreamFailed(ErrorText(ZIP_ER_INTERNAL), false);
       const size_t out = kBlock - stream.avail_out;
       if (!writer.Append(packed_.data(), out))
-        return StreamFailed(ErrorText(ZIP_ER_WRITE, writer.error()), false);
+        return WriteFailed(writer);
       packed += out;
     } while (stream.avail_out == 0 || (end && result != Z_STREAM_END));
   }
@@ -933,7 +946,7 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
   if (size > 0xFFFFFFFF || packed > 0xFFFFFFFF)
     return StreamFailed(ErrorText(ZIP_ER_INVAL), false);
   return writer.FinishEntry(uint32_t(crc), packed, size) ||
-         StreamFailed(ErrorText(ZIP_ER_WRITE, writer.error()), false);
+         WriteFailed(writer);
 }
 
 bool ZipRun::StreamFailed(const std::string& why, bool cancelled) {
@@ -970,18 +983,8 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
   taken.reserve(found.items.size());
   for (uint32_t i = 0; i < found.items.size(); ++i) {
     const ZipAddItem item = found.items[i];
-    // Names are written as UTF-8; bytes that are not UTF-8 are read as windows-1252.
-    std::string name = IsValidUtf8(item.stored_name) ? std::string(item.stored_name)
-                                                     : LegacyNameToUtf8(std::string(item.stored_name));
-    if (!item.is_folder) {
-      // The component may give the file another name in the archive.
-      if (!channel_.Send(zcaNewName, 0, 0, name)) return 0;
-      if (channel_.answer().number == 1) {
-        const std::string renamed = StoredNameFor(Slashed(channel_.AnswerText()), "", true);
-        if (!renamed.empty() && IsValidUtf8(renamed)) name = renamed;
-      }
-    }
-    if (command_.forceDos != 0) name = DosName(name);
+    std::string name;
+    if (!EntryName(item, name)) return 0;
     std::string_view key = item.stored_name;
     if (name != item.stored_name) {
       changed.push_back(std::make_unique<std::string>(name));
@@ -1000,7 +1003,7 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
   if (command_.archiveComment != nullptr)
     comment.assign(command_.archiveComment,
                    std::min<size_t>(std::strlen(command_.archiveComment), 0xFFFF));
-  if (!writer.Finish(comment)) return StreamFailed(ErrorText(ZIP_ER_WRITE, writer.error()), false), 0;
+  if (!writer.Finish(comment)) return WriteFailed(writer), 0;
   temp.Close();
   // A new archive never replaces a file that appeared meanwhile.
   if (renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, archive_name_.c_str(),

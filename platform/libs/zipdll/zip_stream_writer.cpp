@@ -177,18 +177,20 @@ bool StreamWriter::Flush() {
 }
 
 bool StreamWriter::WriteAt(const char* data, size_t length, uint64_t offset) {
+  error_ = WriteAllAt(fd_, data, length, offset);
+  return error_ == 0;
+}
+
+int WriteAllAt(int fd, const char* data, size_t length, uint64_t offset) {
   size_t done = 0;
   while (done < length) {
-    const ssize_t n = pwrite(fd_, data + done, std::min<size_t>(length - done, SSIZE_MAX),
+    const ssize_t n = pwrite(fd, data + done, std::min<size_t>(length - done, SSIZE_MAX),
                              off_t(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error_ = n < 0 ? errno : ENOSPC;
-      return false;
-    }
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
     done += size_t(n);
   }
-  return true;
+  return 0;
 }
 
 }  // namespace quarno::ziplib

@@ -71,4 +71,7 @@ class StreamWriter {
 // the records hold them; times before 1980 become its first day.
 uint32_t DosTimeOf(int64_t unix_time);
 
+// Writes all of `data` at `offset`; 0, or the errno of the write that failed.
+int WriteAllAt(int fd, const char* data, size_t length, uint64_t offset);
+
 }  // namespace quarno::ziplib
