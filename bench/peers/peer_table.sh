@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every per-member job of the program against the peer that does the same job, on the
-# same data, in one run: zip add (small files, a source tree, one large file), an LHA
+# same data, in one run: zip add (small files, a source tree, one large file, the whole
+# program adding 100,000 tiny files, whose peak memory must not grow with the count), an LHA
 # add (against zip -6 for CPU time; its size against jlha -lh5-), zip test
 # and extract (small members, 100,000 members), the test and extraction of a million
 # stored members (their peak memory must not grow with the count), arj, tar.gz, tar.bz2
@@ -169,6 +170,9 @@ rm -f a.zip && ours /a a.zip small && unzip -tq a.zip >/dev/null &&
   [[ $(unzip -Z1 a.zip | grep -vc '/$') == "$small_files" ]] &&
   rm -rf out && unzip -q a.zip -d out && check_same small ||
   { echo "quarno /a of the small files is not whole" >&2; exit 1; }
+rm -f a.zip && ours /a a.zip many && unzip -tq a.zip >/dev/null &&
+  [[ $(unzip -Z1 a.zip | grep -vc '/$') == "$many_files" ]] ||
+  { echo "quarno /a of the tiny files is not whole" >&2; exit 1; }
 
 # measure COMMAND -> "cpu_seconds peak_kb" of one run (the command's output dropped),
 # the CPU time to the microsecond (/usr/bin/time counts in hundredths, too coarse for
@@ -191,6 +195,7 @@ cases=(
   "cabinet extract, $other_mb MB (cabextract)|1.1|rm -rf out; mkdir out|$bin/cabinet_extract_driver other.cab out|cabextract -q -d out other.cab"
   "start-up --version (unzip -tq, 1 member)|1.5|true|QT_QPA_PLATFORM=offscreen $bin/quarno --version|unzip -tq one.zip"
   "quarno /a, $small_files files (zip -q)|1.1|rm -f a.zip|$q /a a.zip small|cd small && zip -q -r -6 ../a.zip ."
+  "zip add, $many_files tiny files vs zip -qr|1.1|rm -f a.zip|$q /a a.zip many|zip -qr a.zip many"
   "quarno /a lzh, $other_mb MB mixed (zip -6)|2|rm -f a.lzh a.zip|$q /a a.lzh other|cd other && zip -q -r -6 ../a.zip ."
   "quarno /t, $small_files members (unzip -tq)|1.2|true|$q /t small.zip|unzip -tq small.zip"
   "quarno /e, $small_files members (unzip -qo)|1.2|rm -rf out|$q /e out small.zip|unzip -qo small.zip -d out"

@@ -340,47 +340,50 @@ bool TZipAdapter::Add() {
   // Names that differ only in case are different files here.
   // A file named twice is added once; the set finds it without a pass over the
   // files so far.
-  TStringList files;
-  files.SetCaseSensitive(true);
-  std::unordered_set<std::string> seen;
-  for (int i = 0; i < options.AddFiles.Count(); ++i) {
-    auto found = engine_.FindFiles(options.AddFiles[i], options.AddSubDir);
-    for (int j = 0; j < found->Count(); ++j) {
-      std::string file = ExpandFileName((*found)[j]);
-      if (Excluded(file, options.AddExclude) || !seen.insert(file).second) continue;
-      files.Add(file);
+  std::string common;
+  {
+    TStringList files;
+    files.SetCaseSensitive(true);
+    std::unordered_set<std::string> seen;
+    for (int i = 0; i < options.AddFiles.Count(); ++i) {
+      auto found = engine_.FindFiles(options.AddFiles[i], options.AddSubDir);
+      for (int j = 0; j < found->Count(); ++j) {
+        std::string file = ExpandFileName((*found)[j]);
+        if (Excluded(file, options.AddExclude) || !seen.insert(file).second) continue;
+        files.Add(file);
+      }
     }
-  }
-  if (files.Count() == 0) {
-    engine_.Message("No files to add.");
-    return false;
-  }
-  if (engine_.VersionControl) return AddVersions(files);
+    if (files.Count() == 0) {
+      engine_.Message("No files to add.");
+      return false;
+    }
+    if (engine_.VersionControl) return AddVersions(files);
 
-  kit.SetZipFileName(archive);
-  kit.AddOptions.reset();
-  if (options.ForceDosNames) kit.AddOptions.set(AddForceDOS);
-  if (options.Convert) kit.AddOptions.set(AddHiddenFiles);
-  if (options.AddMode.Contains(_Refresh)) {
-    kit.AddOptions.set(AddFreshen);
-  } else if (options.AddMode.Contains(_Update)) {
-    kit.AddOptions.set(AddUpdate);
-  } else if (options.AddMode.Contains(_Move)) {
-    kit.AddOptions.set(AddMove);
-  }
-  if (options.AddUsePath) kit.AddOptions.set(AddDirNames);
-  if (options.AddUseEncrypt && !options.AddPassword.empty()) {
-    kit.AddOptions.set(AddEncrypt);
-    kit.Password = options.AddPassword.substr(0, kMaxPassword);
-  }
-  kit.MaxVolumeSize = options.MaxVolumeSize;
-  kit.MinFreeVolumeSize = options.MinFreeVolumeSize;
-  kit.KeepFreeOnDisk1 = static_cast<int>(options.KeepFreeOnDisk1);
-  if (options.MaxVolumeSize != 0) kit.AddOptions.set(AddDiskSpan);
+    kit.SetZipFileName(archive);
+    kit.AddOptions.reset();
+    if (options.ForceDosNames) kit.AddOptions.set(AddForceDOS);
+    if (options.Convert) kit.AddOptions.set(AddHiddenFiles);
+    if (options.AddMode.Contains(_Refresh)) {
+      kit.AddOptions.set(AddFreshen);
+    } else if (options.AddMode.Contains(_Update)) {
+      kit.AddOptions.set(AddUpdate);
+    } else if (options.AddMode.Contains(_Move)) {
+      kit.AddOptions.set(AddMove);
+    }
+    if (options.AddUsePath) kit.AddOptions.set(AddDirNames);
+    if (options.AddUseEncrypt && !options.AddPassword.empty()) {
+      kit.AddOptions.set(AddEncrypt);
+      kit.Password = options.AddPassword.substr(0, kMaxPassword);
+    }
+    kit.MaxVolumeSize = options.MaxVolumeSize;
+    kit.MinFreeVolumeSize = options.MinFreeVolumeSize;
+    kit.KeepFreeOnDisk1 = static_cast<int>(options.KeepFreeOnDisk1);
+    if (options.MaxVolumeSize != 0) kit.AddOptions.set(AddDiskSpan);
 
-  const std::string common = AddNamesBase(options, files);
-  kit.FSpecArgs.Clear();
-  for (int i = 0; i < files.Count(); ++i) kit.FSpecArgs.Add(RelativeToFolder(files[i], common));
+    common = AddNamesBase(options, files);
+    kit.FSpecArgs.Clear();
+    for (int i = 0; i < files.Count(); ++i) kit.FSpecArgs.Add(RelativeToFolder(files[i], common));
+  }  // the kit holds the names now: the lists made here do not last through the add
   kit.SetRootDir(common);
   error_messages_ = 0;
   kit.AddFiles();

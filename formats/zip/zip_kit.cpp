@@ -418,6 +418,7 @@ void TZipKit::AddFiles() {
     return ReportMessage(ZM_UnattendedNoPassword);
 
   std::vector<AddPattern> patterns;
+  patterns.reserve(size_t(FSpecArgs.Count()));
   for (int i = 0; i < FSpecArgs.Count(); ++i)
     patterns.push_back(ParseAddPattern(FSpecArgs[i], AddOptions.test(AddRecurseDirs), encrypt));
   // The records carry at most 80 characters of a password; a longer one would be
@@ -468,6 +469,8 @@ void TZipKit::AddFiles() {
   cancel_ = false;
   total_size_ = 0;
 
+  // The patterns stand for the names from here on (the run clears them anyway).
+  FSpecArgs.Clear();
   const std::string suffixes = StoreSuffixText();
   const bool global_password = !Password.empty() &&
                                static_cast<int>(Password.size()) <= kZipMaxPasswordLength;

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "platform/base/temp_beside.hpp"
+#include "platform/libs/zipdll/zip_stream_writer.hpp"
 
 namespace quarno::ziplib {
 namespace {
@@ -214,14 +215,8 @@ bool ArchiveFile::Flush() {
 }
 
 bool ArchiveFile::WriteAt(const char* data, size_t length, uint64_t offset) {
-  size_t done = 0;
-  while (done < length) {
-    const ssize_t n = pwrite(write_fd_, data + done, std::min<size_t>(length - done, SSIZE_MAX),
-                             off_t(offset + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return Fail(ZIP_ER_WRITE, n < 0 ? errno : ENOSPC), false;
-    done += size_t(n);
-  }
+  const int error = WriteAllAt(write_fd_, data, length, offset);
+  if (error != 0) return Fail(ZIP_ER_WRITE, error), false;
   return true;
 }
 

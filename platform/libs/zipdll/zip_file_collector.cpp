@@ -78,7 +78,8 @@ class Collector {
 
   const ZipAddOptions& options_;
   ZipCollection result_;
-  std::unordered_set<std::string> stored_;
+  // Views of the stored names in result_'s list, whose texts never move.
+  std::unordered_set<std::string_view> stored_;
 };
 
 bool Collector::Excluded(const std::string& stored_name, const std::string& path) const {
@@ -105,23 +106,17 @@ bool Collector::Take(const ZipAddPattern& line, const std::string& path, const s
     stored += '/';
   }
   if (Excluded(stored, path)) return true;
-  if (!stored_.insert(stored).second) return true;
+  if (stored_.contains(stored)) return true;
   // The permission check alone: opening and closing every file here cost a third of
   // the calls of a small-file add. A file that still cannot be opened when its data
   // is read fails the whole add, so nothing unread is ever reported as stored.
   if (!folder && !MayRead(path, info.st_mode, info.st_uid)) {
     result_.unreadable.push_back(path);
-    stored_.erase(stored);
     return true;
   }
-  ZipAddItem item;
-  item.path = path;
-  item.stored_name = std::move(stored);
-  item.is_folder = folder;
-  item.encrypt = line.encrypt && !folder;
-  item.password = line.password;
-  item.info = {info.st_mode, info.st_size, info.st_mtime};
-  result_.items.push_back(std::move(item));
+  result_.items.Add(path, stored, folder, line.encrypt && !folder, line.password,
+                    {info.st_mode, info.st_size, info.st_mtime});
+  stored_.insert(result_.items[result_.items.size() - 1].stored_name);
   return true;
 }
 
@@ -164,10 +159,10 @@ void Collector::Walk(const ZipAddPattern& line, const std::string& folder, const
 }
 
 void Collector::Add(const ZipAddPattern& line) {
-  std::string base = line.root.empty() ? CurrentFolder() : line.root;
+  std::string base = line.root.empty() ? CurrentFolder() : std::string(line.root);
   while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   if (!base.starts_with("/")) base = CurrentFolder() + "/" + base;
-  std::string pattern = line.pattern;
+  std::string pattern(line.pattern);
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
   const std::string full = pattern.starts_with("/") ? pattern : base + "/" + pattern;
   bool matched = false;
@@ -186,10 +181,49 @@ void Collector::Add(const ZipAddPattern& line) {
       if (S_ISDIR(info.st_mode) && line.recurse) Walk(line, full, base, "*", true, matched, 0);
     }
   }
-  if (!matched) result_.unmatched.push_back(line.pattern);
+  if (!matched) result_.unmatched.emplace_back(line.pattern);
 }
 
 }  // namespace
+
+const char* ZipAddList::Keep(std::string_view text) {
+  constexpr size_t kBlock = size_t(1) << 16;
+  if (block_used_ + text.size() > block_size_) {
+    block_size_ = std::max(kBlock, text.size());
+    blocks_.push_back(std::make_unique<char[]>(block_size_));
+    block_used_ = 0;
+  }
+  char* at = blocks_.back().get() + block_used_;
+  std::copy(text.begin(), text.end(), at);
+  block_used_ += text.size();
+  return at;
+}
+
+void ZipAddList::Add(std::string_view path, std::string_view stored_name, bool is_folder,
+                     bool encrypt, std::string_view password, const ZipFileFacts& info) {
+  Packed item{};
+  item.path = Keep(path);
+  item.path_size = uint32_t(path.size());
+  // Mostly the stored name is the end of the path.
+  item.name = path.ends_with(stored_name)
+                  ? item.path + (path.size() - stored_name.size())
+                  : Keep(stored_name);
+  item.name_size = uint32_t(stored_name.size());
+  size_t index = 0;
+  while (index < passwords_.size() && passwords_[index] != password) ++index;
+  if (index == passwords_.size()) passwords_.emplace_back(password);
+  item.password = uint32_t(index);
+  item.is_folder = is_folder;
+  item.encrypt = encrypt;
+  item.info = info;
+  items_.push_back(item);
+}
+
+ZipAddItem ZipAddList::operator[](size_t index) const {
+  const Packed& item = items_[index];
+  return {std::string_view(item.path, item.path_size), std::string_view(item.name, item.name_size),
+          passwords_[item.password], item.is_folder, item.encrypt, item.info};
+}
 
 std::string StoredNameFor(const std::string& path, const std::string& base, bool folder_names) {
   const auto parts = Components(path);

@@ -4,17 +4,21 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quarno::ziplib {
 
+// The texts are the caller's (an add may name each of many files on its own line).
 struct ZipAddPattern {
-  std::string pattern;  // file, folder or mask ("*", "?"); relative to root
-  std::string root;     // folder relative patterns are taken from; empty: current
+  std::string_view pattern;  // file, folder or mask ("*", "?"); relative to root
+  std::string_view root;     // folder relative patterns are taken from; empty: current
   bool recurse = false;
   bool encrypt = false;
-  std::string password;
+  std::string_view password;
 };
 
 struct ZipAddOptions {
@@ -35,17 +39,53 @@ struct ZipFileFacts {
   time_t mtime = 0;
 };
 
+// One file or folder to store, as the list hands it out: the texts are the list's.
 struct ZipAddItem {
-  std::string path;         // the file on disk
-  std::string stored_name;  // the name in the archive; folders end with "/"
+  std::string_view path;         // the file on disk
+  std::string_view stored_name;  // the name in the archive; folders end with "/"
+  std::string_view password;
   bool is_folder = false;
   bool encrypt = false;
-  std::string password;
   ZipFileFacts info;
 };
 
+// The files of an add in the order found. Kept compact, as an add may find millions:
+// the texts in blocks that never move (a stored name that ends the path is not
+// stored twice), a few fixed fields a file.
+class ZipAddList {
+ public:
+  ZipAddList() = default;
+  ZipAddList(ZipAddList&&) = default;
+  ZipAddList& operator=(ZipAddList&&) = default;
+
+  void Add(std::string_view path, std::string_view stored_name, bool is_folder, bool encrypt,
+           std::string_view password, const ZipFileFacts& info);
+  size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  ZipAddItem operator[](size_t index) const;
+
+ private:
+  struct Packed {
+    const char* path;
+    const char* name;
+    uint32_t path_size;
+    uint32_t name_size;
+    uint32_t password;  // index in passwords_
+    bool is_folder;
+    bool encrypt;
+    ZipFileFacts info;
+  };
+  const char* Keep(std::string_view text);
+
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t block_used_ = 0;
+  size_t block_size_ = 0;
+  std::vector<Packed> items_;
+  std::vector<std::string> passwords_;  // each distinct one once (one a pattern at most)
+};
+
 struct ZipCollection {
-  std::vector<ZipAddItem> items;        // in the order found, each stored name once
+  ZipAddList items;                     // each stored name once
   std::vector<std::string> unmatched;   // patterns that matched nothing
   std::vector<std::string> unreadable;  // files found that cannot be read
 };

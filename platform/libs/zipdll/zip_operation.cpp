@@ -12,6 +12,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/base/atomic_file.hpp"
@@ -25,6 +27,7 @@
 #include "platform/libs/zipdll/zip_file_collector.hpp"
 #include "platform/libs/zipdll/zip_lib_callback.hpp"
 #include "platform/libs/zipdll/zip_pattern_match.hpp"
+#include "platform/libs/zipdll/zip_stream_writer.hpp"
 
 namespace quarno::ziplib {
 namespace {
@@ -40,9 +43,10 @@ std::string Slashed(std::string text) {
   return text;
 }
 
-std::string ErrorText(int code) {
+std::string ErrorText(int code, int system_error = 0) {
   zip_error_t error;
-  zip_error_init_with_code(&error, code);
+  zip_error_init(&error);
+  zip_error_set(&error, code, system_error);
   std::string text = zip_error_strerror(&error);
   zip_error_fini(&error);
   return text;
@@ -388,6 +392,21 @@ class ZipRun {
                                        (uint32_t(info.mode & 0xFFFF) << 16) | (dos & 0x11));
   }
   bool WriteEmptyArchive();
+  // A new archive written entry by entry, without the library's entry lists.
+  int32_t AddStreamed(const ZipCollection& found, const std::vector<std::string>& store_suffixes,
+                      int level, int64_t total_bytes);
+  // One file's entry; false (and said) when the add must stop.
+  bool StreamFile(StreamWriter& writer, const ZipAddItem& item, const std::string& name,
+                  bool store, int level);
+  bool StreamFailed(const std::string& why, bool cancelled);
+  bool WriteFailed(const StreamWriter& writer) {
+    return StreamFailed(ErrorText(ZIP_ER_WRITE, writer.error()), false);
+  }
+  // The name an item gets in the archive: UTF-8, as the component renames it, DOS
+  // form when asked; false when the component asked to stop.
+  bool EntryName(const ZipAddItem& item, std::string& name);
+  // After the new archive is in place: the moved files removed, its time set.
+  void FinishAdd(const ZipAddList& items, const std::vector<uint32_t>& taken);
 
   const ZipCommandRecord& command_;
   CallbackChannel channel_;
@@ -405,6 +424,9 @@ class ZipRun {
   ArchivePtr archive_;
   bool asked_password_ = false;
   std::string asked_password_text_;
+  // A streamed entry's bytes, kept for the next entry's.
+  std::string plain_;
+  std::string packed_;
 };
 
 bool ZipRun::CheckPassword(const std::string& password) {
@@ -591,6 +613,7 @@ bool ZipRun::GlobalPassword(std::string& password) {
 
 int32_t ZipRun::Add() {
   std::vector<ZipAddPattern> lines;
+  lines.reserve(size_t(std::max(command_.argc, 0)));
   for (int32_t i = 0; i < command_.argc && command_.filePatterns != nullptr; ++i) {
     const ZipFilePattern& record = command_.filePatterns[i];
     if (record.filePattern == nullptr || *record.filePattern == '\0') continue;
@@ -602,7 +625,7 @@ int32_t ZipRun::Add() {
     if (record.password != nullptr) {
       line.password = record.password;
       // A password is refused only where it would be used, never cut.
-      if (line.encrypt && !CheckPassword(line.password)) return 0;
+      if (line.encrypt && !CheckPassword(std::string(line.password))) return 0;
     }
     lines.push_back(std::move(line));
   }
@@ -619,7 +642,8 @@ int32_t ZipRun::Add() {
     if (command_.excludePatterns[i] != nullptr && *command_.excludePatterns[i] != '\0')
       options.excludes.push_back(command_.excludePatterns[i]);
   struct stat archive_info {};
-  if (stat(archive_name_.c_str(), &archive_info) == 0) {
+  const bool archive_exists = stat(archive_name_.c_str(), &archive_info) == 0;
+  if (archive_exists) {
     options.archive_device = archive_info.st_dev;
     options.archive_inode = archive_info.st_ino;
   }
@@ -635,8 +659,27 @@ int32_t ZipRun::Add() {
 
   std::string global_password;
   bool need_global = false;
-  for (const auto& item : found.items) need_global |= item.encrypt && item.password.empty();
+  for (size_t i = 0; i < found.items.size(); ++i)
+    need_global |= found.items[i].encrypt && found.items[i].password.empty();
   if (need_global && !GlobalPassword(global_password)) return 0;
+
+  const bool freshen = command_.freshen != 0 && command_.update == 0;
+  const bool update = command_.update != 0;
+  const auto store_suffixes = SplitSuffixes(command_.storeSuffixes);
+  const int level = std::clamp(command_.level, 0, 9);
+  // A new archive of plain entries is written as the files come. Encrypted entries,
+  // an archive there already, and data near the plain fields' 4 GB go through the
+  // library.
+  bool encrypted = false;
+  int64_t file_bytes = 0;
+  for (size_t i = 0; i < found.items.size(); ++i) {
+    const ZipAddItem item = found.items[i];
+    encrypted |= item.encrypt;
+    if (!item.is_folder) file_bytes += item.info.size;
+  }
+  if (!archive_exists && errno == ENOENT && !freshen && !encrypted &&
+      file_bytes <= (int64_t(3) << 30))
+    return AddStreamed(found, store_suffixes, level, file_bytes);
 
   if (!Open(true)) return 0;
   zip_t* archive = archive_.get();
@@ -647,27 +690,14 @@ int32_t ZipRun::Add() {
     if (name != nullptr) existing.emplace(Slashed(name), zip_uint64_t(i));
   }
 
-  const bool freshen = command_.freshen != 0 && command_.update == 0;
-  const bool update = command_.update != 0;
-  const auto store_suffixes = SplitSuffixes(command_.storeSuffixes);
-  const int level = std::clamp(command_.level, 0, 9);
   deflater_ = std::make_unique<EntryDeflater>(level);
 
-  std::vector<const ZipAddItem*> taken;
+  std::vector<uint32_t> taken;
   int64_t total_bytes = 0;
-  for (const auto& item : found.items) {
-    // Names are written as UTF-8; bytes that are not UTF-8 are read as windows-1252.
-    std::string name =
-        IsValidUtf8(item.stored_name) ? item.stored_name : LegacyNameToUtf8(item.stored_name);
-    if (!item.is_folder) {
-      // The component may give the file another name in the archive.
-      if (!channel_.Send(zcaNewName, 0, 0, name)) return 0;
-      if (channel_.answer().number == 1) {
-        const std::string renamed = StoredNameFor(Slashed(channel_.AnswerText()), "", true);
-        if (!renamed.empty() && IsValidUtf8(renamed)) name = renamed;
-      }
-    }
-    if (command_.forceDos != 0) name = DosName(name);
+  for (uint32_t i = 0; i < found.items.size(); ++i) {
+    const ZipAddItem item = found.items[i];
+    std::string name;
+    if (!EntryName(item, name)) return 0;
     const auto old = existing.find(name);
     if (item.is_folder) {
       if (old != existing.end() || freshen) continue;
@@ -679,7 +709,7 @@ int32_t ZipRun::Add() {
       zip_file_set_mtime(archive, zip_uint64_t(index), item.info.mtime, 0);
       SetAttributes(archive, zip_uint64_t(index), item.info, true);
       existing.emplace(name, zip_uint64_t(index));
-      taken.push_back(&item);
+      taken.push_back(i);
       continue;
     }
     if (old != existing.end() && (update || freshen)) {
@@ -694,7 +724,7 @@ int32_t ZipRun::Add() {
 
     const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.size == 0;
     EntryDeflater* own = !store && item.info.size <= kOwnDeflateLimit ? deflater_.get() : nullptr;
-    auto* state = new FileSource(item.path, name, item.info, channel_, own);
+    auto* state = new FileSource(std::string(item.path), name, item.info, channel_, own);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&FileSource::Callback, state, &error);
@@ -723,14 +753,15 @@ int32_t ZipRun::Add() {
     zip_file_set_mtime(archive, zip_uint64_t(index), item.info.mtime, 0);
     SetAttributes(archive, zip_uint64_t(index), item.info, false);
     if (item.encrypt) {
-      const std::string& password = item.password.empty() ? global_password : item.password;
+      const std::string password =
+          item.password.empty() ? global_password : std::string(item.password);
       if (zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE,
                                   password.c_str()) != 0) {
         channel_.Message(name + ": " + zip_strerror(archive), zleWriteArchive);
         return 0;
       }
     }
-    taken.push_back(&item);
+    taken.push_back(i);
     total_bytes += item.info.size;
   }
   if (taken.empty()) {
@@ -742,15 +773,21 @@ int32_t ZipRun::Add() {
   if (!channel_.Send(zcaTotalBytes, 0, total_bytes)) return 0;
   if (!Commit()) return 0;
   channel_.Send(zcaEndOfBatch, 0, 0);
+  FinishAdd(found.items, taken);
+  return int32_t(taken.size());
+}
 
+void ZipRun::FinishAdd(const ZipAddList& items, const std::vector<uint32_t>& taken) {
   if (command_.move != 0) {
     // Files first, then the folders they were in, deepest first, when empty.
     std::vector<std::string> folders;
-    for (const ZipAddItem* item : taken) {
-      if (item->is_folder) {
-        folders.push_back(item->path);
-      } else if (unlink(item->path.c_str()) != 0) {
-        channel_.Message("cannot remove " + item->path + ": " + std::strerror(errno),
+    for (const uint32_t index : taken) {
+      const ZipAddItem item = items[index];
+      const std::string path(item.path);
+      if (item.is_folder) {
+        folders.push_back(path);
+      } else if (unlink(path.c_str()) != 0) {
+        channel_.Message("cannot remove " + path + ": " + std::strerror(errno),
                          zleRemoveFile);
       }
     }
@@ -773,6 +810,214 @@ int32_t ZipRun::Add() {
       utime(archive_name_.c_str(), &times);
     }
   }
+}
+
+bool ZipRun::EntryName(const ZipAddItem& item, std::string& name) {
+  // Names are written as UTF-8; bytes that are not UTF-8 are read as windows-1252.
+  name = IsValidUtf8(item.stored_name) ? std::string(item.stored_name)
+                                       : LegacyNameToUtf8(item.stored_name);
+  if (!item.is_folder) {
+    // The component may give the file another name in the archive.
+    if (!channel_.Send(zcaNewName, 0, 0, name)) return false;
+    if (channel_.answer().number == 1) {
+      const std::string renamed = StoredNameFor(Slashed(channel_.AnswerText()), "", true);
+      if (!renamed.empty() && IsValidUtf8(renamed)) name = renamed;
+    }
+  }
+  if (command_.forceDos != 0) name = DosName(name);
+  return true;
+}
+
+bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std::string& name,
+                        bool store, int level) {
+  StreamEntry entry;
+  entry.name = name;
+  // The UTF-8 flag only where the name is more than ASCII.
+  if (std::any_of(name.begin(), name.end(), [](char c) { return (c & 0x80) != 0; }))
+    entry.flags = 0x800;
+  entry.dos_time = DosTimeOf(item.info.mtime);
+  const uint32_t dos = (item.is_folder ? 0x10 : 0x20) | ((item.info.mode & S_IWUSR) ? 0 : 0x01);
+  if (command_.forceDos != 0) {
+    entry.made_by = 63;
+    entry.external = dos;
+  } else {
+    entry.made_by = (3 << 8) | 63;
+    entry.external = (uint32_t(item.info.mode & 0xFFFF) << 16) | (dos & 0x11);
+  }
+  if (item.is_folder) return writer.AddWhole(entry, {}) || WriteFailed(writer);
+  if (!store) {
+    entry.method = 8;
+    // The level's class in bits 1 and 2, as deflate records it.
+    entry.flags |= uint16_t(level < 3 ? 0x4 : level > 7 ? 0x2 : 0);
+  }
+
+  const std::string path(item.path);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    channel_.Message("cannot read " + path + ": " + std::strerror(error), zleReadFile);
+    return StreamFailed(ErrorText(ZIP_ER_OPEN, error), false);
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+  const auto read_some = [fd](char* into, size_t length) {
+    ssize_t n;
+    do {
+      n = read(fd, into, length);
+    } while (n < 0 && errno == EINTR);
+    return n;
+  };
+
+  if (!store && item.info.size <= kOwnDeflateLimit) {
+    // Small files are read whole and deflated in one call.
+    std::string& plain = plain_;
+    plain.resize(size_t(item.info.size) + 1);
+    size_t used = 0;
+    for (;;) {
+      if (used == plain.size()) plain.resize(plain.size() * 2);
+      const ssize_t n = read_some(plain.data() + used, plain.size() - used);
+      if (n < 0) return StreamFailed(ErrorText(ZIP_ER_READ, errno), false);
+      if (n == 0) break;
+      used += size_t(n);
+    }
+    plain.resize(used);
+    if (!channel_.Send(zcaFileBegins, 0, int64_t(used), name) ||
+        !channel_.Progress(int64_t(used)))
+      return StreamFailed(ErrorText(ZIP_ER_CANCELLED), true);
+    if (!deflater_->Deflate(plain, packed_)) return StreamFailed(ErrorText(ZIP_ER_MEMORY), false);
+    entry.crc = EntryCrc(plain);
+    entry.size = used;
+    entry.packed_size = packed_.size();
+    return writer.AddWhole(entry, packed_) ||
+           WriteFailed(writer);
+  }
+
+  // Larger files, and stored ones, go through in blocks.
+  if (!channel_.Send(zcaFileBegins, 0, int64_t(item.info.size), name))
+    return StreamFailed(ErrorText(ZIP_ER_CANCELLED), true);
+  if (!writer.BeginEntry(entry)) return WriteFailed(writer);
+  z_stream stream{};
+  struct Ender {
+    z_stream* stream = nullptr;
+    ~Ender() {
+      if (stream != nullptr) deflateEnd(stream);
+    }
+  } ender;
+  if (!store) {
+    // The library's compressor's settings: the same bytes for the same file.
+    if (deflateInit2(&stream, level, Z_DEFLATED, -MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+      return StreamFailed(ErrorText(ZIP_ER_MEMORY), false);
+    ender.stream = &stream;
+  }
+  constexpr size_t kBlock = size_t(1) << 16;
+  plain_.resize(kBlock);
+  packed_.resize(kBlock);
+  uLong crc = crc32(0L, Z_NULL, 0);
+  uint64_t size = 0, packed = 0;
+  for (bool end = false; !end;) {
+    const ssize_t n = read_some(plain_.data(), kBlock);
+    if (n < 0) return StreamFailed(ErrorText(ZIP_ER_READ, errno), false);
+    end = n == 0;
+    if (n > 0 && !channel_.Progress(n)) return StreamFailed(ErrorText(ZIP_ER_CANCELLED), true);
+    crc = crc32(crc, reinterpret_cast<const Bytef*>(plain_.data()), uInt(n));
+    size += uint64_t(n);
+    if (store) {
+      if (!writer.Append(plain_.data(), size_t(n)))
+        return WriteFailed(writer);
+      packed += uint64_t(n);
+      continue;
+    }
+    stream.next_in = reinterpret_cast<Bytef*>(plain_.data());
+    stream.avail_in = uInt(n);
+    int result;
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(packed_.data());
+      stream.avail_out = uInt(kBlock);
+      result = deflate(&stream, end ? Z_FINISH : Z_NO_FLUSH);
+      if (result == Z_STREAM_ERROR) return StreamFailed(ErrorText(ZIP_ER_INTERNAL), false);
+      const size_t out = kBlock - stream.avail_out;
+      if (!writer.Append(packed_.data(), out))
+        return WriteFailed(writer);
+      packed += out;
+    } while (stream.avail_out == 0 || (end && result != Z_STREAM_END));
+  }
+  // A file grown past the plain fields since it was found is not written short.
+  if (size > 0xFFFFFFFF || packed > 0xFFFFFFFF)
+    return StreamFailed(ErrorText(ZIP_ER_INVAL), false);
+  return writer.FinishEntry(uint32_t(crc), packed, size) ||
+         WriteFailed(writer);
+}
+
+bool ZipRun::StreamFailed(const std::string& why, bool cancelled) {
+  cancelled |= channel_.stopped();
+  channel_.Message(archive_name_ + (cancelled ? ": stopped, " : ": cannot write: ") + why +
+                       "; the archive is unchanged",
+                   cancelled ? zleCancelled : zleWriteArchive);
+  return false;
+}
+
+int32_t ZipRun::AddStreamed(const ZipCollection& found,
+                            const std::vector<std::string>& store_suffixes, int level,
+                            int64_t total_bytes) {
+  TempBeside temp;
+  if (!temp.Create(archive_name_)) {
+    StreamFailed(ErrorText(ZIP_ER_TMPOPEN, errno), false);
+    return 0;
+  }
+  // A new archive gets the usual mode of new files.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(temp.fd(), 0666 & ~mask);
+  if (!channel_.Send(zcaTotalFiles, 0, int64_t(found.items.size()))) return 0;
+  if (!channel_.Send(zcaTotalBytes, 0, total_bytes)) return 0;
+  if (level > 0) deflater_ = std::make_unique<EntryDeflater>(level);
+
+  StreamWriter writer(temp.fd());
+  // The names written so far, to refuse a second entry of the same name: the views
+  // point into the found list, or into `changed` for names given another form.
+  std::unordered_set<std::string_view> names;
+  names.reserve(found.items.size());
+  std::vector<std::unique_ptr<std::string>> changed;
+  std::vector<uint32_t> taken;
+  taken.reserve(found.items.size());
+  for (uint32_t i = 0; i < found.items.size(); ++i) {
+    const ZipAddItem item = found.items[i];
+    std::string name;
+    if (!EntryName(item, name)) return 0;
+    std::string_view key = item.stored_name;
+    if (name != item.stored_name) {
+      changed.push_back(std::make_unique<std::string>(name));
+      key = *changed.back();
+    }
+    if (!names.insert(key).second) {
+      if (item.is_folder) continue;
+      channel_.Message(name + ": " + ErrorText(ZIP_ER_EXISTS), zleWriteArchive);
+      return 0;
+    }
+    const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.size == 0;
+    if (!StreamFile(writer, item, name, store, level)) return 0;
+    taken.push_back(i);
+  }
+  std::string comment;
+  if (command_.archiveComment != nullptr)
+    comment.assign(command_.archiveComment,
+                   std::min<size_t>(std::strlen(command_.archiveComment), 0xFFFF));
+  if (!writer.Finish(comment)) return WriteFailed(writer), 0;
+  temp.Close();
+  // A new archive never replaces a file that appeared meanwhile.
+  if (renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, archive_name_.c_str(),
+                RENAME_NOREPLACE) != 0) {
+    channel_.Message(archive_name_ + ": cannot put the new archive in place: " +
+                         std::strerror(errno),
+                     zleWriteArchive);
+    return 0;
+  }
+  temp.Release();
+  channel_.Send(zcaEndOfBatch, 0, 0);
+  FinishAdd(found.items, taken);
   return int32_t(taken.size());
 }
 

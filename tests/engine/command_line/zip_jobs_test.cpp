@@ -137,6 +137,45 @@ TEST_F(ZipJobs, StoredFoldersAreMadeOnExtraction) {
   EXPECT_EQ(Run({"/t", work + "dos.zip"}).exit_code, 0);
 }
 
+// A new archive of thousands of files is written whole: every kind of entry (empty,
+// tiny, stored by its suffix, larger than one read), each in the order found, and
+// the peer tests it and gives back the same files.
+TEST_F(ZipJobs, ANewArchiveOfThousandsOfFilesIsWhole) {
+  const std::string work = sandbox_.Work();
+  constexpr int kFiles = 3000;
+  for (int i = 0; i < kFiles; ++i)
+    WriteFile(work + "src/d" + std::to_string(i / 100) + "/f" + std::to_string(i),
+              std::to_string(i));
+  WriteFile(work + "src/empty.txt", "");
+  WriteFile(work + "src/picture.png", testing::NoiseBytes(5000));
+  // Over a megabyte: deflated in blocks rather than whole.
+  std::string text;
+  while (text.size() < 1500000) text += "line " + std::to_string(text.size()) + "\n";
+  WriteFile(work + "src/large.txt", text);
+  WriteFile(work + "src/noise.bin", testing::NoiseBytes(1200000, 7));
+  KeepFoldersOnAddAndExtract();
+
+  const ProcessResult added = Run({"/a", work + "many.zip", work + "src"});
+  ASSERT_EQ(added.exit_code, 0) << added.standard_error;
+  const ProcessResult tested = RunProcess("unzip", {"-tq", work + "many.zip"});
+  EXPECT_TRUE(tested.Succeeded()) << tested.standard_output;
+  const ProcessResult listed = RunProcess("unzip", {"-Z1", work + "many.zip"});
+  ASSERT_TRUE(listed.Succeeded());
+  int files = 0;
+  for (size_t at = 0; (at = listed.standard_output.find('\n', at)) != std::string::npos; ++at)
+    if (listed.standard_output[at - 1] != '/') ++files;
+  EXPECT_EQ(files, kFiles + 4);
+
+  ASSERT_TRUE(RunProcess("unzip", {"-q", work + "many.zip", "-d", work + "out"}).Succeeded());
+  // The names are taken below the folder added.
+  EXPECT_EQ(ReadFile(work + "out/d29/f2999"), "2999");
+  EXPECT_EQ(ReadFile(work + "out/empty.txt"), "");
+  // Compared whole, as the texts are too long to show.
+  EXPECT_TRUE(ReadFile(work + "out/picture.png") == testing::NoiseBytes(5000));
+  EXPECT_TRUE(ReadFile(work + "out/large.txt") == text);
+  EXPECT_TRUE(ReadFile(work + "out/noise.bin") == testing::NoiseBytes(1200000, 7));
+}
+
 // A member whose name leads out of the target is refused by name, once, with
 // status 1; the good members are still extracted.
 TEST_F(ZipJobs, AnUnsafeNameIsRefusedAndTheRestExtracted) {
