@@ -312,6 +312,8 @@ bool TCabAdapter::Add() {
   for (int i = options.AddFiles.Count() - 1; i >= 0; --i) {
     if (options.AddExclude.IndexOf(options.AddFiles[i]) >= 0) options.AddFiles.Delete(i);
   }
+  // Names in a cabinet do not tell case apart.
+  engine_.LeaveOutSameNames(options.AddFiles, false);
   // An empty folder or masks that match nothing: no cabinet is written.
   if (options.AddFiles.Count() == 0) {
     engine_.Message("No files to add.");
