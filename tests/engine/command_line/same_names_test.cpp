@@ -105,14 +105,11 @@ TEST_F(SameNames, AFreshInstallKeepsTheFolders) {
     const std::string back = work + "back" + kind.extension + "/";
     result = Run({"/e", back, made});
     EXPECT_EQ(result.exit_code, 0) << result.standard_error;
-    // Stored below the folder (a cabinet keeps the whole path): each in its own.
-    std::string one, two;
-    for (const std::string& name : TreeUnder(back)) {
-      if (("/" + name).ends_with("/d1/same.txt")) one = ReadFile(back + name);
-      if (("/" + name).ends_with("/d2/same.txt")) two = ReadFile(back + name);
-    }
-    EXPECT_EQ(one, "one");
-    EXPECT_EQ(two, "two");
+    // Stored with their folders below the one named, never the whole path.
+    EXPECT_EQ(TreeUnder(back),
+              (std::set<std::string>{"d1", "d1/same.txt", "d2", "d2/same.txt"}));
+    EXPECT_EQ(ReadFile(back + "d1/same.txt"), "one");
+    EXPECT_EQ(ReadFile(back + "d2/same.txt"), "two");
   }
   for (const char* box : {"ExtractUsePath_Checked", "AddSubDir_Checked", "AddUsePath_Checked"}) {
     EXPECT_EQ(Stored(box), "True") << box;
