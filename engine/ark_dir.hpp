@@ -157,6 +157,11 @@ class TArkDir {
   // The archive being added to is never among them; a file that cannot be read
   // is reported, left out and counted, so the add does not end as a success.
   std::unique_ptr<TStringList> FindFiles(const std::string& mask, bool recurse) const;
+  // An add without folders (AddUsePath off) stores each file by its name alone:
+  // of the files that would take one name (told apart by case when
+  // `case_apart`), the first stays and each later one is named with it, taken
+  // out of `files` and counted as left out, so the add does not end as a success.
+  void LeaveOutSameNames(TStringList& files, bool case_apart) const;
   // Whether the name leads to the archive the add options point at.
   bool IsAddTarget(const std::string& path) const;
 
@@ -281,6 +286,10 @@ class TArkDir {
   void FindFilesInto(const std::string& mask, bool recurse, const std::vector<FileId>& skipped,
                      TStringList& result) const;
   bool RunOneGroup(SupportType type, OperationType operation, bool external);
+  // Extracting without folders: takes out of the selection each member whose
+  // file would replace one that another member of the job (in `taken`, by
+  // target) was extracted to, naming both. False when any was.
+  bool HoldBackSameNames(std::map<std::string, std::string>& taken);
   void UpdateArchiveSizes();
   void ExtractNestedArchives();
 

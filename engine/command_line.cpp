@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -156,6 +158,21 @@ bool ExtractAllBut(TArkDir& engine, const TStrings& archives) {
   words.Ended(extracted);
   return extracted && all && listed;
 }
+
+// While it lives, the archives the engine extracts one after another are one job:
+// without folders no member replaces a file a member of another of them wrote.
+class OneExtractionJob {
+ public:
+  explicit OneExtractionJob(TArkDir& engine) : engine_(engine) {
+    engine_.ExtractOptions.JobTargets = std::make_shared<std::map<std::string, std::string>>();
+  }
+  ~OneExtractionJob() { engine_.ExtractOptions.JobTargets.reset(); }
+  OneExtractionJob(const OneExtractionJob&) = delete;
+  OneExtractionJob& operator=(const OneExtractionJob&) = delete;
+
+ private:
+  TArkDir& engine_;
+};
 
 bool IsFolderMask(const std::string& entry) {
   const std::string name = ExtractFileName(entry);
@@ -386,6 +403,7 @@ CommandLineResult Job::ExtractHereJob() {
   const std::string folder = ExtractFilePath(files_[0]);
   engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
   engine_.SetExtractOverwrite(true);
+  const OneExtractionJob job(engine_);
   bool ok = true;
   for (int i = 0; i < files_.Count(); ++i) {
     engine_.ClearArchiveList();
@@ -417,6 +435,7 @@ CommandLineResult Job::ExtractToFolderJob() {
   engine_.SetExtractTo(folder);
   engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
   engine_.SetExtractOverwrite(true);
+  const OneExtractionJob job(engine_);
   bool ok = true;
   for (int i = 1; i < files_.Count(); ++i) {
     engine_.ClearArchiveList();
@@ -803,6 +822,7 @@ bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
   engine.SetExtractOverwrite(!choices.ConfirmOverwrites);
   engine.ExtractOptions.ExtractNested = choices.UnpackAllLevels;
   engine.ExtractOptions.NestedToFolders = choices.KeepInSeparateFolder;
+  const OneExtractionJob job(engine);
   bool ok = true;
   for (int i = 0; i < archives.Count(); ++i) {
     engine.ClearArchiveList();

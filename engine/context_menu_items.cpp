@@ -19,6 +19,21 @@ constexpr const char* kCommonKey = "\\Software\\Quarno\\Common";
 
 std::string BoxValue(const ContextMenuItem& item) { return std::string(item.box) + "_Checked"; }
 
+// The options window's boxes that say how the jobs treat folders. A value never
+// stored reads as off, which would flatten every extraction and leave the
+// subfolders out of every add: until the user chooses, they are ticked.
+constexpr const char* kPathBoxes[] = {"ExtractUsePath_Checked", "AddSubDir_Checked",
+                                      "AddUsePath_Checked"};
+
+bool PathBoxesOwed(const RegistryKeyNode& root) {
+  const RegistryKeyNode* config = root.Find(SplitRegistryPath(kConfigKey));
+  if (!config) return true;
+  for (const char* box : kPathBoxes) {
+    if (!config->FindValue(box)) return true;
+  }
+  return false;
+}
+
 // No menu key written and no check box of the options window stored.
 bool IsFirstStart(const RegistryKeyNode& root) {
   if (root.Find(SplitRegistryPath(kMenuKey))) return false;
@@ -65,7 +80,10 @@ void WriteFirstStartContextMenu(const std::string& program_path) {
     const RegistryValue* path = common ? common->FindValue("Path") : nullptr;
     const bool path_owed = !program_path.empty() &&
                            !(path && path->type == REG_SZ && path->data == program_path);
-    if (!path_owed && !IsFirstStart(*tree) && common && common->FindValue("Support")) return;
+    if (!path_owed && !IsFirstStart(*tree) && !PathBoxesOwed(*tree) && common &&
+        common->FindValue("Support")) {
+      return;
+    }
   }
   // One change of the store for all of it: each change reads and writes the whole
   // file, and a store of many values made a first start of twenty changes take
@@ -92,6 +110,12 @@ void WriteFirstStartContextMenu(const std::string& program_path) {
           }
         }
         set(boxes, BoxValue(item), item.offered_at_first_start ? "True" : "False");
+      }
+    }
+    if (PathBoxesOwed(root)) {
+      RegistryKeyNode& boxes = root.FindOrCreate(SplitRegistryPath(kConfigKey));
+      for (const char* box : kPathBoxes) {
+        if (!boxes.FindValue(box)) set(boxes, box, "True");
       }
     }
     if (!common.FindValue("Support")) set(common, "Support", DefaultSupportList());

@@ -30,7 +30,10 @@ void WriteContextMenuItem(const ContextMenuItem& item, bool offered);
 // stored) writes the items offered at first start and ticks their boxes, so the
 // menu works before the options window was ever opened; and where the list of
 // archive extensions that get the archive items was never set, writes the
-// default list. A user's own choice, even of no items, is never overwritten.
+// default list; and ticks each of the boxes "Use path when extracting", "Add
+// subdirectory when adding" and "Use path when adding" that was never stored, so
+// the first job keeps the archives' folders. A user's own choice, even of no
+// items or of a box left unticked, is never overwritten.
 // With `program_path`, also records it as the program the context-menu library
 // starts. Raises ERegistryException when the store cannot be written.
 void WriteFirstStartContextMenu(const std::string& program_path = {});

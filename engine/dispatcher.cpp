@@ -185,7 +185,11 @@ TArchiveAdapter* TArkDir::AdapterFor(SupportType type) {
 }
 
 bool TArkDir::ExtractsUnlisted() {
-  if (ArchiveCount != 1 || !ExtractOverwrite() || ExtractOptions.ExtractNested) return false;
+  // Without folders two members may take one name: the listing tells them first.
+  if (ArchiveCount != 1 || !ExtractOverwrite() || !ExtractUsepath() ||
+      ExtractOptions.ExtractNested) {
+    return false;
+  }
   if (ArkExt().CanDo(ExtractFileExt(Archives[0].Name), _Extract)) return false;
   TArchiveAdapter* adapter = AdapterFor(Archives[0].Type);
   return adapter != nullptr && adapter->ExtractsUnlisted(Archives[0].Name);
@@ -322,6 +326,7 @@ bool TArkDir::Process(OperationType operation) {
   const int saved_end = RangeEnd;
 
   files_left_out_ = 0;
+  bool own_targets = false;
   const std::vector<std::string> written = WrittenArchives(*this, operation);
   // Two runs rewriting one archive at once would both start from the same old
   // archive, and the later rename would drop the other's work: one waits.
@@ -360,7 +365,19 @@ bool TArkDir::Process(OperationType operation) {
     result = true;
     bool any_group = false;
     bool split = false;
-    int i = saved_start;
+    // Members that lose their folders never land on one another's files, nor on
+    // those of the job's earlier extractions; nested ones share the same names.
+    own_targets = operation == _Extract && !ExtractUsepath() && !ExtractOptions.JobTargets;
+    if (own_targets) ExtractOptions.JobTargets = std::make_shared<std::map<std::string, std::string>>();
+    bool none_left = false;
+    if (operation == _Extract && !ExtractUsepath()) {
+      const int chosen = SelectedCount();
+      if (!HoldBackSameNames(*ExtractOptions.JobTargets)) {
+        result = false;
+        none_left = chosen > 0 && SelectedCount() == 0;
+      }
+    }
+    int i = none_left ? saved_end + 1 : saved_start;
     while (i <= saved_end && !Stop()) {
       const bool external = ext.CanDo(ExtractFileExt(Archives[i].Name), operation);
       int j = i;
@@ -422,6 +439,7 @@ bool TArkDir::Process(OperationType operation) {
   }
 
   if (operation == _Extract && ExtractOptions.ExtractNested) ExtractNestedArchives();
+  if (own_targets) ExtractOptions.JobTargets.reset();
 
   SelectNone();
   ClearAddFiles();

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "engine/shared_name.hpp"
@@ -65,6 +67,11 @@ struct ExtractOptionsType {
   // Files no member may replace (the archives of the job), as the user named them:
   // a back-end that extracts an archive unlisted refuses such a member by name.
   TStringList KeepFiles;
+  // The files that extractions without folders (ExtractUsepath off) of one job
+  // wrote, each with the member it came from ("d1/same.txt in /x/a.zip"): no
+  // other member of the job replaces one. A job that extracts archive after
+  // archive shares one; without it each extraction is a job of its own.
+  std::shared_ptr<std::map<std::string, std::string>> JobTargets;
 };
 
 struct AddOptionsType {

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <set>
+#include <vector>
 
 #include "engine/adapters/kept_files.hpp"
 #include "engine/adapters/member_filling.hpp"
@@ -463,14 +466,27 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
   // An add puts every file in, older than its member or not.
   if (ArchiverFamilyOf(archive) == AtLha) file.Options().C = 1;
 
-  TStringList expanded;
+  // The library takes the files from the last named entry to the first; of files
+  // that would share a name, the first named is kept.
   TStringList& add_files = engine.AddFiles();
-  for (int i = add_files.Count() - 1; i >= 0; --i) {
-    auto found = engine.FindFiles(add_files[i], engine.AddSubDir());
-    for (int k = 0; k < found->Count(); ++k) expanded.Add((*found)[k]);
+  std::vector<std::unique_ptr<TStringList>> found(static_cast<size_t>(add_files.Count()));
+  TStringList named;
+  for (int i = 0; i < add_files.Count(); ++i) {
+    found[i] = engine.FindFiles(add_files[i], engine.AddSubDir());
+    for (int k = found[i]->Count() - 1; k >= 0; --k) {
+      if (engine.AddExclude().IndexOf((*found[i])[k]) >= 0) found[i]->Delete(k);
+    }
+    named.AddStrings(*found[i]);
   }
-  for (int i = expanded.Count() - 1; i >= 0; --i) {
-    if (engine.AddExclude().IndexOf(expanded[i]) >= 0) expanded.Delete(i);
+  const int gathered = named.Count();
+  engine.LeaveOutSameNames(named, ArchiverFamilyOf(archive) != AtCab);
+  std::set<std::string> kept;
+  for (int i = 0; i < named.Count(); ++i) kept.insert(named[i]);
+  TStringList expanded;
+  for (auto it = found.rbegin(); it != found.rend(); ++it) {
+    for (int k = 0; k < (*it)->Count(); ++k) {
+      if (named.Count() == gathered || kept.count((**it)[k])) expanded.Add((**it)[k]);
+    }
   }
   add_files.Assign(expanded);
   if (expanded.Count() == 0) {

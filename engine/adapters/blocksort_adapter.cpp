@@ -236,6 +236,7 @@ bool TRsAdapter::Add() {
       if (options.AddExclude.IndexOf(file) < 0) files.Add(ExpandFileName(file));
     }
   }
+  engine_.LeaveOutSameNames(files, true);
   if (files.Count() == 0) {
     engine_.Message("No files to add.");
     return false;

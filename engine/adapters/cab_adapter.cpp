@@ -313,6 +313,8 @@ bool TCabAdapter::Add() {
   for (int i = options.AddFiles.Count() - 1; i >= 0; --i) {
     if (options.AddExclude.IndexOf(options.AddFiles[i]) >= 0) options.AddFiles.Delete(i);
   }
+  // Names in a cabinet do not tell case apart.
+  engine_.LeaveOutSameNames(options.AddFiles, false);
   // An empty folder or masks that match nothing: no cabinet is written.
   if (options.AddFiles.Count() == 0) {
     engine_.Message("No files to add.");
@@ -351,19 +353,17 @@ bool TCabAdapter::Add() {
     writer_->Open(staging, "Disk", 0, 900000, 60);
     // Each file to add with the name it is stored under.
     std::vector<std::pair<std::string, std::string>> added;
+    TStringList expanded;
+    for (int i = 0; i < options.AddFiles.Count(); ++i) expanded.Add(ExpandFileName(options.AddFiles[i]));
+    const std::string base = AddNamesBase(options, expanded);
     for (int i = 0; i < options.AddFiles.Count(); ++i) {
       const std::string file = options.AddFiles[i];
       std::string name = ExtractFileName(file);
       if (options.AddUsePath) {
-        name = ExpandFileName(file);
-        // Stored names are relative to AddBaseDir when the file lies under it (a
-        // conversion adds from its temp folder); otherwise the whole path.
-        const std::string base = options.AddBaseDir.empty()
-                                     ? std::string()
-                                     : IncludeTrailingPathDelimiter(ExpandFileName(options.AddBaseDir));
-        if (!base.empty() && name.size() > base.size() && name.compare(0, base.size(), base) == 0) {
-          name.erase(0, base.size());
-        }
+        // Stored with their folders below the folder the files share (or AddBaseDir,
+        // from which a conversion adds), as the other kinds store them; never as
+        // the whole path the user's files lie under.
+        name = RelativeToFolder(ExpandFileName(file), base);
         while (!name.empty() && name.front() == '/') name.erase(0, 1);
         name = BackslashesToSlashes(name);
       }

@@ -353,6 +353,7 @@ bool TZipAdapter::Add() {
         files.Add(file);
       }
     }
+    engine_.LeaveOutSameNames(files, true);
     if (files.Count() == 0) {
       engine_.Message("No files to add.");
       return false;

@@ -98,6 +98,47 @@ TEST_F(RealProgramTest, ExtractHereUnpacksTheArchiveBesideIt) {
   EXPECT_FALSE(PathExists(ConfigFolder() + "/Param1"));
 }
 
+// "Extract here" on an archive of d1/same.txt and d2/same.txt: a fresh install
+// keeps both in their folders; with "Use path when extracting" unticked the second
+// is held back and the first stays as written.
+TEST_F(RealProgramTest, ExtractHereNeverLetsOneSameNameReplaceAnother) {
+  const std::string program = std::string(QUARNO_BIN_DIR) + "/quarno";
+  if (!PathExists(program)) GTEST_SKIP() << "quarno is not built in " << QUARNO_BIN_DIR;
+  if (FindProgram("zip").empty()) GTEST_SKIP() << "the zip tool is not installed";
+  if (!PathExists(std::string(QUARNO_BIN_DIR) + "/unzdll.so")) GTEST_SKIP() << "the zip library is not built";
+  WriteCommon(program, ".ZIP .CAB");
+  const std::string source = Root() + "/source";
+  fs::create_directories(source + "/d1");
+  fs::create_directories(source + "/d2");
+  std::ofstream(source + "/d1/same.txt") << "one";
+  std::ofstream(source + "/d2/same.txt") << "two";
+
+  for (const bool ticked_at_start : {true, false}) {
+    SCOPED_TRACE(ticked_at_start);
+    const std::string folder = Root() + (ticked_at_start ? "/fresh" : "/unticked");
+    fs::create_directories(folder);
+    ASSERT_TRUE(Zip(source, folder + "/data.zip", {"d1/same.txt", "d2/same.txt"}));
+    if (!ticked_at_start) {
+      TRegistry registry(ConfigFolder());
+      registry.OpenKey("\\Software\\Quarno\\Config", true);
+      registry.WriteString("ExtractUsePath_Checked", "False");
+    }
+    {
+      ComRef<IContextMenu> handler = NewHandler({folder + "/data.zip"});
+      const BuiltMenu built = BuildMenu(handler.get());
+      ASSERT_EQ(Pick(handler.get(), built, "Extract here"), S_OK);
+    }
+    ASSERT_TRUE(WaitUntilLibraryIdle()) << "quarno did not end";
+    if (ticked_at_start) {
+      EXPECT_EQ(ReadFile(folder + "/d1/same.txt"), "one");
+      EXPECT_EQ(ReadFile(folder + "/d2/same.txt"), "two");
+    } else {
+      EXPECT_EQ(ReadFile(folder + "/same.txt"), "one");
+      EXPECT_FALSE(PathExists(folder + "/d1"));
+    }
+  }
+}
+
 // "Open with Quarno" starts the main window with the archive on its command
 // line; the "Param" written for that start must not be left for a later job,
 // which would take the archive picked then as a file of its own.

@@ -85,8 +85,9 @@ TEST_F(OptionsDialogTest, OkWritesTheTickedMenuItemsWhereTheExtensionReadsThem) 
   }
 }
 
-// quarno's first start writes the menu's items and ticks their boxes: the
-// window shows what the file manager offers, and its OK keeps it.
+// quarno's first start writes the menu's items and ticks their boxes, and the
+// boxes that keep folders on add and extract: the window shows what the file
+// manager offers and how the jobs treat folders, and its OK keeps it.
 TEST_F(OptionsDialogTest, AfterTheFirstStartTheBoxesShowTheOfferedItems) {
   WriteFirstStartContextMenu();
   const std::vector<std::string> archive_items{"Extract here", "Extract to %ad%",
@@ -101,7 +102,8 @@ TEST_F(OptionsDialogTest, AfterTheFirstStartTheBoxesShowTheOfferedItems) {
     form.PageControl->setCurrentIndex(1);
     for (TQyAquaCheckBox* box : {form.ExtractD, form.ExtractAD, form.ExtractC, form.Email,
                                  form.OwVek, form.Comp2Zip, form.Comp2Cab, form.Comp2Lha,
-                                 form.Compto}) {
+                                 form.Compto, form.ExtractUsepath, form.Addsubdir,
+                                 form.AddUsepath}) {
       EXPECT_TRUE(box->Checked()) << box->objectName().toStdString();
     }
     Press(form.OkButton());

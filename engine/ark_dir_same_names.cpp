@@ -1,0 +1,59 @@
+// TArkDir: files of one job that would take one name once their folders are left
+// out. The second is never written over the first: it is held back and named with
+// the first, and the operation does not end as a success.
+#include <set>
+
+#include "engine/ark_dir.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/paths.hpp"
+#include "platform/base/strings.hpp"
+
+namespace quarno {
+
+bool TArkDir::HoldBackSameNames(std::map<std::string, std::string>& taken) {
+  // Only the archives of the range are extracted.
+  std::set<std::string> in_range;
+  for (int a = RangeStart; a <= RangeEnd; ++a) in_range.insert(Archives[a].Name);
+  bool all = true;
+  for (int k = 0; k < ContentCount && k < static_cast<int>(Contents.size()); ++k) {
+    ContentType& member = Contents[k];
+    if (!member.Selected || member.Name.empty() || !in_range.count(member.Archive)) continue;
+    std::string target;
+    try {
+      target = MemberTargetPath(ExtractTo(), member, false);
+    } catch (const Exception&) {
+      continue;  // the back-end refuses it by name
+    }
+    const std::string who = member.ShownName() + " in " + member.Archive.str();
+    const auto [first, fresh] = taken.try_emplace(target, who);
+    if (fresh) continue;
+    member.Selected = false;
+    Message(who + " is not extracted: without its folders it would replace " + target +
+            ", extracted from " + first->second + " by this job");
+    all = false;
+  }
+  return all;
+}
+
+void TArkDir::LeaveOutSameNames(TStringList& files, bool case_apart) const {
+  if (AddUsePath()) return;
+  int target = AddOptions.ArchiveIndex;
+  if (target < 0 || target >= ArchiveCount) target = RangeStart;
+  const std::string archive = target >= 0 && target < ArchiveCount ? Archives[target].Name : "";
+  std::map<std::string, std::string> taken;
+  for (int i = 0; i < files.Count();) {
+    const std::string name = ExtractFileName(files[i]);
+    const auto [first, fresh] = taken.try_emplace(case_apart ? name : UpperCase(name), files[i]);
+    // A file named twice is no second file.
+    if (fresh || first->second == files[i]) {
+      ++i;
+      continue;
+    }
+    Message(files[i] + " is not added: without its folders it would replace " + name + " in " +
+            archive + ", added from " + first->second + " by this job");
+    ++files_left_out_;
+    files.Delete(i);
+  }
+}
+
+}  // namespace quarno
