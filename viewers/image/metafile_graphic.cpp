@@ -13,6 +13,7 @@
 
 #include "viewers/image/enhanced_metafile.hpp"
 #include "viewers/image/graphic_errors.hpp"
+#include "viewers/image/metafile_shapes.hpp"
 #include "viewers/image/svg_drawing.hpp"
 
 namespace quarno {
@@ -93,9 +94,8 @@ void DrawWindowsMetafile(std::string_view bytes, TBitmapData& into) {
   // unfilled once a second brush is selected. Pictures inside the metafile
   // travel inside the document.
   wmf_svg_t* device = WMF_SVG_GetData(api.get());
-  wmfStream* out = wmf_stream_create(api.get(), nullptr);
-  if (out == nullptr) Invalid();
-  device->out = out;
+  TMetafileSvgText svg;
+  svg.Attach(api.get());
   device->Description = const_cast<char*>("metafile");
   device->bbox = bbox;
   device->width = width;
@@ -103,13 +103,8 @@ void DrawWindowsMetafile(std::string_view bytes, TBitmapData& into) {
   device->flags |= WMF_SVG_INLINE_IMAGES;
   const bool played = wmf_play(api.get(), 0, &bbox) == wmf_E_None;
   wmf_mem_close(api.get());
-  char* svg = nullptr;
-  unsigned long svg_length = 0;
-  wmf_stream_destroy(api.get(), out, &svg, &svg_length);
-  // The memory stream's text is the library's to free with the rest of it.
-  if (!played || svg == nullptr) Invalid();
-  const QImage image = DrawSvgDocument(std::string_view(svg, svg_length), static_cast<int>(width),
-                                       static_cast<int>(height));
+  if (!played || svg.Text().empty()) Invalid();
+  const QImage image = DrawSvgDocument(svg.Text(), static_cast<int>(width), static_cast<int>(height));
   if (image.isNull()) Invalid();
   into.FromQImage(image, kShortName);
 }
