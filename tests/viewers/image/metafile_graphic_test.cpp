@@ -120,6 +120,9 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
   Bytes cut = TwoHalves().Brush(0x00FF00, 1).Rectangle(0, 0, 10, 10).Build();
   cut.resize(cut.size() / 2);
   Bytes huge = MetafileBuilder(30000, 30000, 1).Build();  // 30000 inches on each side
+  // A bitmap of 8000 x 8000 pixels from two runs: the library would unpack
+  // it whole.
+  Bytes packed_claim = MetafileBuilder(100, 100, 72).StretchBitmap(8000, 8000, 4, 2, {0xFF, 0x12, 0, 1}).Build();
   const struct {
     const char* name;
     Bytes bytes;
@@ -131,6 +134,7 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
       {"a record past the end", overrun, invalid},
       {"cut short", cut, invalid},
       {"larger than the drawing limit", huge, invalid},
+      {"a packed bitmap larger than its runs can fill", packed_claim, invalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,8 +142,15 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
     EXPECT_EQ(LoadMessage(picture, c.bytes), c.message);
     EXPECT_TRUE(picture.Empty());
   }
+  // A packed bitmap whose runs could fill it is drawn.
+  Bytes packed_bitmap = MetafileBuilder(100, 100, 72).StretchBitmap(4, 2, 8, 1, {4, 1, 0, 0, 4, 1, 0, 1}).Build();
+  for (const Bytes& drawn : {lying_header, packed_bitmap}) {
+    TMetafile picture;
+    EXPECT_EQ(LoadMessage(picture, drawn), "");
+    EXPECT_FALSE(picture.Empty());
+  }
   TMetafile picture;
-  EXPECT_EQ(LoadMessage(picture, lying_header), "");
+  ASSERT_EQ(LoadMessage(picture, lying_header), "");
   EXPECT_EQ(picture.ToQImage().pixel(50, 25) & 0xFFFFFF, 0x00FF00u);
 }
 
