@@ -125,6 +125,7 @@ void DrawWindowsMetafile(std::string_view bytes, TBitmapData& into) {
   unsigned int width = 0, height = 0;
   if (wmf_display_size(api.get(), &width, &height, 72, 72) != wmf_E_None) Invalid();
   if (width == 0 || height == 0 || width > TMetafile::kMaxSide || height > TMetafile::kMaxSide) Invalid();
+  const TMetafileSize size = DrawingSize(static_cast<int>(width), static_cast<int>(height), data.size());
 
   // Drawn through the library's SVG device: its raster device leaves shapes
   // unfilled once a second brush is selected. Pictures inside the metafile
@@ -134,13 +135,13 @@ void DrawWindowsMetafile(std::string_view bytes, TBitmapData& into) {
   svg.Attach(api.get());
   device->Description = const_cast<char*>("metafile");
   device->bbox = bbox;
-  device->width = width;
-  device->height = height;
+  device->width = static_cast<unsigned>(size.width);
+  device->height = static_cast<unsigned>(size.height);
   device->flags |= WMF_SVG_INLINE_IMAGES;
   const bool played = wmf_play(api.get(), 0, &bbox) == wmf_E_None;
   wmf_mem_close(api.get());
   if (!played || svg.Text().empty()) Invalid();
-  const QImage image = DrawSvgDocument(svg.Text(), static_cast<int>(width), static_cast<int>(height));
+  const QImage image = DrawSvgDocument(svg.Text(), size.width, size.height);
   if (image.isNull()) Invalid();
   into.FromQImage(image, kShortName);
 }

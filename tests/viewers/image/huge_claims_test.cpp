@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/enhanced_metafile_builder.hpp"
+#include "tests/support/windows_metafile_builder.hpp"
 #include "tests/viewers/image/load_helpers.hpp"
 #include "viewers/image/autodesk_graphic.hpp"
+#include "viewers/image/metafile_graphic.hpp"
 #include "viewers/image/pcx_graphic.hpp"
 #include "viewers/image/psd_graphic.hpp"
 #include "viewers/image/rla_graphic.hpp"
@@ -131,6 +134,7 @@ struct Hostile {
 std::vector<Hostile> HostileFiles() {
   auto pcx = [] { return std::make_unique<TPCXGraphic>(); };
   auto targa = [] { return std::make_unique<TTargaGraphic>(); };
+  auto metafile = [] { return std::make_unique<TMetafile>(); };
   auto tiff = [] { return std::make_unique<TTIFFGraphic>(); };
   auto sgi = [] { return std::make_unique<TSGIGraphic>(); };
   auto rla = [] { return std::make_unique<TRLAGraphic>(); };
@@ -139,6 +143,19 @@ std::vector<Hostile> HostileFiles() {
   const Bytes runs = {0xFF, 0x11, 0xFF, 0x22, 0xC5, 0x33};  // three runs of a PCX stream
   Bytes targa_runs;
   for (int i = 0; i < 8; ++i) test::Append(targa_runs, Bytes{0xFF, 1, 2, 3, 4});
+  // A frame of 8000 x 8000 dots drawn by one rectangle.
+  test::WindowsMetafileBuilder wide_frame(8000, 8000, 72);
+  wide_frame.Window(0, 0, 8000, 8000).Brush(0x00FF00, 0).Rectangle(0, 0, 8000, 8000);
+  // A window of one unit on each side: a pen of 30000 units is 30000 frames wide.
+  test::WindowsMetafileBuilder wide_pen(4000, 4000, 72);
+  wide_pen.Window(0, 0, 1, 1).Pen(0x0000FF, 30000, 0).Polyline({{0, 0}, {1, 1}, {0, 1}});
+  // Bitmaps of 8000 x 8000 and 20000 x 20000 pixels from runs of a few bytes.
+  const Bytes bitmap_runs = {0xFF, 0x12, 0xFF, 0x34, 0, 0, 0, 1};
+  test::WindowsMetafileBuilder rle4(100, 100, 72), rle8(100, 100, 72);
+  rle4.StretchBitmap(8000, 8000, 4, 2, bitmap_runs);
+  rle8.StretchBitmap(20000, 20000, 8, 1, bitmap_runs);
+  test::EnhancedMetafileBuilder wide_enhanced(800, 800);  // 8000 x 8000 pixels
+  wide_enhanced.Brush(0x00FF00, 1).Rectangle(0, 0, 8000, 8000);
   return {
       {"PCX of 65535 x 65535 from three runs", pcx, PCX(65535, 65535, 8, 1, runs)},
       {"PCX of 16384 x 16384 from three runs", pcx, PCX(16384, 16384, 8, 1, runs)},
@@ -152,6 +169,11 @@ std::vector<Hostile> HostileFiles() {
       {"RLA of 16384 x 16384 whose rows share one run", rla, SharedRowsRla(16384)},
       {"PSD of 16384 x 16384 from sixteen bytes", psd, Psd(16384)},
       {"Autodesk cell of 16384 x 16384 from sixteen bytes", cel, Cel(16384)},
+      {"metafile with a frame of 8000 x 8000", metafile, wide_frame.Build()},
+      {"metafile with a pen thousands of frames wide", metafile, wide_pen.Build()},
+      {"metafile with a packed bitmap of 8000 x 8000", metafile, rle4.Build()},
+      {"metafile with a packed bitmap of 20000 x 20000", metafile, rle8.Build()},
+      {"enhanced metafile with a frame of 8000 x 8000", metafile, wide_enhanced.Build()},
   };
 }
 
