@@ -48,10 +48,12 @@ void TAutodeskGraphic::LoadFromStream(TStream& Stream) {
   for (int i = 0; i < 256; ++i)
     palette[i] = {static_cast<std::uint8_t>(map[3 * i] << 2), static_cast<std::uint8_t>(map[3 * i + 1] << 2),
                   static_cast<std::uint8_t>(map[3 * i + 2] << 2), 0};
+  // Rows read as far as the file goes; the rest stays blank.
+  RequireEighth(properties_.Width, properties_.Height, std::uint64_t{properties_.Width} * properties_.Height,
+                Stream.Size() - Stream.Position());
   bitmap_.SetPixelFormat(pf8bit, ShortName());
   bitmap_.SetSize(properties_.Width, properties_.Height, ShortName());
   bitmap_.SetPalette(palette);
-  // Rows read as far as the file goes; the rest stays blank.
   for (std::uint32_t y = 0; y < properties_.Height; ++y) {
     Stream.Read(bitmap_.ScanLine(y), properties_.Width);
     RowProgress(y);

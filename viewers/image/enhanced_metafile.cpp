@@ -82,8 +82,9 @@ void DrawEnhancedMetafile(std::string_view bytes, TBitmapData& into) {
   into.Clear();
   if (!IsEnhancedMetafile(bytes) || bytes.size() > TBitmapData::kMaxBytes) Invalid();
   CheckRecords(bytes);
-  const TMetafileSize size = EnhancedMetafileSize(bytes);
-  if (size.width == 0) Invalid();
+  const TMetafileSize frame = EnhancedMetafileSize(bytes);
+  if (frame.width == 0) Invalid();
+  const TMetafileSize size = DrawingSize(frame.width, frame.height, bytes.size());
 
   generatorOptions options{};
   options.nameSpace = nullptr;

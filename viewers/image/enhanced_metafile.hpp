@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "viewers/image/bitmap_data.hpp"
+#include "viewers/image/svg_drawing.hpp"
 
 namespace quarno {
 
@@ -15,10 +16,6 @@ bool IsEnhancedMetafile(std::string_view bytes);
 // The size in pixels the header's frame asks for: the frame is kept in
 // hundredths of a millimetre, turned into pixels of the reference device the
 // file was made on. {0, 0} when the header gives no usable size.
-struct TMetafileSize {
-  int width = 0;
-  int height = 0;
-};
 TMetafileSize EnhancedMetafileSize(std::string_view bytes);
 
 // Raises "Cannot load image. Invalid or unexpected EMF image format." for a

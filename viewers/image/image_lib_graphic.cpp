@@ -35,6 +35,13 @@ void TImageLibGraphic::PrepareBitmap(std::uint64_t width, std::uint64_t height, 
   bitmap_.SetPalette(palette);
 }
 
+void TImageLibGraphic::RequireFillable(std::uint64_t needed, std::int64_t present, std::uint64_t most_per_byte) const {
+  const std::uint64_t bytes = present > 0 ? static_cast<std::uint64_t>(present) : 0;
+  // Divided rather than multiplied, so no claim can overflow.
+  if (most_per_byte == 0 || needed / most_per_byte + (needed % most_per_byte != 0) > bytes)
+    GraphicErrorEx(gesInvalidImage, {ShortName()});
+}
+
 void TImageLibGraphic::StartProgress(const char* stage) {
   progress_rect_ = Rect(0, 0, static_cast<int>(bitmap_.Width()), 0);
   Progress(psStarting, 0, false, progress_rect_, stage);

@@ -133,13 +133,16 @@ void TPCXGraphic::LoadFromStream(TStream& Stream) {
     }
     if (!found && h.PaletteType == 2) palette = GreyPalette(256);
   }
+  const std::size_t line_size = std::size_t{planes} * h.BytesPerLine;
+  const std::uint64_t total = std::uint64_t{line_size} * p.Height;
+  if (total > TBitmapData::kMaxBytes) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  // A packed pair gives at most 63 bytes.
+  if (p.Compression == cmRunLength) RequireFillable(total, data_size, 32);
+  else RequireEighth(p.Width, p.Height, total, data_size);
   bitmap_.SetPixelFormat(format, ShortName());
   bitmap_.SetSize(p.Width, p.Height, ShortName());
   bitmap_.SetPalette(palette);
 
-  const std::size_t line_size = std::size_t{planes} * h.BytesPerLine;
-  const std::uint64_t total = std::uint64_t{line_size} * p.Height;
-  if (total > TBitmapData::kMaxBytes) GraphicErrorEx(gesInvalidImage, {ShortName()});
   std::vector<std::uint8_t> data(static_cast<std::size_t>(total));
   if (p.Compression == cmRunLength) {
     std::vector<std::uint8_t> packed(static_cast<std::size_t>(data_size));

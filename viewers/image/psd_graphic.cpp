@@ -136,15 +136,23 @@ void TPSDGraphic::LoadFromStream(TStream& Stream) {
     Stream.Seek(mode_length, soFromCurrent);
     if (scheme == csGray) palette = color_manager_.BuildGrayPalette(p.Flags & ifMinIsWhite);
   }
-  PrepareBitmap(p.Width, p.Height, palette);
   SkipSection(Stream);
   SkipSection(Stream);
   Stream.Seek(2, soFromCurrent);
 
   const std::uint32_t channels = scheme == csGray || scheme == csIndexed ? 1 : samples;
   const std::uint64_t row_bytes = (std::uint64_t{p.Width} * depth + 7) / 8;
+  // The channels used, plane after plane; PackBits counts name the packed
+  // bytes of each row, whatever the depth.
+  const std::uint64_t plane_size = row_bytes * p.Height;
+  // PackBits packs at most 128 bytes into two: a picture far larger than
+  // that from what is left of the file is damage, not a picture to allocate.
+  if (plane_size * channels > TBitmapData::kMaxBytes) GraphicErrorEx(gesInvalidImage, {ShortName()});
   const std::uint64_t counts_size = std::uint64_t{p.Height} * h.Channels;
   const bool packed = p.Compression == cmPackBits;
+  const std::int64_t table = packed ? static_cast<std::int64_t>(counts_size * 2) : 0;
+  RequireFillable(plane_size * channels, Stream.Size() - Stream.Position() - table + 2, 64);
+  PrepareBitmap(p.Width, p.Height, palette);
   std::vector<std::uint32_t> counts;
   if (packed) {
     // The table must fit in the file before it is sized.
@@ -157,14 +165,6 @@ void TPSDGraphic::LoadFromStream(TStream& Stream) {
   }
   EndProgress();
   StartProgress(channels == 1 ? gesTransfering : gesLoadingData);
-  // The channels used, plane after plane; PackBits counts name the packed
-  // bytes of each row, whatever the depth.
-  const std::uint64_t plane_size = row_bytes * p.Height;
-  // PackBits packs at most 128 bytes into two: a picture far larger than
-  // that from what is left of the file is damage, not a picture to allocate.
-  const std::uint64_t left_in_file = static_cast<std::uint64_t>(std::max<std::int64_t>(Stream.Size() - Stream.Position(), 0));
-  if (plane_size * channels > TBitmapData::kMaxBytes || plane_size * channels > 64 * (left_in_file + 2))
-    GraphicErrorEx(gesInvalidImage, {ShortName()});
   std::vector<std::uint8_t> planes(static_cast<std::size_t>(plane_size * channels));
   if (packed) {
     std::uint64_t total = 0;

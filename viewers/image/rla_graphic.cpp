@@ -90,6 +90,8 @@ void TRLAGraphic::LoadFromStream(TStream& Stream) {
     properties_.Flags |= ifUseGamma;
   }
   has_alpha_ = alpha;
+  // A run of two bytes gives at most 128 bytes of a channel's row.
+  RequireFillable(std::uint64_t{p.Width} * p.Height * (p.BitsPerSample / 8) * samples, Stream.Size() - Stream.Position(), 64);
   PrepareBitmap(p.Width, p.Height);
 
   // The offset table must fit in the file.

@@ -61,10 +61,6 @@ bool TSGIGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex)
   return true;
 }
 
-// Up to this size a cut image is shown with its missing rows blank, however
-// little of it the file holds.
-constexpr std::uint64_t kSmallImagePixels = std::uint64_t{4096} * 4096;
-
 void TSGIGraphic::LoadFromStream(TStream& Stream) {
   BeginLoad(Stream);
   Stream.SetPosition(base_position_);
@@ -83,16 +79,17 @@ void TSGIGraphic::LoadFromStream(TStream& Stream) {
     // Rows lie at fixed places and a cut file shows the rows it lacks blank; but a
     // large image whose file holds under an eighth of its rows is refused, so that a
     // few bytes cannot make a bitmap of gigabytes.
-    const std::uint64_t declared = std::uint64_t{shown} * p.Height * p.Width * h.BytesPerChannel;
-    const std::int64_t present = Stream.Size() - (base_position_ + 512);
-    if (std::uint64_t{p.Width} * p.Height > kSmallImagePixels &&
-        static_cast<std::uint64_t>(std::max<std::int64_t>(present, 0)) < declared / 8)
-      GraphicErrorEx(gesInvalidImage, {ShortName()});
+    RequireEighth(p.Width, p.Height, std::uint64_t{shown} * p.Height * p.Width * h.BytesPerChannel,
+                  Stream.Size() - (base_position_ + 512));
   }
   if (packed) {
-    // Two tables of this many words must fit in the file.
+    // Two tables of this many words must fit in the file, and the runs after
+    // them fill the rows: a run gives at most 127 samples of one or two bytes
+    // from two or four.
     if (entries * 8 > static_cast<std::uint64_t>(Stream.Size() - Stream.Position()))
       GraphicErrorEx(gesInvalidImage, {ShortName()});
+    RequireFillable(std::uint64_t{shown} * p.Height * p.Width * h.BytesPerChannel,
+                    Stream.Size() - Stream.Position() - static_cast<std::int64_t>(entries * 8), 64);
     starts = ReadTable(Stream, entries);
     lengths = ReadTable(Stream, entries);
   }

@@ -1,10 +1,21 @@
 #include "viewers/image/svg_drawing.hpp"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QByteArray>
 #include <QPainter>
 #include <QSvgRenderer>
 
 namespace quarno {
+
+TMetafileSize DrawingSize(int width, int height, std::size_t file_bytes) {
+  const double budget = static_cast<double>(file_bytes) * kPixelsPerByte;
+  const double area = static_cast<double>(width) * height;
+  if (area <= budget) return {width, height};
+  const double scale = std::sqrt(budget / area);
+  return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
+}
 
 QImage DrawSvgDocument(std::string_view svg, int width, int height) {
   QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));

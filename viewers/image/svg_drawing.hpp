@@ -2,11 +2,24 @@
 // both kinds share one renderer and one set of size limits.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include <QImage>
 
 namespace quarno {
+
+// The size a metafile of `file_bytes` bytes whose frame asks for width x
+// height is drawn at: the frame's own, or the largest of its shape within
+// kPixelsPerByte pixels for each byte of the file. A few records are drawn
+// at a few megabytes whatever frame they claim.
+inline constexpr std::uint64_t kPixelsPerByte = 16384;
+struct TMetafileSize {
+  int width = 0;
+  int height = 0;
+};
+TMetafileSize DrawingSize(int width, int height, std::size_t file_bytes);
 
 // The drawing of `svg` scaled to width x height on white; a null image when
 // Qt cannot read the document.

@@ -142,11 +142,24 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
   }
   properties_.HasAlpha = p.ColorScheme == csRGBA;
   has_alpha_ = properties_.HasAlpha;
-  PrepareBitmap(p.Width, p.Height, palette);
-
   // Whole bytes per pixel: a 15-bit pixel still takes two.
   const std::size_t pixel_bytes = (h.PixelSize + 7u) / 8u;
   const std::size_t row_size = pixel_bytes * h.Width;
+  const std::uint64_t pixels = std::uint64_t{h.Width} * h.Height;
+  // A packet of a count and one pixel repeats it at most 128 times. A plain
+  // body is read whole: its last byte is read first, so a body the file
+  // lacks fails as its rows would, before the picture is made (sizes past the
+  // bitmap's caps are its to refuse).
+  const std::int64_t body = Stream.Position();
+  if (packed) {
+    RequireFillable(pixels * (1 + pixel_bytes), Stream.Size() - body, 128);
+  } else if (pixels <= TBitmapData::kMaxPixels) {
+    std::uint8_t last;
+    Stream.SetPosition(body + static_cast<std::int64_t>(pixels * pixel_bytes) - 1);
+    Stream.ReadBuffer(&last, 1);
+    Stream.SetPosition(body);
+  }
+  PrepareBitmap(p.Width, p.Height, palette);
   EndProgress();
   StartProgress(gesTransfering);
   auto target_row = [&](std::uint32_t i) { return top_down ? i : p.Height - 1 - i; };

@@ -386,11 +386,23 @@ void TTIFFGraphic::LoadFromStream(TStream& Stream) {
   } else if (target == csIndexed || target == csGray) {
     palette = color_manager_.BuildGrayPalette(p.Flags & ifMinIsWhite);
   }
+  const std::uint64_t bytes_per_row = (std::uint64_t{bits} * p.SamplesPerPixel * p.Width + 7) / 8;
+  // Plain strips hold the rows as they are, PackBits at most 64 times their
+  // bytes: a large picture the strips in the file could not fill an eighth
+  // of is not allocated.
+  if (p.Compression == cmNone || p.Compression == cmPackBits) {
+    std::int64_t present = 0;
+    const std::int64_t size = Stream.Size();
+    for (std::size_t s = 0; s < offsets.size(); ++s) {
+      const std::int64_t in_file = std::max<std::int64_t>(size - (base_position_ + offsets[s]), 0);
+      present += s < counts.size() ? std::min<std::int64_t>(counts[s], in_file) : in_file;
+    }
+    RequireEighth(p.Width, p.Height, bytes_per_row * p.Height, present, p.Compression == cmNone ? 1 : 64);
+  }
   bitmap_.SetPixelFormat(source == csGrayAlpha ? pf8bit : color_manager_.PixelFormatFor(1), ShortName());
   bitmap_.SetSize(p.Width, p.Height, ShortName());
   bitmap_.SetPalette(palette);
 
-  const std::uint64_t bytes_per_row = (std::uint64_t{bits} * p.SamplesPerPixel * p.Width + 7) / 8;
   const bool predictor = p.Compression != cmNone && p.Predictor == 2;
   if (p.Compression == cmJPEG) {
     if (const Entry* e = Find(kJPEGTables)) p.JPEGTables = RawBytes(*e);

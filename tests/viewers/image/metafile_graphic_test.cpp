@@ -2,9 +2,13 @@
 // and files that cannot be played refused with the library's text.
 #include "viewers/image/metafile_graphic.hpp"
 
+#include <cstdlib>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/enhanced_metafile_builder.hpp"
+#include "tests/support/windows_metafile_builder.hpp"
 #include "tests/viewers/image/load_helpers.hpp"
 
 namespace quarno {
@@ -13,71 +17,11 @@ namespace {
 using test::Bytes;
 using test::EnhancedMetafileBuilder;
 using test::LoadMessage;
-using test::PutLe;
-
-// A metafile of records, behind a placeable header whose frame is width x
-// height units at `inch` units per inch.
-class MetafileBuilder {
- public:
-  MetafileBuilder(int width, int height, int inch) : width_(width), height_(height), inch_(inch) {}
-
-  MetafileBuilder& Record(std::uint16_t function, std::initializer_list<std::int32_t> words) {
-    PutLe(records_, 3 + words.size(), 4);
-    PutLe(records_, function, 2);
-    for (std::int32_t w : words) PutLe(records_, static_cast<std::uint16_t>(w), 2);
-    ++objects_;
-    return *this;
-  }
-  // A solid brush of colour 0x00BBGGRR, selected at once (object `index`).
-  MetafileBuilder& Brush(std::uint32_t color, int index) {
-    Record(0x02FC, {0, static_cast<std::int32_t>(color & 0xFFFF), static_cast<std::int32_t>(color >> 16), 0});
-    return Record(0x012D, {index});
-  }
-  MetafileBuilder& Rectangle(int left, int top, int right, int bottom) {
-    return Record(0x041B, {bottom, right, top, left});
-  }
-  MetafileBuilder& Ellipse(int left, int top, int right, int bottom) {
-    return Record(0x0418, {bottom, right, top, left});
-  }
-
-  Bytes Build() const {
-    Bytes placeable;
-    PutLe(placeable, 0x9AC6CDD7u, 4);
-    PutLe(placeable, 0, 2);
-    for (int v : {0, 0, width_, height_}) PutLe(placeable, static_cast<std::uint16_t>(v), 2);
-    PutLe(placeable, static_cast<std::uint16_t>(inch_), 2);
-    PutLe(placeable, 0, 4);
-    std::uint16_t sum = 0;
-    for (std::size_t i = 0; i < 20; i += 2) sum ^= static_cast<std::uint16_t>(placeable[i] | placeable[i + 1] << 8);
-    PutLe(placeable, sum, 2);
-    Bytes body = records_;
-    PutLe(body, 3, 4);  // end of file
-    PutLe(body, 0, 2);
-    Bytes header;
-    PutLe(header, 1, 2);  // in memory
-    PutLe(header, 9, 2);
-    PutLe(header, 0x0300, 2);
-    PutLe(header, (18 + body.size()) / 2, 4);
-    PutLe(header, objects_, 2);
-    PutLe(header, 8, 4);
-    PutLe(header, 0, 2);
-    Bytes file = placeable;
-    test::Append(file, header);
-    test::Append(file, body);
-    return file;
-  }
-
- private:
-  int width_, height_, inch_;
-  Bytes records_;
-  int objects_ = 0;
-};
+using MetafileBuilder = test::WindowsMetafileBuilder;
 
 MetafileBuilder TwoHalves() {
   MetafileBuilder m(200, 100, 144);  // 200 / 144 inches wide: 100 x 50 at 72 dots per inch
-  m.Record(0x020B, {0, 0}).Record(0x020C, {100, 200});  // window origin and extent
-  m.Record(0x02FA, {5, 0, 0, 0, 0});                    // a null pen: no outlines
-  m.Record(0x012D, {0});
+  m.Window(0, 0, 200, 100).NoPen(0);
   return m;
 }
 
@@ -106,6 +50,63 @@ TEST(Metafile, EachShapeIsFilledWithTheBrushSelectedForIt) {
   EXPECT_EQ(image.pixel(99, 1) & 0xFFFFFF, 0xFFFFFFu);   // outside the disc
 }
 
+// Whether a pixel is within a little of a colour: edges are smoothed.
+bool Near(QRgb pixel, QRgb expected) {
+  return std::abs(qRed(pixel) - qRed(expected)) < 64 && std::abs(qGreen(pixel) - qGreen(expected)) < 64 &&
+         std::abs(qBlue(pixel) - qBlue(expected)) < 64;
+}
+
+TEST(Metafile, LinesAndPartsOfEllipsesAreDrawnAsTheirRecordsSay) {
+  constexpr QRgb kWhite = 0xFFFFFF, kBlack = 0x000000, kRed = 0xFF0000;
+  // A 400-unit square at 144 units an inch: 200 x 200 pixels, a pixel for
+  // two units. White under everything, then a black pen 8 units wide and a
+  // red brush.
+  auto canvas = [] {
+    MetafileBuilder m(400, 400, 144);
+    m.Window(0, 0, 400, 400).NoPen(0).Brush(0xFFFFFF, 1).Rectangle(0, 0, 400, 400);
+    return m.Pen(0x000000, 8, 2).Brush(0x0000FF, 3);
+  };
+  // The circle of radius 160 about the middle, from its right end
+  // counterclockwise to its top: the upper right quarter.
+  const MetafileBuilder::Curve quarter{40, 40, 360, 360, {400, 200}, {200, 0}};
+  struct Probe {
+    int x, y;  // in pixels
+    QRgb colour;
+  };
+  const struct {
+    const char* name;
+    MetafileBuilder file;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"a polyline is an open line",
+       canvas().Polyline({{40, 40}, {360, 40}, {200, 360}}),
+       {{100, 20, kBlack}, {100, 70, kWhite}, {60, 40, kWhite}}},
+      {"an arc is only its curve",
+       canvas().Arc(quarter),
+       {{156, 44, kBlack}, {100, 100, kWhite}, {125, 75, kWhite}, {44, 156, kWhite}, {100, 180, kWhite}}},
+      {"a pie is its wedge",
+       canvas().Pie(quarter),
+       {{156, 44, kBlack}, {125, 75, kRed}, {150, 50, kRed}, {75, 125, kWhite}, {44, 156, kWhite}}},
+      {"a chord is the segment its chord cuts off",
+       canvas().Chord(quarter),
+       {{156, 44, kBlack}, {150, 50, kRed}, {125, 75, kWhite}, {75, 125, kWhite}, {44, 156, kWhite}}},
+      {"an arc whose ends meet is the whole ellipse",
+       canvas().Arc({40, 40, 360, 360, {400, 200}, {400, 200}}),
+       {{156, 44, kBlack}, {44, 156, kBlack}, {100, 100, kWhite}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMetafile picture;
+    ASSERT_EQ(LoadMessage(picture, c.file.Build()), "");
+    const QImage image = picture.ToQImage();
+    ASSERT_EQ(image.size(), QSize(200, 200));
+    for (const Probe& p : c.probes) {
+      EXPECT_TRUE(Near(image.pixel(p.x, p.y), p.colour))
+          << "at " << p.x << "," << p.y << ": " << std::hex << (image.pixel(p.x, p.y) & 0xFFFFFF);
+    }
+  }
+}
+
 TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
   const std::string invalid = "Cannot load image. Invalid or unexpected WMF image format.";
   // The largest-record field of the header says 3 GB: the records say
@@ -119,6 +120,9 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
   Bytes cut = TwoHalves().Brush(0x00FF00, 1).Rectangle(0, 0, 10, 10).Build();
   cut.resize(cut.size() / 2);
   Bytes huge = MetafileBuilder(30000, 30000, 1).Build();  // 30000 inches on each side
+  // A bitmap of 8000 x 8000 pixels from two runs: the library would unpack
+  // it whole.
+  Bytes packed_claim = MetafileBuilder(100, 100, 72).StretchBitmap(8000, 8000, 4, 2, {0xFF, 0x12, 0, 1}).Build();
   const struct {
     const char* name;
     Bytes bytes;
@@ -130,6 +134,7 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
       {"a record past the end", overrun, invalid},
       {"cut short", cut, invalid},
       {"larger than the drawing limit", huge, invalid},
+      {"a packed bitmap larger than its runs can fill", packed_claim, invalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,8 +142,15 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
     EXPECT_EQ(LoadMessage(picture, c.bytes), c.message);
     EXPECT_TRUE(picture.Empty());
   }
+  // A packed bitmap whose runs could fill it is drawn.
+  Bytes packed_bitmap = MetafileBuilder(100, 100, 72).StretchBitmap(4, 2, 8, 1, {4, 1, 0, 0, 4, 1, 0, 1}).Build();
+  for (const Bytes& drawn : {lying_header, packed_bitmap}) {
+    TMetafile picture;
+    EXPECT_EQ(LoadMessage(picture, drawn), "");
+    EXPECT_FALSE(picture.Empty());
+  }
   TMetafile picture;
-  EXPECT_EQ(LoadMessage(picture, lying_header), "");
+  ASSERT_EQ(LoadMessage(picture, lying_header), "");
   EXPECT_EQ(picture.ToQImage().pixel(50, 25) & 0xFFFFFF, 0x00FF00u);
 }
 
