@@ -227,6 +227,9 @@ class Job {
   // user typed it. Absolute() remembers the spelling, AsTyped() puts it back.
   std::string Absolute(const std::string& name);
   std::string AsTyped(std::string message) const;
+  // The job as the pick started it: the switch and its arguments, a name with
+  // a space in quotes.
+  std::string PickText() const;
 
   // A file given as an archive to work on: it must exist, be readable and have a
   // back-end for the operation. "" when fine, else the problem.
@@ -281,12 +284,23 @@ std::string Job::CheckAddFiles(int first) {
   return {};
 }
 
+std::string Job::PickText() const {
+  std::string text;
+  for (size_t i = 1; i < params_.size(); ++i) {
+    if (i > 1) text += ' ';
+    text += params_[i].find(' ') == std::string::npos ? params_[i] : "'" + params_[i] + "'";
+  }
+  return text;
+}
+
 CommandLineResult Job::Run() {
   const char letter = params_[1][1];
   for (size_t i = 2; i < params_.size(); ++i) files_.Add(params_[i]);
   std::string error;
   std::string warning;
-  const bool param_ok = TakeParamFile(ParamFolder(), TakeParamHandover(), files_, error, warning);
+  ParamHandover given = TakeParamHandover();
+  given.pick = PickText();
+  const bool param_ok = TakeParamFile(ParamFolder(), given, files_, error, warning);
   if (!warning.empty()) errors_ << "quarno: " << warning << "\n";
   if (!param_ok) return Fail(kExitBadInput, error);
 
@@ -709,6 +723,12 @@ bool IsParamFileName(const std::string& name) {
                      [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// "the selection picked for "/a x.zip" (handed over in PATH)", or without a pick.
+std::string HandedOverIn(const std::string& path, const ParamHandover& given) {
+  if (given.pick.empty()) return "the selection handed over in " + path;
+  return "the selection picked for \"" + given.pick + "\" (handed over in " + path + ")";
+}
+
 }  // namespace
 
 bool TakeParamFile(const std::string& folder, const ParamHandover& given, TStrings& files,
@@ -737,7 +757,7 @@ bool TakeParamFile(const std::string& folder, const ParamHandover& given, TStrin
   const std::string taken = folder + "Param1" + given.file.substr(5);
   const bool there = ::lstat(param.c_str(), &st) == 0;
   if (!there || !S_ISREG(st.st_mode) || ParamFileMark(param) != given.mark) {
-    error = "the selection handed over in " + param +
+    error = HandedOverIn(param, given) +
             (there && S_ISREG(st.st_mode) ? " was replaced by another one" : " is gone") +
             "; nothing was done.";
     return false;
@@ -752,7 +772,7 @@ bool TakeParamFile(const std::string& folder, const ParamHandover& given, TStrin
     // Replaced between the look and the rename: given back, unless yet
     // another one has come meanwhile.
     if (::link(taken.c_str(), param.c_str()) == 0) ::unlink(taken.c_str());
-    error = "the selection handed over in " + param + " was replaced by another one; nothing was done.";
+    error = HandedOverIn(param, given) + " was replaced by another one; nothing was done.";
     return false;
   }
   std::string text;

@@ -109,6 +109,9 @@ struct ParamHandover {
   std::string file = "Param";
   // "" when nothing was handed over.
   std::string mark;
+  // The job it was handed over for, its switch and arguments ("/a x.zip"):
+  // messages name the pick by it.
+  std::string pick;
 };
 // The hand-over this start was given, removed from the environment so that
 // the programs it starts in turn are given none. Without a name: "Param".
@@ -119,7 +122,7 @@ ParamHandover TakeParamHandover();
 // lines (CR LF, LF or CR end a line; an empty line gives an empty entry),
 // deletes it and appends the lines to files. A folder line "path\*.*" becomes
 // "path/*.*". Without a mark no file is read or touched. False with error set
-// when the marked file is gone, carries another mark
+// (naming the pick) when the marked file is gone, carries another mark
 // (written for another start; it is left alone), is named as no parameter
 // file can be, or cannot be read (it is still removed). A "Param" that is no
 // plain file (a folder) is moved aside as "Param.damaged" and named in

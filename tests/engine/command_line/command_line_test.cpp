@@ -306,7 +306,8 @@ TEST_F(CommandLine, JobTakesOnlyTheParamItWasGiven) {
   ASSERT_EQ(std::rename((param + ".next").c_str(), param.c_str()), 0);
   result = Run({"/e", work_ + "replaced"});
   EXPECT_EQ(result.exit_code, kExitBadInput);
-  EXPECT_THAT(err_, HasSubstr("the selection handed over in " + param + " was replaced"));
+  EXPECT_THAT(err_, HasSubstr("the selection picked for \"/e " + work_ + "replaced\" (handed over in " +
+                             param + ") was replaced by another one; nothing was done."));
   EXPECT_FALSE(DirectoryExists(work_ + "replaced"));
   EXPECT_EQ(ReadFile(param), work_ + "earlier.zip\r\n");  // left for its own start
 
@@ -314,7 +315,8 @@ TEST_F(CommandLine, JobTakesOnlyTheParamItWasGiven) {
   DeleteFile(param);
   result = Run({"/e", work_ + "gone"});
   EXPECT_EQ(result.exit_code, kExitBadInput);
-  EXPECT_THAT(err_, HasSubstr(param + " is gone; nothing was done."));
+  EXPECT_THAT(err_, HasSubstr("the selection picked for \"/e " + work_ + "gone\" (handed over in " +
+                             param + ") is gone; nothing was done."));
   EXPECT_FALSE(DirectoryExists(work_ + "gone"));
 }
 
