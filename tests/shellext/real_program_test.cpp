@@ -43,6 +43,19 @@ class RealProgramTest : public ExtensionTest {
     return RunProcess(FindProgram("zip"), arguments, options).Succeeded();
   }
 
+  // Empty when the built quarno can make zip archives and these tools are
+  // installed; otherwise why not.
+  static std::string WhyNotZipJobs(const std::vector<const char*>& tools) {
+    if (!PathExists(std::string(QUARNO_BIN_DIR) + "/quarno")) {
+      return std::string("quarno is not built in ") + QUARNO_BIN_DIR;
+    }
+    for (const char* tool : tools) {
+      if (FindProgram(tool).empty()) return std::string(tool) + " is not installed";
+    }
+    if (!PathExists(std::string(QUARNO_BIN_DIR) + "/zipdll.so")) return "the zip library is not built";
+    return {};
+  }
+
   // Empty when quarno extracts a zip named in the parameter file with "/e";
   // otherwise why not.
   std::string ProbeExtraction(const std::string& program) {
@@ -107,11 +120,9 @@ TEST_F(RealProgramTest, ExtractHereUnpacksTheArchiveBesideIt) {
 // which would take the archive picked then as a file of its own.
 TEST_F(RealProgramTest, AJobFromATerminalTakesNoFilesOfAnEarlierPick) {
   const std::string program = std::string(QUARNO_BIN_DIR) + "/quarno";
-  if (!PathExists(program)) GTEST_SKIP() << "quarno is not built in " << QUARNO_BIN_DIR;
-  for (const char* tool : {"zip", "unzip"}) {
-    if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string why_not = WhyNotZipJobs({"zip", "unzip"}); !why_not.empty()) {
+    GTEST_SKIP() << why_not;
   }
-  if (!PathExists(std::string(QUARNO_BIN_DIR) + "/zipdll.so")) GTEST_SKIP() << "the zip library is not built";
   // A copy of quarno beside a stand-in of the window program, which writes
   // down what it was started with: no window opens here.
   const std::string copy_folder = Root() + "/program/";
@@ -150,11 +161,9 @@ TEST_F(RealProgramTest, AJobFromATerminalTakesNoFilesOfAnEarlierPick) {
 // dropped, each job takes its own file, and the archive holds both.
 TEST_F(RealProgramTest, PicksInQuickSuccessionBothReachTheArchive) {
   const std::string program = std::string(QUARNO_BIN_DIR) + "/quarno";
-  if (!PathExists(program)) GTEST_SKIP() << "quarno is not built in " << QUARNO_BIN_DIR;
-  for (const char* tool : {"unzip", "flock"}) {
-    if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string why_not = WhyNotZipJobs({"unzip", "flock"}); !why_not.empty()) {
+    GTEST_SKIP() << why_not;
   }
-  if (!PathExists(std::string(QUARNO_BIN_DIR) + "/zipdll.so")) GTEST_SKIP() << "the zip library is not built";
   // The menu starts quarno through a gate the test holds until both picks are
   // made; each start writes down how quarno ended. Without a display quarno
   // runs the job itself.
