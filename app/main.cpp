@@ -40,8 +40,8 @@ void PrintHelp() {
       "  /t ARCHIVES...         test archives\n"
       "  /x                     watch for installation changes until Enter\n"
       "\n"
-      "Paths selected in the file manager are read from the file \"Param\" in\n"
-      "the settings folder and appended to the arguments.\n"
+      "Paths selected in the file manager are read from the file \"Param\" (or\n"
+      "\"Param.2\", ...) in the settings folder and appended to the arguments.\n"
       "Exit status: 0 done, 1 the job failed, 2 bad arguments, 3 not available.\n");
 }
 
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
   // The menu's "Open with" names the archive on the command line; the "Param"
   // written for this start would be left for a later job to take.
   if (argc < 2 || !quarno::IsCommandLineSwitch(argv[1])) {
-    quarno::DiscardParamFile(quarno::ParamFolder(), quarno::TakeParamMark());
+    quarno::DiscardParamFile(quarno::ParamFolder(), quarno::TakeParamHandover());
   }
 
   if (argc > 1) {

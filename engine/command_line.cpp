@@ -244,6 +244,9 @@ class Job {
   // user typed it. Absolute() remembers the spelling, AsTyped() puts it back.
   std::string Absolute(const std::string& name);
   std::string AsTyped(std::string message) const;
+  // The job as the pick started it: the switch and its arguments, a name with
+  // a space in quotes.
+  std::string PickText() const;
 
   // A file given as an archive to work on: it must exist, be readable and have a
   // back-end for the operation. "" when fine, else the problem.
@@ -298,12 +301,23 @@ std::string Job::CheckAddFiles(int first) {
   return {};
 }
 
+std::string Job::PickText() const {
+  std::string text;
+  for (size_t i = 1; i < params_.size(); ++i) {
+    if (i > 1) text += ' ';
+    text += params_[i].find(' ') == std::string::npos ? params_[i] : "'" + params_[i] + "'";
+  }
+  return text;
+}
+
 CommandLineResult Job::Run() {
   const char letter = params_[1][1];
   for (size_t i = 2; i < params_.size(); ++i) files_.Add(params_[i]);
   std::string error;
   std::string warning;
-  const bool param_ok = TakeParamFile(ParamFolder(), TakeParamMark(), files_, error, warning);
+  ParamHandover given = TakeParamHandover();
+  given.pick = PickText();
+  const bool param_ok = TakeParamFile(ParamFolder(), given, files_, error, warning);
   if (!warning.empty()) errors_ << "quarno: " << warning << "\n";
   if (!param_ok) return Fail(kExitBadInput, error);
 
@@ -706,47 +720,78 @@ std::string ParamFileMark(const std::string& file) {
          std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
-std::string TakeParamMark() {
-  const char* value = std::getenv(kParamMarkVariable);
-  const std::string mark = value != nullptr ? value : "";
+ParamHandover TakeParamHandover() {
+  ParamHandover given;
+  if (const char* file = std::getenv(kParamFileVariable); file != nullptr) given.file = file;
+  if (const char* mark = std::getenv(kParamMarkVariable); mark != nullptr) given.mark = mark;
+  ::unsetenv(kParamFileVariable);
   ::unsetenv(kParamMarkVariable);
-  return mark;
+  return given;
 }
 
-bool TakeParamFile(const std::string& folder, const std::string& mark, TStrings& files,
+namespace {
+
+// The names the library gives: "Param", or "Param." and a number up to 100. The
+// environment names the file; it never points outside the folder.
+bool IsParamFileName(const std::string& name) {
+  if (name == "Param") return true;
+  if (name.size() < 7 || name.size() > 9 || name.rfind("Param.", 0) != 0 || name[6] == '0') {
+    return false;
+  }
+  return std::all_of(name.begin() + 6, name.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "the selection picked for "/a x.zip" (handed over in PATH)", or without a pick.
+std::string HandedOverIn(const std::string& path, const ParamHandover& given) {
+  if (given.pick.empty()) return "the selection handed over in " + path;
+  return "the selection picked for \"" + given.pick + "\" (handed over in " + path + ")";
+}
+
+}  // namespace
+
+bool TakeParamFile(const std::string& folder, const ParamHandover& given, TStrings& files,
                    std::string& error, std::string& warning) {
-  const std::string param = folder + "Param";
-  const std::string taken = folder + "Param1";
+  const std::string plain = folder + "Param";
   struct stat st {};
   // A "Param1" that is no file (left by an older run) would block every rename.
-  if (::lstat(taken.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) SetAsideDamaged(taken);
-  const bool there = ::lstat(param.c_str(), &st) == 0;
-  if (there && !S_ISREG(st.st_mode)) {
+  if (::lstat((folder + "Param1").c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    SetAsideDamaged(folder + "Param1");
+  }
+  if (::lstat(plain.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     // Moved out of the way, so it is reported once; the job goes on without it.
-    const std::string aside = SetAsideDamaged(param);
-    warning = param + " is not a plain file and was not read" +
+    const std::string aside = SetAsideDamaged(plain);
+    warning = plain + " is not a plain file and was not read" +
               (aside.empty() ? std::string(".") : "; it was moved to " + aside + ".");
-    if (mark.empty()) return true;
   }
   // Nothing was handed over to this start: whatever "Param" lies there is
   // another start's, or left by one that never read it.
-  if (mark.empty()) return true;
-  if (!there || !S_ISREG(st.st_mode) || ParamFileMark(param) != mark) {
-    error = "the selection handed over in " + param +
+  if (given.mark.empty()) return true;
+  if (!IsParamFileName(given.file)) {
+    error = "the selection was handed over in a file named \"" + given.file +
+            "\", which is no parameter file; nothing was done.";
+    return false;
+  }
+  const std::string param = folder + given.file;
+  const std::string taken = folder + "Param1" + given.file.substr(5);
+  const bool there = ::lstat(param.c_str(), &st) == 0;
+  if (!there || !S_ISREG(st.st_mode) || ParamFileMark(param) != given.mark) {
+    error = HandedOverIn(param, given) +
             (there && S_ISREG(st.st_mode) ? " was replaced by another one" : " is gone") +
             "; nothing was done.";
     return false;
   }
-  // Renamed first: a new "Param" written for the next start is not ours.
+  // Renamed first: a new file written under the name for another start is
+  // not ours.
   if (::rename(param.c_str(), taken.c_str()) != 0) {
     error = "cannot take the file " + param + ": " + std::strerror(errno) + ".";
     return false;
   }
-  if (ParamFileMark(taken) != mark) {
+  if (ParamFileMark(taken) != given.mark) {
     // Replaced between the look and the rename: given back, unless yet
     // another one has come meanwhile.
     if (::link(taken.c_str(), param.c_str()) == 0) ::unlink(taken.c_str());
-    error = "the selection handed over in " + param + " was replaced by another one; nothing was done.";
+    error = HandedOverIn(param, given) + " was replaced by another one; nothing was done.";
     return false;
   }
   std::string text;
@@ -776,8 +821,10 @@ bool TakeParamFile(const std::string& folder, const std::string& mark, TStrings&
   return true;
 }
 
-void DiscardParamFile(const std::string& folder, const std::string& mark) {
-  if (!mark.empty() && ParamFileMark(folder + "Param") == mark) ::unlink((folder + "Param").c_str());
+void DiscardParamFile(const std::string& folder, const ParamHandover& given) {
+  if (given.mark.empty() || !IsParamFileName(given.file)) return;
+  const std::string param = folder + given.file;
+  if (ParamFileMark(param) == given.mark) ::unlink(param.c_str());
 }
 
 CommandLineResult ProcessCommandLine(const std::vector<std::string>& params, std::ostream& out,

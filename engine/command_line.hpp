@@ -91,32 +91,47 @@ bool HasVisibleDisplay();
 // The folder of the "Param" file (the registry store's folder), trailing '/'.
 std::string ParamFolder();
 
-// The context-menu library names the "Param" file it wrote for the program it
-// starts in this variable, by the file's mark (ParamFileMark). A start takes
-// only that very file: a "Param" that a start which never read it left behind,
-// or one written for another start, is not its selection.
+// The context-menu library names the parameter file it wrote for the program
+// it starts in these variables: its name in the folder ("Param", or "Param.2",
+// "Param.3", ... while an earlier start has not taken "Param" yet) and its
+// mark (ParamFileMark). A start takes only that very file: a "Param" that a
+// start which never read it left behind, or one written for another start, is
+// not its selection.
+inline constexpr const char* kParamFileVariable = "QUARNO_PARAM_FILE";
 inline constexpr const char* kParamMarkVariable = "QUARNO_PARAM_MARK";
 // A file's mark: "DEVICE:INODE:SECONDS.NANOSECONDS" of its last change; the
-// library writes each "Param" afresh, so each gets a mark of its own. "" when
+// library writes each file afresh, so each gets a mark of its own. "" when
 // there is no such file.
 std::string ParamFileMark(const std::string& file);
-// The mark this start was given, removed from the environment so that the
-// programs it starts in turn are given none.
-std::string TakeParamMark();
 
-// Takes the "Param" file of the folder when it carries the mark: renames it to
-// "Param1", reads its lines (CR LF, LF or CR end a line; an empty line gives an
-// empty entry), deletes it and appends the lines to files. A folder line
-// "path\*.*" becomes "path/*.*". Without a mark no "Param" is read or touched.
-// False with error set when the marked file is gone, carries another mark
-// (written for another start; it is left alone) or cannot be read (it is still
-// removed). A "Param" that is no plain file (a folder) is moved aside as
-// "Param.damaged" and named in warning: it is told once and read never.
-bool TakeParamFile(const std::string& folder, const std::string& mark, TStrings& files,
+// What was handed over to this start.
+struct ParamHandover {
+  std::string file = "Param";
+  // "" when nothing was handed over.
+  std::string mark;
+  // The job it was handed over for, its switch and arguments ("/a x.zip"):
+  // messages name the pick by it.
+  std::string pick;
+};
+// The hand-over this start was given, removed from the environment so that
+// the programs it starts in turn are given none. Without a name: "Param".
+ParamHandover TakeParamHandover();
+
+// Takes the parameter file of the folder named in `given` when it carries the
+// mark: renames it ("Param" to "Param1", "Param.N" to "Param1.N"), reads its
+// lines (CR LF, LF or CR end a line; an empty line gives an empty entry),
+// deletes it and appends the lines to files. A folder line "path\*.*" becomes
+// "path/*.*". Without a mark no file is read or touched. False with error set
+// (naming the pick) when the marked file is gone, carries another mark
+// (written for another start; it is left alone), is named as no parameter
+// file can be, or cannot be read (it is still removed). A "Param" that is no
+// plain file (a folder) is moved aside as "Param.damaged" and named in
+// warning: it is told once and read never.
+bool TakeParamFile(const std::string& folder, const ParamHandover& given, TStrings& files,
                    std::string& error, std::string& warning);
 // For a start from the menu that runs no job (the main window opening the
-// archive named on its command line): removes the "Param" written for it.
-void DiscardParamFile(const std::string& folder, const std::string& mark);
+// archive named on its command line): removes the file written for it.
+void DiscardParamFile(const std::string& folder, const ParamHandover& given);
 
 // Why a file given as an archive cannot go through the operation: it must
 // exist, be readable and have a back-end for it here. "" when it can, else one

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <exception>
+#include <optional>
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/paths.hpp"
@@ -187,18 +188,20 @@ HRESULT TContextMenu::DoInvokeCommand(const CMINVOKECOMMANDINFO& info) {
 
   // Without the parameter file the program would work on no files, or on the
   // files of an earlier pick: start nothing.
-  std::string param_mark;
+  std::optional<ParamFile> param;
   try {
-    param_mark = WriteParamFile(paths_);
+    param.emplace(paths_);
   } catch (const Exception& error) {
     ShowMessageBox(info.hwnd, "Cannot pass the selection to Quarno. " + std::string(error.what()),
                    kErrorCaption, kMessageOk | kMessageIconError);
     return E_FAIL;
   }
 
-  if (const int error = StartProgram(program, arguments, param_mark); error != 0) {
-    // A file left behind would be read by the next job that is started.
-    RemoveParamFile();
+  const HandedOver handed{param->Name(), param->Mark(), param->Hold()};
+  if (const int error = StartProgram(program, arguments, handed); error != 0) {
+    // A file left behind would only wait for a start that never comes.
+    param->Remove();
+    param.reset();
     ShowMessageBox(info.hwnd,
                    std::string(kStartFailedText) + "\nCannot start " + program + ": " +
                        std::strerror(error) + ".",

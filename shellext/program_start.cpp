@@ -18,6 +18,8 @@ extern char** environ;
 namespace quarno::shellext {
 namespace {
 
+constexpr int kHoldDescriptor = 3;
+
 void WaitInBackground(pid_t pid) {
   try {
     std::thread([pid] {
@@ -35,7 +37,7 @@ void WaitInBackground(pid_t pid) {
 }  // namespace
 
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& param_mark) {
+                 const HandedOver& param) {
   if (program.empty()) return ENOENT;
   std::vector<std::string> argv_texts;
   argv_texts.push_back(program);
@@ -49,6 +51,11 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  // The copy of the hold is not closed on exec; the host's own is. A copy to
+  // the same number would keep that mark: it comes from another number.
+  int hold = param.hold;
+  if (hold == kHoldDescriptor) hold = ::fcntl(hold, F_DUPFD_CLOEXEC, kHoldDescriptor + 1);
+  if (hold >= 0) posix_spawn_file_actions_adddup2(&actions, hold, kHoldDescriptor);
   // The host's blocked and ignored signals are none of the program's business.
   sigset_t no_signals;
   sigemptyset(&no_signals);
@@ -60,18 +67,23 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
                            POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   // The host's environment, with the mark of a start from the menu and the
-  // mark of its parameter file (the host's own, if any, are not passed on).
-  const std::string mark = std::string(kStartedFromMenuVariable) + "=1";
-  const std::string prefix = std::string(kStartedFromMenuVariable) + "=";
-  const std::string param = std::string(kParamMarkVariable) + "=" + param_mark;
-  const std::string param_prefix = std::string(kParamMarkVariable) + "=";
+  // name and mark of its parameter file (the host's own, if any, are not
+  // passed on).
+  std::vector<std::string> ours = {std::string(kStartedFromMenuVariable) + "=1"};
+  if (!param.mark.empty()) {
+    ours.push_back(std::string(kParamFileVariable) + "=" + param.name);
+    ours.push_back(std::string(kParamMarkVariable) + "=" + param.mark);
+  }
   std::vector<char*> environment;
   for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
     const std::string text(*entry);
-    if (text.rfind(prefix, 0) != 0 && text.rfind(param_prefix, 0) != 0) environment.push_back(*entry);
+    bool replaced = false;
+    for (const char* name : {kStartedFromMenuVariable, kParamFileVariable, kParamMarkVariable}) {
+      replaced = replaced || text.rfind(std::string(name) + "=", 0) == 0;
+    }
+    if (!replaced) environment.push_back(*entry);
   }
-  environment.push_back(const_cast<char*>(mark.c_str()));
-  if (!param_mark.empty()) environment.push_back(const_cast<char*>(param.c_str()));
+  for (std::string& text : ours) environment.push_back(text.data());
   environment.push_back(nullptr);
 
   ChildStarted();
@@ -80,6 +92,7 @@ int StartProgram(const std::string& program, const std::vector<std::string>& arg
       posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
+  if (hold != param.hold) ::close(hold);
   if (error != 0) {
     ChildEnded();
     return error;

@@ -14,12 +14,22 @@ namespace quarno::shellext {
 // it tells a failure in a message box. The program reads the same name.
 inline constexpr const char* kStartedFromMenuVariable = "QUARNO_STARTED_FROM_MENU";
 
-// Set in the program's environment: the mark of the "Param" file written for
-// this start. The program takes that file only, never one it was not given.
+// Set in the program's environment: the name ("Param", "Param.2", ...) and the
+// mark of the parameter file written for this start. The program takes that
+// file only, never one it was not given.
+inline constexpr const char* kParamFileVariable = "QUARNO_PARAM_FILE";
 inline constexpr const char* kParamMarkVariable = "QUARNO_PARAM_MARK";
+
+// The parameter file of a start, and the descriptor that holds it: the program
+// inherits the hold, as descriptor 3.
+struct HandedOver {
+  std::string name;
+  std::string mark;
+  int hold = -1;
+};
 
 // 0 when the program started, else the error number.
 int StartProgram(const std::string& program, const std::vector<std::string>& arguments,
-                 const std::string& param_mark);
+                 const HandedOver& param);
 
 }  // namespace quarno::shellext

@@ -16,7 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TStringList files;
   std::string error;
   std::string warning;
-  TakeParamFile(folder, ParamFileMark(folder + "Param"), files, error, warning);
+  ParamHandover given;
+  given.mark = ParamFileMark(folder + "Param");
+  TakeParamFile(folder, given, files, error, warning);
   if (FileExists(folder + "Param") || FileExists(folder + "Param1")) std::abort();
   size_t line_ends = 1;
   for (size_t i = 0; i < size; ++i) line_ends += data[i] == '\n' || data[i] == '\r';

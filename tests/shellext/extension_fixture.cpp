@@ -13,14 +13,20 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Records its arguments (zero-separated) and the parameter file, each run under
-// its own process number; the records appear complete or not at all.
+// Records its arguments (zero-separated) and the parameter file named for it,
+// each run under its own process number; the records appear complete or not at
+// all. With QUARNO_TEST_GATE set it first waits until the test lets go of that
+// lock file.
 constexpr const char* kFakeProgram = R"(#!/bin/sh
 runs='@RUNS@'
+if [ -n "$QUARNO_TEST_GATE" ]; then
+  flock -s "$QUARNO_TEST_GATE" true
+fi
 printf '%s\0' "$0" "$@" > "$runs/.args.$$"
 printf '%s' "${QUARNO_STARTED_FROM_MENU-<unset>}" > "$runs/menu.$$"
-if [ -e "$QUARNO_CONFIG_HOME/Param" ]; then
-  cat "$QUARNO_CONFIG_HOME/Param" > "$runs/param.$$"
+param="$QUARNO_CONFIG_HOME/${QUARNO_PARAM_FILE-Param}"
+if [ -e "$param" ]; then
+  cat "$param" > "$runs/param.$$"
 fi
 mv "$runs/.args.$$" "$runs/args.$$"
 )";

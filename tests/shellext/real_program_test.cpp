@@ -5,11 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "platform/base/atomic_file.hpp"
 #include "platform/base/process.hpp"
 #include "platform/base/registry.hpp"
 #include "tests/shellext/extension_fixture.hpp"
@@ -37,6 +41,19 @@ class RealProgramTest : public ExtensionTest {
     ProcessOptions options;
     options.working_folder = folder;
     return RunProcess(FindProgram("zip"), arguments, options).Succeeded();
+  }
+
+  // Empty when the built quarno can make zip archives and these tools are
+  // installed; otherwise why not.
+  static std::string WhyNotZipJobs(const std::vector<const char*>& tools) {
+    if (!PathExists(std::string(QUARNO_BIN_DIR) + "/quarno")) {
+      return std::string("quarno is not built in ") + QUARNO_BIN_DIR;
+    }
+    for (const char* tool : tools) {
+      if (FindProgram(tool).empty()) return std::string(tool) + " is not installed";
+    }
+    if (!PathExists(std::string(QUARNO_BIN_DIR) + "/zipdll.so")) return "the zip library is not built";
+    return {};
   }
 
   // Empty when quarno extracts a zip named in the parameter file with "/e";
@@ -144,11 +161,9 @@ TEST_F(RealProgramTest, ExtractHereNeverLetsOneSameNameReplaceAnother) {
 // which would take the archive picked then as a file of its own.
 TEST_F(RealProgramTest, AJobFromATerminalTakesNoFilesOfAnEarlierPick) {
   const std::string program = std::string(QUARNO_BIN_DIR) + "/quarno";
-  if (!PathExists(program)) GTEST_SKIP() << "quarno is not built in " << QUARNO_BIN_DIR;
-  for (const char* tool : {"zip", "unzip"}) {
-    if (FindProgram(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+  if (const std::string why_not = WhyNotZipJobs({"zip", "unzip"}); !why_not.empty()) {
+    GTEST_SKIP() << why_not;
   }
-  if (!PathExists(std::string(QUARNO_BIN_DIR) + "/zipdll.so")) GTEST_SKIP() << "the zip library is not built";
   // A copy of quarno beside a stand-in of the window program, which writes
   // down what it was started with: no window opens here.
   const std::string copy_folder = Root() + "/program/";
@@ -180,6 +195,55 @@ TEST_F(RealProgramTest, AJobFromATerminalTakesNoFilesOfAnEarlierPick) {
   ASSERT_EQ(result.exit_code, 0) << result.standard_output;
   const ProcessResult listed = RunProcess(FindProgram("unzip"), {"-Z1", folder + "cli.zip"});
   EXPECT_EQ(listed.standard_output, "notes.md\n");
+}
+
+// Two picks of "Add to "x.zip"" in quick succession, the second made before the
+// program started for the first has read its selection: neither pick is
+// dropped, each job takes its own file, and the archive holds both.
+TEST_F(RealProgramTest, PicksInQuickSuccessionBothReachTheArchive) {
+  const std::string program = std::string(QUARNO_BIN_DIR) + "/quarno";
+  if (const std::string why_not = WhyNotZipJobs({"unzip", "flock"}); !why_not.empty()) {
+    GTEST_SKIP() << why_not;
+  }
+  // The menu starts quarno through a gate the test holds until both picks are
+  // made; each start writes down how quarno ended. Without a display quarno
+  // runs the job itself.
+  const std::string gate = Root() + "/gate";
+  const std::string held = Root() + "/bin/held-quarno";
+  WriteFile(held, "#!/bin/sh\nflock -s '" + gate + "' true\nenv -u DISPLAY -u WAYLAND_DISPLAY '" +
+                      program + "' \"$@\"\necho $? > \"$0.exit.$$\"\n");
+  fs::permissions(held, fs::perms::owner_all);
+  WriteCommon(held, ".ZIP .CAB");
+
+  const std::string folder = Root() + "/in/";
+  std::ofstream(folder + "x.md") << "# x";
+  std::ofstream(folder + "x.txt") << "x";
+  {
+    FileLock closed(gate);
+    for (const char* name : {"x.md", "x.txt"}) {
+      ComRef<IContextMenu> handler = NewHandler({folder + name});
+      const BuiltMenu built = BuildMenu(handler.get());
+      ASSERT_EQ(Pick(handler.get(), built, "Add to \"x.zip\""), S_OK) << name;
+    }
+  }
+  ASSERT_TRUE(WaitUntilLibraryIdle()) << "quarno did not end";
+
+  std::vector<std::string> exits;
+  for (const auto& entry : fs::directory_iterator(Root() + "/bin")) {
+    if (entry.path().filename().string().rfind("held-quarno.exit.", 0) == 0) {
+      exits.push_back(ReadFile(entry.path().string()));
+    }
+  }
+  EXPECT_EQ(exits, (std::vector<std::string>{"0\n", "0\n"}));
+  const ProcessResult listed = RunProcess(FindProgram("unzip"), {"-Z1", folder + "x.zip"});
+  std::vector<std::string> members;
+  std::istringstream lines(listed.standard_output);
+  for (std::string line; std::getline(lines, line);) members.push_back(line);
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, (std::vector<std::string>{"x.md", "x.txt"})) << listed.standard_output;
+  for (const char* left : {"Param", "Param.2", "Param1", "Param1.2"}) {
+    EXPECT_FALSE(PathExists(ConfigFolder() + "/" + left)) << left;
+  }
 }
 
 }  // namespace

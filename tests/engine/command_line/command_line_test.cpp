@@ -107,6 +107,7 @@ class CommandLine : public ::testing::Test {
   ScopedVariable display_{"DISPLAY", ":0"};
   ScopedVariable wayland_{"WAYLAND_DISPLAY", nullptr};
   ScopedVariable param_mark_{kParamMarkVariable, nullptr};
+  ScopedVariable param_file_{kParamFileVariable, nullptr};
   ScopedScriptedMessageBox boxes_;
   ScopedTextArchive archives_{{_Zip, _Cab}};
   std::string work_;
@@ -258,7 +259,8 @@ TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
   std::string error;
   std::string warning;
   const std::string mark = ParamFileMark(sandbox_.StoreFolder() + "Param");
-  ASSERT_TRUE(TakeParamFile(sandbox_.StoreFolder(), mark, files, error, warning)) << error;
+  ASSERT_TRUE(TakeParamFile(sandbox_.StoreFolder(), {"Param", mark}, files, error, warning))
+      << error;
   EXPECT_EQ(warning, "");
   std::vector<std::string> lines;
   for (int i = 0; i < files.Count(); ++i) lines.push_back(files[i]);
@@ -270,7 +272,7 @@ TEST_F(CommandLine, ParamLinesAreTakenAsTheyStand) {
 
   // A start that was handed nothing over reads nothing.
   files.Clear();
-  EXPECT_TRUE(TakeParamFile(sandbox_.StoreFolder(), "", files, error, warning));
+  EXPECT_TRUE(TakeParamFile(sandbox_.StoreFolder(), {}, files, error, warning));
   EXPECT_EQ(files.Count(), 0);
 }
 
@@ -304,7 +306,8 @@ TEST_F(CommandLine, JobTakesOnlyTheParamItWasGiven) {
   ASSERT_EQ(std::rename((param + ".next").c_str(), param.c_str()), 0);
   result = Run({"/e", work_ + "replaced"});
   EXPECT_EQ(result.exit_code, kExitBadInput);
-  EXPECT_THAT(err_, HasSubstr("the selection handed over in " + param + " was replaced"));
+  EXPECT_THAT(err_, HasSubstr("the selection picked for \"/e " + work_ + "replaced\" (handed over in " +
+                             param + ") was replaced by another one; nothing was done."));
   EXPECT_FALSE(DirectoryExists(work_ + "replaced"));
   EXPECT_EQ(ReadFile(param), work_ + "earlier.zip\r\n");  // left for its own start
 
@@ -312,8 +315,47 @@ TEST_F(CommandLine, JobTakesOnlyTheParamItWasGiven) {
   DeleteFile(param);
   result = Run({"/e", work_ + "gone"});
   EXPECT_EQ(result.exit_code, kExitBadInput);
-  EXPECT_THAT(err_, HasSubstr(param + " is gone; nothing was done."));
+  EXPECT_THAT(err_, HasSubstr("the selection picked for \"/e " + work_ + "gone\" (handed over in " +
+                             param + ") is gone; nothing was done."));
   EXPECT_FALSE(DirectoryExists(work_ + "gone"));
+}
+
+// While an earlier start has not taken "Param", the library names another file
+// for the next start: the job takes that one and leaves "Param" to its own
+// start. The name comes from the environment and never leads out of the
+// folder or to a file the library does not write.
+TEST_F(CommandLine, JobTakesTheParamFileItWasNamed) {
+  WriteTextArchive(work_ + "mine.zip", {{"m.txt", "mine"}});
+  WriteTextArchive(work_ + "earlier.zip", {{"e.txt", "earlier"}});
+  const std::string param = sandbox_.StoreFolder() + "Param";
+  WriteFile(param, work_ + "earlier.zip\r\n");
+  WriteFile(param + ".2", work_ + "mine.zip\r\n");
+  param_file_.Set("Param.2");
+  param_mark_.Set(ParamFileMark(param + ".2").c_str());
+  CommandLineResult result = Run({"/e", work_ + "out"});
+  EXPECT_EQ(result.exit_code, kExitOk) << err_;
+  EXPECT_EQ(ReadFile(work_ + "out/m.txt"), "mine");
+  EXPECT_FALSE(FileExists(work_ + "out/e.txt"));
+  EXPECT_FALSE(FileExists(param + ".2"));
+  EXPECT_FALSE(FileExists(sandbox_.StoreFolder() + "Param1.2"));
+  EXPECT_EQ(ReadFile(param), work_ + "earlier.zip\r\n");
+  EXPECT_EQ(std::getenv(kParamFileVariable), nullptr);
+
+  WriteFile(work_ + "outside", work_ + "mine.zip\r\n");
+  for (const std::string& name :
+       {std::string("../outside"), work_ + "outside", std::string("Param.2/../Param"),
+        std::string("Param.02"), std::string("Param.x"), std::string("Param.2345"),
+        std::string("Param1")}) {
+    SCOPED_TRACE(name);
+    param_file_.Set(name.c_str());
+    param_mark_.Set(ParamFileMark(param).c_str());
+    result = Run({"/e", work_ + "refused"});
+    EXPECT_EQ(result.exit_code, kExitBadInput);
+    EXPECT_THAT(err_, HasSubstr("named \"" + name + "\", which is no parameter file"));
+    EXPECT_FALSE(DirectoryExists(work_ + "refused"));
+  }
+  EXPECT_EQ(ReadFile(param), work_ + "earlier.zip\r\n");
+  EXPECT_TRUE(FileExists(work_ + "outside"));
 }
 
 TEST_F(CommandLine, ParamThatIsNoPlainFileIsRemovedUnread) {

@@ -38,6 +38,7 @@ class ProgramTest : public ::testing::Test {
     ForceDirectories(sandbox_.Root() + "tmp");
     std::vector<std::string> command = {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
                                         "-u", "QT_QPA_PLATFORM", "-u", kParamMarkVariable,
+                                        "-u", kParamFileVariable,
                                         "TMPDIR=" + sandbox_.Root() + "tmp"};
     command.insert(command.end(), environment.begin(), environment.end());
     command.push_back(program_);
