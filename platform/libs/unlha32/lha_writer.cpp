@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/base/long_paths.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/tar32/archiver_abi.hpp"
@@ -93,7 +94,7 @@ class SourceCollector {
     Source source;
     source.given = given;
     source.path = path;
-    if (stat(path.c_str(), &source.info) != 0) return Fail(given, kArcErrorFileNotExist);
+    if (StatLongPath(path, source.info) != 0) return Fail(given, kArcErrorFileNotExist);
     if (archive_ && source.info.st_dev == archive_->st_dev &&
         source.info.st_ino == archive_->st_ino) {
       return 0;  // an archive never goes into itself
@@ -208,7 +209,7 @@ int WriteMember(const Source& source, PackMethod method, int out) {
   const off_t header_at = lseek(out, 0, SEEK_CUR);
   if (header_at < 0 || !WriteWhole(out, first.data(), first.size())) return kArcErrorCannotWrite;
   if (!source.folder) {
-    Fd in(open(source.path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(OpenLongPath(source.path, O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) return kArcErrorCannotRead;
     PackedMember packed;
     const int code = PackFile(in.fd, static_cast<std::uint64_t>(source.info.st_size), method, out,
