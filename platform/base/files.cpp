@@ -231,6 +231,7 @@ bool CopyFile(const std::string& source, const std::string& target,
   }
   if (error) {
     ::unlink(temp.c_str());
+    errno = error;  // the caller can say why
     return false;
   }
   return true;

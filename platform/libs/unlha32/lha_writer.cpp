@@ -331,9 +331,17 @@ int WriteArchive(const WriteRequest& request, std::vector<MemberFailure>& failur
   const std::string folder = ExtractFileDir(ExpandFileName(path));
   std::string temp;
   Fd out(CreateTempBeside(JoinPath(folder, ExtractFileName(path)), temp, 0644));
-  if (out.fd < 0) return kArcErrorTempOpen;
+  if (out.fd < 0) {
+    // No name: the reason is the whole run's.
+    failures.push_back({"", kArcErrorTempOpen, errno});
+    return kArcErrorTempOpen;
+  }
+  // What the system said goes with a write that failed (a full disk); a name-less
+  // failure is the archive's own.
   auto fail = [&](int code, const std::string& name) {
-    if (!name.empty()) failures.push_back({name, code});
+    const int system_error =
+        code == kArcErrorCannotWrite || code == kArcErrorCannotRead ? errno : 0;
+    if (!name.empty() || system_error != 0) failures.push_back({name, code, system_error});
     close(out.fd);
     out.fd = -1;
     unlink(temp.c_str());

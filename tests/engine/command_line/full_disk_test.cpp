@@ -47,6 +47,7 @@ const std::vector<Kind>& ExtractedKinds() {
       {"lzh", "unlha32.so", {"lha", "aq"}, "Cannot write (No space left on device): "},
       {"arj", "unarj32j.so", {"arj", "a", "-y"}, "Out of Disk space: "},
       {"zip", "unzdll.so", {"zip", "-q"}, "big.bin: No space left on device"},
+      {"cab", "quarno", {"gcab", "-c"}, "Cannot write (No space left on device): "},
   };
   return kinds;
 }
@@ -126,6 +127,43 @@ TEST_F(FullDisk, AddingOntoAFullDiskTellsWhyAndLeavesNothing) {
     EXPECT_THAT(result.standard_error, HasSubstr(row.said)) << row.extension;
     EXPECT_THAT(result.standard_error, HasSubstr("new." + row.extension)) << row.extension;
     EXPECT_EQ(TreeUnder(disk), std::set<std::string>()) << row.extension;
+  }
+}
+
+// Writes that run out of room on the disk say the system's reason and the file as
+// the user named it, whichever kind's writer met the full disk.
+TEST_F(FullDisk, AFullDiskIsToldAsSuchByEveryWriter) {
+  const std::string work = sandbox_.Work();
+  const std::string big = work + "src/big.bin";
+  const std::string small = work + "src/small.txt";
+  ASSERT_TRUE(Peer("zip", {"-q", "-j", work + "big.zip", big}));
+  struct Row {
+    std::string label;
+    std::string library;
+    std::string archive;  // on the disk, copied from the work folder when it is there
+    std::vector<std::string> job;
+  };
+  const std::vector<Row> rows = {
+      {"lzh /a", "unlha32.so", "new.lzh", {"/a", "@", big, small}},
+      {"rs /a", "quarno", "new.rs", {"/a", "@", big, small}},
+      {"zip /s", "zipdll.so", "big.zip", {"/s", "@"}},
+  };
+  for (const Row& row : rows) {
+    if (!Built(row.library)) continue;
+    const std::string disk = work + "told-" + row.archive + "/";
+    const std::string archive = disk + row.archive;
+    const bool given = FileExists(work + row.archive);
+    // Room for the archive that is there and not much more.
+    SmallDisk room(disk, (given ? FileSize(work + row.archive) : 0) + kDiskSize / 4);
+    ASSERT_TRUE(room.Mounted());
+    if (given) ASSERT_TRUE(CopyFile(work + row.archive, archive, false));
+    std::vector<std::string> job = row.job;
+    for (std::string& argument : job)
+      if (argument == "@") argument = archive;
+    const ProcessResult result = Run(job);
+    EXPECT_EQ(result.exit_code, 1) << row.label << result.standard_error;
+    EXPECT_THAT(result.standard_error, HasSubstr("No space left on device")) << row.label;
+    EXPECT_THAT(result.standard_error, HasSubstr(row.archive)) << row.label;
   }
 }
 
