@@ -222,6 +222,8 @@ class TArkDir {
   // Whether the last Delete found nothing left to delete because the user
   // kept every member it asked about (or cancelled).
   bool DeleteDeclined() const { return delete_declined_; }
+  // A zip's self-extractor; another kind goes by way of a zip made for it,
+  // which is removed again (the archive's name in the list stays the zip's).
   bool MakeSfx();
   // Extracts every member of the archive (-1: of all) into a new temp folder,
   // which it returns; `extracted` (when given) tells whether all came out.
@@ -277,6 +279,9 @@ class TArkDir {
   void FindFilesInto(const std::string& mask, bool recurse, const std::vector<FileId>& skipped,
                      TStringList& result) const;
   bool RunOneGroup(SupportType type, OperationType operation, bool external);
+  // MakeSfx once the archive at index is a zip; keep_zip brings the zip back
+  // after the self-extractor took it.
+  bool MakeZipSfx(int index, bool keep_zip);
   void UpdateArchiveSizes();
   void ExtractNestedArchives();
 

@@ -167,5 +167,41 @@ TEST_F(FullDisk, AFullDiskIsToldAsSuchByEveryWriter) {
   }
 }
 
+// A self-extractor of another kind goes by way of a zip made for it: when the disk
+// fills, neither that zip nor a part of the program stays.
+TEST_F(FullDisk, ASelfExtractorThatDoesNotFitLeavesNoZipBehind) {
+  const std::string work = sandbox_.Work();
+  struct Row {
+    std::string extension;
+    std::string library;
+    std::vector<std::string> peer;
+  };
+  const std::vector<Row> rows = {
+      {"lzh", "unlha32.so", {"lha", "aq"}},
+      {"tgz", "tar32.so", {"tar", "czf"}},
+  };
+  int tried = 0;
+  for (const Row& row : rows) {
+    const std::string archive = work + "s." + row.extension;
+    std::vector<std::string> arguments(row.peer.begin() + 1, row.peer.end());
+    arguments.insert(arguments.end(), {archive, "big.bin", "small.txt"});
+    if (!Built(row.library) || !Built("zipdll.so") || !Peer(row.peer[0], arguments, work + "src"))
+      continue;
+    ++tried;
+    for (const size_t spare : {kDiskSize / 4, FileSize(archive) + kDiskSize / 4}) {
+      const std::string disk = work + "sfx-" + row.extension + std::to_string(spare) + "/";
+      SmallDisk room(disk, FileSize(archive) + spare);
+      ASSERT_TRUE(room.Mounted());
+      const std::string source = disk + "s." + row.extension;
+      ASSERT_TRUE(CopyFile(archive, source, false));
+      const ProcessResult result = Run({"/s", source});
+      EXPECT_EQ(result.exit_code, 1) << row.extension << result.standard_error;
+      EXPECT_THAT(result.standard_error, HasSubstr("No space left on device")) << row.extension;
+      EXPECT_EQ(TreeUnder(disk), std::set<std::string>{"s." + row.extension}) << row.extension;
+    }
+  }
+  if (tried == 0) GTEST_SKIP() << "no peer or library here";
+}
+
 }  // namespace
 }  // namespace quarno
