@@ -143,7 +143,9 @@ bool TArkDir::MakeZipSfx(int index, bool keep_zip) {
   // the program (or stands in for it when the operation fails half-way).
   TArchiveBackup backup(Archives[index].Name);
   if (!backup.Made() && FileExists(Archives[index].Name)) {
-    Message("Cannot make a backup copy of " + Archives[index].Name + "; nothing was changed.");
+    Message("Cannot make a backup copy of " + Archives[index].Name +
+            (backup.Failure().empty() ? std::string() : " (" + backup.Failure() + ")") +
+            "; nothing was changed.");
     return false;
   }
   const bool result = Process(_Sfx);
