@@ -31,8 +31,8 @@ TEST_F(BigSettingsStore, AJobStartsInBoundedRoomAndKeepsEveryValue) {
   WriteFile(work + "a.txt", "a");
   ASSERT_TRUE(Peer("zip", {"-q", work + "a.zip", "a.txt"}));
 
-  // The job runs under a bound on its address space a few times the store's
-  // size: it must not take room in proportion to the store many times over.
+  // The job runs under a bound on its address space: the store is parsed once,
+  // not once for each settings object the job makes.
   ProcessOptions options;
   options.timeout = std::chrono::seconds(120);
   const ProcessResult result =
