@@ -28,8 +28,15 @@ class UUJobs : public testing::ProgramTest {
 TEST_F(UUJobs, EveryFileIsCodedOrNamedAndAnOldFileKeepsWhatItHeld) {
   if (FindProgram("uudeview").empty()) GTEST_SKIP() << "uudeview reads the files back";
   const std::string work = sandbox_.Work();
-  WriteFile(work + "t.txt", "the first file\n");
-  WriteFile(work + "o.txt", "the other file\n");
+  // Some lines of data each: the peer passes by a file of one line.
+  std::string first;
+  std::string other;
+  for (int i = 0; i < 100; ++i) {
+    first += "the first file, line " + std::to_string(i) + "\n";
+    other += "the other file, line " + std::to_string(i) + "\n";
+  }
+  WriteFile(work + "t.txt", first);
+  WriteFile(work + "o.txt", other);
   struct Row {
     std::string label;
     std::string before;  // what n.uue holds before the job ("": no file)
