@@ -1,5 +1,8 @@
 #include "engine/archive_backup.hpp"
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,11 +21,13 @@ TArchiveBackup::TArchiveBackup(const std::string& archive) : archive_(archive) {
   if (folder.empty()) folder = "./";
   try {
     backup_ = CreateTempFileName(ExtractFileName(archive) + "^", folder);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
     backup_.clear();
+    failure_ = e.Message();
     return;
   }
   if (!CopyFile(archive, backup_, false)) {
+    failure_ = std::strerror(errno);
     DeleteFile(backup_);
     backup_.clear();
   }

@@ -19,6 +19,8 @@ class TArchiveBackup {
   // False when the copy could not be made (nothing was left behind then).
   bool Made() const { return !backup_.empty(); }
   const std::string& BackupName() const { return backup_; }
+  // Why the copy could not be made ("No space left on device"), else "".
+  const std::string& Failure() const { return failure_; }
   // When the archive is gone, the copy takes its name back; otherwise the copy
   // is removed. An archive reached through a link gets its link back, and the
   // copy replaces the file the link names when that is gone.
@@ -28,6 +30,7 @@ class TArchiveBackup {
   std::string archive_;
   std::string backup_;
   std::string link_text_;  // when the archive's name is a symbolic link
+  std::string failure_;
 };
 
 }  // namespace quarno

@@ -231,6 +231,8 @@ class TArkDir {
   // Whether the last Delete found nothing left to delete because the user
   // kept every member it asked about (or cancelled).
   bool DeleteDeclined() const { return delete_declined_; }
+  // A zip's self-extractor; another kind goes by way of a zip made for it,
+  // which is removed again (the archive's name in the list stays the zip's).
   bool MakeSfx();
   // Extracts every member of the archive (-1: of all) into a new temp folder,
   // which it returns; `extracted` (when given) tells whether all came out.
@@ -290,6 +292,9 @@ class TArkDir {
   // file would replace one that another member of the job (in `taken`, by
   // target) was extracted to, naming both. False when any was.
   bool HoldBackSameNames(std::map<std::string, std::string>& taken);
+  // MakeSfx once the archive at index is a zip; keep_zip brings the zip back
+  // after the self-extractor took it.
+  bool MakeZipSfx(int index, bool keep_zip);
   void UpdateArchiveSizes();
   void ExtractNestedArchives();
 

@@ -1,4 +1,5 @@
 // TArkDir: the program's folders, the engine's temp folders and file finding.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include "platform/base/exceptions.hpp"
 #include "platform/base/file_find.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/long_paths.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/special_folders.hpp"
 #include "platform/base/strings.hpp"
@@ -23,7 +25,7 @@ namespace {
 
 bool IsSymlink(const std::string& path) {
   struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+  return StatLongPath(path, info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
 }
 
 // Whether two names lead to one file (the second may not exist yet).
@@ -38,9 +40,9 @@ bool SameFile(const std::string& a, const std::string& b) {
 // "" when the file can be read for an add, else why not.
 std::string UnreadableBecause(const std::string& path) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return std::strerror(errno);
+  if (StatLongPath(path, info) != 0) return std::strerror(errno);
   if (!S_ISREG(info.st_mode)) return "not a plain file";
-  if (access(path.c_str(), R_OK) != 0) return std::strerror(errno);
+  if (AccessLongPath(path, R_OK) != 0) return std::strerror(errno);
   return {};
 }
 
@@ -127,7 +129,10 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse,
   int status = FindFirst(mask, faHidden | faArchive | faReadOnly | (folders_here ? faDirectory : 0),
                          rec);
   if (status != 0 && status != ENOENT) {
-    Message("Cannot read folder " + (folder.empty() ? std::string(".") : folder));
+    // Whatever it holds is left out: the add is not whole.
+    Message("Cannot read folder " + (folder.empty() ? std::string(".") : folder) + " (" +
+            std::strerror(status) + "); its files are not added.");
+    ++files_left_out_;
   }
   while (status == 0) {
     if (rec.Name != "." && rec.Name != "..") {

@@ -111,6 +111,9 @@ bool TArkDir::MakeSfx() {
   }
   RangeStart = index;
   RangeEnd = index;
+  // The zip made from another kind only carries the files into the program: it
+  // goes again once the program is made or has failed.
+  std::string converted;
   if (Archives[index].Type != _Zip) {
     if (!EngineServices().Convert) {
       Message("Converting archives is not available.");
@@ -120,16 +123,29 @@ bool TArkDir::MakeSfx() {
     if (zip.empty()) return false;
     Archives[index].Name = zip;
     Archives[index].Type = _Zip;
+    converted = zip;
   }
+  const bool result = MakeZipSfx(index, converted.empty());
+  if (!converted.empty() && FileExists(converted) && !DeleteFile(converted)) {
+    Message("Cannot remove " + converted + ", made only for the self-extractor.");
+    return false;
+  }
+  return result;
+}
+
+bool TArkDir::MakeZipSfx(int index, bool keep_zip) {
   // The zip is held from the copy until it is back: no other run rewrites it
   // in between.
   std::vector<TArchiveLock> locks;
   if (!LockForWriting({Archives[index].Name}, locks)) return false;
+  if (!keep_zip) return Process(_Sfx);
   // Making the self-extractor erases the zip; a fresh copy brings it back beside
   // the program (or stands in for it when the operation fails half-way).
   TArchiveBackup backup(Archives[index].Name);
   if (!backup.Made() && FileExists(Archives[index].Name)) {
-    Message("Cannot make a backup copy of " + Archives[index].Name + "; nothing was changed.");
+    Message("Cannot make a backup copy of " + Archives[index].Name +
+            (backup.Failure().empty() ? std::string() : " (" + backup.Failure() + ")") +
+            "; nothing was changed.");
     return false;
   }
   const bool result = Process(_Sfx);

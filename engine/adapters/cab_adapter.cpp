@@ -228,7 +228,8 @@ bool TCabAdapter::Extract() {
       if (MoveWithoutReplacing(unpacked, target)) {
         engine_.Message(shown + " is Extracted");
       } else {
-        engine_.Message(shown + " could not be written to " + target);
+        engine_.Message("Cannot write (" + std::string(std::strerror(errno)) + "): " + shown +
+                        " in " + archive);
         ok = false;
       }
     }

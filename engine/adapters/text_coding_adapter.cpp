@@ -157,6 +157,18 @@ bool TTextCodingAdapter::Encode(TArkDir& engine) {
   if (index < 0 || index >= engine.ArchiveCount) index = 0;
   const std::string source = engine.AddOptions.AddFiles[0];
   const std::string target = engine.Archives[index].Name;
+  // A UU file holds one file, and lists and extracts only that one: a second
+  // file is refused by name, never written where it could not be read back, and
+  // a file that already holds something is left as it was.
+  if (FileExists(target) && FileSize(target) != 0) {
+    engine.Message(target + " already holds a coded file; a UU file holds one file, so " +
+                   source + " is not added.");
+    return false;
+  }
+  for (int i = 1; i < engine.AddOptions.AddFiles.Count(); ++i)
+    engine.Message("A UU file holds one file: " + engine.AddOptions.AddFiles[i] +
+                   " is not added to " + target + ".");
+  const bool whole = engine.AddOptions.AddFiles.Count() == 1;
   if (!FileExists(source)) {
     engine.Message(Format("Warning, %s not found", {ExtractFileName(source)}));
     return false;
@@ -218,7 +230,7 @@ bool TTextCodingAdapter::Encode(TArkDir& engine) {
     engine.Message(e.Message());
     return false;
   }
-  return true;
+  return whole;
 }
 
 namespace {

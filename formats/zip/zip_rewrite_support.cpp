@@ -40,8 +40,12 @@ std::string ReadExact(TStream& in, int64_t count, int error_id) {
 void WriteExact(TStream& out, const std::string& bytes, int error_id) {
   try {
     out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  } catch (const EStreamError&) {
-    throw EZipKit(error_id);
+  } catch (const EStreamError& e) {
+    // The stream's reason ("(No space left on device)") follows the kit's words.
+    EZipKit failure(error_id);
+    const size_t reason = e.Message().find(" (");
+    if (reason != std::string::npos) failure.SetMessage(failure.Message() + e.Message().substr(reason));
+    throw failure;
   }
 }
 

@@ -79,6 +79,9 @@ bool ReadFileIfExists(const std::string& path, std::string& contents) {
     CloseQuietly(fd);
     throw EFOpenError("Cannot open file " + Quoted(path) + ". It is a folder.");
   }
+  // Room for the whole file at once: a large file is not copied over and over
+  // as the text grows.
+  if (S_ISREG(st.st_mode) && st.st_size > 0) contents.reserve(static_cast<size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     const ssize_t n = read(fd, buffer, sizeof buffer);

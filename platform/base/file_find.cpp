@@ -1,7 +1,9 @@
 #include "platform/base/file_find.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -9,12 +11,23 @@
 
 #include "platform/base/file_masks.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/long_paths.hpp"
 #include "platform/base/paths.hpp"
 
 namespace quarno {
 
 struct FindState {
+  FindState() = default;
+  ~FindState() {
+    if (folder_fd >= 0) ::close(folder_fd);
+  }
+  FindState(const FindState&) = delete;
+  FindState& operator=(const FindState&) = delete;
+
   std::string folder;              // with a trailing '/', or "" for the current folder
+  // The folder, held open: its entries are looked at by name in it, so a folder
+  // deeper than a path can name at once is searched as any other.
+  int folder_fd = -1;
   std::vector<std::string> names;  // matching names, in order
   size_t next = 0;
   int exclude = 0;                 // attribute bits that reject an entry
@@ -46,15 +59,14 @@ int NextMatch(TSearchRec& rec) {
   FindState& s = *rec.state;
   while (s.next < s.names.size()) {
     const std::string& name = s.names[s.next++];
-    std::string full = s.folder + name;
     struct stat st;
     bool broken = false;
-    if (::stat(full.c_str(), &st) != 0) {
-      if (::lstat(full.c_str(), &st) != 0) continue;
+    if (::fstatat(s.folder_fd, name.c_str(), &st, 0) != 0) {
+      if (::fstatat(s.folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       broken = true;
     }
     // One look at the entry serves its attributes too.
-    int attr = FileAttrOf(full, st);
+    int attr = FileAttrOf(name, st);
     if (broken) attr &= ~faArchive;
     if (name == "." || name == "..") attr &= ~faHidden;
     if (attr & s.exclude) continue;
@@ -81,8 +93,16 @@ int FindFirst(const std::string& path_mask, int attr, TSearchRec& rec) {
   // As the class library: hidden, system and folder entries only when asked.
   state->exclude = ~attr & (faHidden | faSysFile | faVolumeID | faDirectory);
   if (path_mask.find('\0') != std::string::npos) return ENOENT;
-  DIR* dir = ::opendir(state->folder.empty() ? "." : state->folder.c_str());
-  if (!dir) return errno;
+  state->folder_fd = OpenLongPath(state->folder.empty() ? "." : state->folder,
+                                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (state->folder_fd < 0) return errno;
+  const int listing_fd = ::fcntl(state->folder_fd, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = listing_fd < 0 ? nullptr : ::fdopendir(listing_fd);
+  if (!dir) {
+    const int error = errno;
+    if (listing_fd >= 0) ::close(listing_fd);
+    return error;
+  }
   errno = 0;
   while (dirent* entry = ::readdir(dir)) {
     std::string name = entry->d_name;

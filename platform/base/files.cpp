@@ -12,6 +12,7 @@
 #include <ctime>
 #include <string_view>
 
+#include "platform/base/long_paths.hpp"
 #include "platform/base/paths.hpp"
 
 namespace quarno {
@@ -230,6 +231,7 @@ bool CopyFile(const std::string& source, const std::string& target,
   }
   if (error) {
     ::unlink(temp.c_str());
+    errno = error;  // the caller can say why
     return false;
   }
   return true;
@@ -248,7 +250,7 @@ int FileAttrOf(std::string_view file_name, const struct stat& st) {
 bool MayRead(const std::string& path, uint32_t mode, uint32_t owner) {
   static const uid_t user = ::getuid();  // the id the system's own check uses
   if (owner == user && (mode & S_IRUSR) != 0) return true;
-  return ::access(path.c_str(), R_OK) == 0;
+  return AccessLongPath(path, R_OK) == 0;
 }
 
 int FileGetAttr(const std::string& file_name) {

@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 #include <utility>
 
 #include "platform/base/exceptions.hpp"
@@ -258,6 +261,67 @@ void FormatKey(const RegistryKeyNode& node, const std::string& path, bool is_roo
   for (const auto& sub : node.subkeys) FormatKey(*sub, path + "\\" + sub->name, false, out);
 }
 
+// The last text read of each file and its keys, for every store of the process:
+// each settings object a job makes finds the keys parsed once. A read compares the
+// file's text with it, which unlike times and inode numbers cannot miss a change;
+// the text is read again only when the file may have changed (see Unchanged).
+struct Cached {
+  std::string text;
+  std::shared_ptr<const RegistryKeyNode> tree;
+  struct stat seen {};       // the file when the text was read
+  bool exists = false;
+  struct timespec read_at {};  // when it was read
+};
+
+std::mutex& CacheMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::map<std::string, Cached>& Cache() {
+  static auto* cache = new std::map<std::string, Cached>;  // lives to the very end
+  return *cache;
+}
+
+// Time stamps are coarse: a file written again within a second of our read could
+// keep its times. Only a file that was last changed well before we read it, and
+// that is still that very file with those times, is taken as unchanged.
+constexpr time_t kSettleSeconds = 2;
+
+bool SameFileState(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+bool Unchanged(const Cached& cached, bool exists, const struct stat& now) {
+  if (!cached.tree || exists != cached.exists) return false;
+  if (!exists) return true;
+  if (!SameFileState(cached.seen, now)) return false;
+  const time_t settled = cached.read_at.tv_sec - kSettleSeconds;
+  return now.st_mtim.tv_sec < settled && now.st_ctim.tv_sec < settled;
+}
+
+// Reads the file's text (empty when there is none) with the state it was read in.
+void ReadWithState(const std::string& file, std::string& text, Cached& state) {
+  clock_gettime(CLOCK_REALTIME, &state.read_at);
+  state.exists = ::stat(file.c_str(), &state.seen) == 0;
+  ReadFileIfExists(file, text);
+  // Changed while it was read: never taken as settled.
+  struct stat after {};
+  const bool still = ::stat(file.c_str(), &after) == 0;
+  if (still != state.exists || (still && !SameFileState(after, state.seen))) state.read_at = {};
+}
+
+void Remember(const std::string& file, std::string text, std::shared_ptr<const RegistryKeyNode> tree,
+              const Cached& state) {
+  std::lock_guard<std::mutex> lock(CacheMutex());
+  Cached& cached = Cache()[file];
+  cached = state;
+  cached.text = std::move(text);
+  cached.tree = std::move(tree);
+}
+
 }  // namespace
 
 // --- names and paths ----------------------------------------------------------------
@@ -405,10 +469,10 @@ bool ParseRegistryText(std::string_view text, std::string_view root_name,
   while (pos < text.size()) {
     auto end = text.find('\n', pos);
     if (end == std::string_view::npos) end = text.size();
-    std::string line(text.substr(pos, end - pos));
+    std::string_view line = text.substr(pos, end - pos);
     pos = end + 1;
     const int first_line = ++line_no;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::string_view s = TrimSpaces(line);
     if (s.empty() || s.front() == ';') continue;
     if (!signed_off) {
@@ -444,8 +508,10 @@ bool ParseRegistryText(std::string_view text, std::string_view root_name,
     }
     if (s.front() != '@' && s.front() != '"') return fail(first_line, "unreadable line");
     if (!current) return fail(first_line, "a value before the first key");
-    // Long byte lists go on over lines that end in a backslash.
-    std::string joined(s);
+    // Long byte lists go on over lines that end in a backslash; a line alone is
+    // read where it lies.
+    std::string joined;
+    if (s.back() == '\\' && pos < text.size()) joined.assign(s);
     while (!joined.empty() && joined.back() == '\\' && pos < text.size()) {
       joined.pop_back();
       end = text.find('\n', pos);
@@ -458,7 +524,8 @@ bool ParseRegistryText(std::string_view text, std::string_view root_name,
     }
     RegistryValue value;
     std::string why;
-    if (!ParseValueLine(joined, value, why)) return fail(first_line, why);
+    if (!ParseValueLine(joined.empty() ? s : std::string_view(joined), value, why))
+      return fail(first_line, why);
     current->SetValue(value.name, value.type, std::move(value.data));
   }
   if (!signed_off && !TrimSpaces(text).empty()) {
@@ -522,14 +589,34 @@ std::shared_ptr<RegistryKeyNode> RegistryStore::LoadLocked(HKEY root, const std:
 std::shared_ptr<const RegistryKeyNode> RegistryStore::Read(HKEY root) {
   const std::string file = FileOf(root);
   if (file.empty()) return std::make_shared<const RegistryKeyNode>(RegistryRootName(root));
+  {
+    struct stat now {};
+    const bool exists = ::stat(file.c_str(), &now) == 0;
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    const auto cached = Cache().find(file);
+    if (cached != Cache().end() && Unchanged(cached->second, exists, now))
+      return cached->second.tree;
+  }
   std::string text;
+  Cached state;
   try {
-    ReadFileIfExists(file, text);
+    ReadWithState(file, text, state);
   } catch (const Exception& e) {
     throw ERegistryException("Cannot read the registry file \"" + file + "\". " + e.Message());
   }
-  auto cached = cache_.find(root);
-  if (cached != cache_.end() && cached->second.text == text) return cached->second.tree;
+  {
+    std::lock_guard<std::mutex> lock(CacheMutex());
+    Cached& cached = Cache()[file];
+    if (cached.tree && cached.text == text) {
+      // The same text: only the state it was read in is new.
+      std::string kept = std::move(cached.text);
+      auto tree = cached.tree;
+      cached = state;
+      cached.text = std::move(kept);
+      cached.tree = tree;
+      return tree;
+    }
+  }
   auto tree = std::make_shared<RegistryKeyNode>();
   std::string error;
   if (!ParseRegistryText(text, RegistryRootName(root), *tree, error)) {
@@ -537,6 +624,7 @@ std::shared_ptr<const RegistryKeyNode> RegistryStore::Read(HKEY root) {
     // the file that is really damaged may be moved aside.
     try {
       FileLock lock(file + ".lock");
+      state = Cached{};  // read under the lock: no settled state is claimed
       tree = LoadLocked(root, file, text);
     } catch (const ERegistryException&) {
       throw;
@@ -545,7 +633,7 @@ std::shared_ptr<const RegistryKeyNode> RegistryStore::Read(HKEY root) {
                                e.Message());
     }
   }
-  cache_[root] = Cached{std::move(text), tree};
+  Remember(file, std::move(text), tree, state);
   return tree;
 }
 
@@ -564,7 +652,9 @@ void RegistryStore::Update(HKEY root, const std::function<bool(RegistryKeyNode&)
       text = FormatRegistryText(*tree, RegistryRootName(root));
       WriteFileAtomically(file, text, 0600);
     }
-    cache_[root] = Cached{std::move(text), tree};
+    // Just written (or read) under the lock: its text is known, its state is not
+    // settled yet, so the next read compares the text.
+    Remember(file, std::move(text), tree, Cached{});
   } catch (const ERegistryException&) {
     throw;
   } catch (const Exception& e) {

@@ -127,17 +127,10 @@ class RegistryStore {
   void Update(HKEY root, const std::function<bool(RegistryKeyNode&)>& edit);
 
  private:
-  // The last text read and its keys: a read compares the file's text with it, which
-  // unlike times and inode numbers cannot miss a change.
-  struct Cached {
-    std::string text;
-    std::shared_ptr<const RegistryKeyNode> tree;
-  };
   std::shared_ptr<RegistryKeyNode> LoadLocked(HKEY root, const std::string& file,
                                               std::string& text);
 
   std::string folder_;
-  std::map<HKEY, Cached> cache_;
 };
 
 }  // namespace quarno

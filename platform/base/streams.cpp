@@ -52,8 +52,13 @@ void TStream::WriteBuffer(const void* buffer, int64_t count) {
   auto* in = static_cast<const char*>(buffer);
   int64_t done = 0;
   while (done < count) {
+    errno = 0;
     int64_t n = Write(in + done, count - done);
-    if (n <= 0) throw EWriteError("Stream write error");
+    // The system's reason goes with it: a full disk is told as one.
+    if (n <= 0) {
+      throw EWriteError(errno != 0 ? "Stream write error (" + std::string(std::strerror(errno)) + ")"
+                                   : std::string("Stream write error"));
+    }
     done += n;
   }
 }

@@ -165,9 +165,11 @@ std::string FailureOutput(int result, const std::vector<MemberFailure>& failures
   if (result == 0) return {};
   std::string text;
   for (const MemberFailure& failure : failures) {
+    // A failure of no member is the run's: "error <code>/<errno>".
+    if (failure.name.empty()) text += "error ";
     text += std::to_string(failure.code);
     if (failure.system_error != 0) text += '/' + std::to_string(failure.system_error);
-    text += ' ' + failure.name + '\n';
+    text += failure.name.empty() ? std::string("\n") : ' ' + failure.name + '\n';
   }
   if (!text.empty()) return text;
   text = "error " + std::to_string(result);

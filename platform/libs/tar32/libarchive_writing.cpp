@@ -15,6 +15,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/link_chain.hpp"
+#include "platform/base/long_paths.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/tar32/libarchive_backend.hpp"
 #include "platform/libs/tar32/libarchive_member_data.hpp"
@@ -161,13 +162,13 @@ int WriteTar(const TarWriteRequest& request, int* system_error) {
     const std::string source =
         request.base_folder.empty() || file[0] == '/' ? file : JoinPath(request.base_folder, file);
     struct stat info;
-    if (stat(source.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return fail(kArcErrorFileNotExist);
+    if (StatLongPath(source, info) != 0 || !S_ISREG(info.st_mode)) return fail(kArcErrorFileNotExist);
     const std::string name = StoredName(file, request.use_paths);
     if (name.empty()) return fail(kArcErrorFileName);
     if (ProgressSays(kArcStateBegin, source, name, static_cast<std::uint64_t>(info.st_size), 0)) {
       return fail(kArcErrorUserCancel);
     }
-    const int in = open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = OpenLongPath(source, O_RDONLY | O_CLOEXEC);
     if (in < 0) return fail(kArcErrorCannotRead, errno);
     std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
                                                                    archive_entry_free);

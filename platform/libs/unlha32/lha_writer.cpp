@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 
+#include "platform/base/long_paths.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/link_chain.hpp"
 #include "platform/base/temp_beside.hpp"
@@ -94,7 +95,7 @@ class SourceCollector {
     Source source;
     source.given = given;
     source.path = path;
-    if (stat(path.c_str(), &source.info) != 0) return Fail(given, kArcErrorFileNotExist);
+    if (StatLongPath(path, source.info) != 0) return Fail(given, kArcErrorFileNotExist);
     if (archive_ && source.info.st_dev == archive_->st_dev &&
         source.info.st_ino == archive_->st_ino) {
       return 0;  // an archive never goes into itself
@@ -209,7 +210,7 @@ int WriteMember(const Source& source, PackMethod method, int out) {
   const off_t header_at = lseek(out, 0, SEEK_CUR);
   if (header_at < 0 || !WriteWhole(out, first.data(), first.size())) return kArcErrorCannotWrite;
   if (!source.folder) {
-    Fd in(open(source.path.c_str(), O_RDONLY | O_CLOEXEC));
+    Fd in(OpenLongPath(source.path, O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) return kArcErrorCannotRead;
     PackedMember packed;
     const int code = PackFile(in.fd, static_cast<std::uint64_t>(source.info.st_size), method, out,
@@ -331,9 +332,17 @@ int WriteArchive(const WriteRequest& request, std::vector<MemberFailure>& failur
   const std::string folder = ExtractFileDir(ExpandFileName(path));
   std::string temp;
   Fd out(CreateTempBeside(JoinPath(folder, ExtractFileName(path)), temp, 0644));
-  if (out.fd < 0) return kArcErrorTempOpen;
+  if (out.fd < 0) {
+    // No name: the reason is the whole run's.
+    failures.push_back({"", kArcErrorTempOpen, errno});
+    return kArcErrorTempOpen;
+  }
+  // What the system said goes with a write that failed (a full disk); a name-less
+  // failure is the archive's own.
   auto fail = [&](int code, const std::string& name) {
-    if (!name.empty()) failures.push_back({name, code});
+    const int system_error =
+        code == kArcErrorCannotWrite || code == kArcErrorCannotRead ? errno : 0;
+    if (!name.empty() || system_error != 0) failures.push_back({name, code, system_error});
     close(out.fd);
     out.fd = -1;
     unlink(temp.c_str());

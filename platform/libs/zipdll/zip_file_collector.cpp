@@ -11,6 +11,7 @@
 
 #include "platform/base/file_masks.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/long_paths.hpp"
 
 namespace quarno::ziplib {
 namespace {
@@ -137,10 +138,10 @@ void Collector::Walk(const ZipAddPattern& line, const std::string& folder, const
   for (const auto& name : names) {
     const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
     struct stat link_info {};
-    if (lstat(path.c_str(), &link_info) != 0) continue;
+    if (StatLongPath(path, link_info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     struct stat info = link_info;
     // Links to files are followed; links to folders are not walked (loops).
-    if (S_ISLNK(link_info.st_mode) && (stat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode)))
+    if (S_ISLNK(link_info.st_mode) && (StatLongPath(path, info) != 0 || S_ISDIR(info.st_mode)))
       continue;
     if (S_ISDIR(info.st_mode)) {
       if (!line.recurse) continue;
@@ -152,7 +153,7 @@ void Collector::Walk(const ZipAddPattern& line, const std::string& folder, const
   }
   for (const auto& sub : subfolders) {
     struct stat info {};
-    if (stat(sub.c_str(), &info) != 0) continue;
+    if (StatLongPath(sub, info) != 0) continue;
     if (folders_too && Take(line, sub, base, info, true)) matched = true;
     Walk(line, sub, base, mask, folders_too, matched, depth + 1);
   }
@@ -176,7 +177,7 @@ void Collector::Add(const ZipAddPattern& line) {
     Walk(line, folder, base, last, everything, matched, 0);
   } else {
     struct stat info {};
-    if (stat(full.c_str(), &info) == 0) {
+    if (StatLongPath(full, info) == 0) {
       matched = Take(line, full, base, info, false);
       if (S_ISDIR(info.st_mode) && line.recurse) Walk(line, full, base, "*", true, matched, 0);
     }

@@ -20,6 +20,7 @@
 #include "platform/base/code_pages.hpp"
 #include "platform/base/file_masks.hpp"
 #include "platform/base/link_chain.hpp"
+#include "platform/base/long_paths.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/libs/zipdll/zip_archive_file.hpp"
@@ -99,7 +100,7 @@ class FileSource {
   // deflated bytes are dropped, as libzip asks for them again once the entry is written.
   bool Prepare() {
     if (prepared_) return true;
-    const int fd = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenLongPath(path_, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return CannotOpen(errno), false;
     std::string plain(size_t(listed_size_) + 1, '\0');
     size_t used = 0;
@@ -136,7 +137,7 @@ class FileSource {
             return Fail(ZIP_ER_CANCELLED);
           return 0;
         }
-        fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+        fd_ = OpenLongPath(path_, O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return CannotOpen(errno);
         if (!channel_.Send(zcaFileBegins, 0, int64_t(listed_size_), name_))
           return Fail(ZIP_ER_CANCELLED);
@@ -328,7 +329,7 @@ class TempBeside {
 };
 
 bool ReadPrefix(const std::string& path, uint64_t size, std::string& prefix) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenLongPath(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   prefix.resize(size_t(size));
   const bool ok = pread(fd, prefix.data(), prefix.size(), 0) == ssize_t(prefix.size());
@@ -852,7 +853,7 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
   }
 
   const std::string path(item.path);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = OpenLongPath(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     channel_.Message("cannot read " + path + ": " + std::strerror(error), zleReadFile);

@@ -173,7 +173,8 @@ TEST(UUAdapter, AddEncodesTheFirstFileIntoUUText) {
   ScratchFolder folder;
   const std::string source = folder / "src/data.bin";
   WriteFile(source, SampleBytes());
-  WriteFile(folder / "made.uue", "an older file that is replaced");
+  // An empty file holds nothing to lose: it is filled.
+  WriteFile(folder / "made.uue", "");
   // A file of the user's that looks like a working name is left alone.
   WriteFile(folder / ".made.uue.part", "the user's own");
   CodedEngine run;
@@ -196,6 +197,37 @@ TEST(UUAdapter, AddEncodesTheFirstFileIntoUUText) {
     ASSERT_TRUE(testing::Run(folder / "out", "uudecode", {"-o", folder / "peer.bin",
                                                           folder / "made.uue"}));
     EXPECT_TRUE(ReadFile(folder / "peer.bin") == SampleBytes());
+  }
+}
+
+// A UU file holds one file: what it would not hold is refused by name, and a
+// coded file that exists keeps what it held.
+TEST(UUAdapter, AnAddItCannotHoldWholeIsRefusedByName) {
+  ScratchFolder folder;
+  WriteFile(folder / "t.txt", "first");
+  WriteFile(folder / "o.txt", "second");
+  {
+    CodedEngine run;
+    run.engine.NewArchive(folder / "two.uue");
+    run.engine.AddFiles().Add(folder / "t.txt");
+    run.engine.AddFiles().Add(folder / "o.txt");
+    EXPECT_FALSE(run.engine.Add());
+    EXPECT_NE(::testing::PrintToString(run.messages).find(folder / "o.txt"), std::string::npos)
+        << ::testing::PrintToString(run.messages);
+    run.Open(folder / "two.uue");
+    EXPECT_EQ(run.Names(), std::vector<std::string>{"t.txt"});
+  }
+  {
+    EncodeTextFile(folder / "t.txt", folder / "held.uue", TextEncoding::kUU);
+    const std::string before = ReadFile(folder / "held.uue");
+    CodedEngine run;
+    run.Open(folder / "held.uue");
+    run.engine.AddFiles().Add(folder / "o.txt");
+    EXPECT_FALSE(run.engine.Add());
+    const std::string said = ::testing::PrintToString(run.messages);
+    EXPECT_NE(said.find(folder / "held.uue"), std::string::npos) << said;
+    EXPECT_NE(said.find(folder / "o.txt"), std::string::npos) << said;
+    EXPECT_EQ(ReadFile(folder / "held.uue"), before);
   }
 }
 

@@ -47,6 +47,7 @@ const std::vector<Kind>& ExtractedKinds() {
       {"lzh", "unlha32.so", {"lha", "aq"}, "Cannot write (No space left on device): "},
       {"arj", "unarj32j.so", {"arj", "a", "-y"}, "Out of Disk space: "},
       {"zip", "unzdll.so", {"zip", "-q"}, "big.bin: No space left on device"},
+      {"cab", "quarno", {"gcab", "-c"}, "Cannot write (No space left on device): "},
   };
   return kinds;
 }
@@ -127,6 +128,79 @@ TEST_F(FullDisk, AddingOntoAFullDiskTellsWhyAndLeavesNothing) {
     EXPECT_THAT(result.standard_error, HasSubstr("new." + row.extension)) << row.extension;
     EXPECT_EQ(TreeUnder(disk), std::set<std::string>()) << row.extension;
   }
+}
+
+// Writes that run out of room on the disk say the system's reason and the file as
+// the user named it, whichever kind's writer met the full disk.
+TEST_F(FullDisk, AFullDiskIsToldAsSuchByEveryWriter) {
+  const std::string work = sandbox_.Work();
+  const std::string big = work + "src/big.bin";
+  const std::string small = work + "src/small.txt";
+  ASSERT_TRUE(Peer("zip", {"-q", "-j", work + "big.zip", big}));
+  struct Row {
+    std::string label;
+    std::string library;
+    std::string archive;  // on the disk, copied from the work folder when it is there
+    std::vector<std::string> job;
+  };
+  const std::vector<Row> rows = {
+      {"lzh /a", "unlha32.so", "new.lzh", {"/a", "@", big, small}},
+      {"rs /a", "quarno", "new.rs", {"/a", "@", big, small}},
+      {"zip /s", "zipdll.so", "big.zip", {"/s", "@"}},
+  };
+  for (const Row& row : rows) {
+    if (!Built(row.library)) continue;
+    const std::string disk = work + "told-" + row.archive + "/";
+    const std::string archive = disk + row.archive;
+    const bool given = FileExists(work + row.archive);
+    // Room for the archive that is there and not much more.
+    SmallDisk room(disk, (given ? FileSize(work + row.archive) : 0) + kDiskSize / 4);
+    ASSERT_TRUE(room.Mounted());
+    if (given) ASSERT_TRUE(CopyFile(work + row.archive, archive, false));
+    std::vector<std::string> job = row.job;
+    for (std::string& argument : job)
+      if (argument == "@") argument = archive;
+    const ProcessResult result = Run(job);
+    EXPECT_EQ(result.exit_code, 1) << row.label << result.standard_error;
+    EXPECT_THAT(result.standard_error, HasSubstr("No space left on device")) << row.label;
+    EXPECT_THAT(result.standard_error, HasSubstr(row.archive)) << row.label;
+  }
+}
+
+// A self-extractor of another kind goes by way of a zip made for it: when the disk
+// fills, neither that zip nor a part of the program stays.
+TEST_F(FullDisk, ASelfExtractorThatDoesNotFitLeavesNoZipBehind) {
+  const std::string work = sandbox_.Work();
+  struct Row {
+    std::string extension;
+    std::string library;
+    std::vector<std::string> peer;
+  };
+  const std::vector<Row> rows = {
+      {"lzh", "unlha32.so", {"lha", "aq"}},
+      {"tgz", "tar32.so", {"tar", "czf"}},
+  };
+  int tried = 0;
+  for (const Row& row : rows) {
+    const std::string archive = work + "s." + row.extension;
+    std::vector<std::string> arguments(row.peer.begin() + 1, row.peer.end());
+    arguments.insert(arguments.end(), {archive, "big.bin", "small.txt"});
+    if (!Built(row.library) || !Built("zipdll.so") || !Peer(row.peer[0], arguments, work + "src"))
+      continue;
+    ++tried;
+    for (const size_t spare : {kDiskSize / 4, FileSize(archive) + kDiskSize / 4}) {
+      const std::string disk = work + "sfx-" + row.extension + std::to_string(spare) + "/";
+      SmallDisk room(disk, FileSize(archive) + spare);
+      ASSERT_TRUE(room.Mounted());
+      const std::string source = disk + "s." + row.extension;
+      ASSERT_TRUE(CopyFile(archive, source, false));
+      const ProcessResult result = Run({"/s", source});
+      EXPECT_EQ(result.exit_code, 1) << row.extension << result.standard_error;
+      EXPECT_THAT(result.standard_error, HasSubstr("No space left on device")) << row.extension;
+      EXPECT_EQ(TreeUnder(disk), std::set<std::string>{"s." + row.extension}) << row.extension;
+    }
+  }
+  if (tried == 0) GTEST_SKIP() << "no peer or library here";
 }
 
 }  // namespace

@@ -77,6 +77,8 @@ TEST_F(LhaJobs, SelfExtractorGivesBackTheFiles) {
   ASSERT_EQ(made.exit_code, 0) << made.standard_error;
   ASSERT_TRUE(FileExists(work + "s.exe"));
   EXPECT_TRUE(FileExists(work + "s.lzh"));
+  // The zip made on the way is gone again.
+  EXPECT_FALSE(FileExists(work + "s.zip"));
   // The stub asks for the folder and what to do with files in the way.
   const ProcessResult ran = RunProcess(
       "/bin/sh", {"-c", "printf '%s\\n\\n' '" + work + "unpacked' | '" + work + "s.exe'"});

@@ -174,10 +174,9 @@ TEST_F(ToldOutcomes, ZipDevicesFifosAndSocketsAreRefusedByName) {
   EXPECT_EQ(ReadFile(out + "plain.txt"), "plain");
 }
 
-// A tarball that cannot be written where it is asked for says why and leaves
+// An archive that cannot be written where it is asked for says why and leaves
 // nothing, rather than a library's name for the failure.
-TEST_F(ToldOutcomes, ATarballThatCannotBeWrittenSaysWhy) {
-  if (!Built("tar32.so")) GTEST_SKIP() << "no tar library";
+TEST_F(ToldOutcomes, AnArchiveThatCannotBeWrittenSaysWhy) {
   if (!CanRunAsUser()) GTEST_SKIP() << "cannot run as another user here";
   const std::string open = OpenFolder();
   ASSERT_FALSE(open.empty());
@@ -187,13 +186,20 @@ TEST_F(ToldOutcomes, ATarballThatCannotBeWrittenSaysWhy) {
   const std::string locked = open + "locked/";
   ForceDirectories(locked);
   ::chmod(locked.c_str(), 0555);
-  const ProcessResult result = RunAsUser({"/a", locked + "new.tar", open + "a.txt"});
-  EXPECT_EQ(result.exit_code, 1);
-  EXPECT_THAT(result.standard_error,
-              HasSubstr("Cannot make a temporary file (Permission denied): " + locked + "new.tar"));
-  EXPECT_THAT(result.standard_error, Not(HasSubstr("ERROR_")));
-  EXPECT_EQ(TreeUnder(locked), std::set<std::string>());
+  int tried = 0;
+  for (const auto& [name, library] : std::vector<std::pair<std::string, std::string>>{
+           {"new.tar", "tar32.so"}, {"new.lzh", "unlha32.so"}}) {
+    if (!Built(library)) continue;
+    ++tried;
+    const ProcessResult result = RunAsUser({"/a", locked + name, open + "a.txt"});
+    EXPECT_EQ(result.exit_code, 1) << name;
+    EXPECT_THAT(result.standard_error,
+                HasSubstr("Cannot make a temporary file (Permission denied): " + locked + name));
+    EXPECT_THAT(result.standard_error, Not(HasSubstr("ERROR_")));
+    EXPECT_EQ(TreeUnder(locked), std::set<std::string>()) << name;
+  }
   ::chmod(locked.c_str(), 0755);
+  if (tried == 0) GTEST_SKIP() << "no tar or LHA library";
 }
 
 // A member that cannot be written where a folder of its name stands is named with

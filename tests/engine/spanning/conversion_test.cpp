@@ -128,10 +128,12 @@ TEST_F(ArchiveToolsTest, SelfExtractorOfAnotherTypeConvertsThroughTheServiceFirs
   InstallArchiveToolServices();
   WriteFakeArchive(folder / "a.lzh", {{"d\\x.txt", "X"}});
   engine.SetArchiveName(folder / "a.lzh");
-  // The fake makes no self-extractor; the conversion before it is what counts.
+  // The fake makes no self-extractor; the conversion before it is what counts,
+  // and the zip it made is not left behind.
   engine.MakeSfx();
   EXPECT_EQ(engine.Archives[0].Name, folder / "a.zip");
-  EXPECT_THAT(PathArchiveMembers(folder / "a.zip"), ElementsAre("d\\x.txt=X"));
+  EXPECT_FALSE(FileExists(folder / "a.zip"));
+  EXPECT_TRUE(FileExists(folder / "a.lzh"));
 }
 
 TEST_F(ArchiveToolsTest, ConversionOfAMissingOrEmptySourceFails) {

@@ -159,6 +159,28 @@ TEST_F(RegistryStoreTest, AStoreOfManyValuesAndKeysIsReadAndWrittenWhole) {
 
 // Values and keys removed from the middle of a key: those after them are still
 // found by name, changed in their own place, and a name removed can be made again.
+// Every settings object of a run has a store of its own: the keys of one file are
+// parsed once for all of them, and a change to the file (in place, within the
+// same second, of the same size) is still seen by the next read.
+TEST_F(RegistryStoreTest, StoresOfOneRunShareTheKeysAndStillSeeEveryChange) {
+  PutUserFile("REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Q]\n\"v\"=\"one\"\n");
+  RegistryStore first(config_);
+  RegistryStore second(config_);
+  const auto read = first.Read(HKEY_CURRENT_USER);
+  EXPECT_EQ(second.Read(HKEY_CURRENT_USER).get(), read.get());
+
+  // Rewritten in place: same inode, same size, very likely the same time stamps.
+  FILE* file = std::fopen(UserFile().c_str(), "r+");
+  ASSERT_NE(file, nullptr);
+  const std::string text = Contents(UserFile());
+  std::fseek(file, static_cast<long>(text.find("one")), SEEK_SET);
+  std::fputs("two", file);
+  std::fclose(file);
+  const auto again = second.Read(HKEY_CURRENT_USER);
+  ASSERT_NE(again->Find({"Software", "Q"}), nullptr);
+  EXPECT_EQ(again->Find({"Software", "Q"})->FindValue("v")->data, "two");
+}
+
 TEST_F(RegistryStoreTest, NamesAfterARemovedOneAreStillFound) {
   RegistryKeyNode key("Key");
   for (const char* name : {"a", "B", "c", "D"}) {

@@ -104,7 +104,7 @@ TEST_F(StreamsTest, ShortTransfersRaiseReadAndWriteErrors) {
     f.WriteBuffer("x", 1);  // opened for reading only
     FAIL();
   } catch (const EWriteError& e) {
-    EXPECT_EQ(e.Message(), "Stream write error");
+    EXPECT_EQ(e.Message(), "Stream write error (Bad file descriptor)");
   }
   // Read itself reports the short count instead of raising.
   f.SetPosition(1);
