@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <QPlainTextEdit>
 
@@ -27,6 +28,8 @@ class TTestForm : public TQuarnoDialog {
 
  private:
   std::unique_ptr<TArkDir> engine_;
+  // What the engine said last: the reason a failed test gives in its verdict.
+  std::string last_message_;
 };
 
 }  // namespace quarno
