@@ -86,7 +86,7 @@ void DeleteArchive(TMainForm& window) {
 void WipeArchive(TMainForm& window) {
   if (!window.ArchiveMode()) return;
   if (MessageDlg("This archive will be deleted beyond repair. Are you sure?", mtWarning,
-                 TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
+                 TMsgDlgButtons{mbYes, mbNo}.WithDefault(mbNo)) != mrYes) {
     return;
   }
   WipeFile(window.ArkDir1().ArchiveName());

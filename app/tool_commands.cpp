@@ -114,7 +114,7 @@ void ExeToZip(TMainForm& window) {
   // The plain zip is written under the target name: another file of that
   // name is only replaced when the user agrees.
   if (fs::exists(zip) && MessageDlg(zip + " already exists. Replace it?", mtConfirmation,
-                                    TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
+                                    TMsgDlgButtons{mbYes, mbNo}.WithDefault(mbNo)) != mrYes) {
     return;
   }
   TCommandOutcome outcome(window.EngineLog());
