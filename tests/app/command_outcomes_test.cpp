@@ -467,6 +467,52 @@ TEST_F(CommandOutcomeTest, AddingAnEmptyFolderSaysThereIsNothingToAdd) {
   }
 }
 
+// The status bar speaks of what is on screen: a failure or a selection of
+// what was shown before is gone once another archive opens, and once the
+// archive is closed.
+TEST_F(CommandOutcomeTest, TheStatusBarFollowsWhatIsOnScreen) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string one = MakeZip(work_, "one.zip", {{"a.txt", "alpha"}, {"b.txt", "beta"}});
+  const std::string two = MakeZip(work_, "two.zip", {{"c.txt", "gamma"}});
+  const std::string damaged = ZipWithDamagedMember(work_, "damaged.zip");
+  Write(work_ + "pack.7z", "7z\xBC\xAF\x27\x1C and more");
+  const std::unique_ptr<TMainForm> window = StartMainWindow(work_ + "pack.7z");
+  ASSERT_TRUE(testing::WaitFor([&] { return window->FirstPaintDone(); }));
+  ASSERT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
+
+  // Each step leaves its word in the status bar; the opening after it takes it away.
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    std::string says;
+  } steps[] = {
+      {"a failed opening", [] {}, "failed"},
+      {"a selection", [&] { SelectOnly(*window, "a.txt"); }, "1 files selected"},
+      {"a failed extraction",
+       [&] {
+         window->OpenArchive(damaged);
+         dialogs_.Play([&](TDialogForm& dialog) {
+           auto& form = static_cast<TExtractForm&>(dialog);
+           form.AllAquaRadioButton->SetChecked(true);
+           form.SetFolder(work_ + "out");
+           form.done(mrOk);
+         });
+         window->MainMenu().Item("ExtractFilesMenuItem")->trigger();
+       },
+       "failed"},
+  };
+  for (const auto& step : steps) {
+    if (std::string(step.step) != "a failed opening") window->OpenArchive(one);
+    step.run();
+    ASSERT_NE(window->StatusText().find(step.says), std::string::npos) << step.step << ": " << window->StatusText();
+    window->OpenArchive(two);
+    ASSERT_TRUE(window->ArchiveMode()) << step.step;
+    EXPECT_EQ(window->StatusText().find(step.says), std::string::npos) << step.step << ": " << window->StatusText();
+  }
+  window->MainMenu().Item("CloseArchiveMenuItem")->trigger();
+  EXPECT_EQ(window->StatusText(), "");
+}
+
 // Only an extraction that came out whole goes on to the virus scanner.
 TEST_F(CommandOutcomeTest, TheScannerIsGivenOnlyAWholeExtraction) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
