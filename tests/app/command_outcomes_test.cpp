@@ -513,6 +513,47 @@ TEST_F(CommandOutcomeTest, TheStatusBarFollowsWhatIsOnScreen) {
   EXPECT_EQ(window->StatusText(), "");
 }
 
+// A repair that leaves an entry behind names it and is no "Done"; one that
+// takes every entry is.
+TEST_F(CommandOutcomeTest, RepairNamesWhatItCouldNotRecover) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 1; i <= 10; ++i) files.push_back({"m" + std::to_string(i) + ".txt", "member " + std::to_string(i)});
+  const std::string whole = MakeZip(work_, "whole.zip", files);
+  files.push_back({"big.bin", testing::NoiseBytes(200000, 5)});
+  const std::string cut = MakeZip(work_, "cut.zip", files);
+  ASSERT_FALSE(cut.empty());
+  fs::resize_file(cut, fs::file_size(cut) - 100000);
+  const struct {
+    std::string zip;
+    bool done;
+  } cases[] = {{whole, true}, {cut, false}};
+  for (const auto& c : cases) {
+    answers_.Clear();
+    const std::unique_ptr<TMainForm> window = StartMainWindow("");
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TRepairZipForm&>(dialog);
+      SetTextOf(form.ZipEdit, c.zip);
+      SetTextOf(form.SaveAsEdit, c.zip + ".fixed.zip");
+      Press(form.OkButton());
+    });
+    window->MainMenu().Item("RepairZipMenuItem")->trigger();
+    EXPECT_EQ(dialogs_.PendingScripts(), 0u);
+    TArkDir repaired;
+    repaired.SetArchiveName(c.zip + ".fixed.zip");
+    ASSERT_TRUE(repaired.List(0, 0)) << c.zip;
+    EXPECT_EQ(repaired.ContentCount, 10) << c.zip;
+    if (c.done) {
+      EXPECT_EQ(window->StatusText(), "Done") << LastBox().text;
+      continue;
+    }
+    EXPECT_EQ(LastBox().type, mtError);
+    EXPECT_NE(LastBox().text.find("big.bin"), std::string::npos) << LastBox().text;
+    EXPECT_NE(LastBox().text.find("Repairing " + cut + " failed."), std::string::npos) << LastBox().text;
+    EXPECT_NE(window->StatusText().find("big.bin"), std::string::npos) << window->StatusText();
+  }
+}
+
 // Only an extraction that came out whole goes on to the virus scanner.
 TEST_F(CommandOutcomeTest, TheScannerIsGivenOnlyAWholeExtraction) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
