@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QListWidget>
 
@@ -511,6 +513,34 @@ TEST_F(CommandOutcomeTest, TheStatusBarFollowsWhatIsOnScreen) {
   }
   window->MainMenu().Item("CloseArchiveMenuItem")->trigger();
   EXPECT_EQ(window->StatusText(), "");
+}
+
+// Move Files of two files and a fifo: the files are stored and removed, the
+// fifo is named as not added and left, and the command is no "Done".
+TEST_F(CommandOutcomeTest, MoveFilesNamesAFifoItCannotAdd) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "move.zip", {{"old.txt", "old"}});
+  ASSERT_FALSE(zip.empty());
+  Write(work_ + "src/one.txt", "1");
+  Write(work_ + "src/two.txt", "2");
+  const std::string fifo = work_ + "src/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::unique_ptr<TMainForm> window = StartMainWindow(zip);
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TAddForm&>(dialog);
+    form.ActionAquaComboList1->SetItemIndex(3);  // Move Files
+    form.DropPaths({work_ + "src/one.txt", work_ + "src/two.txt", fifo});
+    form.done(mrOk);
+  });
+  window->MainMenu().Item("AddFilesMenuItem")->trigger();
+  EXPECT_EQ(dialogs_.PendingScripts(), 0u);
+  EXPECT_EQ(LastBox().type, mtError);
+  EXPECT_NE(LastBox().text.find(fifo), std::string::npos) << LastBox().text;
+  EXPECT_NE(LastBox().text.find("Adding to " + zip + " failed."), std::string::npos) << LastBox().text;
+  EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
+  EXPECT_FALSE(fs::exists(work_ + "src/one.txt"));
+  EXPECT_FALSE(fs::exists(work_ + "src/two.txt"));
+  EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
 // A repair that leaves an entry behind names it and is no "Done"; one that
