@@ -543,6 +543,46 @@ TEST_F(CommandOutcomeTest, MoveFilesNamesAFifoItCannotAdd) {
   EXPECT_TRUE(fs::is_fifo(fifo));
 }
 
+// Add to an open archive of a kind that is never encrypted here: the
+// Password button is off, and a password that reached the engine all the
+// same is refused by name, with the archive left as it was.
+TEST_F(CommandOutcomeTest, APasswordIsOfferedOnlyWhereItEncrypts) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "p.zip", {{"a.txt", "alpha"}});
+  const std::string lzh = work_ + "p.lzh";
+  {
+    TArkDir engine;
+    engine.NewArchive(lzh);
+    engine.AddOptions.ArchiveIndex = 0;
+    engine.AddFiles().Add(work_ + "a.txt");
+    ASSERT_TRUE(engine.Add());
+  }
+  Write(work_ + "new.txt", "new");
+  for (const std::string& archive : {zip, lzh}) {
+    answers_.Clear();
+    const std::string before = ReadFile(archive);
+    const bool encrypts = archive == zip;
+    const std::unique_ptr<TMainForm> window = StartMainWindow(archive);
+    ASSERT_TRUE(window->ArchiveMode()) << archive;
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TAddForm&>(dialog);
+      EXPECT_EQ(form.PasswordAquaButton->Enabled(), encrypts) << archive;
+      window->ArkDir1().SetAddPassword("secret");
+      form.DropPaths({work_ + "new.txt"});
+      form.done(mrOk);
+    });
+    window->MainMenu().Item("AddFilesMenuItem")->trigger();
+    if (encrypts) {
+      EXPECT_EQ(window->StatusText(), "Done") << LastBox().text;
+      continue;
+    }
+    EXPECT_EQ(LastBox().type, mtError) << archive;
+    EXPECT_NE(LastBox().text.find("Adding to " + lzh + " failed."), std::string::npos) << LastBox().text;
+    EXPECT_NE(LastBox().text.find("password"), std::string::npos) << LastBox().text;
+    EXPECT_EQ(ReadFile(lzh), before);
+  }
+}
+
 // A repair that leaves an entry behind names it and is no "Done"; one that
 // takes every entry is.
 TEST_F(CommandOutcomeTest, RepairNamesWhatItCouldNotRecover) {
