@@ -81,6 +81,16 @@ void AddFromDialog(TMainForm& window, TAddForm& dialog, AddModeType mode) {
   engine.AddOptions.Convert = dialog.HiddenAquaCheckBox->Checked();
   engine.AddOptions.ArchiveIndex = 0;
   engine.SetAddMode(mode);
+  // Only zip members are encrypted here: a password for another kind would
+  // be dropped, and its members stored for anyone to read.
+  if (!engine.AddPassword().empty() && engine.ArchiveType() != _Zip) {
+    engine.SetAddPassword("");
+    TCommandOutcome refused(window.EngineLog());
+    refused.Fail("Adding to " + name, "A password encrypts only zip archives; nothing was added to " +
+                                          ExtractFileName(name) + ".");
+    window.DoneStatus(refused);
+    return;
+  }
   engine.SetAddUseEncrypt(!engine.AddPassword().empty());
   engine.AddFiles().Clear();
   for (const std::string& entry : dialog.Entries()) engine.AddFiles().Add(AddEntryFor(entry));
@@ -120,6 +130,8 @@ void AddFiles(TMainForm& window) {
   SetTextOf(dialog.ArchiveNameEdit, engine.ArchiveName());
   dialog.BrowseAquaButton->SetEnabled(false);
   dialog.SpanAquaButton->SetEnabled(false);
+  // As in the New dialog: a password is offered only where it is used.
+  dialog.PasswordAquaButton->SetEnabled(type == _Zip);
   if (type != _Zip) dialog.ActionAquaComboList1->SetEnabled(false);
   engine.SetAddPassword("");
   if (ShowDialog(dialog) != mrOk) return;

@@ -1,6 +1,7 @@
 #include "app/archive_file_commands.hpp"
 
 #include <filesystem>
+#include <functional>
 
 #include "app/dialog_commands.hpp"
 #include "app/main_form.hpp"
@@ -33,9 +34,12 @@ std::string AskDestination(const std::string& caption, const std::string& archiv
 // Runs the window's file operation on the archive file, so the user gets its
 // questions (replace a file, send to the trash) and its progress. True when
 // it was done whole; a failure is shown with its reasons, and a question the
-// user declined leaves everything as it was without a word.
+// user declined leaves everything as it was without a word. What the window
+// shows next (`then`: the archive at its new place, or nothing) comes before
+// the outcome, so the status bar ends on the outcome.
 bool RunOnArchive(TMainForm& window, TShellOperation operation, const std::string& caption,
-                  const std::string& archive, const std::string& destination, const std::string& what) {
+                  const std::string& archive, const std::string& destination, const std::string& what,
+                  const std::function<void()>& then) {
   TShellFileOperation& files = *window.ShellFileOperation1();
   files.FileOperation = operation;
   files.ProgressTitle = caption;
@@ -47,6 +51,7 @@ bool RunOnArchive(TMainForm& window, TShellOperation operation, const std::strin
   const FileOperationResult& result = files.LastResult();
   TCommandOutcome outcome(window.EngineLog());
   for (const auto& failure : result.failed) outcome.Fail(what, failure.second);
+  if (done) then();
   if (done || !result.failed.empty()) window.DoneStatus(outcome);
   return done;
 }
@@ -56,37 +61,34 @@ void MoveArchive(TMainForm& window, const std::string& caption) {
   if (!window.ArchiveMode()) return;
   const std::string archive = window.ArkDir1().ArchiveName();
   const std::string destination = AskDestination(caption, archive);
-  if (destination.empty() ||
-      !RunOnArchive(window, foMove, caption, archive, destination, "Moving " + archive + " to " + destination)) {
-    return;
-  }
-  window.MRUFileList1()->ReplaceItem(archive, destination);
-  window.OpenArchive(destination);
+  if (destination.empty()) return;
+  RunOnArchive(window, foMove, caption, archive, destination, "Moving " + archive + " to " + destination, [&] {
+    window.MRUFileList1()->ReplaceItem(archive, destination);
+    window.OpenArchive(destination);
+  });
 }
 
 void CopyArchive(TMainForm& window) {
   if (!window.ArchiveMode()) return;
   const std::string archive = window.ArkDir1().ArchiveName();
   const std::string destination = AskDestination("Copy Archive", archive);
-  if (destination.empty() || !RunOnArchive(window, foCopy, "Copy Archive", archive, destination,
-                                           "Copying " + archive + " to " + destination)) {
-    return;
-  }
-  window.OpenArchive(destination);
+  if (destination.empty()) return;
+  RunOnArchive(window, foCopy, "Copy Archive", archive, destination, "Copying " + archive + " to " + destination,
+               [&] { window.OpenArchive(destination); });
 }
 
 // The operation asks before the archive goes to the trash.
 void DeleteArchive(TMainForm& window) {
   if (!window.ArchiveMode()) return;
   const std::string archive = window.ArkDir1().ArchiveName();
-  if (!RunOnArchive(window, foDelete, "Delete Archive", archive, {}, "Deleting " + archive)) return;
-  window.CloseArchive();
+  RunOnArchive(window, foDelete, "Delete Archive", archive, {}, "Deleting " + archive,
+               [&] { window.CloseArchive(); });
 }
 
 void WipeArchive(TMainForm& window) {
   if (!window.ArchiveMode()) return;
   if (MessageDlg("This archive will be deleted beyond repair. Are you sure?", mtWarning,
-                 TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
+                 TMsgDlgButtons{mbYes, mbNo}.WithDefault(mbNo)) != mrYes) {
     return;
   }
   WipeFile(window.ArkDir1().ArchiveName());

@@ -29,7 +29,7 @@ void WipeFiles(TMainForm& window) {
     return;
   }
   if (MessageDlg("Wiping files deletes them irrevocably.\r\nAre you sure you want to wipe the selected file(s)?",
-                 mtConfirmation, TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
+                 mtConfirmation, TMsgDlgButtons{mbYes, mbNo}.WithDefault(mbNo)) != mrYes) {
     return;
   }
   for (const FilePaneItem& item : items) {

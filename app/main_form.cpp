@@ -719,8 +719,17 @@ void TMainForm::OpenArchive(const std::string& name) {
   UpdateTitle(name, true);
   ReloadEngineViews();
   EnableMenuButton(true);
+  // What the status bar said belonged to what was on screen before: an
+  // earlier failure or selection is not this archive's.
+  ShowOpenedStatus();
   // A listing that broke off shows what it found, and says that it broke off.
   if (!listed) DoneStatus(outcome);
+}
+
+void TMainForm::ShowOpenedStatus() {
+  selection_status_.clear();
+  status_bar_->Panels().Items(kGaugePanel).SetEnabled(false);
+  SetStatusText(std::to_string(ark_dir_->ContentCount) + (ark_dir_->ContentCount == 1 ? " file" : " files"));
 }
 
 void TMainForm::RunScriptFile(const std::string& name) {
@@ -740,6 +749,9 @@ void TMainForm::CloseArchive() {
   ark_dir_->ClearArchiveList();
   ReloadEngineViews();
   EnableMenuButton(false);
+  // Nothing is on screen the status bar could speak of.
+  selection_status_.clear();
+  SetStatusText("");
 }
 
 void TMainForm::StartStatus(const std::string& text) {

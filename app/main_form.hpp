@@ -165,6 +165,9 @@ class TMainForm : public TForm {
   // Runs the script file opened as an archive; the window stays as with
   // nothing open.
   void RunScriptFile(const std::string& name);
+  // The status bar of an archive just opened: its member count, nothing of
+  // what was on screen before.
+  void ShowOpenedStatus();
   // Shows a message box or question now, or, while the window starts, once
   // it has been painted: a box standing alone before the window appears
   // belongs to nothing the user can see.

@@ -114,7 +114,7 @@ void ExeToZip(TMainForm& window) {
   // The plain zip is written under the target name: another file of that
   // name is only replaced when the user agrees.
   if (fs::exists(zip) && MessageDlg(zip + " already exists. Replace it?", mtConfirmation,
-                                    TMsgDlgButtons{mbYes, mbNo}) != mrYes) {
+                                    TMsgDlgButtons{mbYes, mbNo}.WithDefault(mbNo)) != mrYes) {
     return;
   }
   TCommandOutcome outcome(window.EngineLog());
@@ -268,9 +268,33 @@ void TruncateFilenames(TMainForm& window) {
   window.DoneStatus(outcome);
 }
 
+// A repair that left entries behind is no whole repair: they are named.
+void RepairOutcome(TMainForm& window, const TRepairZipForm& dialog) {
+  const std::string source = TextOf(dialog.ZipEdit);
+  TCommandOutcome outcome(window.EngineLog());
+  const std::vector<std::string>& lost = dialog.Unrecovered();
+  if (!lost.empty()) {
+    std::string names;
+    std::size_t unnamed = 0;
+    for (const std::string& name : lost) {
+      if (name.empty()) {
+        ++unnamed;
+        continue;
+      }
+      names += (names.empty() ? "" : ", ") + name;
+    }
+    if (unnamed > 0) {
+      names += (names.empty() ? "" : ", ") + std::to_string(unnamed) + (unnamed == 1 ? " entry" : " entries") +
+               " whose name could not be read";
+    }
+    outcome.Fail("Repairing " + source, "Could not be recovered: " + names + ".");
+  }
+  window.DoneStatus(outcome);
+}
+
 void RepairZip(TMainForm& window) {
   TRepairZipForm dialog(&window);
-  ShowDialog(dialog);
+  if (ShowDialog(dialog) == mrOk) RepairOutcome(window, dialog);
 }
 
 // The repair proposed for a zip the window could not list: the dialog comes
@@ -282,6 +306,7 @@ void RepairZipFile(TMainForm& window, const std::string& zip) {
   if (ShowDialog(dialog) != mrOk) return;
   const std::string repaired = TextOf(dialog.SaveAsEdit);
   if (fs::exists(repaired)) window.OpenArchive(repaired);
+  RepairOutcome(window, dialog);
 }
 
 void CZipProtection(TMainForm& window) {

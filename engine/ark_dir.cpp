@@ -194,7 +194,7 @@ bool TArkDir::OverwriteQuery(const std::string& file_name) {
     return overwrite;
   }
   switch (MessageDlg("Overite " + file_name + "?", mtWarning,
-                     TMsgDlgButtons{mbYes, mbNo, mbNoToAll, mbYesToAll})) {
+                     TMsgDlgButtons{mbYes, mbNo, mbNoToAll, mbYesToAll}.WithDefault(mbNo))) {
     case mrYes:
       return true;
     case mrNoToAll:

@@ -120,6 +120,15 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse,
                             const std::vector<FileId>& skipped, TStringList& result) const {
   const std::string folder = ExtractFilePath(mask);
   const std::string pattern = ExtractFileName(mask);
+  // A fifo, device or socket named by itself is passed over by the search
+  // without a word; it was asked for, so its refusal is told.
+  struct stat named;
+  if (pattern.find_first_of("*?") == std::string::npos && stat(mask.c_str(), &named) == 0 &&
+      !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+    Message("Cannot read " + mask + " (not a plain file); it is not added.");
+    ++files_left_out_;
+    return;
+  }
   // With a mask that takes every name ("*", and "*.*", which also takes names
   // without a dot) the folders to walk into come from the same reading.
   const bool folders_here = recurse && (pattern == "*" || pattern == "*.*");

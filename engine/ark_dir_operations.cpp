@@ -78,7 +78,7 @@ bool TArkDir::DeleteRange(int first, int last) {
     if (!member.Selected) continue;
     // The question names the archive: the member of that name may be in any.
     switch (MessageDlg(Format("Are you sure want to delete %s from %s?", {member.Name, member.Archive.str()}),
-                       mtWarning, TMsgDlgButtons{mbYes, mbNo, mbCancel, mbYesToAll})) {
+                       mtWarning, TMsgDlgButtons{mbYes, mbNo, mbCancel, mbYesToAll}.WithDefault(mbNo))) {
       case mrYes:
         break;
       case mrYesToAll:

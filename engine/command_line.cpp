@@ -1,5 +1,7 @@
 #include "engine/command_line.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,6 +185,35 @@ bool Named(const char* variable) {
   const char* value = std::getenv(variable);
   return value != nullptr && *value != '\0';
 }
+
+// The entries directly in a folder with their change times: what an
+// extraction wrote there is an entry that is new or changed since (a member
+// at the top, or the folder holding it). A folder that is not there yet
+// holds nothing.
+class FolderEntries {
+ public:
+  explicit FolderEntries(const std::string& folder) : folder_(folder), entries_(Read(folder)) {}
+  bool ChangedSince() const { return Read(folder_) != entries_; }
+
+ private:
+  using Entries = std::map<std::string, std::pair<std::int64_t, std::int64_t>>;
+  static Entries Read(const std::string& folder) {
+    Entries entries;
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return entries;
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st {};
+      if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      entries[name] = {st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    }
+    ::closedir(dir);
+    return entries;
+  }
+  std::string folder_;
+  Entries entries_;
+};
 
 // Shows the folder the members went to on the desktop. A job in a terminal
 // with no display has no desktop to show it on: nothing is tried. Returns why
@@ -443,6 +474,7 @@ CommandLineResult Job::ExtractToFolderJob() {
     const std::string problem = CheckArchive(files_[i], _Extract);
     if (!problem.empty()) return Fail(kExitBadInput, problem);
   }
+  const FolderEntries before(folder);
   if (!DirectoryExists(folder) && !ForceDirectories(folder)) {
     return Fail(kExitJobFailed, "cannot create the folder " + folder);
   }
@@ -458,9 +490,12 @@ CommandLineResult Job::ExtractToFolderJob() {
     if (!one) errors_ << "quarno: " << AsTyped("Extracting " + files_[i]) << " failed.\n";
     ok = ok && one;
   }
-  // The exit status is the extraction's: showing the folder is a courtesy.
-  const std::string not_shown = ShowExtractedFolder(engine_, folder);
-  if (!not_shown.empty()) errors_ << "quarno: warning: " << AsTyped(not_shown) << "\n";
+  // The exit status is the extraction's: showing the folder is a courtesy,
+  // and a failed extraction that wrote nothing has nothing to show.
+  if (ok || before.ChangedSince()) {
+    const std::string not_shown = ShowExtractedFolder(engine_, folder);
+    if (!not_shown.empty()) errors_ << "quarno: warning: " << AsTyped(not_shown) << "\n";
+  }
   CommandLineResult result;
   result.handled = true;
   result.exit_code = ok ? kExitOk : kExitJobFailed;
@@ -864,6 +899,7 @@ bool AddToChosenArchive(TArkDir& engine, const std::string& archive, const TStri
 bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
                         const TStrings& archives) {
   const std::string folder = IncludeTrailingPathDelimiter(choices.Folder);
+  const FolderEntries before(folder);
   engine.SetExtractTo(folder);
   engine.SetExtractUsepath(choices.RestoreFolders);
   engine.SetExtractOverwrite(!choices.ConfirmOverwrites);
@@ -879,8 +915,10 @@ bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
     }
     ok = ExtractAllBut(engine, archives) && ok;
   }
-  const std::string not_shown = ShowExtractedFolder(engine, folder);
-  if (!not_shown.empty()) engine.Message("warning: " + not_shown);
+  if (ok || before.ChangedSince()) {
+    const std::string not_shown = ShowExtractedFolder(engine, folder);
+    if (!not_shown.empty()) engine.Message("warning: " + not_shown);
+  }
   return ok;
 }
 

@@ -50,6 +50,10 @@ void TRepairZipForm::OkClicked() {
     // The repair reads the whole source before the target is put in place, so
     // a target naming the source repairs it in place without losing it.
     TZipFix fix;
+    unrecovered_.clear();
+    fix.OnFileFound = [this](TZipFix*, const std::string& name, bool taken) {
+      if (!taken) unrecovered_.push_back(name);
+    };
     fix.FixFile(source, target);
   } catch (const Exception& e) {
     ShowMessage(e.Message());

@@ -2,6 +2,9 @@
 // the repaired copy goes), and the archive whose names are cut to 8.3.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "app/dialogs/dialog_base.hpp"
 
 namespace quarno {
@@ -15,11 +18,16 @@ class TRepairZipForm : public TQuarnoDialog {
   QLineEdit* SaveAsEdit;
   TQyAqua* SaveAsBrowseAquaButton;
 
+  // After a repair: the entries found in the damaged zip that could not be
+  // taken into the repaired one, by name ("" where no name could be read).
+  const std::vector<std::string>& Unrecovered() const { return unrecovered_; }
+
  protected:
   void OkClicked() override;
 
  private:
   void UpdateOk();
+  std::vector<std::string> unrecovered_;
 };
 
 class TTruncateForm : public TQuarnoDialog {

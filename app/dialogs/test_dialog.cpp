@@ -34,6 +34,8 @@ TTestForm::TTestForm(QWidget* parent)
   StopButton->hide();
   engine_->OnCMessage = [this](TObject*, int, const std::string& message) {
     TestMemo->appendPlainText(QString::fromStdString(message));
+    // The announcement of the test's start is no reason for its failure.
+    if (!message.empty() && message != "Testing archive") last_message_ = message;
   };
   connect(TestEdit, &QLineEdit::textChanged, this,
           [this] { ok_->SetEnabled(!TestEdit->text().isEmpty()); });
@@ -51,18 +53,42 @@ void TTestForm::OkClicked() {
   }
   TestProgressBar->SetPosition(0);
   if (OnTestBegins) OnTestBegins();
-  bool tested = false;
+  bool listed = false;
+  bool sound = false;
+  last_message_.clear();
   try {
     engine_->ClearArchiveList();
     engine_->SetArchiveName(archive);
-    tested = engine_->List(0, 0) && engine_->Test();
+    listed = engine_->List(0, 0);
+    // A listing cut short by damage is tested all the same: the test names
+    // the member at fault.
+    if (listed || engine_->ContentCount > 0) {
+      last_message_.clear();
+      sound = engine_->Test();
+    }
   } catch (const Exception& e) {
     // The dialog stays for the next archive; the failure is one more line.
     TestMemo->appendPlainText(QString::fromStdString(e.Message()));
+    last_message_ = e.Message();
   }
   // A test the stop did not reach in time was done whole.
   const bool stopped = OnTestEnds && OnTestEnds();
-  if (stopped && !tested) TestMemo->appendPlainText("Stopped.");
+  if (stopped && !(listed && sound)) {
+    TestMemo->appendPlainText("Stopped.");
+    return;
+  }
+  // The last line is the verdict: a test that ended is told from one that
+  // still runs, and a failure says what failed.
+  const std::string& name = archive;
+  std::string verdict;
+  if (listed && sound) {
+    const int members = engine_->ContentCount;
+    verdict = "Tested " + std::to_string(members) + (members == 1 ? " member" : " members") + " of " + name +
+              ": no errors.";
+  } else {
+    verdict = "Testing " + name + " failed" + (last_message_.empty() ? "." : ": " + last_message_);
+  }
+  TestMemo->appendPlainText(QString::fromStdString(verdict));
 }
 
 }  // namespace quarno

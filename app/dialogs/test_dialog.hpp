@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -38,6 +39,8 @@ class TTestForm : public TQuarnoDialog {
 
  private:
   std::unique_ptr<TArkDir> engine_;
+  // What the engine said last: the reason a failed test gives in its verdict.
+  std::string last_message_;
 };
 
 }  // namespace quarno

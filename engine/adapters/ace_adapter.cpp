@@ -312,7 +312,7 @@ int TAceAdapter::RequestCallback(AceCallbackRecord* record) {
     if (Engine().overwrite_answer == kOverwriteNoToAll) return 1;
     if (engine->OnCOverwrite) return engine->OverwriteQuery(name) ? 0 : 1;
     return MessageDlg("overwrite existing file " + name, mtConfirmation,
-                      TMsgDlgButtons{mbYes, mbNo}) == mrYes
+                      TMsgDlgButtons{mbYes, mbNo}.WithDefault(mbNo)) == mrYes
                ? 0
                : 1;
   }

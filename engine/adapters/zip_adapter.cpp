@@ -71,6 +71,7 @@ TZipKit& TZipAdapter::Kit() {
   kit.KeepDirEntries = false;
   kit.OnMessage = [this](TZipKit*, int code, const std::string& text) {
     if (code != 0) ++error_messages_;
+    last_message_ = text;
     if (engine_.OnCMessage) engine_.OnCMessage(nullptr, code, text);
   };
   kit.OnProgress = [this](TZipKit*, ProgressType kind, const std::string& file, int64_t size) {
@@ -97,7 +98,11 @@ TZipKit& TZipAdapter::Kit() {
       return;
     }
     // A target kept by the user's choice or by update rules loses nothing.
-    if (why >= stBadPassword) lost_members_.push_back(member);
+    if (why < stBadPassword) return;
+    lost_members_.push_back(member);
+    // The library says why just before it skips: "name: CRC error".
+    const std::string said = member + ": ";
+    lost_reasons_.push_back(last_message_.rfind(said, 0) == 0 ? last_message_.substr(said.size()) : "");
   };
   kit.OnPasswordError = [this](TZipKit* sender, bool, std::string& new_password,
                                const std::string& file, uint32_t& repeat_count,
@@ -539,6 +544,8 @@ int TZipAdapter::MemberCount(const std::string& archive) const {
 
 void TZipAdapter::StartRun() {
   lost_members_.clear();
+  lost_reasons_.clear();
+  last_message_.clear();
   kept_refusals_ = 0;
   files_to_process_ = 0;
 }
@@ -556,8 +563,10 @@ bool TZipAdapter::EndRun(const std::string& archive, const std::string& done, bo
     engine_.Message("Not every member of " + archive + " was " + done + ".");
     return false;
   }
-  for (const std::string& member : lost_members_) {
-    engine_.Message(ShownMemberName(member) + " in " + archive + " was not " + done + ".");
+  for (std::size_t i = 0; i < lost_members_.size(); ++i) {
+    const std::string& reason = lost_reasons_[i];
+    engine_.Message(ShownMemberName(lost_members_[i]) + " in " + archive + " was not " + done +
+                    (reason.empty() ? "." : ": " + reason + "."));
   }
   return false;
 }

@@ -100,6 +100,10 @@ class TZipAdapter : public TArchiveAdapter {
   // Of the current run: members refused, skipped or damaged (not those the
   // user chose to keep), and how many entries the library set out to do.
   std::vector<std::string> lost_members_;
+  // Why each lost member was lost, as the library said it ("CRC error"),
+  // and the library's last message, which names the member it skips next.
+  std::vector<std::string> lost_reasons_;
+  std::string last_message_;
   int kept_refusals_ = 0;
   std::string running_archive_;  // the archive the library is extracting
   int64_t files_to_process_ = 0;

@@ -159,6 +159,8 @@ int MessageBoxDefault(unsigned flags) {
 }
 
 TMsgDlgBtn MessageDlgDefault(TMsgDlgButtons buttons) {
+  TMsgDlgBtn chosen = mbOK;
+  if (buttons.ChosenDefault(chosen)) return chosen;
   if (buttons.Contains(mbOK)) return mbOK;
   if (buttons.Contains(mbYes)) return mbYes;
   if (buttons.Contains(mbRetry)) return mbRetry;

@@ -74,10 +74,24 @@ class TMsgDlgButtons {
   constexpr bool operator==(const TMsgDlgButtons&) const = default;
   // The buttons in the order a dialog shows them (the enumeration's order).
   std::vector<TMsgDlgBtn> InOrder() const;
+  // The same buttons with `button` (one of them) as the default: a question
+  // whose Yes cannot be undone defaults to No, so a habitual Enter keeps.
+  constexpr TMsgDlgButtons WithDefault(TMsgDlgBtn button) const {
+    TMsgDlgButtons chosen = *this;
+    if (Contains(button)) chosen.default_ = static_cast<int>(button);
+    return chosen;
+  }
+  // The default chosen by WithDefault; false when none was.
+  constexpr bool ChosenDefault(TMsgDlgBtn& button) const {
+    if (default_ < 0) return false;
+    button = static_cast<TMsgDlgBtn>(default_);
+    return true;
+  }
 
  private:
   static constexpr unsigned Bit(TMsgDlgBtn button) { return 1u << static_cast<unsigned>(button); }
   unsigned bits_ = 0;
+  int default_ = -1;
 };
 
 inline constexpr TMsgDlgButtons mbYesNoCancel{mbYes, mbNo, mbCancel};
@@ -112,8 +126,8 @@ std::vector<int> MessageBoxButtons(unsigned flags);
 // The ID* code of the box's default button (MB_DEFBUTTONn; the first button
 // when n is past the last one).
 int MessageBoxDefault(unsigned flags);
-// The class library's default button of a dialog: OK, else Yes, else Retry,
-// else the first.
+// The default button of a dialog: the one chosen with WithDefault, else OK,
+// else Yes, else Retry, else the first.
 TMsgDlgBtn MessageDlgDefault(TMsgDlgButtons buttons);
 // The buttons of a password question in the order shown: OK, Cancel, Cancel all
 // (mbNoToAll, whose result mrNoToAll is the design's "Cancel all"), Abort, then

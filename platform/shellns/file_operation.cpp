@@ -74,10 +74,12 @@ class Operation {
     progress_.bytes_done += bytes;
     if (sink_ && !sink_(progress_)) throw Cancelled();
   }
-  bool Confirm(const std::string& text) {
+  // A Yes that cannot be undone (a permanent delete, a replace) is not the
+  // default: Enter keeps what is there.
+  bool Confirm(const std::string& text, bool undoable) {
     if (request_.flags & FOF_NOCONFIRMATION) return true;
     int answer = MessageBox(request_.progress_title.empty() ? "Confirm" : request_.progress_title,
-                            text, MB_YESNO | MB_ICONQUESTION);
+                            text, MB_YESNO | MB_ICONQUESTION | (undoable ? MB_DEFBUTTON1 : MB_DEFBUTTON2));
     return answer == IDYES;
   }
 
@@ -89,7 +91,8 @@ class Operation {
     std::string what = n == 1 ? "\"" + ShowableName(ExtractFileName(Clean(request_.sources[0]))) + "\""
                               : "these " + std::to_string(n) + " items";
     if (!Confirm(undo ? "Are you sure you want to move " + what + " to the Trash?"
-                      : "Are you sure you want to delete " + what + " permanently?")) {
+                      : "Are you sure you want to delete " + what + " permanently?",
+                 undo)) {
       throw Cancelled();
     }
     for (const std::string& raw : request_.sources) {
@@ -192,7 +195,7 @@ class Operation {
     if (into_folder && !IsDir(single)) {
       if (!(request_.flags & FOF_NOCONFIRMMKDIR) &&
           !Confirm("The folder \"" + ShowableName(single) +
-                   "\" does not exist. Do you want to create it?")) {
+                   "\" does not exist. Do you want to create it?", true)) {
         throw Cancelled();
       }
       if (!MakeFolders(single)) {
@@ -240,7 +243,7 @@ class Operation {
         int answer = MessageBox("Confirm",
                                 "\"" + ShowableName(target) +
                                     "\" already exists. Do you want to replace it?",
-                                MB_YESNOCANCEL | MB_ICONQUESTION);
+                                MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
         if (answer == IDCANCEL) throw Cancelled();
         if (answer != IDYES) {  // skipped by the user: no failure
           result_.skipped.push_back(item);

@@ -29,6 +29,7 @@
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/support/archive_bytes.hpp"
 #include "tests/support/mouse_events.hpp"
+#include "tests/support/noise_bytes.hpp"
 
 namespace quarno {
 namespace {
@@ -434,33 +435,48 @@ TEST_F(MainFormTest, HotEditAndRefreshShowWhatTheArchiveHolds) {
   EXPECT_EQ(cell("other.txt", TArkListView::kCrcColumn), CrcText("changed outside"));
 }
 
-// Test on a zip whose second member's data is damaged: the dialog comes with
-// the open archive's name and its report names the damaged member.
-TEST_F(MainFormTest, TestNamesTheDamagedMember) {
+// Test ends on a verdict read from the dialog's report: a sound zip says how
+// many members were tested and that none failed; a zip whose second member's
+// data is damaged names that member and its CRC error. The dialog comes with
+// the open archive's name.
+TEST_F(MainFormTest, TestEndsOnAVerdict) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
-  const std::string zip =
-      MakeZip(work_, "t.zip", {{"good.txt", "fine"}, {"bad.txt", std::string(4000, 'x') + "tail"}});
+  const std::string sound = MakeZip(work_, "s.zip", {{"one.txt", "1"}, {"two.txt", "2"}, {"three.txt", "3"}});
+  // Noise is stored as it is: bytes flipped in it are found by the CRC alone.
+  const std::string zip = MakeZip(work_, "t.zip", {{"good.txt", "fine"}, {"bad.txt", testing::NoiseBytes(4000, 9)}});
   ASSERT_FALSE(zip.empty());
   {
-    // Flip bytes inside bad.txt's compressed data.
     std::string bytes = ReadFile(zip);
     const size_t header = bytes.find("bad.txt");
     ASSERT_NE(header, std::string::npos);
-    for (size_t i = header + 12; i < header + 20; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
+    for (size_t i = header + 100; i < header + 108; ++i) bytes[i] = static_cast<char>(bytes[i] ^ 0x5a);
     std::ofstream(zip, std::ios::binary) << bytes;
   }
-  auto shown = WindowOn(zip);
-  TMainForm& window = *shown;
-  std::string report;
-  dialogs_.Play([&](TDialogForm& dialog) {
-    auto& form = static_cast<TTestForm&>(dialog);
-    EXPECT_EQ(TextOf(form.TestEdit), zip);
-    Press(form.OkButton());
-    report = form.TestMemo->toPlainText().toStdString();
-    form.done(mrCancel);
-  });
-  window.MainMenu().Item("TestMenuItem")->trigger();
-  EXPECT_NE(report.find("bad.txt"), std::string::npos) << report;
+  const struct {
+    std::string archive;
+    std::string verdict;  // the report's last line holds all of these
+    std::vector<std::string> holds;
+  } cases[] = {
+      {sound, "Tested 3 members of " + sound + ": no errors.", {}},
+      {zip, "", {"Testing " + zip + " failed", "bad.txt", "CRC error"}},
+  };
+  for (const auto& c : cases) {
+    auto shown = WindowOn(c.archive);
+    TMainForm& window = *shown;
+    std::string report;
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TTestForm&>(dialog);
+      EXPECT_EQ(TextOf(form.TestEdit), c.archive);
+      Press(form.OkButton());
+      report = form.TestMemo->toPlainText().toStdString();
+      form.done(mrCancel);
+    });
+    window.MainMenu().Item("TestMenuItem")->trigger();
+    const std::string last = report.substr(report.find_last_of('\n') + 1);
+    if (!c.verdict.empty()) EXPECT_EQ(last, c.verdict) << report;
+    for (const std::string& part : c.holds) EXPECT_NE(last.find(part), std::string::npos) << part << "\n" << report;
+    EXPECT_EQ(report.find("was not tested."), std::string::npos) << report;
+  }
 }
 
 // Run with "HTML" extracts the page with the files under its "_files"

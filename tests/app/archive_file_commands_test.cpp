@@ -155,6 +155,37 @@ TEST_F(MainFormTest, WipeArchiveAsksThenRemovesIt) {
   EXPECT_FALSE(window.ArchiveMode());
 }
 
+// Questions whose Yes cannot be undone default to No: a box left to its
+// default (a habitual Enter) keeps the archive, its members and the files.
+TEST_F(MainFormTest, IrreversibleQuestionsDefaultToNo) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "keep.zip", {{"a.txt", "A"}, {"b.txt", "B"}});
+  ASSERT_FALSE(zip.empty());
+  std::ofstream(work_ + "plain.txt") << "data";
+  const std::string bytes = ReadFile(zip);
+  const struct {
+    const char* item;
+    bool on_archive;
+  } cases[] = {{"WipeArchiveMenuItem", true}, {"DeleteFilesMenuItem", true}, {"WipeMenuItem", false}};
+  for (const auto& c : cases) {
+    answers_.Clear();
+    auto shown = WindowOn(c.on_archive ? zip : "");
+    TMainForm& window = *shown;
+    if (c.on_archive) {
+      ASSERT_TRUE(window.ArchiveMode()) << c.item;
+      SelectOnly(window, "a.txt");
+    } else {
+      SelectInFilePane(window, work_, [](const std::string& name) { return name == "plain.txt"; });
+    }
+    window.MainMenu().Item(c.item)->trigger();
+    ASSERT_FALSE(answers_.Questions().empty()) << c.item;
+    const ScriptedMessageBox::Question& box = answers_.Questions().front();
+    EXPECT_EQ(MessageDlgDefault(box.buttons), mbNo) << c.item << ": " << box.text;
+    EXPECT_EQ(ReadFile(zip), bytes) << c.item;
+    EXPECT_TRUE(fs::exists(work_ + "plain.txt")) << c.item;
+  }
+}
+
 // Wipe in the file pane: files before a folder are wiped, the folder stops
 // the run with its message, and what follows it is left.
 TEST_F(MainFormTest, WipeFilesStopsAtAFolder) {

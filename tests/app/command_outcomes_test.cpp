@@ -7,6 +7,8 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <QAction>
 #include <QListWidget>
 
@@ -464,6 +466,161 @@ TEST_F(CommandOutcomeTest, AddingAnEmptyFolderSaysThereIsNothingToAdd) {
       EXPECT_EQ(ReadFile(c.archive), open_before);
       EXPECT_TRUE(window->ArchiveMode());
     }
+  }
+}
+
+// The status bar speaks of what is on screen: a failure or a selection of
+// what was shown before is gone once another archive opens, and once the
+// archive is closed.
+TEST_F(CommandOutcomeTest, TheStatusBarFollowsWhatIsOnScreen) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string one = MakeZip(work_, "one.zip", {{"a.txt", "alpha"}, {"b.txt", "beta"}});
+  const std::string two = MakeZip(work_, "two.zip", {{"c.txt", "gamma"}});
+  const std::string damaged = ZipWithDamagedMember(work_, "damaged.zip");
+  Write(work_ + "pack.7z", "7z\xBC\xAF\x27\x1C and more");
+  const std::unique_ptr<TMainForm> window = StartMainWindow(work_ + "pack.7z");
+  ASSERT_TRUE(testing::WaitFor([&] { return window->FirstPaintDone(); }));
+  ASSERT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
+
+  // Each step leaves its word in the status bar; the opening after it takes it away.
+  const struct {
+    const char* step;
+    std::function<void()> run;
+    std::string says;
+  } steps[] = {
+      {"a failed opening", [] {}, "failed"},
+      {"a selection", [&] { SelectOnly(*window, "a.txt"); }, "1 files selected"},
+      {"a failed extraction",
+       [&] {
+         window->OpenArchive(damaged);
+         dialogs_.Play([&](TDialogForm& dialog) {
+           auto& form = static_cast<TExtractForm&>(dialog);
+           form.AllAquaRadioButton->SetChecked(true);
+           form.SetFolder(work_ + "out");
+           form.done(mrOk);
+         });
+         window->MainMenu().Item("ExtractFilesMenuItem")->trigger();
+       },
+       "failed"},
+  };
+  for (const auto& step : steps) {
+    if (std::string(step.step) != "a failed opening") window->OpenArchive(one);
+    step.run();
+    ASSERT_NE(window->StatusText().find(step.says), std::string::npos) << step.step << ": " << window->StatusText();
+    window->OpenArchive(two);
+    ASSERT_TRUE(window->ArchiveMode()) << step.step;
+    EXPECT_EQ(window->StatusText().find(step.says), std::string::npos) << step.step << ": " << window->StatusText();
+  }
+  window->MainMenu().Item("CloseArchiveMenuItem")->trigger();
+  EXPECT_EQ(window->StatusText(), "");
+}
+
+// Move Files of two files and a fifo: the files are stored and removed, the
+// fifo is named as not added and left, and the command is no "Done".
+TEST_F(CommandOutcomeTest, MoveFilesNamesAFifoItCannotAdd) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "move.zip", {{"old.txt", "old"}});
+  ASSERT_FALSE(zip.empty());
+  Write(work_ + "src/one.txt", "1");
+  Write(work_ + "src/two.txt", "2");
+  const std::string fifo = work_ + "src/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::unique_ptr<TMainForm> window = StartMainWindow(zip);
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TAddForm&>(dialog);
+    form.ActionAquaComboList1->SetItemIndex(3);  // Move Files
+    form.DropPaths({work_ + "src/one.txt", work_ + "src/two.txt", fifo});
+    form.done(mrOk);
+  });
+  window->MainMenu().Item("AddFilesMenuItem")->trigger();
+  EXPECT_EQ(dialogs_.PendingScripts(), 0u);
+  EXPECT_EQ(LastBox().type, mtError);
+  EXPECT_NE(LastBox().text.find(fifo), std::string::npos) << LastBox().text;
+  EXPECT_NE(LastBox().text.find("Adding to " + zip + " failed."), std::string::npos) << LastBox().text;
+  EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
+  EXPECT_FALSE(fs::exists(work_ + "src/one.txt"));
+  EXPECT_FALSE(fs::exists(work_ + "src/two.txt"));
+  EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Add to an open archive of a kind that is never encrypted here: the
+// Password button is off, and a password that reached the engine all the
+// same is refused by name, with the archive left as it was.
+TEST_F(CommandOutcomeTest, APasswordIsOfferedOnlyWhereItEncrypts) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "p.zip", {{"a.txt", "alpha"}});
+  const std::string lzh = work_ + "p.lzh";
+  {
+    TArkDir engine;
+    engine.NewArchive(lzh);
+    engine.AddOptions.ArchiveIndex = 0;
+    engine.AddFiles().Add(work_ + "a.txt");
+    ASSERT_TRUE(engine.Add());
+  }
+  Write(work_ + "new.txt", "new");
+  for (const std::string& archive : {zip, lzh}) {
+    answers_.Clear();
+    const std::string before = ReadFile(archive);
+    const bool encrypts = archive == zip;
+    const std::unique_ptr<TMainForm> window = StartMainWindow(archive);
+    ASSERT_TRUE(window->ArchiveMode()) << archive;
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TAddForm&>(dialog);
+      EXPECT_EQ(form.PasswordAquaButton->Enabled(), encrypts) << archive;
+      window->ArkDir1().SetAddPassword("secret");
+      form.DropPaths({work_ + "new.txt"});
+      form.done(mrOk);
+    });
+    window->MainMenu().Item("AddFilesMenuItem")->trigger();
+    if (encrypts) {
+      EXPECT_EQ(window->StatusText(), "Done") << LastBox().text;
+      continue;
+    }
+    EXPECT_EQ(LastBox().type, mtError) << archive;
+    EXPECT_NE(LastBox().text.find("Adding to " + lzh + " failed."), std::string::npos) << LastBox().text;
+    EXPECT_NE(LastBox().text.find("password"), std::string::npos) << LastBox().text;
+    EXPECT_EQ(ReadFile(lzh), before);
+  }
+}
+
+// A repair that leaves an entry behind names it and is no "Done"; one that
+// takes every entry is.
+TEST_F(CommandOutcomeTest, RepairNamesWhatItCouldNotRecover) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  std::vector<std::pair<std::string, std::string>> files;
+  for (int i = 1; i <= 10; ++i) files.push_back({"m" + std::to_string(i) + ".txt", "member " + std::to_string(i)});
+  const std::string whole = MakeZip(work_, "whole.zip", files);
+  files.push_back({"big.bin", testing::NoiseBytes(200000, 5)});
+  const std::string cut = MakeZip(work_, "cut.zip", files);
+  ASSERT_FALSE(cut.empty());
+  fs::resize_file(cut, fs::file_size(cut) - 100000);
+  const struct {
+    std::string zip;
+    bool done;
+  } cases[] = {{whole, true}, {cut, false}};
+  for (const auto& c : cases) {
+    answers_.Clear();
+    const std::unique_ptr<TMainForm> window = StartMainWindow("");
+    dialogs_.Play([&](TDialogForm& dialog) {
+      auto& form = static_cast<TRepairZipForm&>(dialog);
+      SetTextOf(form.ZipEdit, c.zip);
+      SetTextOf(form.SaveAsEdit, c.zip + ".fixed.zip");
+      Press(form.OkButton());
+    });
+    window->MainMenu().Item("RepairZipMenuItem")->trigger();
+    EXPECT_EQ(dialogs_.PendingScripts(), 0u);
+    TArkDir repaired;
+    repaired.SetArchiveName(c.zip + ".fixed.zip");
+    ASSERT_TRUE(repaired.List(0, 0)) << c.zip;
+    EXPECT_EQ(repaired.ContentCount, 10) << c.zip;
+    if (c.done) {
+      EXPECT_EQ(window->StatusText(), "Done") << LastBox().text;
+      continue;
+    }
+    EXPECT_EQ(LastBox().type, mtError);
+    EXPECT_NE(LastBox().text.find("big.bin"), std::string::npos) << LastBox().text;
+    EXPECT_NE(LastBox().text.find("Repairing " + cut + " failed."), std::string::npos) << LastBox().text;
+    EXPECT_NE(window->StatusText().find("big.bin"), std::string::npos) << window->StatusText();
   }
 }
 

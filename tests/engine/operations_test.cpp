@@ -72,6 +72,8 @@ TEST_F(OperationsTest, DeleteAsksForEachMarkedMember) {
   ASSERT_EQ(boxes.Questions().size(), 3u);
   EXPECT_EQ(boxes.Questions()[0].text, "Are you sure want to delete one from " + folder / "a.zip" + "?");
   EXPECT_TRUE(boxes.Questions()[0].buttons.Contains(mbYesToAll));
+  // A delete cannot be undone: Enter keeps the member.
+  EXPECT_EQ(MessageDlgDefault(boxes.Questions()[0].buttons), mbNo);
   auto left = ReadFakeArchive(folder / "a.zip");
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0].first, "one");
@@ -161,6 +163,8 @@ TEST_F(OperationsTest, OverwriteQueryByEventAndByMessageBox) {
   EXPECT_TRUE(engine.OverwriteQuery("/x/e"));
   ASSERT_EQ(boxes.Questions().size(), 1u);
   EXPECT_EQ(boxes.Questions()[0].text, "Overite /x/d?");
+  // A file overwritten is gone: Enter keeps it.
+  EXPECT_EQ(MessageDlgDefault(boxes.Questions()[0].buttons), mbNo);
   Engine().overwrite_answer = kOverwriteAsk;
 }
 

@@ -25,6 +25,9 @@ struct LibraryProfile {
   bool tar_syntax;                    // "-f archive", "-o folder", "--use-directory=N"
   // The library's own writer, for the words that are not extraction (none: reads only).
   WriteCommandFunction write = nullptr;
+  // Fills in what the reader does not tell of a listed archive's members (none:
+  // the reader tells all).
+  void (*amend_listing)(const std::string& file, Listing& listing) = nullptr;
 };
 
 int RunLibraryCommand(const LibraryProfile& profile, ArcWindow window, const char* command_line,
@@ -44,7 +47,9 @@ int RunExtractMem(const LibraryProfile& profile, const char* command_line, unsig
   quarno::ArcHandle Prefix##OpenArchive(quarno::ArcWindow, const char* path, std::uint32_t) {   \
     return quarno::arclib::OpenListing(                                                          \
         [](const std::string& file, quarno::arclib::Listing& listing) {                          \
-          return quarno::arclib::ListArchive(profile.kind, file, listing);                       \
+          const bool listed = quarno::arclib::ListArchive(profile.kind, file, listing);          \
+          if (listed && profile.amend_listing) profile.amend_listing(file, listing);            \
+          return listed;                                                                         \
         },                                                                                       \
         path);                                                                                   \
   }                                                                                              \

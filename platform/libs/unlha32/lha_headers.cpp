@@ -128,6 +128,7 @@ int ScanMembers(const ReadAt& read, std::uint64_t file_size, std::vector<MemberS
       const size_t name_size = h[21];
       if (22 + name_size + 2 > h.size()) return kArcErrorHeaderBroken;
       base_name = PathBytes(h.data() + 22, name_size);
+      span.data_crc = static_cast<std::uint16_t>(Get16(h.data() + 22 + name_size));
       span.mtime = DosTimeToUnix(Get32(h.data() + 15));
       span.header_size = base;
       if (level == 1) {
@@ -172,6 +173,7 @@ int ScanMembers(const ReadAt& read, std::uint64_t file_size, std::vector<MemberS
       std::vector<std::uint8_t> h(total);
       if (!read(pos, h.data(), h.size())) return kArcErrorHeaderBroken;
       span.mtime = Get32(h.data() + 15);
+      span.data_crc = static_cast<std::uint16_t>(Get16(h.data() + 21));
       std::uint64_t at = base + size_field;
       std::uint64_t next = first;
       std::int64_t crc_at = -1;

@@ -23,6 +23,7 @@ struct MemberSpan {
   std::string name;               // '/' separated; a folder ends in '/'
   std::string method;             // "-lh5-", "-lhd-", ...
   std::int64_t mtime = 0;         // seconds since 1970 (level 0 and 1: local DOS time)
+  std::uint16_t data_crc = 0;     // CRC-16 of the original data, as the header holds it
   int level = 0;
   std::uint64_t End() const { return offset + header_size + data_size; }
 };

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/base/message_box.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/name_truncation.hpp"
 #include "platform/base/archive_lock.hpp"
@@ -98,6 +99,8 @@ TEST_F(BusyArchiveTest, UpdatesLeaveAnArchiveHeldElsewhereAlone) {
       {"delete",
        [&](TArkDir& engine) {
          engine.SelectByName("a.txt", zip_);
+         ScopedScriptedMessageBox boxes;  // the question's default keeps the member
+         boxes.Answer(mrYes);
          return engine.Delete();
        }},
       {"rename", [&](TArkDir& engine) { return RenameMember(engine, "a.txt", "renamed.txt"); }},

@@ -122,6 +122,8 @@ TEST_F(CzipAdapterTest, ChangesAreWrittenBackIntoTheWrapper) {
 
   run_.engine.List(0, 0);
   run_.engine.SelectByName("text.txt", working);
+  ScopedScriptedMessageBox boxes;  // the question's default keeps the member
+  boxes.Answer(mrYes);
   EXPECT_TRUE(run_.engine.Delete()) << ::testing::PrintToString(run_.messages);
   EXPECT_EQ(NamesInWrapper(wrapper, folder_ / "check2.zip"),
             (std::vector<std::string>{"abc.txt", "later.txt", "sub\\note.txt"}));

@@ -2,12 +2,15 @@
 // jlha read back what is added byte for byte, members another tool wrote survive adds
 // and deletes unchanged whatever their header level, and a rewrite that fails leaves
 // the archive as it was and says why.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/adapters/member_filling.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/strings.hpp"
 #include "platform/libs/unlha32/lha_headers.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
 #include "tests/support/noise_bytes.hpp"
@@ -154,6 +157,50 @@ TEST(LhaWriteTest, MembersAPeerWroteSurviveAddAndDeleteByteForByte) {
                           {"sub/deeper/large.txt", tree.at("sub/deeper/large.txt")},
                           {"extra.txt", "extra"}}));
     EXPECT_EQ(FilesIn(folder.Path()), (std::vector<std::string>{"peer.lzh"}));
+  }
+}
+
+// The listing gives each member's packed size and CRC from its header, for
+// members a peer wrote at every header level and for those written here.
+TEST(LhaWriteTest, TheListingGivesPackedSizesAndCrcs) {
+  if (!HavePeers()) GTEST_SKIP() << "lhasa or jlha is not installed";
+  for (const char* level : {"0", "1", "2", "ours"}) {
+    SCOPED_TRACE(std::string("level ") + level);
+    ScratchFolder folder;
+    const auto tree = SampleTree();
+    WriteTree(folder / "src", tree);
+    const std::string archive = folder / "sizes.lzh";
+    const std::vector<std::string> names = {"readme.txt", "sub/binary.bin", "sub/deeper/large.txt"};
+    if (std::string(level) == "ours") {
+      EngineUnderTest writer;
+      writer.engine.NewArchive(archive);
+      writer.engine.AddOptions.ArchiveIndex = 0;
+      writer.engine.SetAddUsePath(true);
+      writer.engine.SetAddBaseDir(folder / "src/");
+      for (const std::string& name : names) writer.engine.AddFiles().Add(folder / ("src/" + name));
+      ASSERT_TRUE(writer.engine.Add());
+    } else {
+      std::vector<std::string> arguments = {std::string("aq") + level, archive};
+      arguments.insert(arguments.end(), names.begin(), names.end());
+      ASSERT_TRUE(RunTool(folder / "src", "jlha", arguments));
+    }
+    std::vector<arclib::lha::MemberSpan> spans;
+    ASSERT_EQ(arclib::lha::ScanMembers(ReadFile(archive), spans), 0);
+    EngineUnderTest t;
+    t.Open(archive);
+    ASSERT_EQ(t.engine.ContentCount, 3);
+    for (int i = 0; i < t.engine.ContentCount; ++i) {
+      const ContentType& member = t.engine.Contents[i];
+      const std::string name = BackslashesToSlashes(member.Path + member.Name);
+      const std::string& content = tree.at(name);
+      const std::uint16_t crc =
+          arclib::lha::Crc16(0, reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
+      EXPECT_EQ(member.CRC, IntToHex(crc, 4)) << name;
+      const auto span = std::find_if(spans.begin(), spans.end(), [&](const auto& s) { return s.name == name; });
+      ASSERT_NE(span, spans.end()) << name;
+      EXPECT_EQ(member.PackedSize, static_cast<std::int64_t>(span->data_size)) << name;
+      EXPECT_GT(member.PackedSize, 0) << name;
+    }
   }
 }
 

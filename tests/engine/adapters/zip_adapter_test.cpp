@@ -241,6 +241,8 @@ TEST_F(ZipAdapterTest, DeleteRemovesTheSelectedMembers) {
   run_.Open(zip);
   run_.engine.SelectByName("text.txt", zip);
   run_.engine.SelectByMask("sub\\*", zip);
+  ScopedScriptedMessageBox boxes;  // the question's default keeps the members
+  boxes.Answer(mrYesToAll);
   EXPECT_TRUE(run_.engine.Delete());
   run_.Open(zip);
   std::vector<std::string> names = run_.Names();
@@ -444,6 +446,8 @@ TEST_F(ZipAdapterTest, ChangesToAnOpenedWrapperAreWrittenBackThroughTheCipher) {
   run_.Open(zip);
   Adapter().SetCipherWrapper(zip, wrapper, keys);
   run_.engine.SelectByName("text.txt", zip);
+  ScopedScriptedMessageBox boxes;  // the question's default keeps the member
+  boxes.Answer(mrYes);
   EXPECT_TRUE(run_.engine.Delete());
   WriteFile(folder_ / "later.txt", "added later");
   run_.engine.AddFiles().Add(folder_ / "later.txt");

@@ -241,6 +241,26 @@ TEST_F(CommandLine, ExtractStatusIsTheExtractionsWhateverShowingTheFolderDoes) {
   EXPECT_EQ(sandbox_.Calls("xdg-open").size(), 2u);
 }
 
+// "Extract here" (the archive's own folder) of an archive that fails: the
+// folder is shown only when the extraction wrote something into it.
+TEST_F(CommandLine, AFailedExtractionShowsTheFolderOnlyWhenSomethingWasWritten) {
+  ScopedTextArchive failing({_Zip}, false, "failing");
+  WriteTextArchive(work_ + "nothing.zip", {});
+  WriteTextArchive(work_ + "some.zip", {{"a.txt", "A"}});
+  const struct {
+    const char* archive;
+    std::size_t shown;
+  } cases[] = {{"nothing.zip", 0}, {"some.zip", 1}};
+  for (const auto& c : cases) {
+    const std::size_t before = sandbox_.Calls("xdg-open").size();
+    const CommandLineResult result = Run({"/e", work_, work_ + c.archive});
+    EXPECT_EQ(result.exit_code, kExitJobFailed) << c.archive << ": " << err_;
+    EXPECT_THAT(err_, HasSubstr("Extracting " + work_ + c.archive + " failed.")) << c.archive;
+    EXPECT_EQ(sandbox_.Calls("xdg-open").size() - before, c.shown) << c.archive;
+  }
+  EXPECT_EQ(ReadFile(work_ + "a.txt"), "A");
+}
+
 TEST_F(CommandLine, ExtractRestoresFoldersWhenTheStoredChoiceSaysSo) {
   RegWriteString(HKEY_CURRENT_USER, "Software\\Quarno\\Config", "True", "ExtractUsePath_Checked");
   WriteTextArchive(work_ + "a.zip", {{"docs\\a.txt", "A"}});

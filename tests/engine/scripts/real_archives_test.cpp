@@ -208,6 +208,8 @@ TEST_P(ScriptCommandsTest, RunsTheArchiveCommandsOnARealArchive) {
   WriteFile(folder / "single.txt", "alone");
   ForceDirectories(folder / "out");
 
+  // The delete's question defaults to keeping the members.
+  if (can_delete) boxes.Answer(mrYesToAll);
   Run({"OPEN " + Q(archive), "USEADDPATH \"off\"", "SYNC " + Q("src/top.txt"),
        "SYNC " + Q("single.txt"),  // not in the archive: not queued
        "DOADD", "CLOSE", "OPEN " + Q(archive),

@@ -35,6 +35,10 @@ TEST(MessageBoxCodes, DialogDefaultsAndResults) {
   EXPECT_EQ(MessageDlgDefault(mbOKCancel), mbOK);
   EXPECT_EQ(MessageDlgDefault(mbAbortRetryIgnore), mbRetry);
   EXPECT_EQ(MessageDlgDefault({mbNo, mbCancel}), mbNo);
+  // A chosen default wins over the usual order; one the dialog lacks is ignored.
+  EXPECT_EQ(MessageDlgDefault(TMsgDlgButtons{mbYes, mbNo}.WithDefault(mbNo)), mbNo);
+  EXPECT_EQ(MessageDlgDefault(TMsgDlgButtons{mbYes, mbNo, mbCancel, mbYesToAll}.WithDefault(mbNo)), mbNo);
+  EXPECT_EQ(MessageDlgDefault(TMsgDlgButtons{mbYes, mbNo}.WithDefault(mbCancel)), mbYes);
 
   const std::pair<TMsgDlgBtn, TModalResult> table[] = {
       {mbYes, mrYes},       {mbNo, mrNo},         {mbOK, mrOk},         {mbCancel, mrCancel},

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -58,6 +59,21 @@ TEST(QtMessageBoxTest, MessageDlgReturnsModalResults) {
   EXPECT_EQ(seam.MessageDlg("Overwrite?", mtConfirmation, mbYesAllNoAllCancel), mrYesToAll);
   EXPECT_EQ(presser.seen_title, "Confirm");
   EXPECT_EQ(presser.seen_buttons.size(), 5);
+}
+
+// Enter on a question whose Yes cannot be undone answers its default, No.
+TEST(QtMessageBoxTest, EnterTakesTheChosenDefault) {
+  QtMessageBox seam;
+  QString default_caption;
+  QTimer::singleShot(0, [&default_caption] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    if (box->defaultButton()) default_caption = box->defaultButton()->text();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &press);
+  });
+  EXPECT_EQ(seam.MessageDlg("Wipe it?", mtWarning, TMsgDlgButtons{mbYes, mbNo}.WithDefault(mbNo)), mrNo);
+  EXPECT_EQ(default_caption, "&No");
 }
 
 TEST(QtMessageBoxTest, EscapeOnABoxWithoutCancelGivesItsOnlyButton) {
