@@ -1,6 +1,9 @@
 #include "platform/libs/unlha32/lha_headers.hpp"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -98,6 +101,19 @@ std::uint16_t Crc16(std::uint16_t crc, const std::uint8_t* data, size_t size) {
   }();
   for (size_t i = 0; i < size; ++i) crc = static_cast<std::uint16_t>((crc >> 8) ^ table[(crc ^ data[i]) & 0xFF]);
   return crc;
+}
+
+bool ReadFileAt(int fd, std::uint64_t offset, void* into, size_t size) {
+  char* p = static_cast<char*>(into);
+  while (size > 0) {
+    const ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
 }
 
 int ScanMembers(const ReadAt& read, std::uint64_t file_size, std::vector<MemberSpan>& members) {

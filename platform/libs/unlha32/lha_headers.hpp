@@ -30,6 +30,8 @@ struct MemberSpan {
 
 // Reads `size` bytes at `offset`; false when they are not all there.
 using ReadAt = std::function<bool(std::uint64_t offset, void* into, size_t size)>;
+// The same from an open file.
+bool ReadFileAt(int fd, std::uint64_t offset, void* into, size_t size);
 
 // Walks the members of an archive of `file_size` bytes. 0 with every member, or the
 // library's error code (not an archive, header broken) with those read before it.

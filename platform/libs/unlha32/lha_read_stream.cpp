@@ -15,19 +15,6 @@ namespace {
 
 constexpr size_t kBlock = 1 << 16;
 
-bool ReadWholeAt(int fd, std::uint64_t offset, void* into, size_t size) {
-  auto* out = static_cast<char*>(into);
-  while (size > 0) {
-    const ssize_t got = pread(fd, out, size, static_cast<off_t>(offset));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    out += got;
-    offset += static_cast<std::uint64_t>(got);
-    size -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
 }  // namespace
 
 LhaReadStream::LhaReadStream(const std::string& path)
@@ -39,7 +26,7 @@ LhaReadStream::LhaReadStream(const std::string& path)
   // as it is, and the reader finds the damage itself.
   std::vector<MemberSpan> members;
   const ReadAt read = [this](std::uint64_t offset, void* into, size_t size) {
-    return ReadWholeAt(fd_, offset, into, size);
+    return ReadFileAt(fd_, offset, into, size);
   };
   ScanMembers(read, size_, members);
   for (const MemberSpan& member : members) {
