@@ -55,7 +55,7 @@ class NulCutNames {
     };
     switch (kind_) {
       case ArchiveKind::kLha:
-        return LhaNameCutByNul(bytes, static_cast<std::uint64_t>(at));
+        return LhaNameCutByNul(bytes, reader.FileOffset(static_cast<std::uint64_t>(at)));
       case ArchiveKind::kTar: {
         // Only a tar member with headers before its own (pax records, a GNU long
         // name) can store a name longer than the reader gave: the reader has

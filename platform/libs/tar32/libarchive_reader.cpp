@@ -16,6 +16,7 @@
 #include "platform/libs/tar32/gzip_inflating_source.hpp"
 #include "platform/libs/tar32/rar_volume_set_source.hpp"
 #include "platform/libs/tar32/stored_names.hpp"
+#include "platform/libs/unlha32/lha_read_stream.hpp"
 
 namespace quarno::arclib {
 
@@ -137,61 +138,19 @@ la_int64_t SkipVolumes(archive* a, void* client, la_int64_t request) {
 
 }  // namespace
 
-// An LZH file read with one zero byte after its end. The byte is the archive's end
-// mark, which some writers leave out (and a cut may take): the lha reader decodes a
-// member's last bits only with a byte after them, and without one would give up on a
-// last member that is whole. After a whole archive the byte is never read.
-class LhaEndMarkSource {
- public:
-  explicit LhaEndMarkSource(const std::string& path)
-      : fd_(open(path.c_str(), O_RDONLY | O_CLOEXEC)), buffer_(kBlockSize) {}
-  ~LhaEndMarkSource() {
-    if (fd_ >= 0) close(fd_);
-  }
-  LhaEndMarkSource(const LhaEndMarkSource&) = delete;
-  LhaEndMarkSource& operator=(const LhaEndMarkSource&) = delete;
-  bool Opened() const { return fd_ >= 0; }
-
-  la_ssize_t Read(archive* a, const void** block) {
-    *block = buffer_.data();
-    ssize_t got;
-    do {
-      got = read(fd_, buffer_.data(), buffer_.size());
-    } while (got < 0 && errno == EINTR);
-    if (got < 0) {
-      archive_set_error(a, errno, "Cannot read the archive");
-      return ARCHIVE_FATAL;
-    }
-    if (got == 0 && !mark_given_) {
-      mark_given_ = true;
-      buffer_[0] = 0;
-      return 1;
-    }
-    return got;
-  }
-  la_int64_t Skip(la_int64_t request) {
-    const off_t from = lseek(fd_, 0, SEEK_CUR);
-    const off_t end = lseek(fd_, 0, SEEK_END);
-    if (from < 0 || end < 0) return 0;
-    const off_t to = std::min<off_t>(end, from + request);
-    if (lseek(fd_, to, SEEK_SET) < 0) return 0;
-    return to - from;
-  }
-
- private:
-  int fd_;
-  std::vector<char> buffer_;
-  bool mark_given_ = false;
-};
-
 namespace {
 
 la_ssize_t ReadLha(archive* a, void* client, const void** block) {
-  return static_cast<LhaEndMarkSource*>(client)->Read(a, block);
+  const std::int64_t got = static_cast<lha::LhaReadStream*>(client)->Read(block);
+  if (got < 0) {
+    archive_set_error(a, errno, "Cannot read the archive");
+    return ARCHIVE_FATAL;
+  }
+  return static_cast<la_ssize_t>(got);
 }
 
 la_int64_t SkipLha(archive*, void* client, la_int64_t request) {
-  return static_cast<LhaEndMarkSource*>(client)->Skip(request);
+  return static_cast<lha::LhaReadStream*>(client)->Skip(request);
 }
 
 }  // namespace
@@ -293,6 +252,10 @@ std::string ArchiveReader::Name(archive_entry* entry) const {
   return name ? NormalizeMemberName(name) : std::string();
 }
 
+std::uint64_t ArchiveReader::FileOffset(std::uint64_t offset) const {
+  return lha_ ? lha_->FileOffset(offset) : offset;
+}
+
 bool ArchiveReader::CompressedTarball() const {
   return kind_ == ArchiveKind::kTar && !raw_ &&
          (gzip_ || decoded_ || archive_filter_count(reader_.get()) > 1);
@@ -339,7 +302,7 @@ bool ArchiveReader::OpenWith(bool raw) {
            ARCHIVE_OK;
   }
   if (kind_ == ArchiveKind::kLha) {
-    lha_ = std::make_unique<LhaEndMarkSource>(path_);
+    lha_ = std::make_unique<lha::LhaReadStream>(path_);
     if (!lha_->Opened()) return false;
     return archive_read_open2(reader_.get(), lha_.get(), nullptr, ReadLha, SkipLha, nullptr) ==
            ARCHIVE_OK;

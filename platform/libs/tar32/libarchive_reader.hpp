@@ -20,7 +20,9 @@ namespace quarno::arclib {
 class DecodedStreamSource;
 class GzipInflatingSource;
 class RarVolumeSetSource;
-class LhaEndMarkSource;
+namespace lha {
+class LhaReadStream;
+}
 
 inline constexpr std::size_t kBlockSize = 1 << 16;
 
@@ -101,6 +103,10 @@ class ArchiveReader {
   // their data; false when they cannot be walked again.
   bool ReopenPast(int count);
 
+  // Where a byte the reader was given lies in the file: an LZH file's level-2 headers
+  // may be given with more bytes than they have (LhaReadStream).
+  std::uint64_t FileOffset(std::uint64_t offset) const;
+
   archive* Get() const { return reader_.get(); }
   bool Raw() const { return raw_; }
   // A tarball inside a compressed stream (which the tar reader does not read to its end).
@@ -136,8 +142,8 @@ class ArchiveReader {
   std::unique_ptr<DecodedStreamSource> decoded_;
   // The same for a RAR volume set.
   std::unique_ptr<RarVolumeSetSource> volumes_;
-  // The same for an LZH file.
-  std::unique_ptr<LhaEndMarkSource> lha_;
+  // The same for an LZH file (see LhaReadStream).
+  std::unique_ptr<lha::LhaReadStream> lha_;
   Reader reader_;
   archive_entry* first_ = nullptr;
   int first_result_ = ARCHIVE_FATAL;

@@ -1,6 +1,9 @@
 #include "platform/libs/unlha32/lha_headers.hpp"
 
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -100,6 +103,19 @@ std::uint16_t Crc16(std::uint16_t crc, const std::uint8_t* data, size_t size) {
   return crc;
 }
 
+bool ReadFileAt(int fd, std::uint64_t offset, void* into, size_t size) {
+  char* p = static_cast<char*>(into);
+  while (size > 0) {
+    const ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    offset += static_cast<std::uint64_t>(n);
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 int ScanMembers(const ReadAt& read, std::uint64_t file_size, std::vector<MemberSpan>& members) {
   std::uint64_t pos = 0;
   while (pos < file_size) {
@@ -186,6 +202,7 @@ int ScanMembers(const ReadAt& read, std::uint64_t file_size, std::vector<MemberS
         next = size_field == 2 ? Get16(tail) : Get32(tail);
       }
       // The header's own CRC, where it keeps one, is taken with its field zeroed.
+      span.header_crc = crc_at >= 0;
       if (crc_at >= 0) {
         const size_t c = static_cast<size_t>(crc_at);
         const std::uint16_t stored = Get16(h.data() + c);
@@ -217,6 +234,31 @@ int ScanMembers(const std::string& bytes, std::vector<MemberSpan>& members) {
         return true;
       },
       bytes.size(), members);
+}
+
+std::vector<std::uint8_t> WithHeaderCrc(const std::vector<std::uint8_t>& header) {
+  constexpr size_t kAt = 24;  // the first extended header's size field
+  if (header.size() < kAt + 2) return {};
+  // The record takes that size field as its own "next" field.
+  std::vector<std::uint8_t> record = {5, 0, 0x00, 0, 0};
+  // A size whose low byte is zero would read as the end marker: a byte more in the
+  // record (after the CRC, where readers look no further) moves it off.
+  if (((header.size() + record.size()) & 0xFF) == 0) {
+    record[0] = 6;
+    record.push_back(0);
+  }
+  const size_t total = header.size() + record.size();
+  if (total > 0xFFFF) return {};
+  std::vector<std::uint8_t> out(header.begin(), header.begin() + kAt);
+  out[0] = static_cast<std::uint8_t>(total);
+  out[1] = static_cast<std::uint8_t>(total >> 8);
+  const size_t crc_at = out.size() + 3;
+  out.insert(out.end(), record.begin(), record.end());
+  out.insert(out.end(), header.begin() + kAt, header.end());
+  const std::uint16_t crc = Crc16(0, out.data(), out.size());  // taken with its field zero
+  out[crc_at] = static_cast<std::uint8_t>(crc);
+  out[crc_at + 1] = static_cast<std::uint8_t>(crc >> 8);
+  return out;
 }
 
 std::vector<std::uint8_t> BuildLevel2Header(const NewHeader& header) {

@@ -25,11 +25,14 @@ struct MemberSpan {
   std::int64_t mtime = 0;         // seconds since 1970 (level 0 and 1: local DOS time)
   std::uint16_t data_crc = 0;     // CRC-16 of the original data, as the header holds it
   int level = 0;
+  bool header_crc = false;        // levels 2 and 3: the header keeps its own CRC
   std::uint64_t End() const { return offset + header_size + data_size; }
 };
 
 // Reads `size` bytes at `offset`; false when they are not all there.
 using ReadAt = std::function<bool(std::uint64_t offset, void* into, size_t size)>;
+// The same from an open file.
+bool ReadFileAt(int fd, std::uint64_t offset, void* into, size_t size);
 
 // Walks the members of an archive of `file_size` bytes. 0 with every member, or the
 // library's error code (not an archive, header broken) with those read before it.
@@ -37,6 +40,12 @@ using ReadAt = std::function<bool(std::uint64_t offset, void* into, size_t size)
 int ScanMembers(const ReadAt& read, std::uint64_t file_size, std::vector<MemberSpan>& members);
 // The same walk over an archive held in memory.
 int ScanMembers(const std::string& bytes, std::vector<MemberSpan>& members);
+
+// The level-2 header `header`, which keeps no CRC of its own, with the header-CRC
+// record (extended header 0x00) put in front of its first extended header and the
+// size field grown to match. Empty when the header would grow past what that field
+// holds.
+std::vector<std::uint8_t> WithHeaderCrc(const std::vector<std::uint8_t>& header);
 
 struct NewHeader {
   std::string name;  // '/' separated; a folder ends in '/'

@@ -151,19 +151,6 @@ class SourceCollector {
   std::set<std::string> seen_;
 };
 
-bool ReadWholeAt(int fd, std::uint64_t offset, void* into, size_t size) {
-  char* p = static_cast<char*>(into);
-  while (size > 0) {
-    const ssize_t n = pread(fd, p, size, static_cast<off_t>(offset));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    offset += static_cast<std::uint64_t>(n);
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Copies a member of the old archive as it is: its header and its data.
 bool CopySpan(int from, const MemberSpan& span, int to) {
   std::vector<char> buffer(1 << 18);
@@ -171,7 +158,7 @@ bool CopySpan(int from, const MemberSpan& span, int to) {
   std::uint64_t left = span.header_size + span.data_size;
   while (left > 0) {
     const size_t n = static_cast<size_t>(std::min<std::uint64_t>(left, buffer.size()));
-    if (!ReadWholeAt(from, at, buffer.data(), n) || !WriteWhole(to, buffer.data(), n)) return false;
+    if (!ReadFileAt(from, at, buffer.data(), n) || !WriteWhole(to, buffer.data(), n)) return false;
     at += n;
     left -= n;
   }
@@ -256,7 +243,7 @@ int WriteArchive(const WriteRequest& request, std::vector<MemberFailure>& failur
     if (old.fd < 0) return kArcErrorCannotRead;
     const int code = ScanMembers(
         [&](std::uint64_t offset, void* into, size_t size) {
-          return ReadWholeAt(old.fd, offset, into, size);
+          return ReadFileAt(old.fd, offset, into, size);
         },
         static_cast<std::uint64_t>(archive_info.st_size), members);
     // A file we cannot walk whole is never rewritten.

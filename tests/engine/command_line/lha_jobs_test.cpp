@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/command_line/program_fixture.hpp"
+#include "tests/support/lzh_without_header_crc.hpp"
 
 namespace quarno {
 namespace {
@@ -64,6 +65,30 @@ TEST_F(LhaJobs, AddTestAndGrowAnArchiveThePeersRead) {
   ASSERT_TRUE(Peer(work + "out", {"lhasa", "xq", work + "peer.lzh"}));
   EXPECT_EQ(ReadFile(work + "out/notes.txt"), text);
   EXPECT_EQ(ReadFile(work + "out/more.txt"), "more");
+}
+
+// The header-CRC record of a level-2 header is optional: an archive whose headers
+// keep none is tested and extracted like any other, to what lhasa extracts.
+TEST_F(LhaJobs, HeadersWithoutTheirOwnCrcReadAsAnyOther) {
+  KeepFoldersOnAddAndExtract();
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "src/notes.txt", Words(1, 20000));
+  WriteFile(work + "src/deep/more.txt", Words(2, 50000));
+  ASSERT_TRUE(Peer(work + "src", {"jlha", "a2q", work + "peer.lzh", "notes.txt", "deep/more.txt"}));
+  const std::string archive = work + "no-crc.lzh";
+  WriteFile(archive, testing::WithoutHeaderCrc(ReadFile(work + "peer.lzh")));
+  ForceDirectories(work + "theirs");
+  ASSERT_TRUE(Peer(work + "theirs", {"lhasa", "xq", archive}));
+
+  const ProcessResult tested = Run({"/t", archive});
+  EXPECT_EQ(tested.exit_code, 0) << tested.standard_error;
+  const ProcessResult extracted = Run({"/e", work + "ours", archive});
+  EXPECT_EQ(extracted.exit_code, 0) << extracted.standard_error;
+  for (const char* name : {"notes.txt", "deep/more.txt"}) {
+    const std::string ours = ReadFile(work + "ours/" + name);
+    EXPECT_TRUE(ours == ReadFile(work + "theirs/" + name)) << name;
+    EXPECT_TRUE(ours == ReadFile(work + "src/" + name)) << name;
+  }
 }
 
 // The self-extractor of an LHA archive goes by way of zip: the program it writes
