@@ -236,7 +236,8 @@ bool TRsAdapter::Add() {
       if (options.AddExclude.IndexOf(file) < 0) files.Add(ExpandFileName(file));
     }
   }
-  engine_.LeaveOutSameNames(files, true);
+  // The archive keeps files of one name apart as members of their own, once its
+  // own question (in the library) has the user's yes: nothing is replaced.
   if (files.Count() == 0) {
     engine_.Message("No files to add.");
     return false;

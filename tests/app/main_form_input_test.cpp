@@ -376,14 +376,16 @@ TEST_F(MainFormInputTest, AddAndDeleteAreOfferedWhereTheyWork) {
   const struct {
     const char* name;
     bool deletes;
-  } kinds[] = {{"k.tar", true}, {"k.tgz", true}, {"k.tbz", true},
-               {"k.cab", false}, {"k.rs", false}, {"k.uue", false}};
+    bool one_file;  // a coded file holds one file
+  } kinds[] = {{"k.tar", true, false}, {"k.tgz", true, false}, {"k.tbz", true, false},
+               {"k.cab", false, false}, {"k.rs", false, false}, {"k.uue", false, true}};
   for (const auto& kind : kinds) {
     SCOPED_TRACE(kind.name);
     const std::string archive = work_ + kind.name;
     std::ostringstream out, errors;
-    ASSERT_EQ(ProcessCommandLine({"quarno", "/a", archive, a, b}, out, errors).exit_code, 0)
-        << errors.str();
+    std::vector<std::string> args{"quarno", "/a", archive, a};
+    if (!kind.one_file) args.push_back(b);
+    ASSERT_EQ(ProcessCommandLine(args, out, errors).exit_code, 0) << errors.str();
     auto window = Started(archive);
     ASSERT_TRUE(window->ArchiveMode());
     EXPECT_TRUE(window->ToolBars().Button("AddAquaButton")->Enabled());

@@ -155,6 +155,8 @@ TEST_F(BusyArchiveTest, UpdatesThroughALinkChangeTheFileItNames) {
       {"delete",
        [&](TArkDir& engine) {
          engine.SelectByName("a.txt", link);
+         ScopedScriptedMessageBox boxes;  // the question's default keeps the member
+         boxes.Answer(mrYes);
          return engine.Delete();
        },
        {"b.txt", "c.txt"}},

@@ -197,20 +197,25 @@ TEST_F(CabAdapter, CabinetsMadeHerePassCabextractAndListBack) {
 }
 
 TEST_F(CabAdapter, AddingWithPathsStoresTheFolders) {
+  // Stored with their folders below the folder the files share, never under the
+  // whole path the user's files lie in.
   WriteFile(scratch / "src/a/b.txt", "bee");
+  WriteFile(scratch / "src/c.txt", "sea");
   t.engine.SetArchiveName(scratch / "p.cab");
   t.engine.AddFiles().Add(scratch / "src/a/b.txt");
+  t.engine.AddFiles().Add(scratch / "src/c.txt");
   t.engine.SetAddUsePath(true);
   EXPECT_TRUE(t.engine.Add());
   t.Open(scratch / "p.cab");
-  ASSERT_EQ(t.engine.ContentCount, 1);
-  const std::string stored = ExcludeTrailingPathDelimiter(scratch / "src/a").substr(1);
-  EXPECT_EQ(t.engine.Contents[0].Name, "b.txt");
-  EXPECT_EQ(t.engine.Contents[0].Path, SlashesToBackslashes(stored) + "\\");
+  ASSERT_EQ(t.engine.ContentCount, 2);
+  std::map<std::string, std::string> paths;
+  for (int i = 0; i < t.engine.ContentCount; ++i) paths[t.engine.Contents[i].Name] = t.engine.Contents[i].Path;
+  EXPECT_EQ(paths, (std::map<std::string, std::string>{{"b.txt", "a\\"}, {"c.txt", ""}}));
   ForceDirectories(scratch / "theirs");
   EXPECT_TRUE(RunPeer(scratch.Path(), "cabextract",
                            {"-q", "-d", scratch / "theirs", scratch / "p.cab"}));
-  EXPECT_EQ(ReadFile(scratch / ("theirs/" + stored + "/b.txt")), "bee");
+  EXPECT_EQ(ReadFile(scratch / "theirs/a/b.txt"), "bee");
+  EXPECT_EQ(ReadFile(scratch / "theirs/c.txt"), "sea");
 }
 
 // Adding to a cabinet that has members asks nothing and keeps them, with their

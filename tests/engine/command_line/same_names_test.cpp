@@ -177,7 +177,8 @@ TEST_F(SameNames, ArchivesOfOneJobNeverReplaceEachOthersFiles) {
 }
 
 // An add without folders stores each file by its name alone: the second same.txt
-// is left out and named with the first, which is stored; the job fails.
+// is left out and named with the first, which is stored; the job fails. (Where
+// the kind keeps both as members of their own, the extraction names the second.)
 TEST_F(SameNames, AnAddWithoutFoldersKeepsTheFirstOfOneName) {
   const std::string work = sandbox_.Work();
   MakeTree(work + "files/");
@@ -188,6 +189,17 @@ TEST_F(SameNames, AnAddWithoutFoldersKeepsTheFirstOfOneName) {
     const std::string archive = work + "flat" + kind.extension;
     ProcessResult result =
         Run({"/a", archive, work + "files/d1/same.txt", work + "files/d2/same.txt"});
+    if (std::string(kind.extension) == ".rs") {
+      // This kind asks, and on yes keeps both as members of their own: nothing is
+      // replaced in the add, and extracting them flat names the second.
+      EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+      const std::string out = work + "check" + kind.extension + "/";
+      result = Run({"/e", out, archive});
+      EXPECT_EQ(result.exit_code, 1);
+      EXPECT_THAT(result.standard_error, HasSubstr("is not extracted: without its folders it would replace"));
+      EXPECT_EQ(ReadFile(out + "same.txt"), "one");
+      continue;
+    }
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_THAT(result.standard_error,
                 AllOf(HasSubstr(work + "files/d1/same.txt"), HasSubstr(work + "files/d2/same.txt"),
