@@ -174,20 +174,41 @@ TArchiverType ArchiverFamilyOf(const std::string& file_name) {
 TArchiveFile& TArchiverLibAdapter::ArchiveFile(TArkDir& engine) {
   if (!file_) {
     file_ = std::make_unique<TArchiveFile>();
-    file_->OnProgress = [this, &engine](TArchiveFile*, int, ArcExtractingInfo* info, bool& abort) {
+    file_->OnProgress = [this, &engine](TArchiveFile*, int state, ArcExtractingInfo* info, bool& abort) {
       abort = engine.Stop() || Engine().stop;
       if (!info) return;
       const std::string name(info->SourceFileName,
                              strnlen(info->SourceFileName, sizeof info->SourceFileName));
-      if (name == last_progress_name_) return;
-      last_progress_name_ = name;
-      const std::int64_t total = AddToProgressCounter(info->FileSize);
+      if (state != kArcStateBegin && state != kArcStateProgress) {
+        if (engine.OnCProgress) engine.OnCProgress(nullptr, MemberFileName(name), 0, ProgressCounter());
+        return;
+      }
+      // A member counts as far as the library says it is written, and whole once
+      // the next one begins (some libraries report a member only as it begins).
+      if (name != last_progress_name_) {
+        AddToProgressCounter(member_size_ - member_counted_);
+        last_progress_name_ = name;
+        member_size_ = info->FileSize;
+        member_counted_ = 0;
+      }
+      const std::int64_t done = std::min<std::int64_t>(info->WriteSize, member_size_);
+      if (done > member_counted_) {
+        AddToProgressCounter(done - member_counted_);
+        member_counted_ = done;
+      }
       if (engine.OnCProgress) {
-        engine.OnCProgress(nullptr, MemberFileName(name), info->WriteSize, total);
+        engine.OnCProgress(nullptr, MemberFileName(name), info->WriteSize, ProgressCounter());
       }
     };
   }
   return *file_;
+}
+
+void TArchiverLibAdapter::StartProgress(std::int64_t goal) {
+  ResetProgressCounter();
+  SetProgressGoal(goal);
+  last_progress_name_.clear();
+  member_size_ = member_counted_ = 0;
 }
 
 void TArchiverLibAdapter::SelectArchive(TArkDir& engine, const std::string& name) {
@@ -264,6 +285,7 @@ bool TArchiverLibAdapter::Run(TArkDir& engine, OperationType operation) {
   file.Options().UserOptions.clear();
   file.SetOutputSize(8192);
   last_progress_name_.clear();
+  member_size_ = member_counted_ = 0;
   switch (operation) {
     case _List: return List(engine);
     case _Extract: return Extract(engine);
@@ -363,7 +385,9 @@ bool TArchiverLibAdapter::Extract(TArkDir& engine) {
     // members its listing passes over (one continued from a missing volume), and an
     // archive that holds nothing extracts as nothing.
     if (selected.empty() && listed) continue;
-    ResetProgressCounter();
+    std::int64_t goal = 0;
+    for (const ContentType* member : selected) goal += member->Size;
+    StartProgress(goal);
     SelectArchive(engine, archive);
     TArchiveFile& file = ArchiveFile(engine);
     file.Options().X = engine.ExtractUsepath() ? 1 : 0;
@@ -439,9 +463,17 @@ bool TArchiverLibAdapter::Test(TArkDir& engine) {
   for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
     const std::string archive = engine.Archives[i].Name;
     SelectArchive(engine, archive);
+    std::int64_t goal = 0;
+    for (int k = 0; k < engine.ContentCount; ++k) {
+      if (engine.Contents[k].Archive == archive) goal += engine.Contents[k].Size;
+    }
+    StartProgress(goal);
     // The check answers non-zero for a sound archive; both answers are told.
     if (ArchiveFile(engine).CheckArchive(2, 0) != 0) {
       Report(engine, 0);
+    } else if (engine.Stop()) {
+      // Stopped inside the check: nothing was found at fault.
+      return false;
     } else {
       if (!NameDamagedMembers(engine, archive)) {
         engine.Message("Test failed: " + ExtractFileName(archive) +
@@ -455,7 +487,7 @@ bool TArchiverLibAdapter::Test(TArkDir& engine) {
 }
 
 bool TArchiverLibAdapter::Add(TArkDir& engine) {
-  ResetProgressCounter();
+  StartProgress(0);
   int target = engine.AddOptions.ArchiveIndex;
   if (target < 0 || target >= engine.ArchiveCount) target = engine.RangeStart;
   const std::string archive = engine.Archives[target].Name;
@@ -506,6 +538,9 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
     return false;
   }
 
+  std::int64_t goal = 0;
+  for (int i = 0; i < expanded.Count(); ++i) goal += std::max<std::int64_t>(0, FileSize(expanded[i]));
+  SetProgressGoal(goal);
   const std::string base = AddNamesBase(engine.AddOptions, expanded);
   TStringList list;
   for (int i = 0; i < expanded.Count(); ++i) list.Add(RelativeToFolder(expanded[i], base));

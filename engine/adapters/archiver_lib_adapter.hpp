@@ -50,8 +50,14 @@ class TArchiverLibAdapter : public TArchiveAdapter {
   // After a failed check: tells the members at fault by name; false when none is.
   bool NameDamagedMembers(TArkDir& engine, const std::string& archive);
 
+  // The progress counter starts again, heading for `goal` bytes (0: not known).
+  void StartProgress(std::int64_t goal);
+
   std::unique_ptr<TArchiveFile> file_;
+  // The member the library last reported, its size and the bytes of it counted.
   std::string last_progress_name_;
+  std::int64_t member_size_ = 0;
+  std::int64_t member_counted_ = 0;
 };
 
 }  // namespace quarno

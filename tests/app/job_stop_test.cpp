@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <QAction>
 #include <QTest>
@@ -22,6 +23,8 @@
 #include "app/dialogs/convert_merge_dialogs.hpp"
 #include "app/main_form.hpp"
 #include "controls/aqua/aqua_button.hpp"
+#include "formats/archiver-libs/archive_file.hpp"
+#include "platform/base/dynamic_library.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
 #include "controls/furniture/status_bar.hpp"
 #include "controls/furniture/status_panel.hpp"
@@ -40,8 +43,21 @@ using testing::MainFormTest;
 using testing::ReadFile;
 
 // Big enough that a job on it takes many of the window's repaints; zeros, so
-// that the file is sparse and the zip of it small.
+// that the file is sparse and the archives of it small.
 constexpr std::uintmax_t kBigSize = std::uintmax_t{512} << 20;
+
+bool HaveTar() { return std::system("command -v tar >/dev/null 2>&1") == 0; }
+
+// An LHA archive of the files named in folder, written by the library.
+bool MakeLzh(const std::string& folder, const std::string& lzh, const std::vector<std::string>& names) {
+  SetLibraryFolder(QUARNO_BIN_DIR);
+  TArchiveFile file;
+  file.SetFileName(lzh);
+  file.Options().PackFilter = PfArchiver;
+  const int code = file.PackFiles(0, nullptr, folder, FileArguments(names.begin(), names.end()));
+  SetLibraryFolder("");
+  return code == 0;
+}
 
 std::set<std::string> FolderNames(const std::string& folder) {
   std::set<std::string> names;
@@ -81,6 +97,11 @@ class JobStopTest : public MainFormTest {
     fs::resize_file(folder + "in/big.bin", kBigSize);
     const std::string command = "cd '" + folder + "in' && zip -q -1 ../big.zip big.bin";
     ASSERT_EQ(std::system(command.c_str()), 0);
+    if (HaveTar()) {
+      const std::string tar = "cd '" + folder + "in' && tar czf ../big.tgz big.bin";
+      ASSERT_EQ(std::system(tar.c_str()), 0);
+    }
+    ASSERT_TRUE(MakeLzh(folder + "in/", folder + "big.lzh", {"big.bin"}));
     fs::remove(folder + "in/big.bin");
   }
   static void TearDownTestSuite() { shared_.reset(); }
@@ -88,11 +109,25 @@ class JobStopTest : public MainFormTest {
   void SetUp() override {
     if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   }
-  // The big zip, copied for this test.
-  std::string BigZip() {
-    const std::string zip = work_ + "big.zip";
-    fs::copy_file(shared_->Path() + "big.zip", zip);
-    return zip;
+  // The big archive of the kind (its extension), copied for this test.
+  std::string Big(const std::string& extension = "zip") {
+    const std::string archive = work_ + "big." + extension;
+    fs::copy_file(shared_->Path() + "big." + extension, archive);
+    return archive;
+  }
+  std::string BigZip() { return Big("zip"); }
+  // A small archive of the kind, holding keep.txt.
+  std::string Small(const std::string& extension) {
+    const std::string archive = work_ + "small." + extension;
+    fs::create_directories(work_ + "keep");
+    EXPECT_TRUE(testing::WriteFile(work_ + "keep/keep.txt", "kept"));
+    if (extension == "lzh") {
+      EXPECT_TRUE(MakeLzh(work_ + "keep/", archive, {"keep.txt"}));
+    } else {
+      EXPECT_EQ(std::system(("cd '" + work_ + "keep' && tar czf '" + archive + "' keep.txt").c_str()), 0);
+    }
+    fs::remove_all(work_ + "keep");
+    return archive;
   }
   // A sparse file of zeros.
   std::string BigFile() {
@@ -114,56 +149,17 @@ class JobStopTest : public MainFormTest {
   }
   static void PressEscape(QWidget& widget) { QTest::keyClick(&widget, Qt::Key_Escape); }
 
-  static std::unique_ptr<testing::ScratchFolder> shared_;
-};
-
-std::unique_ptr<testing::ScratchFolder> JobStopTest::shared_;
-
-// The window's jobs, each stopped once its gauge has moved inside the one big
-// member: the add at Escape leaves the archive's bytes and its folder as they
-// were (no copy beside it, no lock); the extraction at the Stop button leaves no
-// part of the member; the conversion at Escape writes no target.
-TEST_F(JobStopTest, StoppedJobsSayStoppedAndLeaveNothingBehind) {
-  const std::string zip = testing::MakeZip(work_, "small.zip", {{"keep.txt", "kept"}});
-  ASSERT_FALSE(zip.empty());
-  const std::string big_zip = BigZip();
-  const std::string big_file = BigFile();
-  const std::string out = work_ + "out/";
-  fs::create_directories(out);
-
   struct Case {
-    const char* what;
+    std::string what;
     std::string archive;
     const char* item;
     std::function<void(TDialogForm&)> answer;
     bool escape;  // else the Stop button
   };
-  const Case cases[] = {
-      {"add", zip, "AddFilesMenuItem",
-       [&](TDialogForm& dialog) {
-         auto& form = static_cast<TAddForm&>(dialog);
-         form.DropPaths({big_file});
-         form.done(mrOk);
-       },
-       true},
-      {"extract", big_zip, "ExtractFilesMenuItem",
-       [&](TDialogForm& dialog) {
-         auto& form = static_cast<TExtractForm&>(dialog);
-         form.AllAquaRadioButton->SetChecked(true);
-         form.SetFolder(out);
-         form.Ex2ArcNameAquaCheckBox->SetChecked(false);
-         form.done(mrOk);
-       },
-       false},
-      {"convert", big_zip, "ConvertArchiveMenuItem",
-       [&](TDialogForm& dialog) {
-         auto& form = static_cast<TConvertArchiveForm&>(dialog);
-         SetTextOf(form.TargetEdit, out + "big.tar");
-         form.done(mrOk);
-       },
-       true},
-  };
-  for (const Case& c : cases) {
+  // Runs the case's command and stops it once the gauge has moved: the window
+  // says "Stopped" without a failure box, the archive's bytes and its folder
+  // are as they were (no copy beside it, no lock) and out holds nothing.
+  void StopsAndLeavesNothing(const Case& c, const std::string& out) {
     SCOPED_TRACE(c.what);
     const std::string before = ReadFile(c.archive);
     const std::set<std::string> beside = FolderNames(work_);
@@ -188,6 +184,71 @@ TEST_F(JobStopTest, StoppedJobsSayStoppedAndLeaveNothingBehind) {
     EXPECT_TRUE(ReadFile(c.archive) == before) << "the archive changed";
     EXPECT_EQ(FolderNames(work_), beside);
     EXPECT_TRUE(FolderNames(out).empty()) << *FolderNames(out).begin();
+  }
+  // The add dialog's answer: the file dropped in, OK.
+  static std::function<void(TDialogForm&)> AddAnswer(const std::string& file) {
+    return [file](TDialogForm& dialog) {
+      auto& form = static_cast<TAddForm&>(dialog);
+      form.DropPaths({file});
+      form.done(mrOk);
+    };
+  }
+  // The extract dialog's answer: every member into out, OK.
+  static std::function<void(TDialogForm&)> ExtractAnswer(const std::string& out) {
+    return [out](TDialogForm& dialog) {
+      auto& form = static_cast<TExtractForm&>(dialog);
+      form.AllAquaRadioButton->SetChecked(true);
+      form.SetFolder(out);
+      form.Ex2ArcNameAquaCheckBox->SetChecked(false);
+      form.done(mrOk);
+    };
+  }
+
+  static std::unique_ptr<testing::ScratchFolder> shared_;
+};
+
+std::unique_ptr<testing::ScratchFolder> JobStopTest::shared_;
+
+// The window's jobs, each stopped once its gauge has moved inside the one big
+// member: the add at Escape leaves the archive's bytes and its folder as they
+// were (no copy beside it, no lock); the extraction at the Stop button leaves no
+// part of the member; the conversion at Escape writes no target.
+TEST_F(JobStopTest, StoppedJobsSayStoppedAndLeaveNothingBehind) {
+  const std::string zip = testing::MakeZip(work_, "small.zip", {{"keep.txt", "kept"}});
+  ASSERT_FALSE(zip.empty());
+  const std::string big_zip = BigZip();
+  const std::string big_file = BigFile();
+  const std::string out = work_ + "out/";
+  fs::create_directories(out);
+
+  const Case cases[] = {
+      {"add", zip, "AddFilesMenuItem", AddAnswer(big_file), true},
+      {"extract", big_zip, "ExtractFilesMenuItem", ExtractAnswer(out), false},
+      {"convert", big_zip, "ConvertArchiveMenuItem",
+       [&](TDialogForm& dialog) {
+         auto& form = static_cast<TConvertArchiveForm&>(dialog);
+         SetTextOf(form.TargetEdit, out + "big.tar");
+         form.done(mrOk);
+       },
+       true},
+  };
+  for (const Case& c : cases) StopsAndLeavesNothing(c, out);
+}
+
+// The same for the kinds the archiver libraries write: tarballs and LHA. The
+// libraries report the bytes of a member as they copy it, so the gauge moves and
+// the stop takes inside the one big member.
+TEST_F(JobStopTest, ArchiverLibraryKindsStopInsideTheMember) {
+  if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
+  const std::string big_file = BigFile();
+  const std::string out = work_ + "out/";
+  fs::create_directories(out);
+  for (const std::string kind : {"tgz", "lzh"}) {
+    const Case cases[] = {
+        {kind + " add", Small(kind), "AddFilesMenuItem", AddAnswer(big_file), true},
+        {kind + " extract", Big(kind), "ExtractFilesMenuItem", ExtractAnswer(out), false},
+    };
+    for (const Case& c : cases) StopsAndLeavesNothing(c, out);
   }
 }
 
@@ -219,13 +280,7 @@ TEST_F(JobStopTest, TheJobAfterAStoppedOneRunsWhole) {
   const std::string zip = BigZip();
   const std::string out = work_ + "out/";
   auto window = Started(zip);
-  const auto extract = [&](TDialogForm& dialog) {
-    auto& form = static_cast<TExtractForm&>(dialog);
-    form.AllAquaRadioButton->SetChecked(true);
-    form.SetFolder(out);
-    form.Ex2ArcNameAquaCheckBox->SetChecked(false);
-    form.done(mrOk);
-  };
+  const auto extract = ExtractAnswer(out);
   {
     dialogs_.Play(extract);
     TMainForm& shown = *window;

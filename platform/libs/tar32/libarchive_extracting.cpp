@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <set>
@@ -128,8 +129,12 @@ class SecureDiskWriter {
   // Copies the entry's data to target. False with error set when it failed;
   // stream_broken tells that the archive itself could not be read on, and
   // SystemError() what the system said when a file could not be written.
+  // `stopped` hears the bytes written so far after each block short of the
+  // whole member (the caller tells of the whole one); true stops the copy, and
+  // the file made here goes again.
   bool Write(archive* reader, archive_entry* entry, const std::string& target,
-             std::uint64_t& written, int& error, bool& stream_broken, DataCheck check = {}) {
+             std::uint64_t& written, int& error, bool& stream_broken, DataCheck check = {},
+             const std::function<bool(std::uint64_t)>& stopped = {}) {
     system_error_ = 0;
     if (!disk_) {
       error = kArcErrorNotEnoughMemory;
@@ -198,6 +203,12 @@ class SecureDiskWriter {
         break;
       }
       written += size;
+      if (stopped && (expected < 0 || written < static_cast<std::uint64_t>(expected)) &&
+          stopped(written)) {
+        error = kArcErrorUserCancel;
+        ok = false;
+        break;
+      }
     }
     if (ok && !sparse_map.Complete()) {
       error = kArcErrorHeaderBroken;
@@ -517,10 +528,14 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       std::uint64_t written = 0;
       int error = 0;
       bool stream_broken = false;
+      const auto stopped = [&](std::uint64_t done) {
+        return ProgressSays(kArcStateProgress, name, target, size, done);
+      };
       const bool ok = disk.Write(reader.Get(), entry, scope.ForDisk(target), written, error,
-                                 stream_broken, check_values.For(name));
+                                 stream_broken, check_values.For(name), stopped);
       if (!ok) {
         note(error, disk.SystemError());
+        if (error == kArcErrorUserCancel) break;
         // After a read error the reader cannot go on. An LZH header gives its member's
         // packed size, so the members after one whose data could not be unpacked are
         // still reached: by a reader opened afresh and walked past this one.

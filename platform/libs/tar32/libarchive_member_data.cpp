@@ -7,7 +7,8 @@
 namespace quarno::arclib {
 
 bool CopyData(archive* a, archive_entry* entry, int fd, std::uint64_t& written,
-              int& error_code, DataCheck check) {
+              int& error_code, DataCheck check,
+              const std::function<bool(std::uint64_t)>& stopped) {
   SparseCheck sparse_map(entry);
   const void* block = nullptr;
   size_t size = 0;
@@ -50,6 +51,10 @@ bool CopyData(archive* a, archive_entry* entry, int fd, std::uint64_t& written,
       position = offset + static_cast<la_int64_t>(size);
     }
     written += size;
+    if (stopped && stopped(written)) {
+      error_code = kArcErrorUserCancel;
+      return false;
+    }
   }
   if (!sparse_map.Complete()) {
     error_code = kArcErrorHeaderBroken;

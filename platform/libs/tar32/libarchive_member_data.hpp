@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -80,9 +81,11 @@ class CheckValues {
   Rar5SetChecks rar5_;
 };
 
-// Reads an entry's data into a file descriptor (or nowhere).
+// Reads an entry's data into a file descriptor (or nowhere). `stopped` hears the
+// bytes read so far after each block; true ends the copy as cancelled.
 bool CopyData(archive* a, archive_entry* entry, int fd, std::uint64_t& written,
-              int& error_code, DataCheck check = {});
+              int& error_code, DataCheck check = {},
+              const std::function<bool(std::uint64_t)>& stopped = {});
 
 // Tells the owner about a member's progress: true when it asks to stop.
 bool ProgressSays(int state, const std::string& source, const std::string& dest,

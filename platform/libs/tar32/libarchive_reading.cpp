@@ -100,7 +100,14 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
     if (archive_entry_hardlink(entry) && archive_entry_size(entry) <= 0) continue;
     std::uint64_t size = 0;
     int error = 0;
-    if (!CopyData(reader.Get(), entry, -1, size, error, check_values.For(reader.Name(entry)))) {
+    const std::string name = reader.Name(entry);
+    const std::uint64_t whole =
+        archive_entry_size(entry) > 0 ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+    // A stop asked meanwhile leaves the archive unproved: not sound.
+    const auto stopped = [&](std::uint64_t done) {
+      return ProgressSays(kArcStateProgress, name, "", whole, done);
+    };
+    if (!CopyData(reader.Get(), entry, -1, size, error, check_values.For(name), stopped)) {
       return 0;
     }
     if (archive_entry_size_is_set(entry) && archive_entry_filetype(entry) == AE_IFREG &&

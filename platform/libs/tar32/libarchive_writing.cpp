@@ -194,6 +194,11 @@ int WriteTar(const TarWriteRequest& request, int* system_error) {
         return fail(kArcErrorCannotWrite, writer_errno());
       }
       left -= n;
+      if (left > 0 && ProgressSays(kArcStateProgress, source, name, static_cast<std::uint64_t>(info.st_size),
+                       static_cast<std::uint64_t>(info.st_size - left))) {
+        close(in);
+        return fail(kArcErrorUserCancel);
+      }
     }
     close(in);
   }

@@ -21,7 +21,8 @@ constexpr size_t kChunk = 1 << 18;
 // the CRC of all of it. 0, or an error code: a file that is not `size` bytes long any
 // more is not the file that was listed, and is a read error.
 int ReadPieces(int in, std::uint64_t size, std::uint16_t& crc,
-               const std::function<bool(const std::uint8_t*, size_t)>& take) {
+               const std::function<bool(const std::uint8_t*, size_t)>& take,
+               const std::function<bool(std::uint64_t)>& stopped) {
   if (lseek(in, 0, SEEK_SET) != 0) return kArcErrorCannotRead;
   std::vector<std::uint8_t> buffer(kChunk);
   crc = 0;
@@ -35,16 +36,18 @@ int ReadPieces(int in, std::uint64_t size, std::uint16_t& crc,
     crc = Crc16(crc, buffer.data(), static_cast<size_t>(n));
     if (!take(buffer.data(), static_cast<size_t>(n))) return kArcErrorCannotWrite;
     left -= static_cast<std::uint64_t>(n);
+    if (stopped && left > 0 && stopped(size - left)) return kArcErrorUserCancel;
   }
   std::uint8_t extra;
   if (read(in, &extra, 1) != 0) return kArcErrorCannotRead;
   return 0;
 }
 
-int Store(int in, std::uint64_t size, int out, PackedMember& packed) {
-  const int code = ReadPieces(in, size, packed.crc, [out](const std::uint8_t* data, size_t n) {
-    return WriteWhole(out, data, n);
-  });
+int Store(int in, std::uint64_t size, int out, PackedMember& packed,
+          const std::function<bool(std::uint64_t)>& stopped) {
+  const int code = ReadPieces(
+      in, size, packed.crc,
+      [out](const std::uint8_t* data, size_t n) { return WriteWhole(out, data, n); }, stopped);
   if (code != 0) return code;
   packed.method = "-lh0-";
   packed.packed_size = size;
@@ -53,7 +56,8 @@ int Store(int in, std::uint64_t size, int out, PackedMember& packed) {
 
 // Compresses the file at the current position of `out`. 0 with the packed size (the
 // data is then there), or an error code.
-int Compress(int in, std::uint64_t size, PackMethod method, int out, PackedMember& packed) {
+int Compress(int in, std::uint64_t size, PackMethod method, int out, PackedMember& packed,
+             const std::function<bool(std::uint64_t)>& stopped) {
   lzh::Method codec = lzh::Method::Lh5;
   const char* name = "-lh5-";
   if (method == PackMethod::kLh6) {
@@ -68,9 +72,9 @@ int Compress(int in, std::uint64_t size, PackMethod method, int out, PackedMembe
     if (!WriteWhole(out, data, n)) write_failed = true;
     return !write_failed;
   });
-  const int code = ReadPieces(in, size, packed.crc, [&](const std::uint8_t* data, size_t n) {
-    return encoder.Write(data, n);
-  });
+  const int code = ReadPieces(
+      in, size, packed.crc,
+      [&](const std::uint8_t* data, size_t n) { return encoder.Write(data, n); }, stopped);
   if (code != 0) return write_failed ? kArcErrorCannotWrite : code;
   if (!encoder.Finish() || write_failed) return kArcErrorCannotWrite;
   packed.method = name;
@@ -92,18 +96,19 @@ bool WriteWhole(int fd, const void* data, size_t size) {
   return true;
 }
 
-int PackFile(int in, std::uint64_t size, PackMethod method, int out, PackedMember& packed) {
-  if (method == PackMethod::kStore || size == 0) return Store(in, size, out, packed);
+int PackFile(int in, std::uint64_t size, PackMethod method, int out, PackedMember& packed,
+             const std::function<bool(std::uint64_t)>& stopped) {
+  if (method == PackMethod::kStore || size == 0) return Store(in, size, out, packed, stopped);
   const off_t data_at = lseek(out, 0, SEEK_CUR);
   if (data_at < 0) return kArcErrorCannotWrite;
-  const int code = Compress(in, size, method, out, packed);
+  const int code = Compress(in, size, method, out, packed, stopped);
   if (code != 0) return code;
   if (packed.packed_size < size) return 0;
   // Data that does not shrink is stored: the packed bytes are taken back.
   if (lseek(out, data_at, SEEK_SET) != data_at || ftruncate(out, data_at) != 0) {
     return kArcErrorCannotWrite;
   }
-  return Store(in, size, out, packed);
+  return Store(in, size, out, packed, stopped);
 }
 
 }  // namespace quarno::arclib::lha

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/libs/unlha32/lha_writer.hpp"
@@ -18,8 +19,10 @@ struct PackedMember {
 
 // Reads `size` bytes from `in` (from its start) and writes them packed at the current
 // position of `out`. 0 or the library's error code; a file that is not `size` bytes
-// long any more is a read error.
-int PackFile(int in, std::uint64_t size, PackMethod method, int out, PackedMember& packed);
+// long any more is a read error. `stopped` hears the bytes read so far after each
+// piece short of the last; true ends the packing as cancelled.
+int PackFile(int in, std::uint64_t size, PackMethod method, int out, PackedMember& packed,
+             const std::function<bool(std::uint64_t)>& stopped = {});
 
 // Writes all of it, going on after short writes; false on an error.
 bool WriteWhole(int fd, const void* data, size_t size);

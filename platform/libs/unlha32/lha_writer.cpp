@@ -165,10 +165,11 @@ bool CopySpan(int from, const MemberSpan& span, int to) {
   return true;
 }
 
-bool Progress(int state, const std::string& source, const std::string& name, std::uint64_t size) {
+bool Progress(int state, const std::string& source, const std::string& name, std::uint64_t size,
+              std::uint64_t written = 0) {
   if (LibraryOwner().Window() == 0) return false;
   ArcExtractingInfo info;
-  FillExtractingInfo(info, source, name, size, 0);
+  FillExtractingInfo(info, source, name, size, written);
   return LibraryOwner().Send(state, info);
 }
 
@@ -200,8 +201,10 @@ int WriteMember(const Source& source, PackMethod method, int out) {
     Fd in(OpenLongPath(source.path, O_RDONLY | O_CLOEXEC));
     if (in.fd < 0) return kArcErrorCannotRead;
     PackedMember packed;
-    const int code = PackFile(in.fd, static_cast<std::uint64_t>(source.info.st_size), method, out,
-                              packed);
+    const auto size = static_cast<std::uint64_t>(source.info.st_size);
+    const int code = PackFile(in.fd, size, method, out, packed, [&](std::uint64_t done) {
+      return Progress(kArcStateProgress, source.path, source.name, size, done);
+    });
     if (code != 0) return code;
     header.method = packed.method;
     header.packed_size = static_cast<std::uint32_t>(packed.packed_size);

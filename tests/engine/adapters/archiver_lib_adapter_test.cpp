@@ -899,7 +899,8 @@ TEST(ArchiverAdapterTest, ProgressReachesTheEngine) {
   std::vector<std::string> files;
   std::int64_t last_total = 0;
   t.engine.OnCProgress = [&](TObject*, const std::string& name, std::int64_t, std::int64_t total) {
-    if (!name.empty()) files.push_back(name);
+    // A member may be reported more than once as its bytes are written.
+    if (!name.empty() && (files.empty() || files.back() != name)) files.push_back(name);
     last_total = total;
   };
   t.Open(folder / "p.tar");
