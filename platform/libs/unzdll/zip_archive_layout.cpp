@@ -155,8 +155,10 @@ ZipLayout ReadEndRecords(int fd, uint64_t file_size) {
   uint64_t directory_offset = ReadLe32(end + 16);
   uint64_t directory_end = end_offset;
 
+  // A count of 0xFFFF with no zip64 record is the count itself: writers that add
+  // that record only above 65,535 entries leave it so (the count is still checked
+  // against the directory's size below).
   const bool needs_zip64 = this_disk == 0xFFFF || directory_disk == 0xFFFF ||
-                           disk_entries == 0xFFFF || total_entries == 0xFFFF ||
                            directory_size == 0xFFFFFFFF || directory_offset == 0xFFFFFFFF;
   unsigned char locator[kZip64LocatorSize];
   if (end_offset >= kZip64LocatorSize &&

@@ -127,7 +127,9 @@ bool StreamWriter::Finish(std::string_view comment) {
   if (!Put(central_.data(), central_.size())) return false;
   std::string().swap(central_);
   std::string end;
-  if (entries_ > kMax16 || central_at > kMax32 || central_size > kMax32) {
+  // A plain field at its largest says "see the zip64 record", so a count of
+  // exactly 0xFFFF (or a size or offset of 0xFFFFFFFF) needs that record too.
+  if (entries_ >= kMax16 || central_at >= kMax32 || central_size >= kMax32) {
     const uint64_t record_at = position_;
     Put32(end, 0x06064B50);
     Put64(end, 44);  // the record's size after this field

@@ -641,6 +641,17 @@ TEST_F(UnzipTest, TestsAndExtractsEveryOneOfManyEntries) {
   EXPECT_EQ(Tree(some).size(), 1001u + 2);
 }
 
+// 65,535 entries under a plain end record alone, as writers that add the zip64
+// record only above that count leave them: its 0xFFFF is the count.
+TEST_F(UnzipTest, TakesAPlainCountOf65535WithoutAZip64Record) {
+  constexpr int kEntries = 0xFFFF;
+  std::vector<RawZipEntry> entries;
+  for (int i = 0; i < kEntries; ++i) entries.push_back({"f" + std::to_string(i), ""});
+  const std::string archive = temp_ + "/count.zip";
+  WriteFile(archive, BuildRawZip(entries));
+  EXPECT_EQ(Test(archive), kEntries) << ::testing::PrintToString(script_.Messages());
+}
+
 // A member whose local header is damaged is refused by name with the reason; the
 // others are extracted and tested, and nothing of the damaged one is written.
 TEST_F(UnzipTest, ADamagedLocalHeaderCostsItsEntryOnly) {
