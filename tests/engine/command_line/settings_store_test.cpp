@@ -33,12 +33,18 @@ TEST_F(BigSettingsStore, AJobStartsInBoundedRoomAndKeepsEveryValue) {
 
   // The job runs under a bound on its address space: the store is parsed once,
   // not once for each settings object the job makes.
+  // (A sanitized program reserves its shadow memory beyond any such bound: there
+  // the job runs unbounded and only the store is checked.)
   ProcessOptions options;
   options.timeout = std::chrono::seconds(120);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  const ProcessResult result = RunProcess(program_, {"/t", work + "a.zip"}, options);
+#else
   const ProcessResult result =
       RunProcess("prlimit", {"--as=" + std::to_string(1024LL * 1024 * 1024), "--", program_,
                              "/t", work + "a.zip"},
                  options);
+#endif
   EXPECT_EQ(result.exit_code, 0) << result.standard_error.substr(0, 400);
   EXPECT_FALSE(result.timed_out);
   const std::string after = ReadFile(store);
