@@ -88,13 +88,19 @@ for i in range(many):
         f.write(b"%d\n" % i)
 PY
 # A million tiny stored members, written straight into the archive (as many files
-# on disk would take longer to make than the rows take to time).
+# on disk would take longer to make than the rows take to time). Made, and checked
+# below, only for a run that times them: extracting them takes minutes.
+stored_test_row="zip test, $stored_label members vs unzip -tq"
+stored_extract_row="quarno /e, $stored_members stored members (unzip -qo)"
+row_on() { [[ -z ${ROWS:-} || $1 =~ $ROWS ]]; }
+if row_on "$stored_test_row" || row_on "$stored_extract_row"; then
 python3 - "$stored_members" <<'PY'
 import sys, zipfile
 with zipfile.ZipFile("stored.zip", "w", zipfile.ZIP_STORED) as z:
     for i in range(int(sys.argv[1])):
         z.writestr("d%03d/%07d" % (i // 1000 % 1000, i), b"%d\n" % i)
 PY
+fi
 # One large file and the other formats' payload: half random, half repetitive text.
 payload() {
   local mb=$1 half=$(($1 / 2))
@@ -150,10 +156,12 @@ for set in small many; do
   ours /t $set.zip
   rm -rf out && ours /e out $set.zip && check_same "$set"
 done
-ours /t stored.zip
-rm -rf out && ours /e out stored.zip &&
-  [[ $(find out -type f | wc -l) == "$stored_members" ]] ||
-  { echo "quarno /e of the stored members is not whole" >&2; exit 1; }
+if row_on "$stored_test_row" || row_on "$stored_extract_row"; then ours /t stored.zip; fi
+if row_on "$stored_extract_row"; then
+  rm -rf out && ours /e out stored.zip &&
+    [[ $(find out -type f | wc -l) == "$stored_members" ]] ||
+    { echo "quarno /e of the stored members is not whole" >&2; exit 1; }
+fi
 rm -rf out && ours /e out other.arj && check_same other
 rm -rf out && ours /e out other.tar.gz && check_same other
 # /c writes beside the archive: the folder holds it (a link to it) while it is read.
@@ -201,8 +209,8 @@ cases=(
   "quarno /e, $small_files members (unzip -qo)|1.2|rm -rf out|$q /e out small.zip|unzip -qo small.zip -d out"
   "quarno /t, $many_files members (unzip -tq)|1.5|true|$q /t many.zip|unzip -tq many.zip"
   "quarno /e, $many_files members (unzip -qo)|1.2|rm -rf out|$q /e out many.zip|unzip -qo many.zip -d out"
-  "zip test, $stored_label members vs unzip -tq|1.1|true|$q /t stored.zip|unzip -tq stored.zip"
-  "quarno /e, $stored_members stored members (unzip -qo)|1.2|rm -rf out|$q /e out stored.zip|unzip -qo stored.zip -d out"
+  "$stored_test_row|1.1|true|$q /t stored.zip|unzip -tq stored.zip"
+  "$stored_extract_row|1.2|rm -rf out|$q /e out stored.zip|unzip -qo stored.zip -d out"
   "quarno /e arj, $other_mb MB (arj x)|1.2|rm -rf out; mkdir out|$q /e out other.arj|cd out && arj x -y ../other.arj"
   "quarno /e tar.gz, $other_mb MB (bsdtar -xf)|1.2|rm -rf out; mkdir out|$q /e out other.tar.gz|bsdtar -xf other.tar.gz -C out"
   "quarno /c tar.gz, $other_mb MB (bsdtar -xf)|1.1|rm -rf out; mkdir out; ln other.tar.gz out/|$q /c out/other.tar.gz|cd out && bsdtar -xf other.tar.gz"
