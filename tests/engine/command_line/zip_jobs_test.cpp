@@ -324,6 +324,43 @@ TEST_F(ZipJobs, AMemberOverAnEarlierOneIsRefusedByName) {
   }
 }
 
+// A fault of the whole archive that only the walk of its directory finds fails a
+// test, with the archive named, even when its end record reads well.
+TEST_F(ZipJobs, ADirectoryFaultFailsATest) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "a.txt", "alpha");
+  WriteFile(work + "b.txt", "beta");
+  ASSERT_TRUE(Peer("zip", {"-q", "peer.zip", "a.txt", "b.txt"}));
+  const std::string zip = ReadFile(work + "peer.zip");
+  const size_t end = zip.size() - 22;
+  struct Row {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* said;
+  };
+  const std::vector<Row> rows = {
+      {"first header damaged", [](std::string& z) { z[z.find("PK\x01\x02") + 2] = 9; },
+       "a central directory header is damaged"},
+      {"last header damaged", [](std::string& z) { z[z.rfind("PK\x01\x02") + 2] = 9; },
+       "a central directory header is damaged"},
+      {"count beyond the directory",
+       [&](std::string& z) {
+         testing::PutLe16(z, end + 8, 200);
+         testing::PutLe16(z, end + 10, 200);
+       },
+       "the entry count does not fit the central directory"},
+  };
+  for (const Row& row : rows) {
+    const std::string archive = work + row.what + ".zip";
+    std::string damaged = zip;
+    row.damage(damaged);
+    WriteFile(archive, damaged);
+    const ProcessResult tested = Run({"/t", archive});
+    EXPECT_EQ(tested.exit_code, 1) << row.what << ": " << tested.standard_error;
+    EXPECT_THAT(tested.standard_error, HasSubstr(archive + ": " + row.said)) << row.what;
+  }
+}
+
 // The kind (1 or 2) of each AES entry of a zip, by name, from its central directory.
 std::map<std::string, int> AesKinds(const std::string& zip) {
   std::map<std::string, int> kinds;
