@@ -307,8 +307,9 @@ bool TZipAdapter::Test() {
   TZipKit& kit = Kit();
   bool ok = true;
   for (int a = engine_.RangeStart; a <= engine_.RangeEnd && !engine_.Stop(); ++a) {
-    // The directory the listing read serves again while the file is unchanged.
-    kit.UseZipFile(engine_.Archives[a].Name);
+    // The directory the listing read serves again while the file is unchanged;
+    // without one the library reads it once, checking each entry as it tests it.
+    kit.UseZipFileForTest(engine_.Archives[a].Name);
     if (kit.ZipFileName().empty()) {
       ok = false;
       continue;
@@ -322,10 +323,11 @@ bool TZipAdapter::Test() {
     kit.ExtractFiles();
     // The library counts folder entries among the processed ones: a damaged
     // file is found by its skip, not by the count. A set whose pieces cannot
-    // be joined processes nothing before any count is given: the members of
-    // the directory the kit read (and of the listing, when there was one) are
-    // the floor.
-    const int64_t listed = std::max(MemberCount(engine_.Archives[a].Name), kit.MemberCount());
+    // be joined, or a directory the library finds damaged, processes nothing
+    // before any count is given: the entries the end record claims (and the
+    // members of the listing, when there was one) are the floor.
+    const int64_t listed = std::max<int64_t>(
+        {MemberCount(engine_.Archives[a].Name), kit.MemberCount(), kit.EntryCount()});
     const bool whole = kit.ProcessedCount() >= std::max<int64_t>(files_to_process_, listed);
     if (!EndRun(engine_.Archives[a].Name, "tested", whole)) ok = false;
   }

@@ -174,6 +174,12 @@ void TZipKit::UseZipFile(const std::string& name) {
   SetZipFileName(name);
 }
 
+void TZipKit::UseZipFileForTest(const std::string& name) {
+  if (listed_ && zip_file_name_ == name && !spanned_ && StampOf(name) == listed_) return;
+  zip_file_name_ = name;
+  ReadArchive(false);
+}
+
 std::optional<TZipKit::ListedFile> TZipKit::StampOf(const std::string& name) const {
   struct stat st {};
   if (name.empty() || ::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
@@ -238,13 +244,16 @@ void TZipKit::ClearDirectory() {
   structure_warning_ = false;
   dir_only_count_ = 0;
   member_count_ = 0;
+  entry_count_ = 0;
 }
 
 int TZipKit::GetCount() const {
   return zip_file_name_.empty() ? 0 : static_cast<int>(entries_.size());
 }
 
-bool TZipKit::List() {
+bool TZipKit::List() { return ReadArchive(true); }
+
+bool TZipKit::ReadArchive(bool whole) {
   ClearDirectory();
   bool ok = true;
   if (!zip_file_name_.empty() && FileExists(zip_file_name_)) {
@@ -258,36 +267,10 @@ bool TZipKit::List() {
       } catch (const EStreamError&) {
         throw EZipKit(ZM_InputMissing);
       }
-      ZipDirectoryOptions options;
-      options.CodePage = CodePage;
-      options.UseDirOnlyEntries = UseDirOnlyEntries;
-      options.OpenVolume = NumberedVolumes(zip_file_name_);
-      options.KeepEntries = KeepDirEntries;
-      if (OnDirCount) options.OnCount = [this](size_t count) { OnDirCount(this, count); };
-      ZipDirectory dir;
-      ZipNewEntryFn on_new_entry;
-      if (OnNewName)
-        on_new_entry = [this](int seq_no, const ZipDirEntry& entry) {
-          OnNewName(this, seq_no, entry);
-        };
-      ReadZipDirectory(
-          *in, options, dir, [this](int id, const std::string& extra) { ReportMessage(id, extra); },
-          on_new_entry);
-      entries_ = std::move(dir.Entries);
-      zip_comment_ = std::move(dir.Comment);
-      sfx_offset_ = dir.SfxOffset;
-      spanned_ = dir.Spanned;
-      last_disk_ = dir.LastDisk;
-      structure_warning_ = dir.StructureWarning;
-      dir_only_count_ = dir.DirOnlyCount;
-      member_count_ = dir.MemberCount;
-      if (stamp && dir.PlacementChecked) {
-        checked_directory_ = UnzCheckedDirectory{
-            stamp->device, stamp->inode, stamp->size, stamp->modified_ns, stamp->changed_ns,
-            static_cast<uint64_t>(dir.CentralDirPosition), dir.End.Record.TotalEntries,
-            dir.TotalSize};
-      }
-      listed_ = std::move(stamp);
+      const ZipWarningFn warn = [this](int id, const std::string& extra) {
+        ReportMessage(id, extra);
+      };
+      if (whole || !ReadEndRecordsOnly(*in, warn)) ReadWholeDirectory(*in, std::move(stamp), warn);
       ok = true;
     } catch (const EZipKit& e) {
       ReportException(e);
@@ -306,6 +289,53 @@ bool TZipKit::List() {
   }
   if (OnDirUpdate) OnDirUpdate(this);
   return ok;
+}
+
+bool TZipKit::ReadEndRecordsOnly(TStream& in, const ZipWarningFn& warn) {
+  ZipEndInfo end;
+  ReadZipEndRecord(in, end, true, warn);
+  const ZipEndRecord& r = end.Record;
+  if (r.ThisDisk != 0 || r.CentralDirDisk != 0) return false;
+  // Where the directory really starts tells whether its stored offset is wrong, as
+  // a read of the directory would say.
+  const uint64_t directory_end = static_cast<uint64_t>(end.DirectoryEnd);
+  if (r.CentralDirSize <= directory_end && directory_end - r.CentralDirSize != r.CentralDirOffset) {
+    structure_warning_ = true;
+    warn(ZM_StructureWarning, {});
+  }
+  entry_count_ = static_cast<int64_t>(std::min<uint64_t>(r.TotalEntries, INT64_MAX));
+  return true;
+}
+
+void TZipKit::ReadWholeDirectory(TStream& in, std::optional<ListedFile> stamp,
+                                 const ZipWarningFn& warn) {
+  ZipDirectoryOptions options;
+  options.CodePage = CodePage;
+  options.UseDirOnlyEntries = UseDirOnlyEntries;
+  options.OpenVolume = NumberedVolumes(zip_file_name_);
+  options.KeepEntries = KeepDirEntries;
+  if (OnDirCount) options.OnCount = [this](size_t count) { OnDirCount(this, count); };
+  ZipDirectory dir;
+  ZipNewEntryFn on_new_entry;
+  if (OnNewName)
+    on_new_entry = [this](int seq_no, const ZipDirEntry& entry) { OnNewName(this, seq_no, entry); };
+  ReadZipDirectory(in, options, dir, warn, on_new_entry);
+  entries_ = std::move(dir.Entries);
+  zip_comment_ = std::move(dir.Comment);
+  sfx_offset_ = dir.SfxOffset;
+  spanned_ = dir.Spanned;
+  last_disk_ = dir.LastDisk;
+  structure_warning_ = dir.StructureWarning;
+  dir_only_count_ = dir.DirOnlyCount;
+  member_count_ = dir.MemberCount;
+  entry_count_ = static_cast<int64_t>(std::min<uint64_t>(dir.End.Record.TotalEntries, INT64_MAX));
+  if (stamp && dir.PlacementChecked) {
+    checked_directory_ = UnzCheckedDirectory{
+        stamp->device, stamp->inode, stamp->size, stamp->modified_ns, stamp->changed_ns,
+        static_cast<uint64_t>(dir.CentralDirPosition), dir.End.Record.TotalEntries,
+        dir.TotalSize};
+  }
+  listed_ = std::move(stamp);
 }
 
 // ---- libraries ----------------------------------------------------------------------------

@@ -172,6 +172,11 @@ class TZipKit {
   // or extracts reads the directory once. It is kept as it is: entries a read
   // without KeepDirEntries did not keep are not read back.
   void UseZipFile(const std::string& name);
+  // As UseZipFile for a test of the whole archive, which the unzip library checks
+  // entry by entry as it tests: a directory in hand serves as there, else only the
+  // end records are read (EntryCount then holds; the directory lists nothing). A
+  // spanned set is read whole, as by UseZipFile.
+  void UseZipFileForTest(const std::string& name);
   const std::string& DLLDirectory() const { return dll_directory_; }
   void SetDLLDirectory(const std::string& folder);  // one trailing '/' removed
   uint32_t PasswordReqCount() const { return password_req_count_; }
@@ -199,6 +204,8 @@ class TZipKit {
   // Entries of the last directory read that are members (folder entries left out
   // as UseDirOnlyEntries says), whether or not the directory kept them.
   int MemberCount() const { return member_count_; }
+  // Entries the end record of the archive in hand claims, folder entries too.
+  int64_t EntryCount() const { return entry_count_; }
 
   // ---- operations ------------------------------------------------------------------
   void AddFiles();
@@ -290,6 +297,15 @@ class TZipKit {
   TPasswordButton AskPassword(bool zip_action, std::string& answer);
   void AnswerPassword(ZipCallbackRecord& record);
   void ClearDirectory();
+  // Reads the directory (List), or with `whole` false the end records alone unless
+  // they name a spanned set; false when there is no readable archive.
+  bool ReadArchive(bool whole);
+  // The end records alone: false for a spanned set, whose directory is read whole.
+  bool ReadEndRecordsOnly(TStream& in, const std::function<void(int, const std::string&)>& warn);
+  // The whole directory, taken as read from the file `stamp` describes.
+  struct ListedFile;
+  void ReadWholeDirectory(TStream& in, std::optional<ListedFile> stamp,
+                          const std::function<void(int, const std::string&)>& warn);
   // The self-extractor stub, searched as SfxStubCandidates says; SFXPath is left
   // holding the name tried last. Empty (and reported) when there is none.
   std::string FindSfxStub();
@@ -341,6 +357,7 @@ class TZipKit {
   bool structure_warning_ = false;
   int dir_only_count_ = 0;
   int member_count_ = 0;
+  int64_t entry_count_ = 0;
 
   int processed_count_ = 0;
   int last_error_ = 0;

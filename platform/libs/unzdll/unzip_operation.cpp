@@ -138,6 +138,9 @@ class UnzipRun {
   };
 
   Outcome Process(zip_uint64_t index, ZipLayoutEntry& entry, const std::string& name);
+  // In a test of one walk: refuses the entry unless it lies inside the zip data and
+  // over no entry before it, found before any of its data is read; else tests it.
+  Outcome TestWhereItLies(zip_uint64_t index, ZipLayoutEntry& entry, const std::string& name);
   // Opens the archive in the zip library, the first time an entry needs it.
   bool OpenLibrary(const std::string& name, Outcome& outcome);
   EntryPtr OpenEntry(zip_uint64_t index, const std::string& name, bool encrypted, Outcome& outcome);
@@ -173,6 +176,7 @@ class UnzipRun {
   // Reports `bytes` more done: gathered up to a chunk, so that an archive of many
   // small entries does not cost a call for each. False when the caller stops.
   bool Progress(int64_t bytes) {
+    progressed_bytes_ += bytes;
     unreported_bytes_ += bytes;
     if (unreported_bytes_ < int64_t(kChunk)) return true;
     const int64_t reported = unreported_bytes_;
@@ -180,9 +184,27 @@ class UnzipRun {
     return channel_.Progress(reported);
   }
 
+  // The progress for `n` more bytes of an entry's data, `written` of its `declared`
+  // size so far: the bytes themselves, or in a test of one walk (whose total is the
+  // archive's data, not known unpacked) the same share of the entry's span in the file.
+  int64_t Advanced(uint64_t n, uint64_t written, uint64_t declared) {
+    if (!covered_) return int64_t(n);
+    const uint64_t share =
+        declared == 0 ? span_
+                      : uint64_t((unsigned __int128)span_ * std::min(written, declared) / declared);
+    const uint64_t more = share > span_reported_ ? share - span_reported_ : 0;
+    span_reported_ += more;
+    return int64_t(more);
+  }
+
   const UnzCommandRecord& command_;
   CallbackChannel channel_;
   int64_t unreported_bytes_ = 0;
+  int64_t progressed_bytes_ = 0;
+  // Set in a test of one walk: the parts of the file the entries met so far cover.
+  std::optional<CoveredRanges> covered_;
+  uint64_t span_ = 0;           // of the entry in hand: its header and data in the file
+  uint64_t span_reported_ = 0;  // ... of which given as progress
   std::string archive_name_;
   uint64_t archive_size_ = 0;
   FileHandle archive_fd_;  // outlives the archive and the reader that read it
@@ -268,9 +290,13 @@ int32_t UnzipRun::Run() {
   // each later step: nothing is kept per entry. A mask that is an entry's own name
   // is taken literally, so masks see every name before any is chosen. A directory
   // the caller has just checked in this very file is walked once, for the entries.
+  // A test of the whole archive, which writes nothing, walks it once too: each
+  // entry is checked as it is reached, and tested only when it is sound.
   const bool masks = patterns_->HasMasks();
-  if (const UnzCheckedDirectory* checked = command_.checkedDirectory;
-      checked != nullptr && everything && IsCheckedFile(*checked, info)) {
+  const UnzCheckedDirectory* checked = command_.checkedDirectory;
+  const bool handed_over = checked != nullptr && everything && IsCheckedFile(*checked, info);
+  const bool one_walk = !handed_over && everything && command_.testOnly != 0;
+  if (handed_over) {
     layout_ = ReadZipEnd(fd, uint64_t(info.st_size));
     if (layout_.ok && layout_.directory_offset == checked->directoryOffset &&
         layout_.entry_count == checked->entryCount) {
@@ -279,8 +305,17 @@ int32_t UnzipRun::Run() {
     } else {
       layout_.ok = false;
     }
+  } else if (one_walk) {
+    // The unpacked sizes are not known before the walk: the gauge counts the
+    // archive's data (everything in front of the directory) as it is passed over.
+    layout_ = ReadZipEnd(fd, uint64_t(info.st_size));
+    if (layout_.ok) {
+      covered_.emplace();
+      chosen_count = size_t(layout_.entry_count);
+      total_bytes = int64_t(std::min<uint64_t>(layout_.directory_offset, INT64_MAX / 2));
+    }
   }
-  if (!layout_.ok)
+  if (!layout_.ok && !one_walk)
     layout_ = ReadZipLayout(fd, uint64_t(info.st_size),
                             [&](const ZipLayoutEntry& entry, std::string_view raw) {
                               if (masks)
@@ -318,14 +353,29 @@ int32_t UnzipRun::Run() {
   if (chosen_count == 0) channel_.Message("no entry matched the patterns", zleNothingToDo);
 
   int32_t processed = 0;
+  bool stopped = false;
   ZipDirectoryCursor cursor(fd, layout_);
   for (zip_uint64_t index = 0; chosen_count > 0 && cursor.Next(entry); ++index) {
     if (!chosen(entry, cursor.name())) continue;
     const Outcome outcome = Process(index, entry, name_of(entry, cursor.name()));
     if (outcome == Outcome::kDone) ++processed;
-    if (outcome == Outcome::kStop || channel_.stopped()) break;
+    // What the entry covers and the test has not reported yet: a refused or
+    // skipped entry is passed over all the same.
+    if (covered_ && outcome != Outcome::kStop) Progress(int64_t(span_ - span_reported_));
+    span_ = span_reported_ = 0;
+    stopped = outcome == Outcome::kStop || channel_.stopped();
+    if (stopped) break;
   }
-  if (!cursor.problem().empty()) changed(cursor);
+  if (!cursor.problem().empty()) {
+    if (covered_)
+      channel_.Message(archive_name + ": " + cursor.problem(), zleCorruptArchive);
+    else
+      changed(cursor);
+  } else if (covered_ && !stopped && progressed_bytes_ < total_bytes) {
+    // The whole directory walked: what no entry covered (a program in front, gaps)
+    // was passed over too.
+    Progress(total_bytes - progressed_bytes_);
+  }
   if (unreported_bytes_ > 0) channel_.Progress(unreported_bytes_);
   channel_.Send(zcaEndOfBatch, 0, 0);
   return processed;
@@ -334,6 +384,7 @@ int32_t UnzipRun::Run() {
 UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, ZipLayoutEntry& entry,
                                     const std::string& name) {
   if (!channel_.Send(zcaFileBegins, 0, int64_t(entry.size), name)) return Outcome::kStop;
+  if (covered_) return TestWhereItLies(index, entry, name);
   // Its local header is read again here (the file may have changed since the check):
   // one that is damaged costs this entry alone.
   if (!reader_->Place(entry, layout_.directory_offset))
@@ -382,6 +433,27 @@ UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, ZipLayoutEntry& entry,
     return EnsureFolder(name, folder);
   }
   return WriteEntry(index, entry, name, target, encrypted);
+}
+
+UnzipRun::Outcome UnzipRun::TestWhereItLies(zip_uint64_t index, ZipLayoutEntry& entry,
+                                            const std::string& name) {
+  const uint64_t directory = layout_.directory_offset;
+  if (entry.local_offset > directory || directory - entry.local_offset < kZipLocalHeaderSize ||
+      entry.packed_size > directory - entry.local_offset - kZipLocalHeaderSize)
+    return Skip(name, usrDataError, zleCorruptArchive,
+                name + ": it lies outside the archive's data");
+  // A damaged local header costs this entry only; it still covers what the
+  // directory says it does, so no later entry may lie over it.
+  const bool placed = reader_->Place(entry, directory);
+  const uint64_t end = placed ? entry.data_offset + entry.packed_size
+                              : entry.local_offset + kZipLocalHeaderSize + entry.packed_size;
+  if (!covered_->Add(entry.local_offset, end))
+    return Skip(name, usrDataError, zleCorruptArchive,
+                name + ": it lies over an earlier entry (the archive is damaged or built to "
+                       "exhaust the disk)");
+  span_ = end - entry.local_offset;
+  if (!placed) return Skip(name, usrDataError, zleCorruptArchive, name + ": " + reader_->problem());
+  return TestEntry(index, entry, name, (entry.flags & 1) != 0);
 }
 
 bool UnzipRun::OpenLibrary(const std::string& name, Outcome& outcome) {
@@ -587,7 +659,7 @@ UnzipRun::Outcome UnzipRun::CopyData(EntryData data, const std::string& name,
         left -= size_t(done);
       }
     }
-    if (!Progress(n)) return Outcome::kStop;
+    if (!Progress(Advanced(uint64_t(n), written, declared))) return Outcome::kStop;
   }
   if (written != declared)
     return Skip(name, usrDataError, zleDataError,

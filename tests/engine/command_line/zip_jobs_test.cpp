@@ -271,6 +271,96 @@ TEST_F(ZipJobs, ADamagedLocalHeaderCostsItsMemberOnly) {
   }
 }
 
+// A member whose data lie over an earlier member's (the trick of archives that
+// expand without end) is refused by name. A test, which writes nothing, still tests
+// the members around it, those after it too; an extraction refuses the archive
+// before anything is written.
+TEST_F(ZipJobs, AMemberOverAnEarlierOneIsRefusedByName) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "a.txt", std::string(2000, 'a'));
+  WriteFile(work + "copy.txt", std::string(2000, 'a'));
+  WriteFile(work + "c.txt", "the last member");
+  ASSERT_TRUE(Peer("zip", {"-q", "-0", "peer.zip", "a.txt", "copy.txt", "c.txt"}));
+  std::string zip = ReadFile(work + "peer.zip");
+  // copy.txt's directory header leads to a.txt's local header: the same bytes, so
+  // it would test sound if its data were read.
+  for (size_t at = zip.find("PK\x01\x02"); at != std::string::npos;
+       at = zip.find("PK\x01\x02", at + 4)) {
+    if (zip.compare(at + 46, 8, "copy.txt") == 0) testing::PutLe32(zip, at + 42, 0);
+  }
+  ASSERT_EQ(LocalHeaderOf(zip, "copy.txt"), LocalHeaderOf(zip, "a.txt"));
+  std::string damaged_last = zip;
+  damaged_last[zip.find("the last member")] = 'T';
+
+  struct Row {
+    const char* what;
+    std::string bytes;
+    std::vector<std::string> named;  // members the test names as not tested
+  };
+  const std::vector<Row> rows = {
+      {"sound around it", zip, {"copy.txt"}},
+      {"the member after it damaged", damaged_last, {"copy.txt", "c.txt"}},
+  };
+  for (const Row& row : rows) {
+    const std::string folder = work + row.what + "/";
+    ForceDirectories(folder);
+    const std::string archive = folder + "over.zip";
+    WriteFile(archive, row.bytes);
+
+    const ProcessResult tested = Run({"/t", archive});
+    EXPECT_EQ(tested.exit_code, 1) << row.what << ": " << tested.standard_error;
+    EXPECT_THAT(tested.standard_error,
+                HasSubstr("copy.txt in " + archive + " was not tested: it lies over an earlier entry"))
+        << row.what;
+    for (const char* member : {"a.txt", "c.txt"}) {
+      const bool named = std::count(row.named.begin(), row.named.end(), member) != 0;
+      EXPECT_EQ(tested.standard_error.find(std::string(member) + " in ") != std::string::npos, named)
+          << row.what << ": " << member << "\n" << tested.standard_error;
+    }
+
+    const ProcessResult extracted = Run({"/e", folder + "out", archive});
+    EXPECT_EQ(extracted.exit_code, 1) << row.what << ": " << extracted.standard_error;
+    EXPECT_EQ(TreeUnder(folder + "out"), std::set<std::string>{}) << row.what;
+  }
+}
+
+// A fault of the whole archive that only the walk of its directory finds fails a
+// test, with the archive named, even when its end record reads well.
+TEST_F(ZipJobs, ADirectoryFaultFailsATest) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "a.txt", "alpha");
+  WriteFile(work + "b.txt", "beta");
+  ASSERT_TRUE(Peer("zip", {"-q", "peer.zip", "a.txt", "b.txt"}));
+  const std::string zip = ReadFile(work + "peer.zip");
+  const size_t end = zip.size() - 22;
+  struct Row {
+    const char* what;
+    std::function<void(std::string&)> damage;
+    const char* said;
+  };
+  const std::vector<Row> rows = {
+      {"first header damaged", [](std::string& z) { z[z.find("PK\x01\x02") + 2] = 9; },
+       "a central directory header is damaged"},
+      {"last header damaged", [](std::string& z) { z[z.rfind("PK\x01\x02") + 2] = 9; },
+       "a central directory header is damaged"},
+      {"count beyond the directory",
+       [&](std::string& z) {
+         testing::PutLe16(z, end + 8, 200);
+         testing::PutLe16(z, end + 10, 200);
+       },
+       "the entry count does not fit the central directory"},
+  };
+  for (const Row& row : rows) {
+    const std::string archive = work + row.what + ".zip";
+    std::string damaged = zip;
+    row.damage(damaged);
+    WriteFile(archive, damaged);
+    const ProcessResult tested = Run({"/t", archive});
+    EXPECT_EQ(tested.exit_code, 1) << row.what << ": " << tested.standard_error;
+    EXPECT_THAT(tested.standard_error, HasSubstr(archive + ": " + row.said)) << row.what;
+  }
+}
+
 // The kind (1 or 2) of each AES entry of a zip, by name, from its central directory.
 std::map<std::string, int> AesKinds(const std::string& zip) {
   std::map<std::string, int> kinds;

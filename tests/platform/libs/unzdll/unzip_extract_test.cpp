@@ -578,9 +578,61 @@ TEST_F(UnzipTest, ChecksWhereEveryEntryLiesInAnyDirectoryOrder) {
       EXPECT_EQ(Extract(archive, out, {}, {}), 0) << c.what;
       EXPECT_TRUE(script_.HasError(zleCorruptArchive)) << c.what;
       EXPECT_THAT(Tree(out), IsEmpty()) << c.what;
-      EXPECT_EQ(Test(archive), 0) << c.what;
+      // A test, which writes nothing, tests the others and refuses that one by name.
+      script_.calls.clear();
+      const int32_t listed = c.count >= 0 ? int32_t(c.count) : int32_t(c.entries.size());
+      EXPECT_EQ(Test(archive), listed - 1) << c.what;
+      EXPECT_EQ(script_.Of(zcaSkipped).size(), 1u) << c.what;
+      EXPECT_TRUE(script_.HasError(zleCorruptArchive)) << c.what;
     }
   }
+}
+
+// A test of the whole archive walks its directory once, checking each entry as it
+// comes: many entries over one deflated data are refused by name, none of them
+// tested (they would test sound), while the sound entries before and after them
+// are; the gauge runs over the archive's data, from its total at the start to all
+// of it at the end.
+TEST_F(UnzipTest, ATestRefusesEntriesOverEarlierOnesAndTestsTheRest) {
+  RawZipEntry zeros{"zeros.bin", std::string(1 << 20, '\0')};
+  zeros.deflate = true;
+  std::vector<RawZipEntry> entries = {{"first.txt", "first"}, zeros};
+  constexpr int kCopies = 40;
+  for (int i = 0; i < kCopies; ++i) {
+    RawZipEntry copy = zeros;
+    copy.name = "copy" + std::to_string(i) + ".bin";
+    copy.share_data_of = 1;
+    entries.push_back(copy);
+  }
+  entries.push_back({"last.txt", "last"});
+  const std::string bytes = BuildRawZip(entries);
+  const std::string archive = temp_ + "/copies.zip";
+  WriteFile(archive, bytes);
+
+  EXPECT_EQ(Test(archive), 3);
+  const auto skipped = script_.Of(zcaSkipped);
+  ASSERT_EQ(skipped.size(), size_t(kCopies));
+  for (int i = 0; i < kCopies; ++i)
+    EXPECT_EQ(skipped[size_t(i)].text, "copy" + std::to_string(i) + ".bin");
+  EXPECT_THAT(script_.Messages(),
+              Contains(HasSubstr("copy0.bin: it lies over an earlier entry")));
+  EXPECT_THAT(script_.Of(zcaCrcError), IsEmpty());
+  ASSERT_EQ(script_.Of(zcaTotalFiles).size(), 1u);
+  EXPECT_EQ(script_.Of(zcaTotalFiles)[0].second, kCopies + 3);
+
+  // The directory starts where the data end: 32-bit offsets, no comment.
+  const int64_t data_bytes = ReadLe32(bytes.data() + bytes.size() - 22 + 16);
+  ASSERT_EQ(script_.Of(zcaTotalBytes).size(), 1u);
+  EXPECT_EQ(script_.Of(zcaTotalBytes)[0].second, data_bytes);
+  int64_t done = 0;
+  for (const CallbackCall& call : script_.calls) {
+    if (call.action == zcaProgress) {
+      EXPECT_GT(call.second, 0);
+      done += call.second;
+      EXPECT_LE(done, data_bytes);
+    }
+  }
+  EXPECT_EQ(done, data_bytes);
 }
 
 // A program put in front of the zip data, its offsets moved to count it or not,
@@ -788,12 +840,13 @@ TEST_F(UnzipTest, DamagedAndHostileArchivesGiveAMessageAndNoCrash) {
     const char* what;
     std::string bytes;
     int32_t error;
+    int32_t tested = 0;  // entries a test passes (it writes nothing: sound ones are tested)
   };
   const std::vector<Case> cases = {
       {"empty file", "", zleCorruptArchive},
       {"not a zip", std::string(300, 'n'), zleCorruptArchive},
       {"truncated", good.substr(0, good.size() / 2), zleCorruptArchive},
-      {"entries sharing data", BuildRawZip({first, overlap}), zleCorruptArchive},
+      {"entries sharing data", BuildRawZip({first, overlap}), zleCorruptArchive, 1},
       {"count larger than the directory", BuildRawZip({{"a", "a"}}, more_entries),
        zleCorruptArchive},
       {"directory offset off", BuildRawZip({{"a", "a"}}, shifted), zleCorruptArchive},
@@ -810,7 +863,9 @@ TEST_F(UnzipTest, DamagedAndHostileArchivesGiveAMessageAndNoCrash) {
     EXPECT_EQ(Extract(archive, out, {}, {}), 0) << c.what;
     EXPECT_TRUE(script_.HasError(c.error)) << c.what;
     EXPECT_THAT(Tree(out), IsEmpty()) << c.what;
-    EXPECT_EQ(Test(archive), 0) << c.what;
+    script_.calls.clear();
+    EXPECT_EQ(Test(archive), c.tested) << c.what;
+    EXPECT_TRUE(script_.HasError(c.error)) << c.what;
   }
 }
 
