@@ -100,9 +100,13 @@ TZipKit& TZipAdapter::Kit() {
     // A target kept by the user's choice or by update rules loses nothing.
     if (why < stBadPassword) return;
     lost_members_.push_back(member);
-    // The library says why just before it skips: "name: CRC error".
-    const std::string said = member + ": ";
-    lost_reasons_.push_back(last_message_.rfind(said, 0) == 0 ? last_message_.substr(said.size()) : "");
+    // The library says why just before it skips: "name: CRC error", its name with
+    // slashes where the kit hands it with backslashes.
+    std::string said = member + ": ";
+    std::replace(said.begin(), said.end(), '\\', '/');
+    std::string head = last_message_.substr(0, said.size());
+    std::replace(head.begin(), head.end(), '\\', '/');
+    lost_reasons_.push_back(head == said ? last_message_.substr(said.size()) : "");
   };
   kit.OnPasswordError = [this](TZipKit* sender, bool, std::string& new_password,
                                const std::string& file, uint32_t& repeat_count,

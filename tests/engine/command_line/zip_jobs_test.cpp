@@ -271,6 +271,37 @@ TEST_F(ZipJobs, ADamagedLocalHeaderCostsItsMemberOnly) {
   }
 }
 
+// A member that fails its CRC is named with the reason, in a folder too: the
+// reason must not be lost on the way from the library's message to the verdict.
+TEST_F(ZipJobs, ACrcFailureIsNamedWithItsReasonInAnyFolder) {
+  const std::string work = sandbox_.Work();
+  const std::string text(4000, 'q');
+  for (const std::string name : {"flat.txt", "d/deep/in.txt"}) {
+    const std::string folder = work + (name == "flat.txt" ? "flat/" : "nested/");
+    ForceDirectories(folder + (name == "flat.txt" ? "" : "d/deep"));
+    WriteFile(folder + name, text);
+    ProcessOptions in_folder;
+    in_folder.working_folder = folder;
+    ASSERT_TRUE(RunProcess("zip", {"-q0", "crc.zip", name}, in_folder).Succeeded());
+    // A stored member: one byte changed in its data fails its CRC alone.
+    std::string zip = ReadFile(folder + "crc.zip");
+    const size_t data = zip.find(text);
+    ASSERT_NE(data, std::string::npos);
+    zip[data + 100] = 'x';
+    WriteFile(folder + "crc.zip", zip);
+
+    const ProcessResult tested = Run({"/t", folder + "crc.zip"});
+    const ProcessResult extracted = Run({"/e", folder + "out", folder + "crc.zip"});
+    for (const auto& [result, done] :
+         {std::pair{&tested, "tested"}, std::pair{&extracted, "extracted"}}) {
+      EXPECT_EQ(result->exit_code, 1) << name << ": " << result->standard_error;
+      EXPECT_THAT(result->standard_error,
+                  HasSubstr(name + " in " + folder + "crc.zip was not " + done + ": CRC error."))
+          << result->standard_error;
+    }
+  }
+}
+
 // A member whose data lie over an earlier member's (the trick of archives that
 // expand without end) is refused by name. A test, which writes nothing, still tests
 // the members around it, those after it too; an extraction refuses the archive
