@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/icon_provider.hpp"
 #include "engine/support_type.hpp"
 #include "platform/base/archive_lock.hpp"
+#include "platform/base/packed_names.hpp"
 #include "platform/base/string_list.hpp"
 
 namespace quarno {
@@ -162,6 +164,7 @@ class TArkDir {
   // `case_apart`), the first stays and each later one is named with it, taken
   // out of `files` and counted as left out, so the add does not end as a success.
   void LeaveOutSameNames(TStringList& files, bool case_apart) const;
+  void LeaveOutSameNames(PackedNames& files, bool case_apart) const;
   // Whether the name leads to the archive the add options point at.
   bool IsAddTarget(const std::string& path) const;
 
@@ -278,6 +281,9 @@ class TArkDir {
   int NestingDepth = 0;
 
  private:
+  // Asked of each file of an add in turn: false (and said, and counted) for one
+  // whose name alone is that of a file before it.
+  std::function<bool(const std::string&)> SameNameKeeper(bool case_apart) const;
   // A file as the system knows it, whatever name leads to it.
   struct FileId {
     uint64_t device = 0;

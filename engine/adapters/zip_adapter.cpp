@@ -342,20 +342,17 @@ bool TZipAdapter::Add() {
   const std::string archive = engine_.Archives[index].Name;
 
   // The files: every entry expanded (recursing when asked), less the excluded.
-  // Names that differ only in case are different files here.
-  // A file named twice is added once; the set finds it without a pass over the
-  // files so far.
+  // Names that differ only in case are different files here. A file named twice
+  // is added once. The list is one block of names: an add of many files holds
+  // little beside the names.
   std::string common;
   {
-    TStringList files;
-    files.SetCaseSensitive(true);
-    std::unordered_set<std::string> seen;
+    PackedNames files;
     for (int i = 0; i < options.AddFiles.Count(); ++i) {
       auto found = engine_.FindFiles(options.AddFiles[i], options.AddSubDir);
       for (int j = 0; j < found->Count(); ++j) {
-        std::string file = ExpandFileName((*found)[j]);
-        if (Excluded(file, options.AddExclude) || !seen.insert(file).second) continue;
-        files.Add(file);
+        const std::string file = ExpandFileName((*found)[j]);
+        if (!Excluded(file, options.AddExclude)) files.Add(file);
       }
     }
     engine_.LeaveOutSameNames(files, true);
@@ -363,7 +360,11 @@ bool TZipAdapter::Add() {
       engine_.Message("No files to add.");
       return false;
     }
-    if (engine_.VersionControl) return AddVersions(files);
+    if (engine_.VersionControl) {
+      TStringList listed;
+      for (size_t i = 0; i < files.Count(); ++i) listed.Add(std::string(files[i]));
+      return AddVersions(listed);
+    }
 
     kit.SetZipFileName(archive);
     kit.AddOptions.reset();
@@ -387,8 +388,14 @@ bool TZipAdapter::Add() {
     if (options.MaxVolumeSize != 0) kit.AddOptions.set(AddDiskSpan);
 
     common = AddNamesBase(options, files);
+    // The names go as they are: a file called ">a" or "a<b" is no pattern.
     kit.FSpecArgs.Clear();
-    for (int i = 0; i < files.Count(); ++i) kit.FSpecArgs.Add(RelativeToFolder(files[i], common));
+    kit.FSpecFiles.clear();
+    for (size_t i = 0; i < files.Count(); ++i) {
+      const std::string_view file = files[i];
+      kit.AddFileName(!common.empty() && file.starts_with(common) ? file.substr(common.size())
+                                                                  : file);
+    }
   }  // the kit holds the names now: the lists made here do not last through the add
   kit.SetRootDir(common);
   error_messages_ = 0;

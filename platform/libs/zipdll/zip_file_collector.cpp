@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <unordered_set>
 
 #include "platform/base/file_masks.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/long_paths.hpp"
+#include "platform/base/name_index_set.hpp"
 
 namespace quarno::ziplib {
 namespace {
@@ -63,7 +63,8 @@ std::string BaseName(const std::string& path) {
 
 class Collector {
  public:
-  explicit Collector(const ZipAddOptions& options) : options_(options) {}
+  explicit Collector(const ZipAddOptions& options)
+      : options_(options), stored_(StoredNameAt{&result_.items}) {}
 
   void Add(const ZipAddPattern& line);
   ZipCollection Take() { return std::move(result_); }
@@ -73,14 +74,21 @@ class Collector {
   // walking a folder (hidden files are left out of those).
   bool Take(const ZipAddPattern& line, const std::string& path, const std::string& base,
             const struct stat& info, bool from_mask);
+  // One pattern of the line, taken from `base` (absolute, without a final "/").
+  void AddPattern(const ZipAddPattern& line, std::string_view text, const std::string& base);
   void Walk(const ZipAddPattern& line, const std::string& folder, const std::string& base,
             const std::string& mask, bool folders_too, bool& matched, int depth);
   bool Excluded(const std::string& stored_name, const std::string& path) const;
 
+  struct StoredNameAt {
+    const ZipAddList* items;
+    std::string_view operator()(uint32_t index) const { return (*items)[index].stored_name; }
+  };
+
   const ZipAddOptions& options_;
   ZipCollection result_;
-  // Views of the stored names in result_'s list, whose texts never move.
-  std::unordered_set<std::string_view> stored_;
+  // The stored names taken so far, by their place in result_'s list.
+  NameIndexSet<StoredNameAt> stored_;
 };
 
 bool Collector::Excluded(const std::string& stored_name, const std::string& path) const {
@@ -107,7 +115,7 @@ bool Collector::Take(const ZipAddPattern& line, const std::string& path, const s
     stored += '/';
   }
   if (Excluded(stored, path)) return true;
-  if (stored_.contains(stored)) return true;
+  if (stored_.Find(stored) != stored_.npos) return true;
   // The permission check alone: opening and closing every file here cost a third of
   // the calls of a small-file add. A file that still cannot be opened when its data
   // is read fails the whole add, so nothing unread is ever reported as stored.
@@ -117,7 +125,7 @@ bool Collector::Take(const ZipAddPattern& line, const std::string& path, const s
   }
   result_.items.Add(path, stored, folder, line.encrypt && !folder, line.password,
                     {info.st_mode, info.st_size, info.st_mtime});
-  stored_.insert(result_.items[result_.items.size() - 1].stored_name);
+  stored_.Insert(uint32_t(result_.items.size() - 1));
   return true;
 }
 
@@ -163,7 +171,18 @@ void Collector::Add(const ZipAddPattern& line) {
   std::string base = line.root.empty() ? CurrentFolder() : std::string(line.root);
   while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   if (!base.starts_with("/")) base = CurrentFolder() + "/" + base;
-  std::string pattern(line.pattern);
+  if (line.files.empty()) return AddPattern(line, line.pattern, base);
+  for (size_t start = 0; start < line.files.size();) {
+    size_t end = line.files.find('\0', start);
+    if (end == std::string_view::npos) end = line.files.size();
+    if (end > start) AddPattern(line, line.files.substr(start, end - start), base);
+    start = end + 1;
+  }
+}
+
+void Collector::AddPattern(const ZipAddPattern& line, std::string_view text,
+                           const std::string& base) {
+  std::string pattern(text);
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
   const std::string full = pattern.starts_with("/") ? pattern : base + "/" + pattern;
   bool matched = false;
@@ -182,7 +201,7 @@ void Collector::Add(const ZipAddPattern& line) {
       if (S_ISDIR(info.st_mode) && line.recurse) Walk(line, full, base, "*", true, matched, 0);
     }
   }
-  if (!matched) result_.unmatched.emplace_back(line.pattern);
+  if (!matched) result_.unmatched.emplace_back(text);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ struct ZipAddPattern {
   bool recurse = false;
   bool encrypt = false;
   std::string_view password;
+  // Files named one by one, each ended by '\0'; when set, these are the line's
+  // patterns and `pattern` is unused.
+  std::string_view files;
 };
 
 struct ZipAddOptions {

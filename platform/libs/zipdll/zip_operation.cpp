@@ -617,9 +617,13 @@ int32_t ZipRun::Add() {
   lines.reserve(size_t(std::max(command_.argc, 0)));
   for (int32_t i = 0; i < command_.argc && command_.filePatterns != nullptr; ++i) {
     const ZipFilePattern& record = command_.filePatterns[i];
-    if (record.filePattern == nullptr || *record.filePattern == '\0') continue;
     ZipAddPattern line;
-    line.pattern = record.filePattern;
+    if (record.fileList != nullptr && record.fileListSize > 0)
+      line.files = std::string_view(record.fileList, size_t(record.fileListSize));
+    else if (record.filePattern == nullptr || *record.filePattern == '\0')
+      continue;
+    else
+      line.pattern = record.filePattern;
     if (record.rootDir != nullptr) line.root = record.rootDir;
     line.recurse = record.recurse != 0;
     line.encrypt = record.encrypt != 0;
