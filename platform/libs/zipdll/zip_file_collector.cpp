@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <stdexcept>
 
 #include "platform/base/file_masks.hpp"
 #include "platform/base/files.hpp"
@@ -206,43 +207,51 @@ void Collector::AddPattern(const ZipAddPattern& line, std::string_view text,
 
 }  // namespace
 
-const char* ZipAddList::Keep(std::string_view text) {
+const char* ZipAddList::Keep(std::string_view text, std::string_view more) {
   constexpr size_t kBlock = size_t(1) << 16;
-  if (block_used_ + text.size() > block_size_) {
-    block_size_ = std::max(kBlock, text.size());
+  const size_t size = text.size() + more.size();
+  if (block_used_ + size > block_size_) {
+    block_size_ = std::max(kBlock, size);
     blocks_.push_back(std::make_unique<char[]>(block_size_));
     block_used_ = 0;
   }
   char* at = blocks_.back().get() + block_used_;
-  std::copy(text.begin(), text.end(), at);
-  block_used_ += text.size();
+  std::copy(more.begin(), more.end(), std::copy(text.begin(), text.end(), at));
+  block_used_ += size;
   return at;
 }
 
 void ZipAddList::Add(std::string_view path, std::string_view stored_name, bool is_folder,
                      bool encrypt, std::string_view password, const ZipFileFacts& info) {
   Packed item{};
-  item.path = Keep(path);
-  item.path_size = uint32_t(path.size());
   // Mostly the stored name is the end of the path.
-  item.name = path.ends_with(stored_name)
-                  ? item.path + (path.size() - stored_name.size())
-                  : Keep(stored_name);
+  item.name_follows = !path.ends_with(stored_name);
+  item.path = Keep(path, item.name_follows ? stored_name : std::string_view());
+  item.path_size = uint32_t(path.size());
   item.name_size = uint32_t(stored_name.size());
   size_t index = 0;
   while (index < passwords_.size() && passwords_[index] != password) ++index;
-  if (index == passwords_.size()) passwords_.emplace_back(password);
-  item.password = uint32_t(index);
+  if (index == passwords_.size()) {
+    // A password is given a line: no add has this many lines of their own.
+    if (index > UINT16_MAX) throw std::length_error("too many passwords");
+    passwords_.emplace_back(password);
+  }
+  item.password = uint16_t(index);
   item.is_folder = is_folder;
   item.encrypt = encrypt;
-  item.info = info;
+  item.size = info.size;
+  item.mtime = info.mtime;
+  item.mode = info.mode;
   items_.push_back(item);
 }
 
 ZipAddItem ZipAddList::operator[](size_t index) const {
   const Packed& item = items_[index];
-  return {std::string_view(item.path, item.path_size), std::string_view(item.name, item.name_size),
-          passwords_[item.password], item.is_folder, item.encrypt, item.info};
+  const char* name = item.name_follows ? item.path + item.path_size
+                                       : item.path + item.path_size - item.name_size;
+  return {std::string_view(item.path, item.path_size), std::string_view(name, item.name_size),
+          passwords_[item.password], item.is_folder != 0, item.encrypt != 0,
+          {item.mode, item.size, item.mtime}};
 }
 
 std::string StoredNameFor(const std::string& path, const std::string& base, bool folder_names) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,22 +69,26 @@ class ZipAddList {
   ZipAddItem operator[](size_t index) const;
 
  private:
+  // Forty bytes: the stored name is the end of the path, or follows it.
   struct Packed {
     const char* path;
-    const char* name;
     uint32_t path_size;
     uint32_t name_size;
-    uint32_t password;  // index in passwords_
-    bool is_folder;
-    bool encrypt;
-    ZipFileFacts info;
+    off_t size;
+    time_t mtime;
+    mode_t mode;
+    uint16_t password;  // index in passwords_
+    bool name_follows;  // the stored name is kept after the path
+    uint8_t is_folder : 1;
+    uint8_t encrypt : 1;
   };
-  const char* Keep(std::string_view text);
+  const char* Keep(std::string_view text, std::string_view more);
 
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t block_used_ = 0;
   size_t block_size_ = 0;
-  std::vector<Packed> items_;
+  // In fixed blocks: a vector's doubling would leave up to as much again unused.
+  std::deque<Packed> items_;
   std::vector<std::string> passwords_;  // each distinct one once (one a pattern at most)
 };
 
