@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/atomic_file.hpp"
@@ -21,6 +21,7 @@
 #include "platform/base/file_masks.hpp"
 #include "platform/base/link_chain.hpp"
 #include "platform/base/long_paths.hpp"
+#include "platform/base/name_index_set.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/libs/zipdll/zip_archive_file.hpp"
@@ -981,23 +982,25 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
   if (level > 0) deflater_ = std::make_unique<EntryDeflater>(level);
 
   StreamWriter writer(temp.fd());
-  // The names written so far, to refuse a second entry of the same name: the views
-  // point into the found list, or into `changed` for names given another form.
-  std::unordered_set<std::string_view> names;
-  names.reserve(found.items.size());
-  std::vector<std::unique_ptr<std::string>> changed;
+  // The names written so far, to refuse a second entry of the same name: those of
+  // the found list, or in `changed` for names given another form.
+  std::unordered_map<uint32_t, std::string> changed;
+  const auto name_at = [&found, &changed](uint32_t index) -> std::string_view {
+    if (!changed.empty()) {
+      const auto other = changed.find(index);
+      if (other != changed.end()) return other->second;
+    }
+    return found.items[index].stored_name;
+  };
+  NameIndexSet<decltype(name_at)> names(name_at);
   std::vector<uint32_t> taken;
   taken.reserve(found.items.size());
   for (uint32_t i = 0; i < found.items.size(); ++i) {
     const ZipAddItem item = found.items[i];
     std::string name;
     if (!EntryName(item, name)) return 0;
-    std::string_view key = item.stored_name;
-    if (name != item.stored_name) {
-      changed.push_back(std::make_unique<std::string>(name));
-      key = *changed.back();
-    }
-    if (!names.insert(key).second) {
+    if (name != item.stored_name) changed.emplace(i, name);
+    if (!names.Insert(i)) {
       if (item.is_folder) continue;
       channel_.Message(name + ": " + ErrorText(ZIP_ER_EXISTS), zleWriteArchive);
       return 0;
