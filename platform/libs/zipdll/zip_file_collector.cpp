@@ -73,8 +73,9 @@ class Collector {
  private:
   // Adds one file or folder found; `from_mask` marks those found by a mask or by
   // walking a folder (hidden files are left out of those).
+  // `named`: the line's own text for the file, which the list may point into.
   bool Take(const ZipAddPattern& line, const std::string& path, const std::string& base,
-            const struct stat& info, bool from_mask);
+            const struct stat& info, bool from_mask, std::string_view named = {});
   // One pattern of the line, taken from `base` (absolute, without a final "/").
   void AddPattern(const ZipAddPattern& line, std::string_view text, const std::string& base);
   void Walk(const ZipAddPattern& line, const std::string& folder, const std::string& base,
@@ -83,7 +84,7 @@ class Collector {
 
   struct StoredNameAt {
     const ZipAddList* items;
-    std::string_view operator()(uint32_t index) const { return (*items)[index].stored_name; }
+    std::string_view operator()(uint32_t index) const { return items->StoredName(index); }
   };
 
   const ZipAddOptions& options_;
@@ -102,7 +103,7 @@ bool Collector::Excluded(const std::string& stored_name, const std::string& path
 }
 
 bool Collector::Take(const ZipAddPattern& line, const std::string& path, const std::string& base,
-                     const struct stat& info, bool from_mask) {
+                     const struct stat& info, bool from_mask, std::string_view named) {
   const bool folder = S_ISDIR(info.st_mode);
   if (from_mask && !options_.hidden_files && BaseName(path).starts_with(".")) return false;
   if (!folder && !S_ISREG(info.st_mode)) return false;  // devices, pipes, sockets
@@ -124,7 +125,9 @@ bool Collector::Take(const ZipAddPattern& line, const std::string& path, const s
     result_.unreadable.push_back(path);
     return true;
   }
-  result_.items.Add(path, stored, folder, line.encrypt && !folder, line.password,
+  const bool lasts = !named.empty() && named == stored;
+  result_.items.Add(path, lasts ? named : std::string_view(stored), base, lasts, folder,
+                    line.encrypt && !folder, line.password,
                     {info.st_mode, info.st_size, info.st_mtime});
   stored_.Insert(uint32_t(result_.items.size() - 1));
   return true;
@@ -198,7 +201,7 @@ void Collector::AddPattern(const ZipAddPattern& line, std::string_view text,
   } else {
     struct stat info {};
     if (StatLongPath(full, info) == 0) {
-      matched = Take(line, full, base, info, false);
+      matched = Take(line, full, base, info, false, text);
       if (S_ISDIR(info.st_mode) && line.recurse) Walk(line, full, base, "*", true, matched, 0);
     }
   }
@@ -221,19 +224,34 @@ const char* ZipAddList::Keep(std::string_view text, std::string_view more) {
   return at;
 }
 
-void ZipAddList::Add(std::string_view path, std::string_view stored_name, bool is_folder,
-                     bool encrypt, std::string_view password, const ZipFileFacts& info) {
+void ZipAddList::Add(std::string_view path, std::string_view stored_name, std::string_view base,
+                     bool name_lasts, bool is_folder, bool encrypt, std::string_view password,
+                     const ZipFileFacts& info) {
   Packed item{};
-  // Mostly the stored name is the end of the path.
-  item.name_follows = !path.ends_with(stored_name);
-  item.path = Keep(path, item.name_follows ? stored_name : std::string_view());
-  item.path_size = uint32_t(path.size());
   item.name_size = uint32_t(stored_name.size());
+  // Mostly the path is the add's folder and the stored name.
+  size_t base_index = kOwnPath;
+  if (path.size() == base.size() + 1 + stored_name.size() && path.starts_with(base) &&
+      path[base.size()] == '/' && path.ends_with(stored_name)) {
+    if (bases_.empty() || bases_.back() != base) {
+      if (bases_.size() < kOwnPath) bases_.emplace_back(base);
+    }
+    if (!bases_.empty() && bases_.back() == base) base_index = bases_.size() - 1;
+  }
+  item.base = uint16_t(base_index);
+  if (base_index != kOwnPath) {
+    item.text = name_lasts ? stored_name.data() : Keep(stored_name, {});
+  } else {
+    // Else mostly the stored name is the end of the path.
+    item.name_follows = !path.ends_with(stored_name);
+    item.text = Keep(path, item.name_follows ? stored_name : std::string_view());
+    item.path_size = uint32_t(path.size());
+  }
   size_t index = 0;
   while (index < passwords_.size() && passwords_[index] != password) ++index;
   if (index == passwords_.size()) {
     // A password is given a line: no add has this many lines of their own.
-    if (index > UINT16_MAX) throw std::length_error("too many passwords");
+    if (index >= (1 << 15)) throw std::length_error("too many passwords");
     passwords_.emplace_back(password);
   }
   item.password = uint16_t(index);
@@ -245,13 +263,27 @@ void ZipAddList::Add(std::string_view path, std::string_view stored_name, bool i
   items_.push_back(item);
 }
 
+std::string_view ZipAddList::StoredName(size_t index) const {
+  const Packed& item = items_[index];
+  if (item.base != kOwnPath) return std::string_view(item.text, item.name_size);
+  const char* name = item.name_follows ? item.text + item.path_size
+                                       : item.text + item.path_size - item.name_size;
+  return std::string_view(name, item.name_size);
+}
+
 ZipAddItem ZipAddList::operator[](size_t index) const {
   const Packed& item = items_[index];
-  const char* name = item.name_follows ? item.path + item.path_size
-                                       : item.path + item.path_size - item.name_size;
-  return {std::string_view(item.path, item.path_size), std::string_view(name, item.name_size),
-          passwords_[item.password], item.is_folder != 0, item.encrypt != 0,
-          {item.mode, item.size, item.mtime}};
+  const std::string_view name = StoredName(index);
+  std::string path;
+  if (item.base != kOwnPath) {
+    const std::string& base = bases_[item.base];
+    path.reserve(base.size() + 1 + name.size());
+    path.append(base).append(1, '/').append(name);
+  } else {
+    path.assign(item.text, item.path_size);
+  }
+  return {std::move(path), name, passwords_[item.password], item.is_folder != 0,
+          item.encrypt != 0, {item.mode, item.size, item.mtime}};
 }
 
 std::string StoredNameFor(const std::string& path, const std::string& base, bool folder_names) {

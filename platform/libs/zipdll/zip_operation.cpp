@@ -666,7 +666,7 @@ int32_t ZipRun::Add() {
   std::string global_password;
   bool need_global = false;
   for (size_t i = 0; i < found.items.size(); ++i)
-    need_global |= found.items[i].encrypt && found.items[i].password.empty();
+    need_global |= found.items.Encrypted(i) && !found.items.HasOwnPassword(i);
   if (need_global && !GlobalPassword(global_password)) return 0;
 
   const bool freshen = command_.freshen != 0 && command_.update == 0;
@@ -679,9 +679,8 @@ int32_t ZipRun::Add() {
   bool encrypted = false;
   int64_t file_bytes = 0;
   for (size_t i = 0; i < found.items.size(); ++i) {
-    const ZipAddItem item = found.items[i];
-    encrypted |= item.encrypt;
-    if (!item.is_folder) file_bytes += item.info.size;
+    encrypted |= found.items.Encrypted(i);
+    if (!found.items.IsFolder(i)) file_bytes += found.items.Size(i);
   }
   if (!archive_exists && errno == ENOENT && !freshen && !encrypted &&
       file_bytes <= (int64_t(3) << 30))
@@ -730,7 +729,7 @@ int32_t ZipRun::Add() {
 
     const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.size == 0;
     EntryDeflater* own = !store && item.info.size <= kOwnDeflateLimit ? deflater_.get() : nullptr;
-    auto* state = new FileSource(std::string(item.path), name, item.info, channel_, own);
+    auto* state = new FileSource(item.path, name, item.info, channel_, own);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&FileSource::Callback, state, &error);
@@ -789,7 +788,7 @@ void ZipRun::FinishAdd(const ZipAddList& items, const std::vector<uint32_t>& tak
     std::vector<std::string> folders;
     for (const uint32_t index : taken) {
       const ZipAddItem item = items[index];
-      const std::string path(item.path);
+      const std::string& path = item.path;
       if (item.is_folder) {
         folders.push_back(path);
       } else if (unlink(path.c_str()) != 0) {
@@ -857,7 +856,7 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
     entry.flags |= uint16_t(level < 3 ? 0x4 : level > 7 ? 0x2 : 0);
   }
 
-  const std::string path(item.path);
+  const std::string& path = item.path;
   const int fd = OpenLongPath(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -990,7 +989,7 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
       const auto other = changed.find(index);
       if (other != changed.end()) return other->second;
     }
-    return found.items[index].stored_name;
+    return found.items.StoredName(index);
   };
   NameIndexSet<decltype(name_at)> names(name_at);
   std::vector<uint32_t> taken;
