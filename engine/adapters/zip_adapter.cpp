@@ -389,13 +389,15 @@ bool TZipAdapter::Add() {
 
     common = AddNamesBase(options, files);
     // The names go as they are: a file called ">a" or "a<b" is no pattern.
+    const auto relative = [&common](std::string_view file) {
+      return !common.empty() && file.starts_with(common) ? file.substr(common.size()) : file;
+    };
     kit.FSpecArgs.Clear();
     kit.FSpecFiles.clear();
-    for (size_t i = 0; i < files.Count(); ++i) {
-      const std::string_view file = files[i];
-      kit.AddFileName(!common.empty() && file.starts_with(common) ? file.substr(common.size())
-                                                                  : file);
-    }
+    size_t bytes = 0;
+    for (size_t i = 0; i < files.Count(); ++i) bytes += relative(files[i]).size() + 1;
+    kit.FSpecFiles.reserve(bytes);
+    for (size_t i = 0; i < files.Count(); ++i) kit.AddFileName(relative(files[i]));
   }  // the kit holds the names now: the lists made here do not last through the add
   kit.SetRootDir(common);
   error_messages_ = 0;
