@@ -1,46 +1,38 @@
 #include "platform/base/packed_names.hpp"
 
+#include <utility>
+
 namespace quarno {
 
 PackedNames::PackedNames() : set_(NameAt{this}) {}
 
 bool PackedNames::Add(std::string_view name) {
-  starts_.push_back(text_.size());
-  text_.append(name);
-  text_.push_back('\0');
-  if (set_.Insert(uint32_t(starts_.size() - 1))) return true;
-  text_.resize(size_t(starts_.back()));
-  starts_.pop_back();
-  return false;
+  // Copied only once it is known to be new.
+  names_.push_back(name);
+  if (!set_.Insert(uint32_t(names_.size() - 1))) {
+    names_.pop_back();
+    return false;
+  }
+  names_.back() = std::string_view(text_.Keep(name), name.size());
+  return true;
 }
 
 bool PackedNames::Contains(std::string_view name) const { return set_.Find(name) != set_.npos; }
 
-std::string_view PackedNames::operator[](size_t index) const {
-  const size_t start = size_t(starts_[index]);
-  const size_t end = index + 1 < starts_.size() ? size_t(starts_[index + 1]) : text_.size();
-  return std::string_view(text_).substr(start, end - start - 1);
-}
-
 void PackedNames::KeepOnly(const std::function<bool(std::string_view)>& keep) {
-  std::string text;
-  std::vector<uint64_t> starts;
-  for (size_t i = 0; i < Count(); ++i) {
-    const std::string_view name = (*this)[i];
-    if (!keep(name)) continue;
-    starts.push_back(text.size());
-    text.append(name);
-    text.push_back('\0');
-  }
-  text_.swap(text);
-  starts_.swap(starts);
+  TextBlocks text;
+  std::deque<std::string_view> names;
+  for (const std::string_view name : names_)
+    if (keep(name)) names.emplace_back(text.Keep(name), name.size());
+  text_ = std::move(text);
+  names_ = std::move(names);
   set_ = NameIndexSet<NameAt>(NameAt{this});
   for (size_t i = 0; i < Count(); ++i) set_.Insert(uint32_t(i));
 }
 
 void PackedNames::Clear() {
-  std::string().swap(text_);
-  std::vector<uint64_t>().swap(starts_);
+  text_ = TextBlocks();
+  names_.clear();
   set_ = NameIndexSet<NameAt>(NameAt{this});
 }
 

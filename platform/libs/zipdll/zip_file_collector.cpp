@@ -210,20 +210,6 @@ void Collector::AddPattern(const ZipAddPattern& line, std::string_view text,
 
 }  // namespace
 
-const char* ZipAddList::Keep(std::string_view text, std::string_view more) {
-  constexpr size_t kBlock = size_t(1) << 16;
-  const size_t size = text.size() + more.size();
-  if (block_used_ + size > block_size_) {
-    block_size_ = std::max(kBlock, size);
-    blocks_.push_back(std::make_unique<char[]>(block_size_));
-    block_used_ = 0;
-  }
-  char* at = blocks_.back().get() + block_used_;
-  std::copy(more.begin(), more.end(), std::copy(text.begin(), text.end(), at));
-  block_used_ += size;
-  return at;
-}
-
 void ZipAddList::Add(std::string_view path, std::string_view stored_name, std::string_view base,
                      bool name_lasts, bool is_folder, bool encrypt, std::string_view password,
                      const ZipFileFacts& info) {
@@ -240,11 +226,11 @@ void ZipAddList::Add(std::string_view path, std::string_view stored_name, std::s
   }
   item.base = uint16_t(base_index);
   if (base_index != kOwnPath) {
-    item.text = name_lasts ? stored_name.data() : Keep(stored_name, {});
+    item.text = name_lasts ? stored_name.data() : text_.Keep(stored_name);
   } else {
     // Else mostly the stored name is the end of the path.
     item.name_follows = !path.ends_with(stored_name);
-    item.text = Keep(path, item.name_follows ? stored_name : std::string_view());
+    item.text = text_.Keep(path, item.name_follows ? stored_name : std::string_view());
     item.path_size = uint32_t(path.size());
   }
   size_t index = 0;

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/text_blocks.hpp"
+
 namespace quarno::ziplib {
 
 // The texts are the caller's (an add may name each of many files on its own line).
@@ -97,11 +99,7 @@ class ZipAddList {
     uint16_t name_follows : 1;
     uint16_t is_folder : 1;
   };
-  const char* Keep(std::string_view text, std::string_view more);
-
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t block_used_ = 0;
-  size_t block_size_ = 0;
+  TextBlocks text_;
   // In fixed blocks: a vector's doubling would leave up to as much again unused.
   std::deque<Packed> items_;
   std::vector<std::string> passwords_;  // each distinct one once (one a pattern at most)

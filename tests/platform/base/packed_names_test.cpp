@@ -31,9 +31,6 @@ TEST(PackedNames, KeepsEachNameOnceInOrder) {
     expected.push_back(name);
   }
   EXPECT_EQ(Names(list), expected);
-  std::string text;
-  for (const std::string& name : expected) text += name + '\0';
-  EXPECT_EQ(list.Text(), text);
 }
 
 // Leaving names out keeps the rest in order and findable; a name left out may
