@@ -159,6 +159,10 @@ class TArkDir {
   // The archive being added to is never among them; a file that cannot be read
   // is reported, left out and counted, so the add does not end as a success.
   std::unique_ptr<TStringList> FindFiles(const std::string& mask, bool recurse) const;
+  // The same files handed to `take` one by one as found, for an add of many
+  // files that keeps them its own way.
+  void FindFilesEach(const std::string& mask, bool recurse,
+                     const std::function<void(const std::string&)>& take) const;
   // An add without folders (AddUsePath off) stores each file by its name alone:
   // of the files that would take one name (told apart by case when
   // `case_apart`), the first stays and each later one is named with it, taken
@@ -289,10 +293,10 @@ class TArkDir {
     uint64_t device = 0;
     uint64_t inode = 0;
   };
-  // FindFiles into `result`, passing by the files in `skipped` (the archive
+  // FindFiles into `take`, passing by the files in `skipped` (the archive
   // being added to and its lock file, where they exist).
   void FindFilesInto(const std::string& mask, bool recurse, const std::vector<FileId>& skipped,
-                     TStringList& result) const;
+                     const std::function<void(const std::string&)>& take) const;
   bool RunOneGroup(SupportType type, OperationType operation, bool external);
   // Extracting without folders: takes out of the selection each member whose
   // file would replace one that another member of the job (in `taken`, by

@@ -349,11 +349,10 @@ bool TZipAdapter::Add() {
   {
     PackedNames files;
     for (int i = 0; i < options.AddFiles.Count(); ++i) {
-      auto found = engine_.FindFiles(options.AddFiles[i], options.AddSubDir);
-      for (int j = 0; j < found->Count(); ++j) {
-        const std::string file = ExpandFileName((*found)[j]);
+      engine_.FindFilesEach(options.AddFiles[i], options.AddSubDir, [&](const std::string& found) {
+        const std::string file = ExpandFileName(found);
         if (!Excluded(file, options.AddExclude)) files.Add(file);
-      }
+      });
     }
     engine_.LeaveOutSameNames(files, true);
     if (files.Count() == 0) {
