@@ -407,7 +407,8 @@ class ZipRun {
   // The name an item gets in the archive: UTF-8, as the component renames it, DOS
   // form when asked; false when the component asked to stop.
   bool EntryName(const ZipAddItem& item, std::string& name);
-  // After the new archive is in place: the moved files removed, its time set.
+  // After the new archive is in place: the moved files removed (`taken`, the items
+  // written, is needed only for those), its time set.
   void FinishAdd(const ZipAddList& items, const std::vector<uint32_t>& taken);
 
   const ZipCommandRecord& command_;
@@ -981,8 +982,10 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
   if (level > 0) deflater_ = std::make_unique<EntryDeflater>(level);
 
   StreamWriter writer(temp.fd());
-  // The names written so far, to refuse a second entry of the same name: those of
-  // the found list, or in `changed` for names given another form.
+  // The found list holds each stored name once. A name given another form (by the
+  // component, or as UTF-8 or DOS) may meet another: from the first such name on,
+  // the names written so far are kept by number to refuse a second entry of one
+  // name, those given another form in `changed`.
   std::unordered_map<uint32_t, std::string> changed;
   const auto name_at = [&found, &changed](uint32_t index) -> std::string_view {
     if (!changed.empty()) {
@@ -992,21 +995,27 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
     return found.items.StoredName(index);
   };
   NameIndexSet<decltype(name_at)> names(name_at);
+  // Kept only for the files to move afterwards.
   std::vector<uint32_t> taken;
-  taken.reserve(found.items.size());
+  int32_t written = 0;
   for (uint32_t i = 0; i < found.items.size(); ++i) {
     const ZipAddItem item = found.items[i];
     std::string name;
     if (!EntryName(item, name)) return 0;
-    if (name != item.stored_name) changed.emplace(i, name);
-    if (!names.Insert(i)) {
+    if (name != item.stored_name) {
+      if (changed.empty())
+        for (uint32_t before = 0; before < i; ++before) names.Insert(before);
+      changed.emplace(i, name);
+    }
+    if (!changed.empty() && !names.Insert(i)) {
       if (item.is_folder) continue;
       channel_.Message(name + ": " + ErrorText(ZIP_ER_EXISTS), zleWriteArchive);
       return 0;
     }
     const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.size == 0;
     if (!StreamFile(writer, item, name, store, level)) return 0;
-    taken.push_back(i);
+    if (command_.move != 0) taken.push_back(i);
+    ++written;
   }
   std::string comment;
   if (command_.archiveComment != nullptr)
@@ -1025,7 +1034,7 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
   temp.Release();
   channel_.Send(zcaEndOfBatch, 0, 0);
   FinishAdd(found.items, taken);
-  return int32_t(taken.size());
+  return written;
 }
 
 int32_t ZipRun::Delete() {
