@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,7 @@
 #include "engine/icon_provider.hpp"
 #include "engine/support_type.hpp"
 #include "platform/base/archive_lock.hpp"
+#include "platform/base/packed_names.hpp"
 #include "platform/base/string_list.hpp"
 
 namespace quarno {
@@ -157,11 +159,16 @@ class TArkDir {
   // The archive being added to is never among them; a file that cannot be read
   // is reported, left out and counted, so the add does not end as a success.
   std::unique_ptr<TStringList> FindFiles(const std::string& mask, bool recurse) const;
+  // The same files handed to `take` one by one as found, for an add of many
+  // files that keeps them its own way.
+  void FindFilesEach(const std::string& mask, bool recurse,
+                     const std::function<void(const std::string&)>& take) const;
   // An add without folders (AddUsePath off) stores each file by its name alone:
   // of the files that would take one name (told apart by case when
   // `case_apart`), the first stays and each later one is named with it, taken
   // out of `files` and counted as left out, so the add does not end as a success.
   void LeaveOutSameNames(TStringList& files, bool case_apart) const;
+  void LeaveOutSameNames(PackedNames& files, bool case_apart) const;
   // Whether the name leads to the archive the add options point at.
   bool IsAddTarget(const std::string& path) const;
 
@@ -278,15 +285,18 @@ class TArkDir {
   int NestingDepth = 0;
 
  private:
+  // Asked of each file of an add in turn: false (and said, and counted) for one
+  // whose name alone is that of a file before it.
+  std::function<bool(const std::string&)> SameNameKeeper(bool case_apart) const;
   // A file as the system knows it, whatever name leads to it.
   struct FileId {
     uint64_t device = 0;
     uint64_t inode = 0;
   };
-  // FindFiles into `result`, passing by the files in `skipped` (the archive
+  // FindFiles into `take`, passing by the files in `skipped` (the archive
   // being added to and its lock file, where they exist).
   void FindFilesInto(const std::string& mask, bool recurse, const std::vector<FileId>& skipped,
-                     TStringList& result) const;
+                     const std::function<void(const std::string&)>& take) const;
   bool RunOneGroup(SupportType type, OperationType operation, bool external);
   // Extracting without folders: takes out of the selection each member whose
   // file would replace one that another member of the job (in `taken`, by

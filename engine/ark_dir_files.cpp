@@ -99,6 +99,12 @@ std::string AddEntryFor(const std::string& path) {
 
 std::unique_ptr<TStringList> TArkDir::FindFiles(const std::string& mask, bool recurse) const {
   auto result = std::make_unique<TStringList>();
+  FindFilesEach(mask, recurse, [&result](const std::string& file) { result->Add(file); });
+  return result;
+}
+
+void TArkDir::FindFilesEach(const std::string& mask, bool recurse,
+                            const std::function<void(const std::string&)>& take) const {
   // The archive is looked at once for the whole search, not once a file.
   int target_index = AddOptions.ArchiveIndex;
   if (target_index < 0 || target_index >= ArchiveCount) target_index = RangeStart;
@@ -112,12 +118,12 @@ std::unique_ptr<TStringList> TArkDir::FindFiles(const std::string& mask, bool re
       if (stat(name.c_str(), &info) == 0) skipped.push_back({uint64_t(info.st_dev), uint64_t(info.st_ino)});
     }
   }
-  FindFilesInto(mask, recurse, skipped, *result);
-  return result;
+  FindFilesInto(mask, recurse, skipped, take);
 }
 
 void TArkDir::FindFilesInto(const std::string& mask, bool recurse,
-                            const std::vector<FileId>& skipped, TStringList& result) const {
+                            const std::vector<FileId>& skipped,
+                            const std::function<void(const std::string&)>& take) const {
   const std::string folder = ExtractFilePath(mask);
   const std::string pattern = ExtractFileName(mask);
   // A fifo, device or socket named by itself is passed over by the search
@@ -164,7 +170,7 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse,
           Message("Cannot read " + path + " (" + problem + "); it is not added.");
           ++files_left_out_;
         } else {
-          result.Add(path);
+          take(path);
         }
       }
     }
@@ -184,7 +190,7 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse,
     }
     FindClose(sub);
   }
-  for (const std::string& sub : subfolders) FindFilesInto(sub + "/" + pattern, true, skipped, result);
+  for (const std::string& sub : subfolders) FindFilesInto(sub + "/" + pattern, true, skipped, take);
 }
 
 }  // namespace quarno

@@ -1,6 +1,8 @@
 // TArkDir: files of one job that would take one name once their folders are left
 // out. The second is never written over the first: it is held back and named with
 // the first, and the operation does not end as a success.
+#include <functional>
+#include <memory>
 #include <set>
 
 #include "engine/ark_dir.hpp"
@@ -35,25 +37,38 @@ bool TArkDir::HoldBackSameNames(std::map<std::string, std::string>& taken) {
   return all;
 }
 
-void TArkDir::LeaveOutSameNames(TStringList& files, bool case_apart) const {
-  if (AddUsePath()) return;
+std::function<bool(const std::string&)> TArkDir::SameNameKeeper(bool case_apart) const {
   int target = AddOptions.ArchiveIndex;
   if (target < 0 || target >= ArchiveCount) target = RangeStart;
   const std::string archive = target >= 0 && target < ArchiveCount ? Archives[target].Name : "";
-  std::map<std::string, std::string> taken;
-  for (int i = 0; i < files.Count();) {
-    const std::string name = ExtractFileName(files[i]);
-    const auto [first, fresh] = taken.try_emplace(case_apart ? name : UpperCase(name), files[i]);
+  auto taken = std::make_shared<std::map<std::string, std::string>>();
+  return [this, case_apart, archive, taken](const std::string& file) {
+    const std::string name = ExtractFileName(file);
+    const auto [first, fresh] = taken->try_emplace(case_apart ? name : UpperCase(name), file);
     // A file named twice is no second file.
-    if (fresh || first->second == files[i]) {
-      ++i;
-      continue;
-    }
-    Message(files[i] + " is not added: without its folders it would replace " + name + " in " +
+    if (fresh || first->second == file) return true;
+    Message(file + " is not added: without its folders it would replace " + name + " in " +
             archive + ", added from " + first->second + " by this job");
     ++files_left_out_;
-    files.Delete(i);
+    return false;
+  };
+}
+
+void TArkDir::LeaveOutSameNames(TStringList& files, bool case_apart) const {
+  if (AddUsePath()) return;
+  const auto keep = SameNameKeeper(case_apart);
+  for (int i = 0; i < files.Count();) {
+    if (keep(files[i]))
+      ++i;
+    else
+      files.Delete(i);
   }
+}
+
+void TArkDir::LeaveOutSameNames(PackedNames& files, bool case_apart) const {
+  if (AddUsePath()) return;
+  const auto keep = SameNameKeeper(case_apart);
+  files.KeepOnly([&keep](std::string_view file) { return keep(std::string(file)); });
 }
 
 }  // namespace quarno

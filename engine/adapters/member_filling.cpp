@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "engine/engine_globals.hpp"
 #include "platform/base/paths.hpp"
@@ -113,15 +114,20 @@ ContentType FillMember(TArkDir& engine, const MemberFacts& facts, const std::str
   return member;
 }
 
-std::string CommonFolder(const TStrings& files, char separator) {
-  if (files.Count() == 0) return {};
-  auto folder_of = [separator](const std::string& file) {
+namespace {
+
+// The lists of an add, one name after another.
+using NameAt = std::function<std::string_view(size_t)>;
+
+std::string CommonFolderOf(size_t count, const NameAt& name, char separator) {
+  if (count == 0) return {};
+  auto folder_of = [separator](std::string_view file) {
     const size_t cut = file.rfind(separator);
-    return cut == std::string::npos ? std::string() : file.substr(0, cut + 1);
+    return cut == std::string_view::npos ? std::string_view() : file.substr(0, cut + 1);
   };
-  std::string common = folder_of(files[0]);
-  for (int i = 1; i < files.Count() && !common.empty(); ++i) {
-    const std::string folder = folder_of(files[i]);
+  std::string common(folder_of(name(0)));
+  for (size_t i = 1; i < count && !common.empty(); ++i) {
+    const std::string_view folder = folder_of(name(i));
     size_t n = 0;
     while (n < common.size() && n < folder.size() && common[n] == folder[n]) ++n;
     common.resize(n);
@@ -131,21 +137,36 @@ std::string CommonFolder(const TStrings& files, char separator) {
   return common;
 }
 
+std::string AddNamesBaseOf(const AddOptionsType& options, size_t count, const NameAt& name) {
+  if (!options.AddBaseDir.empty()) {
+    const std::string base = IncludeTrailingPathDelimiter(ExpandFileName(options.AddBaseDir));
+    bool holds_all = true;
+    for (size_t i = 0; i < count && holds_all; ++i) holds_all = name(i).size() > base.size() && name(i).starts_with(base);
+    if (holds_all) return base;
+  }
+  return CommonFolderOf(count, name, '/');
+}
+
+}  // namespace
+
+std::string CommonFolder(const TStrings& files, char separator) {
+  return CommonFolderOf(
+      size_t(files.Count()), [&files](size_t i) -> std::string_view { return files[int(i)]; },
+      separator);
+}
+
 std::string RelativeToFolder(const std::string& file, const std::string& folder) {
   if (folder.empty() || file.compare(0, folder.size(), folder) != 0) return file;
   return file.substr(folder.size());
 }
 
 std::string AddNamesBase(const AddOptionsType& options, const TStrings& files) {
-  if (!options.AddBaseDir.empty()) {
-    const std::string base = IncludeTrailingPathDelimiter(ExpandFileName(options.AddBaseDir));
-    bool holds_all = true;
-    for (int i = 0; i < files.Count() && holds_all; ++i) {
-      holds_all = files[i].size() > base.size() && files[i].compare(0, base.size(), base) == 0;
-    }
-    if (holds_all) return base;
-  }
-  return CommonFolder(files);
+  return AddNamesBaseOf(options, size_t(files.Count()),
+                        [&files](size_t i) -> std::string_view { return files[int(i)]; });
+}
+
+std::string AddNamesBase(const AddOptionsType& options, const PackedNames& files) {
+  return AddNamesBaseOf(options, files.Count(), [&files](size_t i) { return files[i]; });
 }
 
 void ResetProgressCounter() {

@@ -11,6 +11,7 @@
 
 #include "engine/ark_dir.hpp"
 #include "platform/base/date_time.hpp"
+#include "platform/base/packed_names.hpp"
 #include "platform/base/string_list.hpp"
 
 namespace quarno {
@@ -59,6 +60,7 @@ std::string RelativeToFolder(const std::string& file, const std::string& folder)
 // it is set and holds every file (a conversion's temp folder, the folder the
 // user picked), else the folder the files share.
 std::string AddNamesBase(const AddOptionsType& options, const TStrings& files);
+std::string AddNamesBase(const AddOptionsType& options, const PackedNames& files);
 
 // The byte total every adapter's progress adds to, and the total it heads for
 // where the back-end tells it (reset with the count).

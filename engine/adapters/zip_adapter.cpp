@@ -348,28 +348,28 @@ bool TZipAdapter::Add() {
   const std::string archive = engine_.Archives[index].Name;
 
   // The files: every entry expanded (recursing when asked), less the excluded.
-  // Names that differ only in case are different files here.
-  // A file named twice is added once; the set finds it without a pass over the
-  // files so far.
+  // Names that differ only in case are different files here. A file named twice
+  // is added once. The list is one block of names: an add of many files holds
+  // little beside the names.
   std::string common;
   {
-    TStringList files;
-    files.SetCaseSensitive(true);
-    std::unordered_set<std::string> seen;
+    PackedNames files;
     for (int i = 0; i < options.AddFiles.Count(); ++i) {
-      auto found = engine_.FindFiles(options.AddFiles[i], options.AddSubDir);
-      for (int j = 0; j < found->Count(); ++j) {
-        std::string file = ExpandFileName((*found)[j]);
-        if (Excluded(file, options.AddExclude) || !seen.insert(file).second) continue;
-        files.Add(file);
-      }
+      engine_.FindFilesEach(options.AddFiles[i], options.AddSubDir, [&](const std::string& found) {
+        const std::string file = ExpandFileName(found);
+        if (!Excluded(file, options.AddExclude)) files.Add(file);
+      });
     }
     engine_.LeaveOutSameNames(files, true);
     if (files.Count() == 0) {
       engine_.Message("No files to add.");
       return false;
     }
-    if (engine_.VersionControl) return AddVersions(files);
+    if (engine_.VersionControl) {
+      TStringList listed;
+      for (size_t i = 0; i < files.Count(); ++i) listed.Add(std::string(files[i]));
+      return AddVersions(listed);
+    }
 
     kit.SetZipFileName(archive);
     kit.AddOptions.reset();
@@ -393,8 +393,16 @@ bool TZipAdapter::Add() {
     if (options.MaxVolumeSize != 0) kit.AddOptions.set(AddDiskSpan);
 
     common = AddNamesBase(options, files);
+    // The names go as they are: a file called ">a" or "a<b" is no pattern.
+    const auto relative = [&common](std::string_view file) {
+      return !common.empty() && file.starts_with(common) ? file.substr(common.size()) : file;
+    };
     kit.FSpecArgs.Clear();
-    for (int i = 0; i < files.Count(); ++i) kit.FSpecArgs.Add(RelativeToFolder(files[i], common));
+    kit.FSpecFiles.clear();
+    size_t bytes = 0;
+    for (size_t i = 0; i < files.Count(); ++i) bytes += relative(files[i]).size() + 1;
+    kit.FSpecFiles.reserve(bytes);
+    for (size_t i = 0; i < files.Count(); ++i) kit.AddFileName(relative(files[i]));
   }  // the kit holds the names now: the lists made here do not last through the add
   kit.SetRootDir(common);
   error_messages_ = 0;

@@ -441,7 +441,7 @@ void TZipKit::RunZipCommand(ZipCommandRecord& rec, bool loaded_here,
 void TZipKit::AddFiles() {
   listed_.reset();  // the archive is about to change
   processed_count_ = 0;
-  if (FSpecArgs.Count() == 0) return ReportMessage(ZM_NoFilesToZip);
+  if (FSpecArgs.Count() == 0 && FSpecFiles.empty()) return ReportMessage(ZM_NoFilesToZip);
   if (zip_file_name_.empty()) return ReportMessage(ZM_NoZipSpecified);
   const bool encrypt = AddOptions.test(AddEncrypt);
   if (Unattended && encrypt && Password.empty())
@@ -501,6 +501,8 @@ void TZipKit::AddFiles() {
 
   // The patterns stand for the names from here on (the run clears them anyway).
   FSpecArgs.Clear();
+  const std::string files = std::move(FSpecFiles);
+  FSpecFiles.clear();
   const std::string suffixes = StoreSuffixText();
   const bool global_password = !Password.empty() &&
                                static_cast<int>(Password.size()) <= kZipMaxPasswordLength;
@@ -515,6 +517,16 @@ void TZipKit::AddFiles() {
       r.password = patterns[i].password.empty() ? nullptr : patterns[i].password.c_str();
     else if (global_password)
       r.password = Password.c_str();
+    if (!root_dir_.empty()) r.rootDir = root_dir_.c_str();
+  }
+  if (!files.empty()) {
+    ZipFilePattern& r = pattern_records.emplace_back();
+    r.filePattern = "";
+    r.fileList = files.data();
+    r.fileListSize = files.size();
+    r.encrypt = Flag(encrypt);
+    r.recurse = AddOptions.test(AddRecurseDirs) ? kZipTrue16 : 0;
+    if (global_password) r.password = Password.c_str();
     if (!root_dir_.empty()) r.rootDir = root_dir_.c_str();
   }
   std::vector<std::string> excludes;

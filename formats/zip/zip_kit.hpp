@@ -156,6 +156,14 @@ class TZipKit {
   // File patterns of add, delete and extract, and exclusions of an add.
   TStringList FSpecArgs;
   TStringList FSpecArgsExcl;
+  // Files an add takes beside FSpecArgs, each name ended by '\0' (AddFileName):
+  // one block instead of a line a file, and taken as they are, no prefix or
+  // password read from them. The add clears it.
+  std::string FSpecFiles;
+  void AddFileName(std::string_view name) {
+    FSpecFiles.append(name);
+    FSpecFiles.push_back('\0');
+  }
 
   // False: a directory read hands its entries to OnNewName alone and keeps none
   // (GetCount() is then 0), for a caller that makes its own records of them; what

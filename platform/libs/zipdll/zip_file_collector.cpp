@@ -7,11 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
-#include <unordered_set>
+#include <stdexcept>
 
 #include "platform/base/file_masks.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/long_paths.hpp"
+#include "platform/base/name_index_set.hpp"
 
 namespace quarno::ziplib {
 namespace {
@@ -63,7 +64,8 @@ std::string BaseName(const std::string& path) {
 
 class Collector {
  public:
-  explicit Collector(const ZipAddOptions& options) : options_(options) {}
+  explicit Collector(const ZipAddOptions& options)
+      : options_(options), stored_(StoredNameAt{&result_.items}) {}
 
   void Add(const ZipAddPattern& line);
   ZipCollection Take() { return std::move(result_); }
@@ -71,16 +73,24 @@ class Collector {
  private:
   // Adds one file or folder found; `from_mask` marks those found by a mask or by
   // walking a folder (hidden files are left out of those).
+  // `named`: the line's own text for the file, which the list may point into.
   bool Take(const ZipAddPattern& line, const std::string& path, const std::string& base,
-            const struct stat& info, bool from_mask);
+            const struct stat& info, bool from_mask, std::string_view named = {});
+  // One pattern of the line, taken from `base` (absolute, without a final "/").
+  void AddPattern(const ZipAddPattern& line, std::string_view text, const std::string& base);
   void Walk(const ZipAddPattern& line, const std::string& folder, const std::string& base,
             const std::string& mask, bool folders_too, bool& matched, int depth);
   bool Excluded(const std::string& stored_name, const std::string& path) const;
 
+  struct StoredNameAt {
+    const ZipAddList* items;
+    std::string_view operator()(uint32_t index) const { return items->StoredName(index); }
+  };
+
   const ZipAddOptions& options_;
   ZipCollection result_;
-  // Views of the stored names in result_'s list, whose texts never move.
-  std::unordered_set<std::string_view> stored_;
+  // The stored names taken so far, by their place in result_'s list.
+  NameIndexSet<StoredNameAt> stored_;
 };
 
 bool Collector::Excluded(const std::string& stored_name, const std::string& path) const {
@@ -93,7 +103,7 @@ bool Collector::Excluded(const std::string& stored_name, const std::string& path
 }
 
 bool Collector::Take(const ZipAddPattern& line, const std::string& path, const std::string& base,
-                     const struct stat& info, bool from_mask) {
+                     const struct stat& info, bool from_mask, std::string_view named) {
   const bool folder = S_ISDIR(info.st_mode);
   if (from_mask && !options_.hidden_files && BaseName(path).starts_with(".")) return false;
   if (!folder && !S_ISREG(info.st_mode)) return false;  // devices, pipes, sockets
@@ -107,7 +117,7 @@ bool Collector::Take(const ZipAddPattern& line, const std::string& path, const s
     stored += '/';
   }
   if (Excluded(stored, path)) return true;
-  if (stored_.contains(stored)) return true;
+  if (stored_.Find(stored) != stored_.npos) return true;
   // The permission check alone: opening and closing every file here cost a third of
   // the calls of a small-file add. A file that still cannot be opened when its data
   // is read fails the whole add, so nothing unread is ever reported as stored.
@@ -115,9 +125,11 @@ bool Collector::Take(const ZipAddPattern& line, const std::string& path, const s
     result_.unreadable.push_back(path);
     return true;
   }
-  result_.items.Add(path, stored, folder, line.encrypt && !folder, line.password,
+  const bool lasts = !named.empty() && named == stored;
+  result_.items.Add(path, lasts ? named : std::string_view(stored), base, lasts, folder,
+                    line.encrypt && !folder, line.password,
                     {info.st_mode, info.st_size, info.st_mtime});
-  stored_.insert(result_.items[result_.items.size() - 1].stored_name);
+  stored_.Insert(uint32_t(result_.items.size() - 1));
   return true;
 }
 
@@ -163,7 +175,18 @@ void Collector::Add(const ZipAddPattern& line) {
   std::string base = line.root.empty() ? CurrentFolder() : std::string(line.root);
   while (base.size() > 1 && (base.back() == '/' || base.back() == '\\')) base.pop_back();
   if (!base.starts_with("/")) base = CurrentFolder() + "/" + base;
-  std::string pattern(line.pattern);
+  if (line.files.empty()) return AddPattern(line, line.pattern, base);
+  for (size_t start = 0; start < line.files.size();) {
+    size_t end = line.files.find('\0', start);
+    if (end == std::string_view::npos) end = line.files.size();
+    if (end > start) AddPattern(line, line.files.substr(start, end - start), base);
+    start = end + 1;
+  }
+}
+
+void Collector::AddPattern(const ZipAddPattern& line, std::string_view text,
+                           const std::string& base) {
+  std::string pattern(text);
   while (pattern.size() > 1 && pattern.back() == '/') pattern.pop_back();
   const std::string full = pattern.starts_with("/") ? pattern : base + "/" + pattern;
   bool matched = false;
@@ -178,52 +201,75 @@ void Collector::Add(const ZipAddPattern& line) {
   } else {
     struct stat info {};
     if (StatLongPath(full, info) == 0) {
-      matched = Take(line, full, base, info, false);
+      matched = Take(line, full, base, info, false, text);
       if (S_ISDIR(info.st_mode) && line.recurse) Walk(line, full, base, "*", true, matched, 0);
     }
   }
-  if (!matched) result_.unmatched.emplace_back(line.pattern);
+  if (!matched) result_.unmatched.emplace_back(text);
 }
 
 }  // namespace
 
-const char* ZipAddList::Keep(std::string_view text) {
-  constexpr size_t kBlock = size_t(1) << 16;
-  if (block_used_ + text.size() > block_size_) {
-    block_size_ = std::max(kBlock, text.size());
-    blocks_.push_back(std::make_unique<char[]>(block_size_));
-    block_used_ = 0;
-  }
-  char* at = blocks_.back().get() + block_used_;
-  std::copy(text.begin(), text.end(), at);
-  block_used_ += text.size();
-  return at;
-}
-
-void ZipAddList::Add(std::string_view path, std::string_view stored_name, bool is_folder,
-                     bool encrypt, std::string_view password, const ZipFileFacts& info) {
+void ZipAddList::Add(std::string_view path, std::string_view stored_name, std::string_view base,
+                     bool name_lasts, bool is_folder, bool encrypt, std::string_view password,
+                     const ZipFileFacts& info) {
   Packed item{};
-  item.path = Keep(path);
-  item.path_size = uint32_t(path.size());
-  // Mostly the stored name is the end of the path.
-  item.name = path.ends_with(stored_name)
-                  ? item.path + (path.size() - stored_name.size())
-                  : Keep(stored_name);
   item.name_size = uint32_t(stored_name.size());
+  // Mostly the path is the add's folder and the stored name.
+  size_t base_index = kOwnPath;
+  if (path.size() == base.size() + 1 + stored_name.size() && path.starts_with(base) &&
+      path[base.size()] == '/' && path.ends_with(stored_name)) {
+    if (bases_.empty() || bases_.back() != base) {
+      if (bases_.size() < kOwnPath) bases_.emplace_back(base);
+    }
+    if (!bases_.empty() && bases_.back() == base) base_index = bases_.size() - 1;
+  }
+  item.base = uint16_t(base_index);
+  if (base_index != kOwnPath) {
+    item.text = name_lasts ? stored_name.data() : text_.Keep(stored_name);
+  } else {
+    // Else mostly the stored name is the end of the path.
+    item.name_follows = !path.ends_with(stored_name);
+    item.text = text_.Keep(path, item.name_follows ? stored_name : std::string_view());
+    item.path_size = uint32_t(path.size());
+  }
   size_t index = 0;
   while (index < passwords_.size() && passwords_[index] != password) ++index;
-  if (index == passwords_.size()) passwords_.emplace_back(password);
-  item.password = uint32_t(index);
+  if (index == passwords_.size()) {
+    // A password is given a line: no add has this many lines of their own.
+    if (index >= (1 << 15)) throw std::length_error("too many passwords");
+    passwords_.emplace_back(password);
+  }
+  item.password = uint16_t(index);
   item.is_folder = is_folder;
   item.encrypt = encrypt;
-  item.info = info;
+  item.size = info.size;
+  item.mtime = info.mtime;
+  item.mode = info.mode;
   items_.push_back(item);
+}
+
+std::string_view ZipAddList::StoredName(size_t index) const {
+  const Packed& item = items_[index];
+  if (item.base != kOwnPath) return std::string_view(item.text, item.name_size);
+  const char* name = item.name_follows ? item.text + item.path_size
+                                       : item.text + item.path_size - item.name_size;
+  return std::string_view(name, item.name_size);
 }
 
 ZipAddItem ZipAddList::operator[](size_t index) const {
   const Packed& item = items_[index];
-  return {std::string_view(item.path, item.path_size), std::string_view(item.name, item.name_size),
-          passwords_[item.password], item.is_folder, item.encrypt, item.info};
+  const std::string_view name = StoredName(index);
+  std::string path;
+  if (item.base != kOwnPath) {
+    const std::string& base = bases_[item.base];
+    path.reserve(base.size() + 1 + name.size());
+    path.append(base).append(1, '/').append(name);
+  } else {
+    path.assign(item.text, item.path_size);
+  }
+  return {std::move(path), name, passwords_[item.password], item.is_folder != 0,
+          item.encrypt != 0, {item.mode, item.size, item.mtime}};
 }
 
 std::string StoredNameFor(const std::string& path, const std::string& base, bool folder_names) {

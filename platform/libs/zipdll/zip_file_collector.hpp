@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/base/text_blocks.hpp"
 
 namespace quarno::ziplib {
 
@@ -19,6 +22,9 @@ struct ZipAddPattern {
   bool recurse = false;
   bool encrypt = false;
   std::string_view password;
+  // Files named one by one, each ended by '\0'; when set, these are the line's
+  // patterns and `pattern` is unused.
+  std::string_view files;
 };
 
 struct ZipAddOptions {
@@ -39,9 +45,10 @@ struct ZipFileFacts {
   time_t mtime = 0;
 };
 
-// One file or folder to store, as the list hands it out: the texts are the list's.
+// One file or folder to store, as the list hands it out: the stored name is the
+// list's text.
 struct ZipAddItem {
-  std::string_view path;         // the file on disk
+  std::string path;              // the file on disk
   std::string_view stored_name;  // the name in the archive; folders end with "/"
   std::string_view password;
   bool is_folder = false;
@@ -50,38 +57,53 @@ struct ZipAddItem {
 };
 
 // The files of an add in the order found. Kept compact, as an add may find millions:
-// the texts in blocks that never move (a stored name that ends the path is not
-// stored twice), a few fixed fields a file.
+// the texts in blocks that never move, a few fixed fields a file. A path that is
+// the add's folder and the stored name keeps the name alone, and a name whose text
+// outlives the list (the caller's) is not copied at all.
 class ZipAddList {
  public:
   ZipAddList() = default;
   ZipAddList(ZipAddList&&) = default;
   ZipAddList& operator=(ZipAddList&&) = default;
 
-  void Add(std::string_view path, std::string_view stored_name, bool is_folder, bool encrypt,
-           std::string_view password, const ZipFileFacts& info);
+  // `base`: the folder the names are taken from, without a final "/";
+  // `name_lasts`: the text of `stored_name` outlives the list.
+  void Add(std::string_view path, std::string_view stored_name, std::string_view base,
+           bool name_lasts, bool is_folder, bool encrypt, std::string_view password,
+           const ZipFileFacts& info);
   size_t size() const { return items_.size(); }
   bool empty() const { return items_.empty(); }
   ZipAddItem operator[](size_t index) const;
+  std::string_view StoredName(size_t index) const;
+  // Without making the item's path.
+  bool Encrypted(size_t index) const { return items_[index].encrypt != 0; }
+  bool HasOwnPassword(size_t index) const { return !passwords_[items_[index].password].empty(); }
+  bool IsFolder(size_t index) const { return items_[index].is_folder != 0; }
+  off_t Size(size_t index) const { return items_[index].size; }
 
  private:
+  static constexpr uint16_t kOwnPath = (1 << 14) - 1;
+  // Forty bytes.
   struct Packed {
-    const char* path;
-    const char* name;
+    // The path, with the stored name after it unless it is the path's end; or,
+    // under a base, the stored name alone.
+    const char* text;
     uint32_t path_size;
     uint32_t name_size;
-    uint32_t password;  // index in passwords_
-    bool is_folder;
-    bool encrypt;
-    ZipFileFacts info;
+    off_t size;
+    time_t mtime;
+    mode_t mode;
+    uint16_t password : 15;  // index in passwords_
+    uint16_t encrypt : 1;
+    uint16_t base : 14;      // index in bases_, or kOwnPath
+    uint16_t name_follows : 1;
+    uint16_t is_folder : 1;
   };
-  const char* Keep(std::string_view text);
-
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t block_used_ = 0;
-  size_t block_size_ = 0;
-  std::vector<Packed> items_;
+  TextBlocks text_;
+  // In fixed blocks: a vector's doubling would leave up to as much again unused.
+  std::deque<Packed> items_;
   std::vector<std::string> passwords_;  // each distinct one once (one a pattern at most)
+  std::vector<std::string> bases_;      // each distinct one once (one a pattern at most)
 };
 
 struct ZipCollection {
@@ -90,6 +112,7 @@ struct ZipCollection {
   std::vector<std::string> unreadable;  // files found that cannot be read
 };
 
+// The collection's stored names may be the lines' own texts: those outlive it.
 ZipCollection CollectFiles(const std::vector<ZipAddPattern>& lines, const ZipAddOptions& options);
 
 // The stored name for `path` taken relative to `base`: "." and ".." resolved, none

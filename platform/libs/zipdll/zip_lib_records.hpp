@@ -154,7 +154,12 @@ struct ZipFilePattern {
   uint16_t recurse;       // 16-bit recurse flag
   uint8_t reserved2[14];
   const char* rootDir;    // folder relative patterns are taken from, or nullptr
-  uint8_t reserved3[64];
+  // Files of this line named one by one, or nullptr: each name ended by '\0',
+  // fileListSize bytes in all, each taken as it is (no prefix or password read
+  // from it). Many files go in one line instead of a record each.
+  const char* fileList;
+  uint64_t fileListSize;
+  uint8_t reserved3[48];
 };
 
 // The command record of "ZipDllExec".

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/base/atomic_file.hpp"
@@ -21,6 +21,7 @@
 #include "platform/base/file_masks.hpp"
 #include "platform/base/link_chain.hpp"
 #include "platform/base/long_paths.hpp"
+#include "platform/base/name_index_set.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/libs/zipdll/zip_archive_file.hpp"
@@ -406,7 +407,8 @@ class ZipRun {
   // The name an item gets in the archive: UTF-8, as the component renames it, DOS
   // form when asked; false when the component asked to stop.
   bool EntryName(const ZipAddItem& item, std::string& name);
-  // After the new archive is in place: the moved files removed, its time set.
+  // After the new archive is in place: the moved files removed (`taken`, the items
+  // written, is needed only for those), its time set.
   void FinishAdd(const ZipAddList& items, const std::vector<uint32_t>& taken);
 
   const ZipCommandRecord& command_;
@@ -617,9 +619,13 @@ int32_t ZipRun::Add() {
   lines.reserve(size_t(std::max(command_.argc, 0)));
   for (int32_t i = 0; i < command_.argc && command_.filePatterns != nullptr; ++i) {
     const ZipFilePattern& record = command_.filePatterns[i];
-    if (record.filePattern == nullptr || *record.filePattern == '\0') continue;
     ZipAddPattern line;
-    line.pattern = record.filePattern;
+    if (record.fileList != nullptr && record.fileListSize > 0)
+      line.files = std::string_view(record.fileList, size_t(record.fileListSize));
+    else if (record.filePattern == nullptr || *record.filePattern == '\0')
+      continue;
+    else
+      line.pattern = record.filePattern;
     if (record.rootDir != nullptr) line.root = record.rootDir;
     line.recurse = record.recurse != 0;
     line.encrypt = record.encrypt != 0;
@@ -661,7 +667,7 @@ int32_t ZipRun::Add() {
   std::string global_password;
   bool need_global = false;
   for (size_t i = 0; i < found.items.size(); ++i)
-    need_global |= found.items[i].encrypt && found.items[i].password.empty();
+    need_global |= found.items.Encrypted(i) && !found.items.HasOwnPassword(i);
   if (need_global && !GlobalPassword(global_password)) return 0;
 
   const bool freshen = command_.freshen != 0 && command_.update == 0;
@@ -674,9 +680,8 @@ int32_t ZipRun::Add() {
   bool encrypted = false;
   int64_t file_bytes = 0;
   for (size_t i = 0; i < found.items.size(); ++i) {
-    const ZipAddItem item = found.items[i];
-    encrypted |= item.encrypt;
-    if (!item.is_folder) file_bytes += item.info.size;
+    encrypted |= found.items.Encrypted(i);
+    if (!found.items.IsFolder(i)) file_bytes += found.items.Size(i);
   }
   if (!archive_exists && errno == ENOENT && !freshen && !encrypted &&
       file_bytes <= (int64_t(3) << 30))
@@ -725,7 +730,7 @@ int32_t ZipRun::Add() {
 
     const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.size == 0;
     EntryDeflater* own = !store && item.info.size <= kOwnDeflateLimit ? deflater_.get() : nullptr;
-    auto* state = new FileSource(std::string(item.path), name, item.info, channel_, own);
+    auto* state = new FileSource(item.path, name, item.info, channel_, own);
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&FileSource::Callback, state, &error);
@@ -784,7 +789,7 @@ void ZipRun::FinishAdd(const ZipAddList& items, const std::vector<uint32_t>& tak
     std::vector<std::string> folders;
     for (const uint32_t index : taken) {
       const ZipAddItem item = items[index];
-      const std::string path(item.path);
+      const std::string& path = item.path;
       if (item.is_folder) {
         folders.push_back(path);
       } else if (unlink(path.c_str()) != 0) {
@@ -852,7 +857,7 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
     entry.flags |= uint16_t(level < 3 ? 0x4 : level > 7 ? 0x2 : 0);
   }
 
-  const std::string path(item.path);
+  const std::string& path = item.path;
   const int fd = OpenLongPath(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
@@ -977,30 +982,40 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
   if (level > 0) deflater_ = std::make_unique<EntryDeflater>(level);
 
   StreamWriter writer(temp.fd());
-  // The names written so far, to refuse a second entry of the same name: the views
-  // point into the found list, or into `changed` for names given another form.
-  std::unordered_set<std::string_view> names;
-  names.reserve(found.items.size());
-  std::vector<std::unique_ptr<std::string>> changed;
+  // The found list holds each stored name once. A name given another form (by the
+  // component, or as UTF-8 or DOS) may meet another: from the first such name on,
+  // the names written so far are kept by number to refuse a second entry of one
+  // name, those given another form in `changed`.
+  std::unordered_map<uint32_t, std::string> changed;
+  const auto name_at = [&found, &changed](uint32_t index) -> std::string_view {
+    if (!changed.empty()) {
+      const auto other = changed.find(index);
+      if (other != changed.end()) return other->second;
+    }
+    return found.items.StoredName(index);
+  };
+  NameIndexSet<decltype(name_at)> names(name_at);
+  // Kept only for the files to move afterwards.
   std::vector<uint32_t> taken;
-  taken.reserve(found.items.size());
+  int32_t written = 0;
   for (uint32_t i = 0; i < found.items.size(); ++i) {
     const ZipAddItem item = found.items[i];
     std::string name;
     if (!EntryName(item, name)) return 0;
-    std::string_view key = item.stored_name;
     if (name != item.stored_name) {
-      changed.push_back(std::make_unique<std::string>(name));
-      key = *changed.back();
+      if (changed.empty())
+        for (uint32_t before = 0; before < i; ++before) names.Insert(before);
+      changed.emplace(i, name);
     }
-    if (!names.insert(key).second) {
+    if (!changed.empty() && !names.Insert(i)) {
       if (item.is_folder) continue;
       channel_.Message(name + ": " + ErrorText(ZIP_ER_EXISTS), zleWriteArchive);
       return 0;
     }
     const bool store = level == 0 || HasSuffix(name, store_suffixes) || item.info.size == 0;
     if (!StreamFile(writer, item, name, store, level)) return 0;
-    taken.push_back(i);
+    if (command_.move != 0) taken.push_back(i);
+    ++written;
   }
   std::string comment;
   if (command_.archiveComment != nullptr)
@@ -1019,7 +1034,7 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
   temp.Release();
   channel_.Send(zcaEndOfBatch, 0, 0);
   FinishAdd(found.items, taken);
-  return int32_t(taken.size());
+  return written;
 }
 
 int32_t ZipRun::Delete() {

@@ -79,12 +79,25 @@ void StreamWriter::PutHeader(std::string& out, const StreamEntry& entry, bool ce
   out += entry.name;
 }
 
+void StreamWriter::PutCentral(const StreamEntry& entry, uint64_t offset) {
+  // Blocks of a fixed size rather than one buffer that doubles: the records are
+  // all an add keeps of its entries, and a doubling buffer leaves up to as much
+  // again unused, twice that while it moves.
+  constexpr size_t kBlock = size_t(1) << 20;
+  const size_t size = 46 + entry.name.size();
+  if (central_.empty() || central_.back().size() + size > central_.back().capacity()) {
+    central_.emplace_back().reserve(std::max(kBlock, size));
+  }
+  PutHeader(central_.back(), entry, true, offset);
+  central_size_ += size;
+}
+
 bool StreamWriter::AddWhole(const StreamEntry& entry, std::string_view data) {
   const uint64_t offset = position_;
   std::string header;
   PutHeader(header, entry, false, 0);
   if (!Put(header.data(), header.size()) || !Put(data.data(), data.size())) return false;
-  PutHeader(central_, entry, true, offset);
+  PutCentral(entry, offset);
   ++entries_;
   return true;
 }
@@ -116,16 +129,19 @@ bool StreamWriter::FinishEntry(uint32_t crc, uint64_t packed_size, uint64_t size
   } else if (!WriteAt(fields, sizeof fields, at)) {
     return false;
   }
-  PutHeader(central_, open_, true, open_offset_);
+  PutCentral(open_, open_offset_);
   ++entries_;
   return true;
 }
 
 bool StreamWriter::Finish(std::string_view comment) {
   const uint64_t central_at = position_;
-  const uint64_t central_size = central_.size();
-  if (!Put(central_.data(), central_.size())) return false;
-  std::string().swap(central_);
+  const uint64_t central_size = central_size_;
+  for (std::string& block : central_) {
+    if (!Put(block.data(), block.size())) return false;
+    std::string().swap(block);
+  }
+  central_.clear();
   std::string end;
   // A plain field at its largest says "see the zip64 record", so a count of
   // exactly 0xFFFF (or a size or offset of 0xFFFFFFFF) needs that record too.

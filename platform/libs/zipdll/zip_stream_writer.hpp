@@ -1,6 +1,6 @@
 // Writes a new archive front to back, each entry as it comes: its local header and
 // data go out through one buffer, and all that is kept of it until the end is its
-// central directory record, appended to one growing buffer. An add of many small
+// central directory record, appended to blocks of records. An add of many small
 // files so holds a few dozen bytes an entry instead of a library's entry objects.
 //
 // The records are those the libzip road writes for the same entries (same fields,
@@ -51,6 +51,7 @@ class StreamWriter {
 
  private:
   void PutHeader(std::string& out, const StreamEntry& entry, bool central, uint64_t offset);
+  void PutCentral(const StreamEntry& entry, uint64_t offset);
   bool Put(const void* data, size_t length);
   bool Flush();
   bool WriteAt(const char* data, size_t length, uint64_t offset);
@@ -60,7 +61,9 @@ class StreamWriter {
   std::string buffer_;     // bytes not yet written, from buffer_start_
   uint64_t buffer_start_ = 0;
   uint64_t position_ = 0;  // the size of the archive so far
-  std::string central_;    // the central directory records so far
+  // The central directory records so far, in blocks.
+  std::vector<std::string> central_;
+  uint64_t central_size_ = 0;
   uint64_t entries_ = 0;
   StreamEntry open_;       // the entry Append writes to, its name in open_name_
   std::string open_name_;

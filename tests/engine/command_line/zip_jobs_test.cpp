@@ -176,6 +176,32 @@ TEST_F(ZipJobs, ANewArchiveOfThousandsOfFilesIsWhole) {
   EXPECT_TRUE(ReadFile(work + "out/noise.bin") == testing::NoiseBytes(1200000, 7));
 }
 
+// Files whose names read like the library's pattern marks (a leading ">" or "|",
+// a "<" before a password) are files like any other: each goes in under its own
+// name, whether its folder or the file itself is named.
+TEST_F(ZipJobs, NamesWithPatternMarksAreAddedAsTheyAre) {
+  const std::string work = sandbox_.Work();
+  const std::vector<std::string> names = {">up.txt", "|flat.txt", "a<b.txt", "plain.txt"};
+  for (const std::string& name : names) WriteFile(work + "src/" + name, "in " + name);
+  KeepFoldersOnAddAndExtract();
+  struct Row {
+    std::string archive;
+    std::vector<std::string> added;
+  };
+  std::vector<Row> rows = {{"folder.zip", {work + "src"}}, {"named.zip", {}}};
+  for (const std::string& name : names) rows[1].added.push_back(work + "src/" + name);
+  for (const Row& row : rows) {
+    std::vector<std::string> arguments = {"/a", work + row.archive};
+    arguments.insert(arguments.end(), row.added.begin(), row.added.end());
+    const ProcessResult added = Run(arguments);
+    EXPECT_EQ(added.exit_code, 0) << row.archive << ": " << added.standard_error;
+    const std::string out = work + row.archive + ".out/";
+    ASSERT_TRUE(RunProcess("unzip", {"-q", work + row.archive, "-d", out}).Succeeded());
+    for (const std::string& name : names)
+      EXPECT_EQ(ReadFile(out + name), "in " + name) << row.archive << ": " << name;
+  }
+}
+
 // A member whose name leads out of the target is refused by name, once, with
 // status 1; the good members are still extracted.
 TEST_F(ZipJobs, AnUnsafeNameIsRefusedAndTheRestExtracted) {

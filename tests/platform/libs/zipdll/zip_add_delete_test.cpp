@@ -305,6 +305,44 @@ TEST_F(ZipAddTest, ForcedDosNamesAreShortUpperCaseNames) {
               UnorderedElementsAre("LONG_FIL.TEX", "SUB_DIR/", "SUB_DIR/AB_C_D.TXT"));
 }
 
+// Two files that end up with one name in a new archive (given it by the component,
+// or by the DOS form), whichever comes first, fail the add with the name; no
+// archive is left.
+TEST_F(ZipAddTest, TwoFilesGivenOneNameFailTheAdd) {
+  const std::string folder = Folder("one");
+  WriteFile(folder + "/a.txt", "1");
+  WriteFile(folder + "/b.txt", "2");
+  WriteFile(folder + "/Long name one.txt", "3");
+  WriteFile(folder + "/Long name two.txt", "4");
+  struct Row {
+    std::vector<std::string> files;
+    std::vector<std::pair<std::string, std::string>> renames;
+    bool force_dos;
+    std::string name;
+  };
+  const std::vector<Row> rows = {
+      {{"a.txt", "b.txt"}, {{"b.txt", "a.txt"}}, false, "a.txt"},  // the later one renamed
+      {{"a.txt", "b.txt"}, {{"a.txt", "b.txt"}}, false, "b.txt"},  // the earlier one
+      {{"Long name one.txt", "Long name two.txt"}, {}, true, "LONG_NAM.TXT"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    script_.calls.clear();
+    script_.renames = row.renames;
+    AddOptions options;
+    options.root = folder;
+    options.recurse = false;
+    options.force_dos = row.force_dos;
+    const std::string archive = temp_ + "/one.zip";
+    EXPECT_EQ(Add(archive, row.files, options), 0);
+    const std::vector<std::string> messages = script_.Messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+      return m.find(row.name + ": File already exists") != std::string::npos;
+    })) << ::testing::PrintToString(messages);
+    EXPECT_FALSE(Exists(archive));
+  }
+}
+
 TEST_F(ZipAddTest, WritesUtf8NamesWithTheUtf8Flag) {
   const std::string folder = Folder("u");
   const std::string name =
