@@ -1,6 +1,7 @@
 # Sourced by the benchmark scripts that time our side against a peer, row by row:
-# each round runs the row's preparation, our command, the preparation again and
-# the peer's command (interleaved, so a busy machine weighs on both alike), and
+# each round runs the row's preparation and one side's command, then the
+# preparation again and the other side's (interleaved, so a busy machine weighs
+# on both alike; the sides take turns going first), and
 # the row prints the least and the median of the per-round CPU ratio (user +
 # system, whole process) and the peak memory of each side.
 #
@@ -24,10 +25,19 @@ compare_row() {
   local name="$1" goal="$2" prepare="$3" ours="$4" peer="$5"
   local ratios=() ours_kb=0 peer_kb=0 ours_cpu ours_mem peer_cpu peer_mem r
   for ((r = 0; r < rounds; r++)); do
-    sh -c "$prepare"
-    read -r ours_cpu ours_mem < <(measure "$ours")
-    sh -c "$prepare"
-    read -r peer_cpu peer_mem < <(measure "$peer")
+    # Who goes first changes every round: the side that follows meets the page
+    # cache and the write-back the other one left.
+    if ((r % 2 == 0)); then
+      sh -c "$prepare"
+      read -r ours_cpu ours_mem < <(measure "$ours")
+      sh -c "$prepare"
+      read -r peer_cpu peer_mem < <(measure "$peer")
+    else
+      sh -c "$prepare"
+      read -r peer_cpu peer_mem < <(measure "$peer")
+      sh -c "$prepare"
+      read -r ours_cpu ours_mem < <(measure "$ours")
+    fi
     ratios+=("$(awk -v a="$ours_cpu" -v b="$peer_cpu" 'BEGIN { printf "%.4f", a / (b > 0.001 ? b : 0.001) }')")
     ((ours_mem > ours_kb)) && ours_kb=$ours_mem
     ((peer_mem > peer_kb)) && peer_kb=$peer_mem
