@@ -227,6 +227,31 @@ TEST_F(JobStatus, AddKeepsCaseTwinsNamesUnreadableFilesAndSkipsItself) {
   EXPECT_THAT(names, ::testing::UnorderedElementsAre("x.h", "X.h"));
 }
 
+// A job over two archives where one fails says no "Operation OK" for the other:
+// the job as a whole did not go well.
+TEST_F(JobStatus, AJobWithAFailedArchiveNeverSaysOperationOk) {
+  if (!Built("tar32.so")) GTEST_SKIP() << "no tar library";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src");
+  WriteFile(work + "src/one.txt", std::string(5000, '1'));
+  WriteFile(work + "src/two.txt", std::string(5000, '2'));
+  ASSERT_TRUE(Peer("tar", {"-czf", "good.tgz", "-C", "src", "."}));
+  const std::string good = ReadFile(work + "good.tgz");
+  WriteFile(work + "cut.tgz", good.substr(0, good.size() / 2));
+
+  const std::vector<std::vector<std::string>> jobs = {
+      {"/t", work + "good.tgz", work + "cut.tgz"},
+      {"/e", work + "out/", work + "good.tgz", work + "cut.tgz"},
+  };
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job[0]);
+    const ProcessResult result = Run(job);
+    EXPECT_EQ(result.exit_code, 1) << result.standard_error;
+    EXPECT_THAT(result.standard_error, HasSubstr("cut.tgz"));
+    EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
+  }
+}
+
 // Partial copies that killed runs of ours left beside an archive carry the
 // archive's name and ours; the next add to it sweeps those of dead runs and
 // keeps those of a run that still goes on.
