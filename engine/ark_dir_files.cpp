@@ -140,8 +140,11 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse,
   const bool folders_here = recurse && (pattern == "*" || pattern == "*.*");
   std::vector<std::string> subfolders;
 
+  // Fifos, devices and sockets are asked for too: each one met is told as left out.
   TSearchRec rec;
-  int status = FindFirst(mask, faHidden | faArchive | faReadOnly | (folders_here ? faDirectory : 0),
+  int status = FindFirst(mask,
+                         faHidden | faArchive | faReadOnly | faSysFile |
+                             (folders_here ? faDirectory : 0),
                          rec);
   if (status != 0 && status != ENOENT) {
     // Whatever it holds is left out: the add is not whole.
@@ -158,6 +161,8 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse,
       } else if (std::any_of(skipped.begin(), skipped.end(), [&](const FileId& file) {
                    return rec.Device == file.device && rec.Inode == file.inode;
                  })) {
+      } else if (S_ISLNK(rec.Mode)) {
+        // A link that leads nowhere holds no file to add.
       } else {
         // The search's own look at the file tells a plain one; only others (and
         // the permission check) need the system again.

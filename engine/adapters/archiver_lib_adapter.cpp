@@ -218,9 +218,12 @@ void TArchiverLibAdapter::SelectArchive(TArkDir& engine, const std::string& name
 }
 
 bool TArchiverLibAdapter::Report(TArkDir& engine, int code) {
+  // Success is told by the job's result: a line of it here would stand in the
+  // output of a job that fails later on (another archive, a file left out).
+  if (code == 0) return true;
   const std::string text = ArchiverReturnCodeText(code);
   if (!text.empty()) engine.Message(text, code);
-  return code == 0;
+  return false;
 }
 
 bool TArchiverLibAdapter::NameFailedMembers(TArkDir& engine, const std::string& archive, int code,
@@ -468,20 +471,16 @@ bool TArchiverLibAdapter::Test(TArkDir& engine) {
       if (engine.Contents[k].Archive == archive) goal += engine.Contents[k].Size;
     }
     StartProgress(goal);
-    // The check answers non-zero for a sound archive; both answers are told.
-    if (ArchiveFile(engine).CheckArchive(2, 0) != 0) {
-      Report(engine, 0);
-    } else if (engine.Stop()) {
-      // Stopped inside the check: nothing was found at fault.
-      return false;
-    } else {
-      if (!NameDamagedMembers(engine, archive)) {
-        engine.Message("Test failed: " + ExtractFileName(archive) +
-                           " is damaged or not a valid archive.",
-                       kArcErrorHeaderBroken);
-      }
-      ok = false;
+    // The check answers non-zero for a sound archive.
+    if (ArchiveFile(engine).CheckArchive(2, 0) != 0) continue;
+    // Stopped inside the check: nothing was found at fault.
+    if (engine.Stop()) return false;
+    if (!NameDamagedMembers(engine, archive)) {
+      engine.Message("Test failed: " + ExtractFileName(archive) +
+                         " is damaged or not a valid archive.",
+                     kArcErrorHeaderBroken);
     }
+    ok = false;
   }
   return ok;
 }
@@ -531,11 +530,7 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
     for (int i = 0; i < expanded.Count(); ++i) command += " " + TCmdOpt::Quote(expanded[i]);
     TCab32 cab;
     std::string output;
-    // Success stays silent here; a failure is told and is the result.
-    const int code = cab.Execute(0, command, output);
-    if (code == 0) return true;
-    Report(engine, code);
-    return false;
+    return Report(engine, cab.Execute(0, command, output));
   }
 
   std::int64_t goal = 0;

@@ -35,7 +35,7 @@ class TArchiverLibAdapter : public TArchiveAdapter {
   bool Delete(TArkDir& engine);
   bool MakeSfx(TArkDir& engine);
   void SelectArchive(TArkDir& engine, const std::string& name);
-  // Sends the code's text; true for success.
+  // Sends the text of a failure's code; true, and nothing said, for success.
   bool Report(TArkDir& engine, int code);
   // Tells each member or file the library's output names as failed, with the
   // archive; sets the system's reason for the whole run. False when none is named.

@@ -33,6 +33,7 @@
 #include "engine/ark_dir.hpp"
 #include "engine/engine_services.hpp"
 #include "engine/spanning.hpp"
+#include "platform/base/process.hpp"
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/support/noise_bytes.hpp"
 #include "tests/support/scripted_drag.hpp"
@@ -541,6 +542,32 @@ TEST_F(CommandOutcomeTest, MoveFilesNamesAFifoItCannotAdd) {
   EXPECT_FALSE(fs::exists(work_ + "src/one.txt"));
   EXPECT_FALSE(fs::exists(work_ + "src/two.txt"));
   EXPECT_TRUE(fs::is_fifo(fifo));
+}
+
+// Add of a folder holding a fifo: its plain file is stored, and the box names
+// the fifo the walk met as not added; the command is no "Done".
+TEST_F(CommandOutcomeTest, AddOfAFolderNamesTheFifoInIt) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "folder.zip", {{"old.txt", "old"}});
+  ASSERT_FALSE(zip.empty());
+  Write(work_ + "src/one.txt", "1");
+  const std::string fifo = work_ + "src/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::unique_ptr<TMainForm> window = StartMainWindow(zip);
+  dialogs_.Play([&](TDialogForm& dialog) {
+    static_cast<TAddForm&>(dialog).DropPaths({work_ + "src"});
+    dialog.done(mrOk);
+  });
+  window->MainMenu().Item("AddFilesMenuItem")->trigger();
+  EXPECT_EQ(dialogs_.PendingScripts(), 0u);
+  EXPECT_EQ(LastBox().type, mtError);
+  EXPECT_NE(LastBox().text.find("Cannot read " + fifo + " (not a plain file)"), std::string::npos)
+      << LastBox().text;
+  EXPECT_NE(LastBox().text.find("Adding to " + zip + " failed."), std::string::npos) << LastBox().text;
+  EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
+  const ProcessResult listed = RunProcess("unzip", {"-Z1", zip});
+  EXPECT_NE(listed.standard_output.find("one.txt"), std::string::npos) << listed.standard_output;
+  EXPECT_EQ(listed.standard_output.find("pipe"), std::string::npos) << listed.standard_output;
 }
 
 // Add to an open archive of a kind that is never encrypted here: the

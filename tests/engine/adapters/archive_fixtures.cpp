@@ -228,6 +228,13 @@ bool EngineUnderTest::Said(const std::string& text) const {
   return false;
 }
 
+bool EngineUnderTest::SaidNothingBut(const std::string& status) const {
+  for (const auto& message : messages) {
+    if (message.second != status) return false;
+  }
+  return true;
+}
+
 void EngineUnderTest::Open(const std::string& archive) {
   engine.SetArchiveName(archive);
   engine.List(0, 0);

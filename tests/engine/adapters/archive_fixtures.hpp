@@ -61,6 +61,9 @@ struct EngineUnderTest {
   std::vector<std::pair<int, std::string>> messages;
   EngineUnderTest();
   bool Said(const std::string& text) const;
+  // Every message is `status` (what the job announces as it starts): nothing at
+  // fault was told, and no success line either.
+  bool SaidNothingBut(const std::string& status) const;
   void Open(const std::string& archive);
   // Member full names ('\' separated) of the listing.
   std::vector<std::string> Names() const;

@@ -127,7 +127,7 @@ TEST_P(PeerArchiveTest, ListsExtractsAndTestsByteExact) {
 
   t.messages.clear();
   EXPECT_TRUE(t.engine.Test());
-  EXPECT_TRUE(t.Said("Operation OK"));
+  EXPECT_TRUE(t.SaidNothingBut("Testing archive")) << ::testing::PrintToString(t.messages);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, PeerArchiveTest, ::testing::ValuesIn(PeerCases()),
@@ -166,8 +166,9 @@ TEST(ArchiverAdapterTest, ArAndDebianPackagesExtractTheirMembers) {
   deb.engine.SetExtractTo(folder / "deb-out");
   EXPECT_TRUE(deb.engine.Extract());
   EXPECT_TRUE(SameTree(ReadTree(folder / "deb-out"), ReadTree(folder / "ar-out")));
+  deb.messages.clear();
   EXPECT_TRUE(deb.engine.Test());
-  EXPECT_TRUE(deb.Said("Operation OK"));
+  EXPECT_TRUE(deb.SaidNothingBut("Testing archive")) << ::testing::PrintToString(deb.messages);
 }
 
 TEST(ArchiverAdapterTest, RpmPayloadExtracts) {
@@ -452,7 +453,7 @@ TEST(ArchiverAdapterTest, TestTellsTheTruthBothWays) {
   EngineUnderTest t;
   t.engine.SetArchiveName(folder / "good.tgz");
   EXPECT_TRUE(t.engine.Test());
-  EXPECT_TRUE(t.Said("Operation OK"));
+  EXPECT_TRUE(t.SaidNothingBut("Testing archive")) << ::testing::PrintToString(t.messages);
   t.messages.clear();
   t.engine.SetArchiveName(folder / "cut.tgz");
   EXPECT_FALSE(t.engine.Test());

@@ -227,6 +227,81 @@ TEST_F(JobStatus, AddKeepsCaseTwinsNamesUnreadableFilesAndSkipsItself) {
   EXPECT_THAT(names, ::testing::UnorderedElementsAre("x.h", "X.h"));
 }
 
+// A fifo and a socket met while walking a folder are named as not added and fail
+// the add, whatever the kind; every plain file (and a file reached through a link)
+// is still stored, and the failed job never says it went well.
+TEST_F(JobStatus, AFolderAddNamesTheFifosAndSocketsItLeavesOut) {
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "d/sub");
+  WriteFile(work + "d/a.txt", "a");
+  WriteFile(work + "d/sub/b.txt", "b");
+  ASSERT_EQ(::symlink("a.txt", (work + "d/link.txt").c_str()), 0);
+  ASSERT_EQ(::mkfifo((work + "d/sub/pipe").c_str(), 0644), 0);
+  if (!Peer("python3", {"-c", "import socket; socket.socket(socket.AF_UNIX).bind('d/sock')"}))
+    GTEST_SKIP() << "no python here to make a socket";
+  KeepFoldersOnAddAndExtract();
+
+  struct Kind {
+    std::string extension;
+    std::string library;  // writes the kind
+    std::vector<std::string> lister;  // a peer listing the archive named last
+  };
+  const std::vector<Kind> kinds = {
+      {"zip", "zipdll.so", {"unzip", "-Z1"}},
+      {"tgz", "tar32.so", {"bsdtar", "-tf"}},
+      {"lzh", "unlha32.so", {"lhasa", "l"}},
+      {"cab", "cabinet_writer.so", {"cabextract", "-l"}},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.extension);
+    if (!Built(kind.library) || FindProgram(kind.lister[0]).empty()) continue;
+    const std::string archive = work + "d." + kind.extension;
+    const ProcessResult result = Run({"/a", archive, work + "d"});
+    EXPECT_EQ(result.exit_code, 1) << result.standard_error;
+    for (const std::string special : {"d/sock", "d/sub/pipe"}) {
+      EXPECT_THAT(result.standard_error,
+                  HasSubstr("Cannot read " + work + special + " (not a plain file); it is not added."));
+    }
+    EXPECT_THAT(result.standard_error, HasSubstr("Adding to " + archive + " failed."));
+    EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
+
+    std::vector<std::string> lister(kind.lister.begin() + 1, kind.lister.end());
+    lister.push_back(archive);
+    const ProcessResult listed = RunProcess(kind.lister[0], lister);
+    ASSERT_TRUE(listed.Succeeded()) << listed.standard_error;
+    for (const char* stored : {"a.txt", "link.txt", "sub/b.txt"}) {
+      EXPECT_THAT(listed.standard_output, HasSubstr(stored));
+    }
+    EXPECT_THAT(listed.standard_output, Not(HasSubstr("pipe")));
+    EXPECT_THAT(listed.standard_output, Not(HasSubstr("sock")));
+  }
+}
+
+// A job over two archives where one fails says no "Operation OK" for the other:
+// the job as a whole did not go well.
+TEST_F(JobStatus, AJobWithAFailedArchiveNeverSaysOperationOk) {
+  if (!Built("tar32.so")) GTEST_SKIP() << "no tar library";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src");
+  WriteFile(work + "src/one.txt", std::string(5000, '1'));
+  WriteFile(work + "src/two.txt", std::string(5000, '2'));
+  ASSERT_TRUE(Peer("tar", {"-czf", "good.tgz", "-C", "src", "."}));
+  const std::string good = ReadFile(work + "good.tgz");
+  WriteFile(work + "cut.tgz", good.substr(0, good.size() / 2));
+
+  const std::vector<std::vector<std::string>> jobs = {
+      {"/t", work + "good.tgz", work + "cut.tgz"},
+      {"/e", work + "out/", work + "good.tgz", work + "cut.tgz"},
+  };
+  for (const auto& job : jobs) {
+    SCOPED_TRACE(job[0]);
+    const ProcessResult result = Run(job);
+    EXPECT_EQ(result.exit_code, 1) << result.standard_error;
+    EXPECT_THAT(result.standard_error, HasSubstr("cut.tgz"));
+    EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
+  }
+}
+
 // Partial copies that killed runs of ours left beside an archive carry the
 // archive's name and ours; the next add to it sweeps those of dead runs and
 // keeps those of a run that still goes on.
