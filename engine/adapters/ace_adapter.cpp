@@ -140,7 +140,11 @@ void TAceAdapter::Prepare() {
     engine_.OnCProgress(nullptr, header.FileName, static_cast<std::int64_t>(header.UnpSize),
                         completed);
   };
-  ace_->OnError = [this](TAceArchive*, int code) { engine_.Message(ListErrorText(code), 0); };
+  // The end of a listing is no news, and would read as the job's verdict before a
+  // later archive of the same job fails.
+  ace_->OnError = [this](TAceArchive*, int code) {
+    if (code != kAceEndOfArchive) engine_.Message(ListErrorText(code), 0);
+  };
 
   if (LoadUnAceV2Dll("")) {
     init_ = AceInitDllRecord{};

@@ -67,7 +67,20 @@ TEST_F(AceAdapter, TwoArchivesListTogether) {
   EXPECT_EQ(one.DateTime, FileDateToDateTime(AceMember{}.dos_time));
   EXPECT_GE(t.engine.FolderList.IndexOf("docs\\"), 0);
   EXPECT_GE(t.engine.FolderList.IndexOf("src\\"), 0);
-  EXPECT_TRUE(t.Said("Operation OK"));
+  EXPECT_FALSE(t.Said("Operation OK"));
+}
+
+// A test over a sound archive and a damaged one fails without saying "Operation
+// OK" for the sound one: that line would read as the job's verdict.
+TEST_F(AceAdapter, ATestWithADamagedArchiveSaysNoOperationOk) {
+  WriteFile(scratch / "good.ace", Archive({{"one.txt", "first\n"}}));
+  const std::string whole = Archive({{"two.txt", std::string(4000, 'x')}});
+  WriteFile(scratch / "cut.ace", whole.substr(0, whole.size() / 2));
+  t.engine.SetArchiveName(scratch / "good.ace");
+  t.engine.AddArchive(scratch / "cut.ace");
+  t.engine.List(0, 1);
+  EXPECT_FALSE(t.engine.Test());
+  EXPECT_FALSE(t.Said("Operation OK"));
 }
 
 TEST_F(AceAdapter, ExtractsSelectedMembersWithAndWithoutFolders) {
