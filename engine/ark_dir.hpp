@@ -293,9 +293,15 @@ class TArkDir {
     uint64_t device = 0;
     uint64_t inode = 0;
   };
-  // FindFiles into `take`, passing by the files in `skipped` (the archive
-  // being added to and its lock file, where they exist).
-  void FindFilesInto(const std::string& mask, bool recurse, const std::vector<FileId>& skipped,
+  // What a search passes by without a word: the archive being added to and its
+  // lock file, by what they are where they exist, and by where they would be (a
+  // link to them leads nowhere until they are made).
+  struct Skipped {
+    std::vector<FileId> files;
+    std::vector<std::string> places;
+  };
+  // FindFiles into `take`, passing by what `skipped` holds.
+  void FindFilesInto(const std::string& mask, bool recurse, const Skipped& skipped,
                      const std::function<void(const std::string&)>& take) const;
   bool RunOneGroup(SupportType type, OperationType operation, bool external);
   // Extracting without folders: takes out of the selection each member whose

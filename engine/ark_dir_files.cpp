@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +28,25 @@ namespace {
 bool IsSymlink(const std::string& path) {
   struct stat info;
   return StatLongPath(path, info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Where a name that need not exist would be: its folder as the system resolves
+// it, its own name kept.
+std::string PlaceOf(const std::string& name) {
+  const std::string full = ExpandFileName(name);
+  const std::string folder = ExtractFilePath(full);
+  char resolved[PATH_MAX];
+  if (folder.empty() || realpath(folder.c_str(), resolved) == nullptr) return full;
+  return IncludeTrailingPathDelimiter(resolved) + ExtractFileName(full);
+}
+
+// Where the link `path` leads, as PlaceOf gives it; "" when it cannot be read.
+std::string LinkTargetPlace(const std::string& path) {
+  char target[PATH_MAX];
+  const ssize_t size = readlink(path.c_str(), target, sizeof target - 1);
+  if (size <= 0) return {};
+  const std::string to(target, size_t(size));
+  return PlaceOf(to.front() == '/' ? to : ExtractFilePath(path) + to);
 }
 
 // Whether two names lead to one file (the second may not exist yet).
@@ -110,19 +131,20 @@ void TArkDir::FindFilesEach(const std::string& mask, bool recurse,
   if (target_index < 0 || target_index >= ArchiveCount) target_index = RangeStart;
   // The archive never goes into itself, nor does the lock file beside it that
   // this run holds while it adds.
-  std::vector<FileId> skipped;
+  Skipped skipped;
   if (target_index >= 0 && target_index < ArchiveCount) {
     for (const std::string& name :
          {Archives[target_index].Name, ArchiveLockName(Archives[target_index].Name)}) {
       struct stat info;
-      if (stat(name.c_str(), &info) == 0) skipped.push_back({uint64_t(info.st_dev), uint64_t(info.st_ino)});
+      if (stat(name.c_str(), &info) == 0)
+        skipped.files.push_back({uint64_t(info.st_dev), uint64_t(info.st_ino)});
+      skipped.places.push_back(PlaceOf(name));
     }
   }
   FindFilesInto(mask, recurse, skipped, take);
 }
 
-void TArkDir::FindFilesInto(const std::string& mask, bool recurse,
-                            const std::vector<FileId>& skipped,
+void TArkDir::FindFilesInto(const std::string& mask, bool recurse, const Skipped& skipped,
                             const std::function<void(const std::string&)>& take) const {
   const std::string folder = ExtractFilePath(mask);
   const std::string pattern = ExtractFileName(mask);
@@ -158,11 +180,18 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse,
       if ((rec.Attr & faDirectory) != 0) {
         // A linked folder may lead back up the tree: it is not entered.
         if (folders_here && !IsSymlink(path)) subfolders.push_back(path);
-      } else if (std::any_of(skipped.begin(), skipped.end(), [&](const FileId& file) {
+      } else if (std::any_of(skipped.files.begin(), skipped.files.end(), [&](const FileId& file) {
                    return rec.Device == file.device && rec.Inode == file.inode;
                  })) {
       } else if (S_ISLNK(rec.Mode)) {
-        // A link that leads nowhere holds no file to add.
+        // A link that leads nowhere holds no file to add: it is told, unless it
+        // leads to the archive (or its lock) not made yet.
+        const std::string target = LinkTargetPlace(path);
+        if (target.empty() || std::find(skipped.places.begin(), skipped.places.end(), target) ==
+                                  skipped.places.end()) {
+          Message("Cannot read " + path + " (a link that leads nowhere); it is not added.");
+          ++files_left_out_;
+        }
       } else {
         // The search's own look at the file tells a plain one; only others (and
         // the permission check) need the system again.

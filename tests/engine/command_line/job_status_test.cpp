@@ -236,6 +236,8 @@ TEST_F(JobStatus, AFolderAddNamesTheFifosAndSocketsItLeavesOut) {
   WriteFile(work + "d/a.txt", "a");
   WriteFile(work + "d/sub/b.txt", "b");
   ASSERT_EQ(::symlink("a.txt", (work + "d/link.txt").c_str()), 0);
+  // A link that leads nowhere holds nothing to add and is named too.
+  ASSERT_EQ(::symlink("nowhere.txt", (work + "d/sub/gone.txt").c_str()), 0);
   ASSERT_EQ(::mkfifo((work + "d/sub/pipe").c_str(), 0644), 0);
   if (!Peer("python3", {"-c", "import socket; socket.socket(socket.AF_UNIX).bind('d/sock')"}))
     GTEST_SKIP() << "no python here to make a socket";
@@ -256,12 +258,21 @@ TEST_F(JobStatus, AFolderAddNamesTheFifosAndSocketsItLeavesOut) {
     SCOPED_TRACE(kind.extension);
     if (!Built(kind.library) || FindProgram(kind.lister[0]).empty()) continue;
     const std::string archive = work + "d." + kind.extension;
+    // A link to the archive being made leads nowhere until it is made: it is
+    // the archive itself, passed by without a word.
+    const std::string self = work + "d/self." + kind.extension;
+    ASSERT_EQ(::symlink(("../d." + kind.extension).c_str(), self.c_str()), 0);
     const ProcessResult result = Run({"/a", archive, work + "d"});
+    ::unlink(self.c_str());
     EXPECT_EQ(result.exit_code, 1) << result.standard_error;
     for (const std::string special : {"d/sock", "d/sub/pipe"}) {
       EXPECT_THAT(result.standard_error,
                   HasSubstr("Cannot read " + work + special + " (not a plain file); it is not added."));
     }
+    EXPECT_THAT(result.standard_error, HasSubstr("Cannot read " + work +
+                                                 "d/sub/gone.txt (a link that leads nowhere); it "
+                                                 "is not added."));
+    EXPECT_THAT(result.standard_error, Not(HasSubstr("self.")));
     EXPECT_THAT(result.standard_error, HasSubstr("Adding to " + archive + " failed."));
     EXPECT_THAT(result.standard_error, Not(HasSubstr("Operation OK")));
 
@@ -274,6 +285,8 @@ TEST_F(JobStatus, AFolderAddNamesTheFifosAndSocketsItLeavesOut) {
     }
     EXPECT_THAT(listed.standard_output, Not(HasSubstr("pipe")));
     EXPECT_THAT(listed.standard_output, Not(HasSubstr("sock")));
+    EXPECT_THAT(listed.standard_output, Not(HasSubstr("gone")));
+    EXPECT_THAT(listed.standard_output, Not(HasSubstr("self.")));
   }
 }
 
