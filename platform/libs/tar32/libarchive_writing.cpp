@@ -144,9 +144,15 @@ int WriteTar(const TarWriteRequest& request, int* system_error) {
       if (replaced.count(name) != 0 || (!removed.Empty() && removed.Selects(name))) {
         continue;
       }
+      // A kept member is copied as a file is added: its bytes move the gauge and
+      // a stop takes between any two blocks of it.
+      const std::uint64_t size =
+          archive_entry_size(entry) > 0 ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+      if (ProgressSays(kArcStateBegin, name, name, size, 0)) return fail(kArcErrorUserCancel);
       if (archive_write_header(w, entry) != ARCHIVE_OK) {
         return fail(kArcErrorCannotWrite, writer_errno());
       }
+      std::uint64_t copied = 0;
       for (;;) {
         const la_ssize_t n = archive_read_data(old->Get(), buffer.data(), buffer.size());
         if (n < 0) return fail(ErrorCode(old->Get(), kArcErrorCrc));
@@ -154,6 +160,8 @@ int WriteTar(const TarWriteRequest& request, int* system_error) {
         if (!WriteAll(w, buffer.data(), static_cast<size_t>(n))) {
           return fail(kArcErrorCannotWrite, writer_errno());
         }
+        copied += static_cast<std::uint64_t>(n);
+        if (ProgressSays(kArcStateProgress, name, name, size, copied)) return fail(kArcErrorUserCancel);
       }
     }
   }
