@@ -130,6 +130,7 @@ int ScanMembers(const ReadAt& read, std::uint64_t file_size, std::vector<MemberS
     span.level = level;
     span.method.assign(reinterpret_cast<const char*>(head + 2), 5);
     const std::uint64_t packed = Get32(head + 7);
+    span.original_size = Get32(head + 11);
     Extended ext;
     std::string base_name;
     std::uint64_t ext_total = 0;  // level 1: extended headers counted in the packed size

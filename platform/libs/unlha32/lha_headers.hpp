@@ -20,6 +20,7 @@ struct MemberSpan {
   std::uint64_t offset = 0;       // of the header's first byte
   std::uint64_t header_size = 0;  // every header byte, extended headers included
   std::uint64_t data_size = 0;    // packed data after the header
+  std::uint64_t original_size = 0;  // as the header says: for the gauge only, never trusted
   std::string name;               // '/' separated; a folder ends in '/'
   std::string method;             // "-lh5-", "-lhd-", ...
   std::int64_t mtime = 0;         // seconds since 1970 (level 0 and 1: local DOS time)

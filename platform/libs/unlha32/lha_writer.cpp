@@ -151,26 +151,37 @@ class SourceCollector {
   std::set<std::string> seen_;
 };
 
-// Copies a member of the old archive as it is: its header and its data.
-bool CopySpan(int from, const MemberSpan& span, int to) {
-  std::vector<char> buffer(1 << 18);
-  std::uint64_t at = span.offset;
-  std::uint64_t left = span.header_size + span.data_size;
-  while (left > 0) {
-    const size_t n = static_cast<size_t>(std::min<std::uint64_t>(left, buffer.size()));
-    if (!ReadFileAt(from, at, buffer.data(), n) || !WriteWhole(to, buffer.data(), n)) return false;
-    at += n;
-    left -= n;
-  }
-  return true;
-}
-
 bool Progress(int state, const std::string& source, const std::string& name, std::uint64_t size,
               std::uint64_t written = 0) {
   if (LibraryOwner().Window() == 0) return false;
   ArcExtractingInfo info;
   FillExtractingInfo(info, source, name, size, written);
   return LibraryOwner().Send(state, info);
+}
+
+// Copies a member of the old archive as it is: its header and its data. The
+// gauge hears of it in the member's own bytes, as of a file added, and a stop
+// takes between any two blocks: kArcErrorUserCancel.
+int CopySpan(int from, const MemberSpan& span, int to) {
+  const std::uint64_t size = span.original_size;
+  if (Progress(kArcStateBegin, span.name, span.name, size)) return kArcErrorUserCancel;
+  std::vector<char> buffer(1 << 18);
+  const std::uint64_t whole = span.header_size + span.data_size;
+  std::uint64_t at = span.offset;
+  std::uint64_t left = whole;
+  while (left > 0) {
+    const size_t n = static_cast<size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    if (!ReadFileAt(from, at, buffer.data(), n) || !WriteWhole(to, buffer.data(), n)) {
+      return kArcErrorCannotWrite;
+    }
+    at += n;
+    left -= n;
+    const auto done = static_cast<std::uint64_t>(static_cast<long double>(size) *
+                                                 static_cast<long double>(whole - left) /
+                                                 static_cast<long double>(whole));
+    if (Progress(kArcStateProgress, span.name, span.name, size, done)) return kArcErrorUserCancel;
+  }
+  return 0;
 }
 
 std::uint32_t UnixTime(const struct stat& info) {
@@ -353,8 +364,8 @@ int WriteArchive(const WriteRequest& request, std::vector<MemberFailure>& failur
       const Source& source = sources[static_cast<size_t>(fate[i])];
       const int code = write_source(source);
       if (code != 0) return fail(code, source.given);
-    } else if (!CopySpan(old.fd, members[i], out.fd)) {
-      return fail(kArcErrorCannotWrite, members[i].name);
+    } else if (const int code = CopySpan(old.fd, members[i], out.fd); code != 0) {
+      return fail(code, members[i].name);
     }
   }
   for (size_t i = 0; i < sources.size(); ++i) {
