@@ -544,6 +544,23 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
 }
 
 bool TArchiverLibAdapter::Delete(TArkDir& engine) {
+  // Each member taken out is one rewrite, which copies every member still kept:
+  // the gauge heads for the bytes of all those copies.
+  std::int64_t goal = 0;
+  for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
+    const std::string archive = engine.Archives[i].Name;
+    std::int64_t kept = 0;
+    for (int k = 0; k < engine.ContentCount; ++k) {
+      if (engine.Contents[k].Archive == archive) kept += std::max<std::int64_t>(0, engine.Contents[k].Size);
+    }
+    for (int k = 0; k < engine.ContentCount; ++k) {
+      const ContentType& member = engine.Contents[k];
+      if (!member.Selected || member.Archive != archive) continue;
+      kept -= std::max<std::int64_t>(0, member.Size);
+      goal += std::max<std::int64_t>(0, kept);
+    }
+  }
+  StartProgress(goal);
   bool ok = true;
   for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
     const std::string archive = engine.Archives[i].Name;
@@ -553,6 +570,8 @@ bool TArchiverLibAdapter::Delete(TArkDir& engine) {
     for (int k = 0; k < engine.ContentCount; ++k) {
       const ContentType& member = engine.Contents[k];
       if (!member.Selected || member.Archive != archive) continue;
+      // A stopped rewrite left the archive as it was; so do the ones after it.
+      if (engine.Stop() || Engine().stop) return false;
       TStringList list;
       list.Add(member.FullName());
       ok = ReportWriting(engine, archive,
