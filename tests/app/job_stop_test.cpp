@@ -1,6 +1,7 @@
 // A long job in the main window shows its gauge move inside one big member and
 // stops at Escape or at a click on the Stop button: the window says "Stopped"
 // without a failure box, the archive is as it was and no partial file is left.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@
 #include "controls/furniture/status_panels.hpp"
 #include "tests/app/main_form_fixture.hpp"
 #include "tests/support/mouse_events.hpp"
+#include "tests/support/noise_bytes.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 
@@ -40,7 +42,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::HaveZipPeer;
 using testing::MainFormTest;
-using testing::ReadFile;
 
 // Big enough that a job on it takes many of the window's repaints; zeros, so
 // that the file is sparse and the archives of it small.
@@ -48,15 +49,38 @@ constexpr std::uintmax_t kBigSize = std::uintmax_t{512} << 20;
 
 bool HaveTar() { return std::system("command -v tar >/dev/null 2>&1") == 0; }
 
-// An LHA archive of the files named in folder, written by the library.
-bool MakeLzh(const std::string& folder, const std::string& lzh, const std::vector<std::string>& names) {
+// An LHA archive of the files named in folder, written by the library (stored
+// as they are when store_only).
+bool MakeLzh(const std::string& folder, const std::string& lzh, const std::vector<std::string>& names,
+             bool store_only = false) {
   SetLibraryFolder(QUARNO_BIN_DIR);
   TArchiveFile file;
   file.SetFileName(lzh);
   file.Options().PackFilter = PfArchiver;
+  if (store_only) file.Options().UserOptions = "-z";
   const int code = file.PackFiles(0, nullptr, folder, FileArguments(names.begin(), names.end()));
   SetLibraryFolder("");
   return code == 0;
+}
+
+// What a peer's command writes.
+std::string OutputOf(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[512];
+  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// The file's bytes, read in one go: the archives here run to hundreds of MB.
+std::string Bytes(const std::string& path) {
+  std::string bytes(static_cast<size_t>(fs::file_size(path)), '\0');
+  std::ifstream in(path, std::ios::binary);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) bytes.clear();
+  return bytes;
 }
 
 std::set<std::string> FolderNames(const std::string& folder) {
@@ -115,6 +139,27 @@ class JobStopTest : public MainFormTest {
     fs::copy_file(shared_->Path() + "big." + extension, archive);
     return archive;
   }
+  // An archive of the kind holding drop.txt and then a big member, big.bin, whose
+  // copy takes the window many repaints: a tarball's copy is compressed again, so
+  // noise of some tens of MB does; an LHA member is copied as it is stored, so it
+  // is stored, and big.
+  std::string DropArchive(const std::string& extension) {
+    const std::string folder = work_ + "drop/";
+    fs::create_directories(folder);
+    EXPECT_TRUE(testing::WriteFile(folder + "drop.txt", "dropped"));
+    const std::string archive = work_ + "drop." + extension;
+    if (extension == "lzh") {
+      { std::ofstream(folder + "big.bin"); }
+      fs::resize_file(folder + "big.bin", kBigSize);
+      EXPECT_TRUE(MakeLzh(folder, archive, {"drop.txt", "big.bin"}, true));
+    } else {
+      EXPECT_TRUE(testing::WriteFile(folder + "big.bin", testing::NoiseBytes(std::size_t{48} << 20)));
+      const std::string tar = "cd '" + folder + "' && tar czf '" + archive + "' drop.txt big.bin";
+      EXPECT_EQ(std::system(tar.c_str()), 0);
+    }
+    fs::remove_all(folder);
+    return archive;
+  }
   std::string BigZip() { return Big("zip"); }
   // A small archive of the kind, holding keep.txt.
   std::string Small(const std::string& extension) {
@@ -155,18 +200,23 @@ class JobStopTest : public MainFormTest {
     const char* item;
     std::function<void(TDialogForm&)> answer;
     bool escape;  // else the Stop button
+    std::string drop = {};  // the member a delete takes out, its question answered Yes
   };
   // Runs the case's command and stops it once the gauge has moved: the window
   // says "Stopped" without a failure box, the archive's bytes and its folder
   // are as they were (no copy beside it, no lock) and out holds nothing.
   void StopsAndLeavesNothing(const Case& c, const std::string& out) {
     SCOPED_TRACE(c.what);
-    const std::string before = ReadFile(c.archive);
+    const std::string before = Bytes(c.archive);
     const std::set<std::string> beside = FolderNames(work_);
     auto window = Started(c.archive);
     ASSERT_TRUE(window->ArchiveMode());
     answers_.Clear();
-    dialogs_.Play(c.answer);
+    if (c.answer) dialogs_.Play(c.answer);
+    if (!c.drop.empty()) {
+      SelectOnly(*window, c.drop);
+      answers_.Answer(mrYes);
+    }
     TMainForm& shown = *window;
     WhenUnderWay stop([&] { return Gauge(shown); }, [&] {
       if (c.escape) {
@@ -179,9 +229,11 @@ class JobStopTest : public MainFormTest {
 
     EXPECT_GT(stop.seen, 0) << "the gauge never moved inside the member";
     EXPECT_EQ(window->StatusText(), TMainForm::kStoppedStatus);
-    EXPECT_TRUE(answers_.Questions().empty()) << answers_.Questions().front().text;
+    // A delete asks only whether to delete.
+    ASSERT_EQ(answers_.Questions().size(), c.drop.empty() ? 0u : 1u);
+    if (!c.drop.empty()) EXPECT_EQ(answers_.Questions().front().text.rfind("Are you sure", 0), 0u);
     EXPECT_FALSE(window->StopButton()->isVisible());
-    EXPECT_TRUE(ReadFile(c.archive) == before) << "the archive changed";
+    EXPECT_TRUE(Bytes(c.archive) == before) << "the archive changed";
     EXPECT_EQ(FolderNames(work_), beside);
     EXPECT_TRUE(FolderNames(out).empty()) << *FolderNames(out).begin();
   }
@@ -249,6 +301,38 @@ TEST_F(JobStopTest, ArchiverLibraryKindsStopInsideTheMember) {
         {kind + " extract", Big(kind), "ExtractFilesMenuItem", ExtractAnswer(out), false},
     };
     for (const Case& c : cases) StopsAndLeavesNothing(c, out);
+  }
+}
+
+// A delete from a tarball or an LHA archive copies the members it keeps into a
+// new archive: the gauge moves inside the big kept member and a stop takes there,
+// leaving the archive as it was. Unstopped, the same delete is done and the peers
+// find only the kept member.
+TEST_F(JobStopTest, DeletesFromArchiverLibraryKindsStopInsideAKeptMember) {
+  if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
+  const std::string out = work_ + "out/";
+  fs::create_directories(out);
+  const struct {
+    std::string kind;
+    std::string peer_list;  // the peer's listing, one name a line
+  } kinds[] = {{"tgz", "bsdtar -tf"}, {"lzh", "lhasa l"}};
+  for (const auto& k : kinds) {
+    const std::string archive = DropArchive(k.kind);
+    StopsAndLeavesNothing({k.kind + " delete", archive, "DeleteFilesMenuItem", nullptr, k.kind == "tgz", "drop.txt"},
+                          out);
+
+    auto window = Started(archive);
+    SelectOnly(*window, "drop.txt");
+    answers_.Answer(mrYes);
+    window->MainMenu().Item("DeleteFilesMenuItem")->trigger();
+    EXPECT_EQ(window->StatusText(), "Done") << k.kind;
+    EXPECT_EQ(window->ArkListView1()->RowCount(), 1) << k.kind;
+    EXPECT_EQ(Row(*window, "big.bin"), 0) << k.kind;
+    window.reset();
+    const std::string listing = OutputOf(k.peer_list + " '" + archive + "' 2>&1");
+    EXPECT_NE(listing.find("big.bin"), std::string::npos) << k.kind << ": " << listing;
+    EXPECT_EQ(listing.find("drop.txt"), std::string::npos) << k.kind << ": " << listing;
+    fs::remove(archive);
   }
 }
 
