@@ -1,7 +1,6 @@
 // A long job in the main window shows its gauge move inside one big member and
 // stops at Escape or at a click on the Stop button: the window says "Stopped"
 // without a failure box, the archive is as it was and no partial file is left.
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +30,7 @@
 #include "controls/furniture/status_panel.hpp"
 #include "controls/furniture/status_panels.hpp"
 #include "tests/app/main_form_fixture.hpp"
+#include "tests/support/command_output.hpp"
 #include "tests/support/mouse_events.hpp"
 #include "tests/support/noise_bytes.hpp"
 #include "tests/support/scratch_folder.hpp"
@@ -61,17 +61,6 @@ bool MakeLzh(const std::string& folder, const std::string& lzh, const std::vecto
   const int code = file.PackFiles(0, nullptr, folder, FileArguments(names.begin(), names.end()));
   SetLibraryFolder("");
   return code == 0;
-}
-
-// What a peer's command writes.
-std::string OutputOf(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
-  return out;
 }
 
 // The file's bytes, read in one go: the archives here run to hundreds of MB.
@@ -329,7 +318,7 @@ TEST_F(JobStopTest, DeletesFromArchiverLibraryKindsStopInsideAKeptMember) {
     EXPECT_EQ(window->ArkListView1()->RowCount(), 1) << k.kind;
     EXPECT_EQ(Row(*window, "big.bin"), 0) << k.kind;
     window.reset();
-    const std::string listing = OutputOf(k.peer_list + " '" + archive + "' 2>&1");
+    const std::string listing = testing::CommandOutput(k.peer_list + " '" + archive + "' 2>&1");
     EXPECT_NE(listing.find("big.bin"), std::string::npos) << k.kind << ": " << listing;
     EXPECT_EQ(listing.find("drop.txt"), std::string::npos) << k.kind << ": " << listing;
     fs::remove(archive);

@@ -25,6 +25,7 @@
 #include "shell/shell_explorer_list_view.hpp"
 #include "shell/shell_item_data.hpp"
 #include "tests/app/main_form_fixture.hpp"
+#include "tests/support/command_output.hpp"
 #include "tests/support/noise_bytes.hpp"
 
 namespace quarno {
@@ -37,15 +38,7 @@ using testing::MakeZip;
 using testing::NoiseBytes;
 using testing::ReadFile;
 
-std::string Output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[512];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
+std::string Output(const std::string& command) { return testing::CommandOutput(command); }
 
 TEST(ToolCommandValues, SizesExtensionsAndNumbers) {
   const std::pair<int, std::int64_t> sizes[] = {{0, 102400}, {3, 1024000}, {4, 1457664}, {7, 8192000},
