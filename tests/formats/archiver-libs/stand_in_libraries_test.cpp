@@ -1,6 +1,11 @@
 // The stand-in libraries through the component: the tar library's type probe and
 // memory extraction, content detection, listing records, and progress messages
 // from a real library.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "formats/archiver-libs/archive_file.hpp"
@@ -17,6 +22,16 @@ namespace {
 
 using testing::ReadFile;
 using testing::WriteFile;
+
+// The names of the files in a folder, sorted.
+std::vector<std::string> FolderFiles(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 class StandInTest : public ::testing::Test {
  protected:
@@ -91,6 +106,61 @@ TEST_F(StandInTest, ProgressMessagesFromTheLibrary) {
   EXPECT_EQ(begun, (std::vector<std::string>{"a.txt"}));
   EXPECT_TRUE(FileExists(folder_ + "out/a.txt"));
   EXPECT_FALSE(FileExists(folder_ + "out/b.txt"));
+}
+
+// A delete copies the members it keeps into a new archive: each kept member
+// begins and moves by its own bytes, and a stop inside it leaves the archive byte
+// for byte and nothing beside it. Left to run, the delete is done.
+TEST_F(StandInTest, ADeleteReportsTheKeptMembersItCopiesAndStops) {
+  constexpr std::uint32_t kKept = 1u << 20;  // several of the libraries' blocks
+  WriteFile(folder_ + "n.bin", testing::NoiseBytes(kKept));
+  ASSERT_TRUE(Make("tar", {"-czf", "p.tgz", "a.txt", "n.bin"}));
+  {
+    TArchiveFile lzh;
+    lzh.SetFileName(folder_ + "p.lzh");
+    lzh.Options().PackFilter = PfArchiver;
+    lzh.Options().UserOptions = "-z";  // stored: the copy moves every byte of it
+    ASSERT_EQ(lzh.PackFiles(0, nullptr, folder_, {std::string("a.txt"), std::string("n.bin")}), 0);
+  }
+  for (const char* name : {"p.tgz", "p.lzh"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = folder_ + name;
+    const std::string before = ReadFile(archive);
+    const std::vector<std::string> beside = FolderFiles(folder_);
+    for (const bool stop : {true, false}) {
+      TArchiveFile file;
+      file.SetFileName(archive);
+      std::vector<std::uint32_t> kept_written;  // n.bin's bytes, message by message
+      file.OnProgress = [&](TArchiveFile*, int state, ArcExtractingInfo* info, bool& abort) {
+        if (!info || std::string(info->SourceFileName) != "n.bin") return;
+        EXPECT_EQ(info->FileSize, kKept);
+        if (state == kArcStateProgress) kept_written.push_back(info->WriteSize);
+        abort = stop && state == kArcStateProgress;
+      };
+      const int code = file.RemoveItems(0, nullptr, "", {std::string("a.txt")});
+      if (stop) {
+        EXPECT_EQ(code, 0x8020);
+        ASSERT_EQ(kept_written.size(), 1u);
+        EXPECT_GT(kept_written[0], 0u);
+        EXPECT_LT(kept_written[0], kKept);
+        EXPECT_TRUE(ReadFile(archive) == before) << "the archive changed";
+        EXPECT_EQ(FolderFiles(folder_), beside);
+      } else {
+        EXPECT_EQ(code, 0);
+        ASSERT_GT(kept_written.size(), 1u);
+        EXPECT_TRUE(std::is_sorted(kept_written.begin(), kept_written.end()));
+        EXPECT_EQ(kept_written.back(), kKept);
+        ASSERT_FALSE(file.OpenArchive(0, 0));
+        ArcMemberRecord record;
+        std::vector<std::string> left;
+        for (int r = file.FindFirst("*", record); r == 0; r = file.FindNext(record)) {
+          left.push_back(record.FileName);
+        }
+        file.CloseArchive();
+        EXPECT_EQ(left, (std::vector<std::string>{"n.bin"}));
+      }
+    }
+  }
 }
 
 TEST_F(StandInTest, CabinetsThroughTheCabinetLibrary) {
