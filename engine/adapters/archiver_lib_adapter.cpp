@@ -141,6 +141,16 @@ bool ParseOutputLine(const std::string& line, OutputLine& parsed) {
   return true;
 }
 
+// The bytes of the archive's members as the window lists them: what a rewrite
+// of it copies.
+std::int64_t ListedBytes(TArkDir& engine, const std::string& archive) {
+  std::int64_t bytes = 0;
+  for (int k = 0; k < engine.ContentCount; ++k) {
+    if (engine.Contents[k].Archive == archive) bytes += std::max<std::int64_t>(0, engine.Contents[k].Size);
+  }
+  return bytes;
+}
+
 // What went wrong with an archive as a whole: never a bare reason.
 void ReportOfArchive(TArkDir& engine, const std::string& archive, int code,
                      int system_error = 0) {
@@ -181,6 +191,12 @@ TArchiveFile& TArchiverLibAdapter::ArchiveFile(TArkDir& engine) {
                              strnlen(info->SourceFileName, sizeof info->SourceFileName));
       if (state != kArcStateBegin && state != kArcStateProgress) {
         if (engine.OnCProgress) engine.OnCProgress(nullptr, MemberFileName(name), 0, ProgressCounter());
+        return;
+      }
+      // An add heads for its files' bytes only; the members it copies on the way
+      // are shown but not counted.
+      if (!counted_only_.empty() && counted_only_.count(name) == 0) {
+        if (engine.OnCProgress) engine.OnCProgress(nullptr, MemberFileName(name), info->WriteSize, ProgressCounter());
         return;
       }
       // A member counts as far as the library says it is written, and whole once
@@ -289,6 +305,7 @@ bool TArchiverLibAdapter::Run(TArkDir& engine, OperationType operation) {
   file.SetOutputSize(8192);
   last_progress_name_.clear();
   member_size_ = member_counted_ = 0;
+  counted_only_.clear();
   switch (operation) {
     case _List: return List(engine);
     case _Extract: return Extract(engine);
@@ -466,10 +483,7 @@ bool TArchiverLibAdapter::Test(TArkDir& engine) {
   for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
     const std::string archive = engine.Archives[i].Name;
     SelectArchive(engine, archive);
-    std::int64_t goal = 0;
-    for (int k = 0; k < engine.ContentCount; ++k) {
-      if (engine.Contents[k].Archive == archive) goal += engine.Contents[k].Size;
-    }
+    const std::int64_t goal = ListedBytes(engine, archive);
     StartProgress(goal);
     // The check answers non-zero for a sound archive.
     if (ArchiveFile(engine).CheckArchive(2, 0) != 0) continue;
@@ -538,7 +552,11 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
   SetProgressGoal(goal);
   const std::string base = AddNamesBase(engine.AddOptions, expanded);
   TStringList list;
-  for (int i = 0; i < expanded.Count(); ++i) list.Add(RelativeToFolder(expanded[i], base));
+  for (int i = 0; i < expanded.Count(); ++i) {
+    list.Add(RelativeToFolder(expanded[i], base));
+    // As the library names the file it reads.
+    counted_only_.insert(base.empty() || list[i][0] == '/' ? list[i] : JoinPath(base, list[i]));
+  }
   return ReportWriting(engine, archive,
                        file.PackFiles(0, nullptr, base, {static_cast<const TStrings*>(&list)}));
 }
@@ -549,10 +567,7 @@ bool TArchiverLibAdapter::Delete(TArkDir& engine) {
   std::int64_t goal = 0;
   for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
     const std::string archive = engine.Archives[i].Name;
-    std::int64_t kept = 0;
-    for (int k = 0; k < engine.ContentCount; ++k) {
-      if (engine.Contents[k].Archive == archive) kept += std::max<std::int64_t>(0, engine.Contents[k].Size);
-    }
+    std::int64_t kept = ListedBytes(engine, archive);
     for (int k = 0; k < engine.ContentCount; ++k) {
       const ContentType& member = engine.Contents[k];
       if (!member.Selected || member.Archive != archive) continue;

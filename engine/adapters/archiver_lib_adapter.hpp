@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "engine/adapter_registry.hpp"
@@ -56,6 +57,8 @@ class TArchiverLibAdapter : public TArchiveAdapter {
   std::unique_ptr<TArchiveFile> file_;
   // The member the library last reported, its size and the bytes of it counted.
   std::string last_progress_name_;
+  // An add's files as the library names them; empty: every name counts.
+  std::set<std::string> counted_only_;
   std::int64_t member_size_ = 0;
   std::int64_t member_counted_ = 0;
 };

@@ -1,6 +1,7 @@
 // A long job in the main window shows its gauge move inside one big member and
 // stops at Escape or at a click on the Stop button: the window says "Stopped"
 // without a failure box, the archive is as it was and no partial file is left.
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -323,6 +324,32 @@ TEST_F(JobStopTest, DeletesFromArchiverLibraryKindsStopInsideAKeptMember) {
     EXPECT_EQ(listing.find("drop.txt"), std::string::npos) << k.kind << ": " << listing;
     fs::remove(archive);
   }
+}
+
+// An add to a tarball copies the members already there on the way; the gauge
+// heads for the added file's bytes, so while the big member is copied it does not
+// show the job as done.
+TEST_F(JobStopTest, AnAddDoesNotShowItselfDoneWhileCopyingABigMember) {
+  if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
+  const std::string archive = DropArchive("tgz");
+  fs::create_directories(work_ + "add");
+  ASSERT_TRUE(testing::WriteFile(work_ + "add/new.txt", "new"));
+  auto window = Started(archive);
+  dialogs_.Play(AddAnswer(work_ + "add/new.txt"));
+  bool copy_seen = false;
+  int gauge_then = -1;  // the most the gauge showed while big.bin was copied
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (window->StatusText() != "big.bin") return;
+    copy_seen = true;
+    gauge_then = std::max(gauge_then, Gauge(*window));
+  });
+  watch.start(0);
+  window->MainMenu().Item("AddFilesMenuItem")->trigger();
+  watch.stop();
+  EXPECT_TRUE(copy_seen);
+  EXPECT_LT(gauge_then, 100);
+  EXPECT_EQ(window->StatusText(), "Done");
 }
 
 // The test dialog's own gauge moves inside the member and its Stop button
