@@ -297,7 +297,9 @@ TEST_F(JobStopTest, ArchiverLibraryKindsStopInsideTheMember) {
 // A delete from a tarball or an LHA archive copies the members it keeps into a
 // new archive: the gauge moves inside the big kept member and a stop takes there,
 // leaving the archive as it was. Unstopped, the same delete is done and the peers
-// find only the kept member.
+// find only the kept member. The window's stop is tried on the tarball alone: an
+// LHA member is copied as stored, faster than the window repaints its gauge on a
+// quick machine (the library's own test stops that copy inside the member).
 TEST_F(JobStopTest, DeletesFromArchiverLibraryKindsStopInsideAKeptMember) {
   if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
   const std::string out = work_ + "out/";
@@ -308,8 +310,10 @@ TEST_F(JobStopTest, DeletesFromArchiverLibraryKindsStopInsideAKeptMember) {
   } kinds[] = {{"tgz", "bsdtar -tf"}, {"lzh", "lhasa l"}};
   for (const auto& k : kinds) {
     const std::string archive = DropArchive(k.kind);
-    StopsAndLeavesNothing({k.kind + " delete", archive, "DeleteFilesMenuItem", nullptr, k.kind == "tgz", "drop.txt"},
-                          out);
+    if (k.kind == "tgz") {
+      StopsAndLeavesNothing({k.kind + " delete", archive, "DeleteFilesMenuItem", nullptr, true, "drop.txt"},
+                            out);
+    }
 
     auto window = Started(archive);
     SelectOnly(*window, "drop.txt");
