@@ -88,6 +88,9 @@ bool TTextCodingAdapter::List(TArkDir& engine) {
   bool ok = true;
   for (int a = engine.RangeStart; a <= engine.RangeEnd && !engine.Stop(); ++a) {
     const std::string file = engine.Archives[a].Name;
+    // An empty file is a new coded file: it holds nothing yet, and an add
+    // encodes into it.
+    if (FileExists(file) && FileSize(file) == 0) continue;
     std::string name;
     try {
       name = FindCodedFileName(file, encoding_);

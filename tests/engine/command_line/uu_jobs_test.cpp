@@ -41,15 +41,18 @@ TEST_F(UUJobs, EveryFileIsCodedOrNamedAndAnOldFileKeepsWhatItHeld) {
     std::string label;
     std::string before;  // what n.uue holds before the job ("": no file)
     std::vector<std::string> added;
+    bool empty_file = false;  // n.uue is there before the job, with nothing in it
   };
   const std::vector<Row> rows = {
       {"one file", "", {"t.txt"}},
       {"two files", "", {"t.txt", "o.txt"}},
       {"onto a coded file", "held", {"o.txt"}},
+      {"onto an empty file", "", {"t.txt"}, true},
   };
   for (const Row& row : rows) {
     const std::string coded = work + "n.uue";
     DeleteFile(coded);
+    if (row.empty_file) WriteFile(coded, "");
     if (!row.before.empty()) ASSERT_EQ(Run({"/a", coded, work + "t.txt"}).exit_code, 0);
     const std::string before = row.before.empty() ? std::string() : ReadFile(coded);
     std::vector<std::string> command = {"/a", coded};
