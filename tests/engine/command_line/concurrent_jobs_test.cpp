@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::ReadFile;
 using testing::WriteFile;
 
@@ -377,6 +378,43 @@ TEST_F(ConcurrentJobs, AnArchiveBehindALinkIsRewrittenWhereTheLinkLeads) {
     fs::remove(link);
     fs::remove(chain);
     fs::remove(archive);
+  }
+}
+
+// "sx/../a.zip" with sx a link to a folder leads, for the system, to the file
+// beside the folder the link leads to, not to one beside the link. Making it,
+// adding to it again (its lock, its copy beside it and the rename) and
+// extracting into "sx/../out" all go where open() goes, and the messages keep
+// the name as typed. Files named so are added from there too.
+TEST_F(ConcurrentJobs, APathClimbingOutOfALinkGoesWhereTheSystemTakesIt) {
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "far/in");
+  WriteFile(work + "base.txt", "there first");
+  WriteFile(work + "far/more.txt", "beside the folder the link leads to");
+  ASSERT_EQ(::symlink("far/in", (work + "sx").c_str()), 0);
+  ProcessOptions in_work;
+  in_work.working_folder = work;
+  for (const Kind& kind : KindsWithLha()) {
+    if (!Writable(kind)) continue;
+    const std::string typed = "sx/../a." + kind.extension;
+    const std::string real = work + "far/a." + kind.extension;
+    SCOPED_TRACE(typed);
+    const ProcessResult made = Run({"/a", typed, "base.txt"}, in_work);
+    EXPECT_EQ(made.exit_code, 0) << made.standard_output << made.standard_error;
+    const ProcessResult added = Run({"/a", typed, "sx/../more.txt"}, in_work);
+    EXPECT_EQ(added.exit_code, 0) << added.standard_output << added.standard_error;
+    EXPECT_THAT(added.standard_output + added.standard_error, Not(HasSubstr(work)));
+    EXPECT_EQ(Entries(work), (std::set<std::string>{"base.txt", "far", "sx"}));
+    EXPECT_EQ(Entries(work + "far"), (std::set<std::string>{"a." + kind.extension, "in", "more.txt"}));
+    EXPECT_EQ(Entries(work + "far/in"), std::set<std::string>{});
+    EXPECT_EQ(Members(real), (std::set<std::string>{"base.txt", "more.txt"}));
+
+    const ProcessResult extracted = Run({"/e", "sx/../out", typed}, in_work);
+    EXPECT_EQ(extracted.exit_code, 0) << extracted.standard_output << extracted.standard_error;
+    EXPECT_EQ(ReadFile(work + "far/out/more.txt"), "beside the folder the link leads to");
+    EXPECT_FALSE(fs::exists(work + "out"));
+    fs::remove_all(work + "far/out");
+    fs::remove(real);
   }
 }
 
