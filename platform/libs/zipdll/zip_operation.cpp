@@ -1023,8 +1023,10 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
                    std::min<size_t>(std::strlen(command_.archiveComment), 0xFFFF));
   if (!writer.Finish(comment)) return WriteFailed(writer), 0;
   temp.Close();
-  // A new archive never replaces a file that appeared meanwhile.
-  if (renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, archive_name_.c_str(),
+  // A new archive never replaces a file that appeared meanwhile. Named through a
+  // link that leads to no file yet, it is made where the link leads (beside which
+  // it was written), as every rewrite places its archive; the link stays.
+  if (renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, FileBehindLinks(archive_name_).c_str(),
                 RENAME_NOREPLACE) != 0) {
     channel_.Message(archive_name_ + ": cannot put the new archive in place: " +
                          std::strerror(errno),

@@ -418,6 +418,42 @@ TEST_F(ConcurrentJobs, APathClimbingOutOfALinkGoesWhereTheSystemTakesIt) {
   }
 }
 
+// An archive named by a link that leads to no file yet is made where the link
+// leads, by every kind alike, and the link stays; where the folder the link leads
+// into is missing, every kind fails alike, naming the archive, and makes nothing.
+TEST_F(ConcurrentJobs, ALinkToNoFileYetHasItsTargetMadeByEveryKind) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "base.txt", "made through a link");
+  ForceDirectories(work + "real");
+  for (const Kind& kind : KindsWithLha()) {
+    if (!Writable(kind)) continue;
+    const std::string link = work + "l." + kind.extension;
+    const std::string text = "real/new." + kind.extension;
+    SCOPED_TRACE(link);
+    ASSERT_EQ(::symlink(text.c_str(), link.c_str()), 0);
+    const ProcessResult made = Run({"/a", link, work + "base.txt"});
+    EXPECT_EQ(made.exit_code, 0) << made.standard_output << made.standard_error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link).string(), text);
+    EXPECT_EQ(Entries(work + "real"), std::set<std::string>{"new." + kind.extension});
+    EXPECT_EQ(Members(link), std::set<std::string>{"base.txt"});
+    fs::remove(link);
+    fs::remove(work + text);
+
+    const std::string lost = work + "lost." + kind.extension;
+    ASSERT_EQ(::symlink(("gone/new." + kind.extension).c_str(), lost.c_str()), 0);
+    const ProcessResult refused = Run({"/a", lost, work + "base.txt"});
+    EXPECT_EQ(refused.exit_code, 1) << refused.standard_output << refused.standard_error;
+    EXPECT_THAT(refused.standard_output + refused.standard_error,
+                HasSubstr("Cannot change " + lost + ": it is a link to " + work + "gone/new." +
+                          kind.extension + ", whose folder does not exist"));
+    EXPECT_TRUE(fs::is_symlink(lost));
+    EXPECT_FALSE(fs::exists(work + "gone"));
+    fs::remove(lost);
+    EXPECT_EQ(Entries(work), (std::set<std::string>{"base.txt", "real"}));
+  }
+}
+
 // An archive whose name takes 250 of a name's 255 bytes is made and added to,
 // and a copy a dead run left beside it is swept by the next job.
 TEST_F(ConcurrentJobs, AnArchiveWithALongNameIsMadeAddedToAndSwept) {
