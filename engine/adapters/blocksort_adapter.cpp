@@ -36,8 +36,8 @@ TResource& TRsAdapter::Resource() {
   if (!resource_) {
     resource_ = std::make_unique<TResource>();
     resource_->OnAddLog = [this](TResource*, const std::string& text) { engine_.Message(text); };
-    // What an extraction could not do whole is told as the engine's own words, so
-    // that a job names the archive as the user gave it.
+    // What an extraction or an add could not do whole is told as the engine's own
+    // words, so that a job names the archive and files as the user gave them.
     resource_->ArchiveManager().OnError = [this](TArchiveManager*, const std::string& text) {
       engine_.Message(text);
     };

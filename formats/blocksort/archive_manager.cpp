@@ -12,6 +12,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/read_while_changing.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/base/strings.hpp"
 #include "platform/base/link_chain.hpp"
@@ -253,7 +254,8 @@ void TArchiveManager::ExpandMember(TCentralFileHeader& header, TStream& target,
 // ---- adding -------------------------------------------------------------------
 
 bool TArchiveManager::CompressFile(const std::string& shown_name, const std::string& path,
-                                   TCentralFileHeader& header, TStream& out) {
+                                   TCentralFileHeader& header, TStream& out, bool& changed) {
+  changed = false;
   std::unique_ptr<TFileStream> source;
   try {
     source = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyWrite);
@@ -261,6 +263,7 @@ bool TArchiveManager::CompressFile(const std::string& shown_name, const std::str
     ShowError(" Error", "Cannot open file: '" + shown_name + "'.\rIt will not be added.");
     return false;
   }
+  const OpenFileStamp at_open = StampOpenFile(source->Handle());
   const int64_t size = source->Size();
   CurrentFileSize = size;
   if (size > kMaxArchiveOffset) {
@@ -296,6 +299,10 @@ bool TArchiveManager::CompressFile(const std::string& shown_name, const std::str
     AddLog("Block " + IntToStr(number) + " OK, (Raw size=" + IntToStr(n) +
            " Compressed= " + IntToStr(compressed) + ")");
   }
+  // The header holds what was read, sizes and CRCs alike.
+  changed = int64_t{header.UncompressedSize} != size ||
+            ChangedWhileRead(source->Handle(), at_open, header.UncompressedSize);
+  if (changed) ReportError(ChangedWhileAddedText("'" + shown_name + "'") + ".");
   return true;
 }
 
@@ -361,9 +368,12 @@ int TArchiveManager::AddFiles(const TStrings& names, const std::string& folder) 
                                      "add the file?",
                                  MB_YESNO | MB_ICONQUESTION) != IDYES)
           continue;
-        if (!CompressFile(name, path, *header, out)) continue;
+        bool changed = false;
+        if (!CompressFile(name, path, *header, out, changed)) continue;
         dir.Headers.push_back(std::move(header));
-        ++added;
+        // A file that changed while it was read is stored as read, named, and not
+        // counted among the files added whole.
+        if (!changed) ++added;
       }
       dir.Store(out);
       if (::fsync(out.Handle()) != 0)

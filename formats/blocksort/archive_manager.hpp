@@ -71,8 +71,8 @@ class TArchiveManager {
   std::function<void(TArchiveManager* Sender, int Percent)> OnProgress;
   std::function<void(TArchiveManager* Sender, const std::string& Text)> OnStatus;
   std::function<void(TArchiveManager* Sender, const std::string& Text)> OnAddLog;
-  // Told why a member was not extracted whole; without it the reason goes to a
-  // message box.
+  // Told why a member was not extracted whole, or why a file was not added whole;
+  // without it the reason goes to a message box.
   std::function<void(TArchiveManager* Sender, const std::string& Text)> OnError;
 
  private:
@@ -90,11 +90,13 @@ class TArchiveManager {
   void ExpandMember(TCentralFileHeader& header, TStream& target, uint32_t& bad_block);
   // What extraction messages call the archive.
   std::string ShownArchive() const;
-  // Tells why a member was not extracted whole (OnError, else a message box).
+  // Tells why a member was not extracted or a file not added whole (OnError, else a
+  // message box).
   void ReportError(const std::string& text);
-  // Compresses one source into `out`; false when it could not be opened.
+  // Compresses one source into `out`; false when it could not be opened. `changed`
+  // tells a file that changed while it was read: it is stored as read and named.
   bool CompressFile(const std::string& shown_name, const std::string& path,
-                    TCentralFileHeader& header, TStream& out);
+                    TCentralFileHeader& header, TStream& out, bool& changed);
 
   std::string archive_name_;
   std::string archive_folder_;

@@ -124,6 +124,8 @@ enum ZipLibError : int32_t {
   zleNameMismatch = 17,     // an entry's local header names it otherwise than the directory
                             // (text: "NAME: the local header names it OTHER"); the entry
                             // is still extracted or tested under the directory's name
+  zleFileChanged = 18,      // a file to add changed while it was read: it is stored as read,
+                            // and the add fails
 };
 
 struct ZipCallbackRecord;
