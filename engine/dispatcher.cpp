@@ -16,6 +16,7 @@
 #include "platform/base/exceptions.hpp"
 #include "platform/base/file_find.hpp"
 #include "platform/base/files.hpp"
+#include "platform/base/link_chain.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/strings.hpp"
 #include "platform/base/temp_beside.hpp"
@@ -71,6 +72,17 @@ std::vector<std::string> WrittenArchives(const TArkDir& engine, OperationType op
     archives.push_back(engine.Archives[target].Name);
   }
   return archives;
+}
+
+// The file a link names for `archive` when that file would have to be made in a
+// folder that does not exist; "" otherwise (no link, an existing file, a folder
+// that is there). Every kind makes the file a link leads to, and none can make it
+// there.
+std::string TargetInMissingFolder(const std::string& archive) {
+  const std::string file = FileBehindLinks(archive);
+  if (file == archive || FileExists(file)) return {};
+  const std::string folder = ExtractFileDir(file);
+  return folder.empty() || DirectoryExists(folder) ? std::string() : file;
 }
 
 }  // namespace
@@ -330,6 +342,15 @@ bool TArkDir::Process(OperationType operation) {
   const std::vector<std::string> written = WrittenArchives(*this, operation);
   // Two runs rewriting one archive at once would both start from the same old
   // archive, and the later rename would drop the other's work: one waits.
+  for (const std::string& archive : written) {
+    const std::string target = TargetInMissingFolder(archive);
+    if (target.empty()) continue;
+    Message("Cannot change " + archive + ": it is a link to " + target +
+            ", whose folder does not exist; nothing was changed.");
+    SelectNone();
+    ClearAddFiles();
+    return false;
+  }
   std::vector<TArchiveLock> locks;
   if (!LockForWriting(written, locks)) {
     SelectNone();

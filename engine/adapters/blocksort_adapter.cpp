@@ -36,6 +36,11 @@ TResource& TRsAdapter::Resource() {
   if (!resource_) {
     resource_ = std::make_unique<TResource>();
     resource_->OnAddLog = [this](TResource*, const std::string& text) { engine_.Message(text); };
+    // What an extraction or an add could not do whole is told as the engine's own
+    // words, so that a job names the archive and files as the user gave them.
+    resource_->ArchiveManager().OnError = [this](TArchiveManager*, const std::string& text) {
+      engine_.Message(text);
+    };
     resource_->OnCentralDirChange = [this](TResource*) {
       if (fill_on_change_) FillMembers();
     };
@@ -165,6 +170,7 @@ bool TRsAdapter::Extract() {
       TArchiveManager& manager = Resource().ArchiveManager();
       TCentralDir& dir = *manager.CentralDir();
       manager.DestFolder = engine_.ExtractTo();
+      manager.ShownArchiveName = archive;
       const auto same = [](TCentralFileHeader& header, const ContentType& member) {
         return MemberStoredName(header.MemberName()) == member.FullName();
       };

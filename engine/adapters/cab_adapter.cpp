@@ -13,6 +13,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/read_while_changing.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/base/strings.hpp"
 #include "platform/base/link_chain.hpp"
@@ -41,6 +42,22 @@ bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
 
 // The longest name a cabinet keeps.
 constexpr std::size_t kMaxCabinetName = kCabNameFieldSize - 1;
+
+// A file's size and time of last change, to tell whether it changed while it was
+// added; a size of -1 when it cannot be seen.
+struct FileStamp {
+  std::int64_t size = -1;
+  std::int64_t modified_ns = 0;
+};
+
+FileStamp StampOf(const std::string& file) {
+  FileStamp stamp;
+  struct stat info;
+  if (::stat(file.c_str(), &info) != 0) return stamp;
+  stamp.size = info.st_size;
+  stamp.modified_ns = std::int64_t{info.st_mtim.tv_sec} * 1000000000 + info.st_mtim.tv_nsec;
+  return stamp;
+}
 
 }  // namespace
 
@@ -350,6 +367,7 @@ bool TCabAdapter::Add() {
     return false;
   }
   ::close(staging_fd);
+  bool changed = false;
   try {
     writer_->Open(staging, "Disk", 0, 900000, 60);
     // Each file to add with the name it is stored under.
@@ -384,7 +402,17 @@ bool TCabAdapter::Add() {
       if (engine_.Stop()) throw EAbort("Stopped");
     }
     for (const auto& [file, name] : added) {
+      // The writer reads the file whole and keeps what it read, sizes and CRC
+      // alike; one that changed meanwhile is stored so, named, and fails the add.
+      const FileStamp before = StampOf(file);
+      placed_size_ = -1;
       writer_->AddFile(file, name, MakeLzxCompression(21), false);
+      const FileStamp after = StampOf(file);
+      if (before.size != after.size || before.modified_ns != after.modified_ns ||
+          (placed_size_ >= 0 && placed_size_ != after.size)) {
+        engine_.Message(ChangedWhileAddedText(file));
+        changed = true;
+      }
       if (engine_.Stop()) throw EAbort("Stopped");
     }
     writer_->FlushCabinet(true);
@@ -411,7 +439,7 @@ bool TCabAdapter::Add() {
     DeleteFile(staging);
     return false;
   }
-  return true;
+  return !changed;
 }
 
 // ---- events ---------------------------------------------------------------------
@@ -517,6 +545,7 @@ void TCabAdapter::NextCabinet(const std::string& next_cabinet, const std::string
 }
 
 void TCabAdapter::FilePlaced(const std::string& name, std::int64_t size, bool& abort) {
+  placed_size_ = size;
   const std::int64_t total = AddToProgressCounter(size);
   engine_.Message(name);
   if (engine_.OnCProgress) engine_.OnCProgress(nullptr, name, size, total);

@@ -70,6 +70,8 @@ class TCabAdapter : public TArchiveAdapter {
   std::unique_ptr<TCabinetReader> reader_;
   Mode mode_ = kListing;
   std::string current_archive_;
+  // The size the writer stored of the file it added last (-1: not told).
+  std::int64_t placed_size_ = -1;
   std::string temp_folder_;
   // Member list indexes of the members the running extract or test writes.
   std::set<int> wanted_;

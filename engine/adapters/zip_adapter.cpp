@@ -71,6 +71,11 @@ TZipKit& TZipAdapter::Kit() {
   kit.KeepDirEntries = false;
   kit.OnMessage = [this](TZipKit*, int code, const std::string& text) {
     if (code != 0) ++error_messages_;
+    // Told with the archive's name when the run ends.
+    if (code == zleNameMismatch) {
+      misnamed_.push_back(text);
+      return;
+    }
     last_message_ = text;
     if (engine_.OnCMessage) engine_.OnCMessage(nullptr, code, text);
   };
@@ -560,6 +565,7 @@ void TZipAdapter::StartRun() {
   lost_members_.clear();
   lost_reasons_.clear();
   last_message_.clear();
+  misnamed_.clear();
   kept_refusals_ = 0;
   files_to_process_ = 0;
 }
@@ -570,10 +576,20 @@ void TZipAdapter::RefuseKeptFile(const std::string& member) {
 }
 
 bool TZipAdapter::EndRun(const std::string& archive, const std::string& done, bool whole) {
+  // An entry whose two headers disagree on its name was done under the name the
+  // listing shows; the other name is told, and the job fails.
+  for (const std::string& said : misnamed_) {
+    const size_t colon = said.find(": the local header names it ");
+    engine_.Message(colon == std::string::npos
+                        ? said + " in " + archive + "."
+                        : said.substr(0, colon) + " in " + archive + said.substr(colon) + ".");
+  }
+  const bool misnamed = !misnamed_.empty();
+  misnamed_.clear();
   // A member refused for a kept file has been named already.
   if (lost_members_.empty() && kept_refusals_ > 0) return false;
   if (lost_members_.empty()) {
-    if (whole) return true;
+    if (whole) return !misnamed;
     engine_.Message("Not every member of " + archive + " was " + done + ".");
     return false;
   }

@@ -104,6 +104,10 @@ class TZipAdapter : public TArchiveAdapter {
   // and the library's last message, which names the member it skips next.
   std::vector<std::string> lost_reasons_;
   std::string last_message_;
+  // Of the current run: what the library said of each entry whose local header
+  // names it otherwise ("x: the local header names it y"). Such an entry is still
+  // extracted or tested under its directory name, but the run fails.
+  std::vector<std::string> misnamed_;
   int kept_refusals_ = 0;
   std::string running_archive_;  // the archive the library is extracting
   int64_t files_to_process_ = 0;

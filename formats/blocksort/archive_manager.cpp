@@ -12,6 +12,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/read_while_changing.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/base/strings.hpp"
 #include "platform/base/link_chain.hpp"
@@ -131,7 +132,7 @@ bool TArchiveManager::ExtractFile(TCentralFileHeader& header) {
                       : SafeExtractName(DestFolder, name);
   } catch (const EUnsafePath& e) {
     AddLog(e.Message());
-    ShowError("Error", e.Message());
+    ReportError(e.Message());
     return false;
   }
 
@@ -151,12 +152,13 @@ bool TArchiveManager::ExtractFile(TCentralFileHeader& header) {
 
   Status("Extracting " + target);
   AddLog("Total number of blocks - " + IntToStr(header.Blocks));
-  bool crc_ok = true;
+  const std::string cannot = "Cannot extract '" + name + "' from " + ShownArchive() + ": ";
+  uint32_t bad_block = 0;
   try {
     if (UsePaths) ForceDirectories(ExtractFileDir(target));
     TFileStream out(target, fmCreate);
     try {
-      ExpandMember(header, out, crc_ok);
+      ExpandMember(header, out, bad_block);
     } catch (const Exception&) {
       // An incomplete file is worth nothing: remove it.
       DeleteFile(target);
@@ -164,30 +166,48 @@ bool TArchiveManager::ExtractFile(TCentralFileHeader& header) {
     }
   } catch (const EFileStreamError& e) {
     AddLog(e.Message());
-    ShowError("Error", e.Message());
+    ReportError(e.Message());
     return false;
   } catch (const EBlockCorrupt& e) {
-    const std::string text = "Cannot extract '" + name + "': " + e.Message();
+    const std::string text = cannot + e.Message();
     AddLog(text);
-    ShowError("Error", text);
+    ReportError(text);
     return false;
   } catch (const ESignatureWrong& e) {
-    const std::string text = "Cannot extract '" + name + "': " + e.Message();
+    const std::string text = cannot + e.Message();
     AddLog(text);
-    ShowError("Error", text);
+    ReportError(text);
     return false;
   } catch (const EReadError& e) {
-    const std::string text = "Cannot extract '" + name + "': " + e.Message();
+    const std::string text = cannot + e.Message();
     AddLog(text);
-    ShowError("Error", text);
+    ReportError(text);
     return false;
   }
   FileSetDate(target, static_cast<int32_t>(header.DateTime));
   FileSetAttr(target, static_cast<int>(header.Attributes));
-  return crc_ok;
+  if (bad_block == 0) return true;
+  // The whole member is written as it expanded; the damage is told by the member,
+  // the archive and the block, and the member counts as failed.
+  ReportError("'" + name + "' in " + ShownArchive() + " fails its CRC check (block " +
+              IntToStr(bad_block) + " of " + IntToStr(header.Blocks) +
+              " is damaged); it is written as read.");
+  return false;
 }
 
-void TArchiveManager::ExpandMember(TCentralFileHeader& header, TStream& target, bool& crc_ok) {
+void TArchiveManager::ReportError(const std::string& text) {
+  if (OnError)
+    OnError(this, text);
+  else
+    ShowError("Error", text);
+}
+
+std::string TArchiveManager::ShownArchive() const {
+  return ShownArchiveName.empty() ? archive_file_name_ : ShownArchiveName;
+}
+
+void TArchiveManager::ExpandMember(TCentralFileHeader& header, TStream& target,
+                                   uint32_t& bad_block) {
   TStream& in = archive_->Stream();
   const int64_t data_end = archive_->DataEnd();
   const uint64_t expected_blocks = (uint64_t{header.UncompressedSize} + kBlockSize - 1) / kBlockSize;
@@ -224,8 +244,7 @@ void TArchiveManager::ExpandMember(TCentralFileHeader& header, TStream& target, 
     if (block_crc_ok) {
       AddLog("Block " + IntToStr(i - 1) + " Expand and CRC32 Check OK.");
     } else {
-      crc_ok = false;
-      ShowError("Error", "CRC does not match!");
+      if (bad_block == 0) bad_block = i;
       AddLog("Block " + IntToStr(i - 1) + " Expand Error.");
     }
     Progress(static_cast<int>(uint64_t{i} * 100 / header.Blocks));
@@ -235,7 +254,8 @@ void TArchiveManager::ExpandMember(TCentralFileHeader& header, TStream& target, 
 // ---- adding -------------------------------------------------------------------
 
 bool TArchiveManager::CompressFile(const std::string& shown_name, const std::string& path,
-                                   TCentralFileHeader& header, TStream& out) {
+                                   TCentralFileHeader& header, TStream& out, bool& changed) {
+  changed = false;
   std::unique_ptr<TFileStream> source;
   try {
     source = std::make_unique<TFileStream>(path, fmOpenRead | fmShareDenyWrite);
@@ -243,6 +263,7 @@ bool TArchiveManager::CompressFile(const std::string& shown_name, const std::str
     ShowError(" Error", "Cannot open file: '" + shown_name + "'.\rIt will not be added.");
     return false;
   }
+  const OpenFileStamp at_open = StampOpenFile(source->Handle());
   const int64_t size = source->Size();
   CurrentFileSize = size;
   if (size > kMaxArchiveOffset) {
@@ -278,6 +299,10 @@ bool TArchiveManager::CompressFile(const std::string& shown_name, const std::str
     AddLog("Block " + IntToStr(number) + " OK, (Raw size=" + IntToStr(n) +
            " Compressed= " + IntToStr(compressed) + ")");
   }
+  // The header holds what was read, sizes and CRCs alike.
+  changed = int64_t{header.UncompressedSize} != size ||
+            ChangedWhileRead(source->Handle(), at_open, header.UncompressedSize);
+  if (changed) ReportError(ChangedWhileAddedText("'" + shown_name + "'") + ".");
   return true;
 }
 
@@ -343,9 +368,12 @@ int TArchiveManager::AddFiles(const TStrings& names, const std::string& folder) 
                                      "add the file?",
                                  MB_YESNO | MB_ICONQUESTION) != IDYES)
           continue;
-        if (!CompressFile(name, path, *header, out)) continue;
+        bool changed = false;
+        if (!CompressFile(name, path, *header, out, changed)) continue;
         dir.Headers.push_back(std::move(header));
-        ++added;
+        // A file that changed while it was read is stored as read, named, and not
+        // counted among the files added whole.
+        if (!changed) ++added;
       }
       dir.Store(out);
       if (::fsync(out.Handle()) != 0)

@@ -61,6 +61,9 @@ class TArchiveManager {
   // of the whole path it was named by, so a private work folder never shows
   // in the archive and members in different folders stay apart.
   std::string StoredNamesBase;
+  // The archive as messages name it: the name the user gave (the archive's file
+  // name when empty).
+  std::string ShownArchiveName;
   // Size of the file being added.
   int64_t CurrentFileSize = 0;
 
@@ -68,6 +71,9 @@ class TArchiveManager {
   std::function<void(TArchiveManager* Sender, int Percent)> OnProgress;
   std::function<void(TArchiveManager* Sender, const std::string& Text)> OnStatus;
   std::function<void(TArchiveManager* Sender, const std::string& Text)> OnAddLog;
+  // Told why a member was not extracted whole, or why a file was not added whole;
+  // without it the reason goes to a message box.
+  std::function<void(TArchiveManager* Sender, const std::string& Text)> OnError;
 
  private:
   void AddLog(const std::string& text);
@@ -79,10 +85,18 @@ class TArchiveManager {
   std::string StoredName(const std::string& path) const;
   // True when the member was extracted and its CRCs matched.
   bool ExtractFile(TCentralFileHeader& header);
-  void ExpandMember(TCentralFileHeader& header, TStream& target, bool& crc_ok);
-  // Compresses one source into `out`; false when it could not be opened.
+  // Writes the member's blocks to `target`; `bad_block` is set to the first block
+  // (counted from 1) whose bytes fail their CRC, 0 when none does.
+  void ExpandMember(TCentralFileHeader& header, TStream& target, uint32_t& bad_block);
+  // What extraction messages call the archive.
+  std::string ShownArchive() const;
+  // Tells why a member was not extracted or a file not added whole (OnError, else a
+  // message box).
+  void ReportError(const std::string& text);
+  // Compresses one source into `out`; false when it could not be opened. `changed`
+  // tells a file that changed while it was read: it is stored as read and named.
   bool CompressFile(const std::string& shown_name, const std::string& path,
-                    TCentralFileHeader& header, TStream& out);
+                    TCentralFileHeader& header, TStream& out, bool& changed);
 
   std::string archive_name_;
   std::string archive_folder_;

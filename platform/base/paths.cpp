@@ -1,8 +1,11 @@
 #include "platform/base/paths.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include <vector>
 
@@ -28,6 +31,26 @@ std::string ExtOf(std::string_view s, IsDelim is_delim) {
 }
 
 bool IsNativeDelim(char c) { return c == PathDelim; }
+
+// `path` (absolute, without a final separator) resolved through every link when
+// its last part is a symbolic link; as it is otherwise, or when it cannot be
+// resolved (a link that leads nowhere: the system fails on its ".." too).
+std::string ResolvedWhenLink(const std::string& path) {
+  struct stat info {};
+  if (path.empty() || ::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved) == nullptr) return path;
+  std::string out = resolved;
+  if (out == "/") out.clear();
+  return out;
+}
+
+// The folder part of `path` (absolute, without a final separator); the root's
+// parent is the root ("").
+std::string ParentOf(const std::string& path) {
+  const size_t slash = path.rfind(PathDelim);
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
 
 std::string CurrentFolder() {
   std::vector<char> buffer(4096);
@@ -94,7 +117,8 @@ std::string ExpandFileName(std::string_view s) {
   if (s.empty()) return {};
   std::string full = s[0] == PathDelim ? std::string(s) : JoinPath(CurrentFolder(), s);
   bool trailing = full.back() == PathDelim;
-  std::vector<std::string_view> parts;
+  // `r` is the path so far, without a final separator ("" for the root).
+  std::string r;
   std::string_view rest = full;
   while (!rest.empty()) {
     size_t slash = rest.find(PathDelim);
@@ -102,13 +126,13 @@ std::string ExpandFileName(std::string_view s) {
     rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
+      // The system takes ".." from where a link leads, not from the folder the
+      // link lies in: a link is replaced by what it resolves to before its
+      // parent is taken. Below a part that is no link the text alone says where
+      // the parent is.
+      r = ParentOf(ResolvedWhenLink(r));
       continue;
     }
-    parts.push_back(part);
-  }
-  std::string r;
-  for (std::string_view part : parts) {
     r += PathDelim;
     r += part;
   }

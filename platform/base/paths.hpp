@@ -30,8 +30,10 @@ std::string ExtractFileExt(std::string_view s);
 // Replaces (or adds) the extension of the last component; ext includes the dot.
 std::string ChangeFileExt(std::string_view s, std::string_view ext);
 // Absolute path (relative names start from the current folder), with "." and
-// ".." segments and doubled separators resolved textually (links are not
-// followed). "" stays "".
+// doubled separators dropped and ".." taken as the system takes it: from where a
+// symbolic link before it leads ("sx/../a.zip" with sx a link to /t/in is
+// /t/a.zip). Links are followed only where a ".." needs it; the other parts stay
+// as written. "" stays "".
 std::string ExpandFileName(std::string_view s);
 
 // ---- names inside archives ------------------------------------------------

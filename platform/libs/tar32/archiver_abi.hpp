@@ -142,6 +142,10 @@ inline constexpr int kArcErrorNulInName = 0x8032;
 inline constexpr int kArcErrorLinkTooLong = 0x8033;
 // Ours: the member would replace a file the caller asked to keep ("--keep=DEV:INODE").
 inline constexpr int kArcErrorKeptFile = 0x8034;
+// Ours: a file to add changed while it was added (its size or contents moved on
+// while it was read). Where the member could be stored as read it is; else the
+// add fails whole.
+inline constexpr int kArcErrorFileChanged = 0x8035;
 
 // ---- progress messages --------------------------------------------------------------
 // The registered message the libraries send to the owner window while they work:

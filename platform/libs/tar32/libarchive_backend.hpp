@@ -46,6 +46,10 @@ struct TarWriteRequest {
 };
 // Writes the new tarball beside the old one and renames it over only when complete;
 // 0 or a code, with what the system said (a full disk) in system_error when given.
-int WriteTar(const TarWriteRequest& request, int* system_error = nullptr);
+// A file that grew or was written to while it was read is stored as read (its size
+// when it was opened) and named in `changed` (kArcErrorFileChanged, the tarball
+// still written); one that shrank cannot be, and fails the add, named too.
+int WriteTar(const TarWriteRequest& request, int* system_error = nullptr,
+             std::vector<MemberFailure>* changed = nullptr);
 
 }  // namespace quarno::arclib

@@ -16,6 +16,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/link_chain.hpp"
 #include "platform/base/long_paths.hpp"
+#include "platform/base/read_while_changing.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/tar32/libarchive_backend.hpp"
 #include "platform/libs/tar32/libarchive_member_data.hpp"
@@ -54,7 +55,8 @@ std::string StoredName(const std::string& file, bool use_paths) {
 
 }  // namespace
 
-int WriteTar(const TarWriteRequest& request, int* system_error) {
+int WriteTar(const TarWriteRequest& request, int* system_error,
+             std::vector<MemberFailure>* changed) {
   const Utf8Names utf8_names;
   if (system_error) *system_error = 0;
   const std::string& path = request.archive;
@@ -178,6 +180,16 @@ int WriteTar(const TarWriteRequest& request, int* system_error) {
     }
     const int in = OpenLongPath(source, O_RDONLY | O_CLOEXEC);
     if (in < 0) return fail(kArcErrorCannotRead, errno);
+    // The header takes the file as it is now that it is open: its size is what is
+    // stored, whatever comes after.
+    if (fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+      close(in);
+      return fail(kArcErrorCannotRead, errno);
+    }
+    const OpenFileStamp at_open = StampOpenFile(in);
+    const auto named_changed = [&] {
+      if (changed) changed->push_back({name, kArcErrorFileChanged});
+    };
     std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
                                                                    archive_entry_free);
     archive_entry_copy_stat(entry.get(), &info);
@@ -195,7 +207,9 @@ int WriteTar(const TarWriteRequest& request, int* system_error) {
       if (n <= 0) {
         const int cause = n < 0 ? errno : 0;
         close(in);
-        return fail(kArcErrorCannotRead, cause);
+        // Cut short while it was read: what its header says cannot be stored.
+        if (n == 0) named_changed();
+        return fail(n == 0 ? kArcErrorFileChanged : kArcErrorCannotRead, cause);
       }
       if (!WriteAll(w, buffer.data(), static_cast<size_t>(n))) {
         close(in);
@@ -208,6 +222,14 @@ int WriteTar(const TarWriteRequest& request, int* system_error) {
         return fail(kArcErrorUserCancel);
       }
     }
+    // Grown or written to meanwhile: stored as it was read, and named.
+    char more = 0;
+    ssize_t beyond;
+    do {
+      beyond = read(in, &more, 1);
+    } while (beyond < 0 && errno == EINTR);
+    if (beyond > 0 || ChangedWhileRead(in, at_open, static_cast<std::uint64_t>(info.st_size)))
+      named_changed();
     close(in);
   }
   if (archive_write_close(w) != ARCHIVE_OK) return fail(kArcErrorCannotWrite, writer_errno());
@@ -223,7 +245,7 @@ int WriteTar(const TarWriteRequest& request, int* system_error) {
     return kArcErrorCannotWrite;
   }
   SendEnd();
-  return 0;
+  return changed && !changed->empty() ? kArcErrorFileChanged : 0;
 }
 
 }  // namespace quarno::arclib

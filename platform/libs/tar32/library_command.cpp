@@ -51,7 +51,8 @@ std::vector<FileIdentity> KeptFiles(const ParsedCommand& command) {
   return keep;
 }
 
-int RunTarWrite(const ParsedCommand& command, bool remove, int& system_error) {
+int RunTarWrite(const ParsedCommand& command, bool remove, int& system_error,
+                std::vector<MemberFailure>& changed) {
   TarWriteRequest request;
   request.archive = command.archive;
   request.base_folder = command.folder;
@@ -65,7 +66,7 @@ int RunTarWrite(const ParsedCommand& command, bool remove, int& system_error) {
     request.compression = TarCompression::kBzip2;
     request.level = b->empty() ? -1 : std::atoi(b->c_str());
   }
-  return WriteTar(request, &system_error);
+  return WriteTar(request, &system_error, &changed);
 }
 
 }  // namespace
@@ -84,9 +85,9 @@ int RunLibraryCommand(const LibraryProfile& profile, ArcWindow, const char* comm
                               UsePaths(profile, command), command.files, &failures,
                               KeptFiles(command));
     } else if (profile.tar_syntax && command.word == "c") {
-      result = RunTarWrite(command, false, system_error);
+      result = RunTarWrite(command, false, system_error, failures);
     } else if (profile.tar_syntax && command.word == "d") {
-      result = RunTarWrite(command, true, system_error);
+      result = RunTarWrite(command, true, system_error, failures);
     } else if (profile.write) {
       result = profile.write(command, failures);
     }

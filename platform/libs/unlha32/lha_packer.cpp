@@ -19,7 +19,7 @@ constexpr size_t kChunk = 1 << 18;
 
 // Reads the file from its start, piece by piece, handing each to `take` and keeping
 // the CRC of all of it. 0, or an error code: a file that is not `size` bytes long any
-// more is not the file that was listed, and is a read error.
+// more is not the file that was listed; it changed while it was added.
 int ReadPieces(int in, std::uint64_t size, std::uint16_t& crc,
                const std::function<bool(const std::uint8_t*, size_t)>& take,
                const std::function<bool(std::uint64_t)>& stopped) {
@@ -32,14 +32,20 @@ int ReadPieces(int in, std::uint64_t size, std::uint16_t& crc,
     do {
       n = read(in, buffer.data(), static_cast<size_t>(std::min<std::uint64_t>(left, kChunk)));
     } while (n < 0 && errno == EINTR);
-    if (n <= 0) return kArcErrorCannotRead;
+    if (n < 0) return kArcErrorCannotRead;
+    if (n == 0) return kArcErrorFileChanged;
     crc = Crc16(crc, buffer.data(), static_cast<size_t>(n));
     if (!take(buffer.data(), static_cast<size_t>(n))) return kArcErrorCannotWrite;
     left -= static_cast<std::uint64_t>(n);
     if (stopped && left > 0 && stopped(size - left)) return kArcErrorUserCancel;
   }
   std::uint8_t extra;
-  if (read(in, &extra, 1) != 0) return kArcErrorCannotRead;
+  ssize_t beyond;
+  do {
+    beyond = read(in, &extra, 1);
+  } while (beyond < 0 && errno == EINTR);
+  if (beyond < 0) return kArcErrorCannotRead;
+  if (beyond > 0) return kArcErrorFileChanged;
   return 0;
 }
 

@@ -217,6 +217,13 @@ int WriteMember(const Source& source, PackMethod method, int out) {
       return Progress(kArcStateProgress, source.path, source.name, size, done);
     });
     if (code != 0) return code;
+    // Of the size it was found with, but written to meanwhile: its data and CRC
+    // would not be the file's.
+    struct stat now {};
+    if (fstat(in.fd, &now) == 0 && (now.st_size != source.info.st_size ||
+                                    now.st_mtim.tv_sec != source.info.st_mtim.tv_sec ||
+                                    now.st_mtim.tv_nsec != source.info.st_mtim.tv_nsec))
+      return kArcErrorFileChanged;
     header.method = packed.method;
     header.packed_size = static_cast<std::uint32_t>(packed.packed_size);
     header.original_size = static_cast<std::uint32_t>(source.info.st_size);

@@ -244,6 +244,14 @@ bool MemberDataReader::LocalExtra(const ZipLayoutEntry& entry, std::string& out)
   return Copy(entry.local_offset + kLocalSize + ReadLe16(header + 26), out.data(), out.size());
 }
 
+bool MemberDataReader::LocalName(const ZipLayoutEntry& entry, std::string& out) {
+  unsigned char header[kLocalSize];
+  if (!Copy(entry.local_offset, header, kLocalSize) || ReadLe32(header) != kLocalSignature)
+    return false;
+  out.resize(ReadLe16(header + 26));
+  return Copy(entry.local_offset + kLocalSize, out.data(), out.size());
+}
+
 size_t MemberDataReader::Take(const unsigned char*& data, size_t want) {
   want = size_t(std::min<uint64_t>(want, left_));
   errno = 0;

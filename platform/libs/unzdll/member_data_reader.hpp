@@ -56,6 +56,9 @@ class MemberDataReader {
 
   // The extra fields of the entry's local header into `out`; false when unreadable.
   bool LocalExtra(const ZipLayoutEntry& entry, std::string& out);
+  // The name's bytes as the entry's local header stores them into `out`; false when
+  // unreadable.
+  bool LocalName(const ZipLayoutEntry& entry, std::string& out);
 
  private:
   struct Aes;

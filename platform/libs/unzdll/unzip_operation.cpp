@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -137,10 +138,18 @@ class UnzipRun {
     zip_file_t* library = nullptr;
   };
 
-  Outcome Process(zip_uint64_t index, ZipLayoutEntry& entry, const std::string& name);
+  // `raw` is the name's bytes as the directory stores them, `name` as shown.
+  Outcome Process(zip_uint64_t index, ZipLayoutEntry& entry, std::string_view raw,
+                  const std::string& name);
   // In a test of one walk: refuses the entry unless it lies inside the zip data and
   // over no entry before it, found before any of its data is read; else tests it.
-  Outcome TestWhereItLies(zip_uint64_t index, ZipLayoutEntry& entry, const std::string& name);
+  Outcome TestWhereItLies(zip_uint64_t index, ZipLayoutEntry& entry, std::string_view raw,
+                          const std::string& name);
+  // Tells (zleNameMismatch) when the entry's local header, already placed, names it
+  // otherwise than the directory's `raw` bytes. The entry goes on under the
+  // directory's name, the one every listing shows; the caller fails the job. False
+  // when the caller stops.
+  bool CheckLocalName(const ZipLayoutEntry& entry, std::string_view raw, const std::string& name);
   // Opens the archive in the zip library, the first time an entry needs it.
   bool OpenLibrary(const std::string& name, Outcome& outcome);
   EntryPtr OpenEntry(zip_uint64_t index, const std::string& name, bool encrypted, Outcome& outcome);
@@ -357,7 +366,8 @@ int32_t UnzipRun::Run() {
   ZipDirectoryCursor cursor(fd, layout_);
   for (zip_uint64_t index = 0; chosen_count > 0 && cursor.Next(entry); ++index) {
     if (!chosen(entry, cursor.name())) continue;
-    const Outcome outcome = Process(index, entry, name_of(entry, cursor.name()));
+    const Outcome outcome =
+        Process(index, entry, cursor.name(), name_of(entry, cursor.name()));
     if (outcome == Outcome::kDone) ++processed;
     // What the entry covers and the test has not reported yet: a refused or
     // skipped entry is passed over all the same.
@@ -381,14 +391,24 @@ int32_t UnzipRun::Run() {
   return processed;
 }
 
+bool UnzipRun::CheckLocalName(const ZipLayoutEntry& entry, std::string_view raw,
+                              const std::string& name) {
+  std::string local;
+  if (!reader_->LocalName(entry, local) || local == raw) return true;
+  std::string shown = Slashed(ArchiveNameToUtf8(local, (entry.flags & 0x0800) != 0));
+  shown.resize(std::min(shown.size(), shown.find('\0')));
+  return channel_.Message(name + ": the local header names it " + shown, zleNameMismatch);
+}
+
 UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, ZipLayoutEntry& entry,
-                                    const std::string& name) {
+                                    std::string_view raw, const std::string& name) {
   if (!channel_.Send(zcaFileBegins, 0, int64_t(entry.size), name)) return Outcome::kStop;
-  if (covered_) return TestWhereItLies(index, entry, name);
+  if (covered_) return TestWhereItLies(index, entry, raw, name);
   // Its local header is read again here (the file may have changed since the check):
   // one that is damaged costs this entry alone.
   if (!reader_->Place(entry, layout_.directory_offset))
     return Skip(name, usrDataError, zleCorruptArchive, name + ": " + reader_->problem());
+  if (!CheckLocalName(entry, raw, name)) return Outcome::kStop;
   const bool encrypted = (entry.flags & 1) != 0;
   if (command_.testOnly != 0) return TestEntry(index, entry, name, encrypted);
 
@@ -436,7 +456,7 @@ UnzipRun::Outcome UnzipRun::Process(zip_uint64_t index, ZipLayoutEntry& entry,
 }
 
 UnzipRun::Outcome UnzipRun::TestWhereItLies(zip_uint64_t index, ZipLayoutEntry& entry,
-                                            const std::string& name) {
+                                            std::string_view raw, const std::string& name) {
   const uint64_t directory = layout_.directory_offset;
   if (entry.local_offset > directory || directory - entry.local_offset < kZipLocalHeaderSize ||
       entry.packed_size > directory - entry.local_offset - kZipLocalHeaderSize)
@@ -453,6 +473,7 @@ UnzipRun::Outcome UnzipRun::TestWhereItLies(zip_uint64_t index, ZipLayoutEntry& 
                        "exhaust the disk)");
   span_ = end - entry.local_offset;
   if (!placed) return Skip(name, usrDataError, zleCorruptArchive, name + ": " + reader_->problem());
+  if (!CheckLocalName(entry, raw, name)) return Outcome::kStop;
   return TestEntry(index, entry, name, (entry.flags & 1) != 0);
 }
 

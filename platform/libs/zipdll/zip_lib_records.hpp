@@ -121,6 +121,11 @@ enum ZipLibError : int32_t {
   zleCancelled = 14,        // the component asked the library to stop
   zleRemoveFile = 15,       // a moved file could not be removed after the add
   zleKeptFile = 16,         // an entry would replace a file the caller asked to keep
+  zleNameMismatch = 17,     // an entry's local header names it otherwise than the directory
+                            // (text: "NAME: the local header names it OTHER"); the entry
+                            // is still extracted or tested under the directory's name
+  zleFileChanged = 18,      // a file to add changed while it was read: it is stored as read,
+                            // and the add fails
 };
 
 struct ZipCallbackRecord;

@@ -22,6 +22,7 @@
 #include "platform/base/link_chain.hpp"
 #include "platform/base/long_paths.hpp"
 #include "platform/base/name_index_set.hpp"
+#include "platform/base/read_while_changing.hpp"
 #include "platform/base/temp_beside.hpp"
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/libs/zipdll/zip_archive_file.hpp"
@@ -96,6 +97,13 @@ class FileSource {
     channel_.Message("cannot read " + path_ + ": " + std::strerror(error), zleReadFile);
     return Fail(ZIP_ER_OPEN, error);
   }
+  // Read to its end: a file that changed since it was found or while it was read is
+  // stored as read (libzip records the size and CRC of what it was given) and named,
+  // which fails the add.
+  void CheckUnchanged(int fd, const OpenFileStamp& at_open, uint64_t read) {
+    if (read == uint64_t(listed_size_) && !ChangedWhileRead(fd, at_open, read)) return;
+    channel_.Message(ChangedWhileAddedText(path_), zleFileChanged);
+  }
 
   // Reads the whole file and deflates it; the sizes and the CRC stay known after the
   // deflated bytes are dropped, as libzip asks for them again once the entry is written.
@@ -103,6 +111,7 @@ class FileSource {
     if (prepared_) return true;
     const int fd = OpenLongPath(path_, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return CannotOpen(errno), false;
+    const OpenFileStamp at_open = StampOpenFile(fd);
     std::string plain(size_t(listed_size_) + 1, '\0');
     size_t used = 0;
     for (;;) {
@@ -117,6 +126,7 @@ class FileSource {
       if (n == 0) break;
       used += size_t(n);
     }
+    CheckUnchanged(fd, at_open, used);
     close(fd);
     plain.resize(used);
     if (!deflater_->Deflate(plain, packed_)) return Fail(ZIP_ER_MEMORY), false;
@@ -140,6 +150,8 @@ class FileSource {
         }
         fd_ = OpenLongPath(path_, O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) return CannotOpen(errno);
+        at_open_ = StampOpenFile(fd_);
+        read_ = 0;
         if (!channel_.Send(zcaFileBegins, 0, int64_t(listed_size_), name_))
           return Fail(ZIP_ER_CANCELLED);
         return 0;
@@ -155,6 +167,11 @@ class FileSource {
           n = read(fd_, data, size_t(std::min<zip_uint64_t>(length, SSIZE_MAX)));
         } while (n < 0 && errno == EINTR);
         if (n < 0) return Fail(ZIP_ER_READ, errno);
+        if (n == 0 && !checked_) {
+          checked_ = true;
+          CheckUnchanged(fd_, at_open_, read_);
+        }
+        read_ += uint64_t(n);
         if (n > 0 && !channel_.Progress(n)) return Fail(ZIP_ER_CANCELLED);
         return n;
       }
@@ -224,6 +241,9 @@ class FileSource {
   CallbackChannel& channel_;
   EntryDeflater* deflater_;
   int fd_ = -1;
+  OpenFileStamp at_open_;  // of the file open at fd_
+  uint64_t read_ = 0;      // bytes read from fd_
+  bool checked_ = false;   // its end was met and judged
   zip_error_t error_;
   bool prepared_ = false;  // packed_ holds the file's deflated bytes
   bool measured_ = false;  // size_, packed_size_ and crc_ are known
@@ -868,6 +888,13 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
     int fd;
     ~Closer() { close(fd); }
   } closer{fd};
+  // A file that changed since it was found or while it is read is stored as read,
+  // with the size and CRC of what was read, and named: the add fails.
+  const OpenFileStamp at_open = StampOpenFile(fd);
+  const auto check_unchanged = [&](uint64_t read) {
+    if (read == uint64_t(item.info.size) && !ChangedWhileRead(fd, at_open, read)) return true;
+    return channel_.Message(ChangedWhileAddedText(path), zleFileChanged);
+  };
   const auto read_some = [fd](char* into, size_t length) {
     ssize_t n;
     do {
@@ -888,6 +915,7 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
       if (n == 0) break;
       used += size_t(n);
     }
+    if (!check_unchanged(used)) return StreamFailed(ErrorText(ZIP_ER_CANCELLED), true);
     plain.resize(used);
     if (!channel_.Send(zcaFileBegins, 0, int64_t(used), name) ||
         !channel_.Progress(int64_t(used)))
@@ -927,6 +955,7 @@ bool ZipRun::StreamFile(StreamWriter& writer, const ZipAddItem& item, const std:
     const ssize_t n = read_some(plain_.data(), kBlock);
     if (n < 0) return StreamFailed(ErrorText(ZIP_ER_READ, errno), false);
     end = n == 0;
+    if (end && !check_unchanged(size)) return StreamFailed(ErrorText(ZIP_ER_CANCELLED), true);
     if (n > 0 && !channel_.Progress(n)) return StreamFailed(ErrorText(ZIP_ER_CANCELLED), true);
     crc = crc32(crc, reinterpret_cast<const Bytef*>(plain_.data()), uInt(n));
     size += uint64_t(n);
@@ -1023,8 +1052,10 @@ int32_t ZipRun::AddStreamed(const ZipCollection& found,
                    std::min<size_t>(std::strlen(command_.archiveComment), 0xFFFF));
   if (!writer.Finish(comment)) return WriteFailed(writer), 0;
   temp.Close();
-  // A new archive never replaces a file that appeared meanwhile.
-  if (renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, archive_name_.c_str(),
+  // A new archive never replaces a file that appeared meanwhile. Named through a
+  // link that leads to no file yet, it is made where the link leads (beside which
+  // it was written), as every rewrite places its archive; the link stays.
+  if (renameat2(AT_FDCWD, temp.path().c_str(), AT_FDCWD, FileBehindLinks(archive_name_).c_str(),
                 RENAME_NOREPLACE) != 0) {
     channel_.Message(archive_name_ + ": cannot put the new archive in place: " +
                          std::strerror(errno),

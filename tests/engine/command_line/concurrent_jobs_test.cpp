@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using testing::ReadFile;
 using testing::WriteFile;
 
@@ -377,6 +378,79 @@ TEST_F(ConcurrentJobs, AnArchiveBehindALinkIsRewrittenWhereTheLinkLeads) {
     fs::remove(link);
     fs::remove(chain);
     fs::remove(archive);
+  }
+}
+
+// "sx/../a.zip" with sx a link to a folder leads, for the system, to the file
+// beside the folder the link leads to, not to one beside the link. Making it,
+// adding to it again (its lock, its copy beside it and the rename) and
+// extracting into "sx/../out" all go where open() goes, and the messages keep
+// the name as typed. Files named so are added from there too.
+TEST_F(ConcurrentJobs, APathClimbingOutOfALinkGoesWhereTheSystemTakesIt) {
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "far/in");
+  WriteFile(work + "base.txt", "there first");
+  WriteFile(work + "far/more.txt", "beside the folder the link leads to");
+  ASSERT_EQ(::symlink("far/in", (work + "sx").c_str()), 0);
+  ProcessOptions in_work;
+  in_work.working_folder = work;
+  for (const Kind& kind : KindsWithLha()) {
+    if (!Writable(kind)) continue;
+    const std::string typed = "sx/../a." + kind.extension;
+    const std::string real = work + "far/a." + kind.extension;
+    SCOPED_TRACE(typed);
+    const ProcessResult made = Run({"/a", typed, "base.txt"}, in_work);
+    EXPECT_EQ(made.exit_code, 0) << made.standard_output << made.standard_error;
+    const ProcessResult added = Run({"/a", typed, "sx/../more.txt"}, in_work);
+    EXPECT_EQ(added.exit_code, 0) << added.standard_output << added.standard_error;
+    EXPECT_THAT(added.standard_output + added.standard_error, Not(HasSubstr(work)));
+    EXPECT_EQ(Entries(work), (std::set<std::string>{"base.txt", "far", "sx"}));
+    EXPECT_EQ(Entries(work + "far"), (std::set<std::string>{"a." + kind.extension, "in", "more.txt"}));
+    EXPECT_EQ(Entries(work + "far/in"), std::set<std::string>{});
+    EXPECT_EQ(Members(real), (std::set<std::string>{"base.txt", "more.txt"}));
+
+    const ProcessResult extracted = Run({"/e", "sx/../out", typed}, in_work);
+    EXPECT_EQ(extracted.exit_code, 0) << extracted.standard_output << extracted.standard_error;
+    EXPECT_EQ(ReadFile(work + "far/out/more.txt"), "beside the folder the link leads to");
+    EXPECT_FALSE(fs::exists(work + "out"));
+    fs::remove_all(work + "far/out");
+    fs::remove(real);
+  }
+}
+
+// An archive named by a link that leads to no file yet is made where the link
+// leads, by every kind alike, and the link stays; where the folder the link leads
+// into is missing, every kind fails alike, naming the archive, and makes nothing.
+TEST_F(ConcurrentJobs, ALinkToNoFileYetHasItsTargetMadeByEveryKind) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "base.txt", "made through a link");
+  ForceDirectories(work + "real");
+  for (const Kind& kind : KindsWithLha()) {
+    if (!Writable(kind)) continue;
+    const std::string link = work + "l." + kind.extension;
+    const std::string text = "real/new." + kind.extension;
+    SCOPED_TRACE(link);
+    ASSERT_EQ(::symlink(text.c_str(), link.c_str()), 0);
+    const ProcessResult made = Run({"/a", link, work + "base.txt"});
+    EXPECT_EQ(made.exit_code, 0) << made.standard_output << made.standard_error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::read_symlink(link).string(), text);
+    EXPECT_EQ(Entries(work + "real"), std::set<std::string>{"new." + kind.extension});
+    EXPECT_EQ(Members(link), std::set<std::string>{"base.txt"});
+    fs::remove(link);
+    fs::remove(work + text);
+
+    const std::string lost = work + "lost." + kind.extension;
+    ASSERT_EQ(::symlink(("gone/new." + kind.extension).c_str(), lost.c_str()), 0);
+    const ProcessResult refused = Run({"/a", lost, work + "base.txt"});
+    EXPECT_EQ(refused.exit_code, 1) << refused.standard_output << refused.standard_error;
+    EXPECT_THAT(refused.standard_output + refused.standard_error,
+                HasSubstr("Cannot change " + lost + ": it is a link to " + work + "gone/new." +
+                          kind.extension + ", whose folder does not exist"));
+    EXPECT_TRUE(fs::is_symlink(lost));
+    EXPECT_FALSE(fs::exists(work + "gone"));
+    fs::remove(lost);
+    EXPECT_EQ(Entries(work), (std::set<std::string>{"base.txt", "real"}));
   }
 }
 

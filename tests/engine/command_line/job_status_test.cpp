@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "platform/base/little_endian.hpp"
 #include "tests/engine/command_line/program_fixture.hpp"
 
 namespace quarno {
@@ -194,6 +195,35 @@ TEST_F(JobStatus, ADamagedZipMemberFailsTheJobAndIsNamed) {
   EXPECT_THAT(result.standard_error, HasSubstr("d/e/bad.txt in " + work + "bad.zip"));
   EXPECT_THAT(result.standard_error, Not(HasSubstr("d\\e")));
   EXPECT_EQ(ReadFile(work + "out/docs/good.txt"), "good member");
+}
+
+// A block of a block-sorting archive whose bytes fail their CRC names its member
+// and the archive, as the user typed it; the member beside it is extracted whole
+// and not named, and the job fails.
+TEST_F(JobStatus, ABlockFailingItsCrcNamesItsMemberAndArchive) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "good.txt", std::string(3000, 'g') + "good member");
+  std::string bad;
+  for (int i = 0; i < 2000; ++i) bad += std::to_string(i * 7919 % 1013) + ",";
+  WriteFile(work + "bad.txt", bad);
+  ProcessOptions in_work;
+  in_work.working_folder = work;
+  ASSERT_EQ(Run({"/a", "block.rs", "good.txt", "bad.txt"}, in_work).exit_code, 0);
+  // "QZBW", then each member's blocks in order: a 20-byte record ("DATA", the CRC,
+  // the stream's length, two indexes) and the stream.
+  std::string archive = ReadFile(work + "block.rs");
+  ASSERT_EQ(archive.compare(4, 4, "DATA"), 0);
+  const size_t second = 4 + 20 + ReadLe32(archive.data() + 4 + 8);
+  ASSERT_EQ(archive.compare(second, 4, "DATA"), 0);
+  archive[second + 4] = char(archive[second + 4] ^ 0x5A);
+  WriteFile(work + "block.rs", archive);
+
+  const ProcessResult result = Run({"/e", "out", "block.rs"}, in_work);
+  EXPECT_EQ(result.exit_code, 1) << result.standard_error;
+  EXPECT_THAT(result.standard_error, HasSubstr("'bad.txt' in block.rs fails its CRC check"));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr("'good.txt'")));
+  EXPECT_THAT(result.standard_error, Not(HasSubstr(work)));
+  EXPECT_EQ(ReadFile(work + "out/good.txt"), std::string(3000, 'g') + "good member");
 }
 
 // Two files whose names differ only in case are two members; a file the user

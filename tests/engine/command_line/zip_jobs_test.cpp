@@ -297,6 +297,55 @@ TEST_F(ZipJobs, ADamagedLocalHeaderCostsItsMemberOnly) {
   }
 }
 
+// An entry whose local header names it otherwise than the directory (as a forger
+// would have the listing show one name and another be written) is extracted and
+// tested under the directory's name, the one the listing shows; the other name is
+// told with the member and the archive, and the job fails, as it does for unzip.
+// The local name is never written, however far it would climb.
+TEST_F(ZipJobs, AnEntryNamedOtherwiseByItsLocalHeaderIsNamedAndFailsTheJob) {
+  const std::string work = sandbox_.Work();
+  const std::map<std::string, std::string> contents = {
+      {"aa.txt", "first"}, {"bb.txt", std::string(2000, 'b') + "end of b"}, {"cc.txt", "third"}};
+  for (const auto& [name, data] : contents) WriteFile(work + name, data);
+  ASSERT_TRUE(Peer("zip", {"-q", "peer.zip", "aa.txt", "bb.txt", "cc.txt"}));
+  const std::string whole = ReadFile(work + "peer.zip");
+  const size_t local = LocalHeaderOf(whole, "bb.txt");
+  ASSERT_NE(local, std::string::npos);
+  for (const std::string local_name : {"zz.txt", "../x.t", "/tmp/x"}) {
+    ASSERT_EQ(local_name.size(), std::string("bb.txt").size());
+    const std::string folder = work + "case" + std::to_string(local_name[0]) + "/";
+    ForceDirectories(folder);
+    const std::string archive = folder + "named.zip";
+    std::string zip = whole;
+    zip.replace(local + 30, local_name.size(), local_name);
+    WriteFile(archive, zip);
+    // The peer finds the same fault.
+    EXPECT_FALSE(RunProcess("unzip", {"-tq", archive}).Succeeded()) << local_name;
+
+    const ProcessResult tested = Run({"/t", archive});
+    const ProcessResult extracted = Run({"/e", folder + "out", archive});
+    const ProcessResult beside = Run({"/c", archive});
+    for (const ProcessResult* result : {&tested, &extracted, &beside}) {
+      EXPECT_EQ(result->exit_code, 1) << local_name << ": " << result->standard_error;
+      EXPECT_THAT(result->standard_error,
+                  HasSubstr("bb.txt in " + archive + ": the local header names it " + local_name))
+          << local_name;
+      for (const char* good : {"aa.txt", "cc.txt"}) {
+        EXPECT_THAT(result->standard_error, Not(HasSubstr(std::string(good) + " in ")))
+            << local_name;
+      }
+    }
+    EXPECT_EQ(TreeUnder(folder), (std::set<std::string>{"named.zip", "aa.txt", "bb.txt", "cc.txt",
+                                                        "out", "out/aa.txt", "out/bb.txt",
+                                                        "out/cc.txt"}))
+        << local_name;
+    for (const std::string& place : {folder, folder + "out/"}) {
+      for (const auto& [name, data] : contents) EXPECT_EQ(ReadFile(place + name), data) << name;
+    }
+    EXPECT_EQ(TreeUnder(work).count("x.t"), 0u);
+  }
+}
+
 // A member that fails its CRC is named with the reason, in a folder too: the
 // reason must not be lost on the way from the library's message to the verdict.
 TEST_F(ZipJobs, ACrcFailureIsNamedWithItsReasonInAnyFolder) {

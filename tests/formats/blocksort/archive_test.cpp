@@ -444,7 +444,10 @@ TEST_F(ArchiveTest, CrcMismatchIsWrittenButReportedAsFailed) {
   EXPECT_EQ(ReadFile(out_ + "bad.txt"), RandomText(3000, 4)) << "the bytes are still written";
   EXPECT_TRUE(Logged("Block 0 Expand Error."));
   ASSERT_EQ(boxes_.Questions().size(), 1u);
-  EXPECT_EQ(boxes_.Questions()[0].text, "CRC does not match!");
+  // The member and the archive are named, and the block that failed.
+  EXPECT_EQ(boxes_.Questions()[0].text,
+            "'bad.txt' in a.rs fails its CRC check (block 1 of 1 is damaged); it is written "
+            "as read.");
 }
 
 TEST_F(ArchiveTest, DamagedMembersFailAloneWithoutPartialFiles) {
@@ -491,7 +494,7 @@ TEST_F(ArchiveTest, DamagedMembersFailAloneWithoutPartialFiles) {
     EXPECT_FALSE(FileExists(out_ + "hurt.txt")) << i;
     EXPECT_EQ(ReadFile(out_ + "fine.txt"), "fine") << i;
     ASSERT_EQ(boxes_.Questions().size(), 1u) << i;
-    EXPECT_EQ(boxes_.Questions()[0].text.rfind("Cannot extract 'hurt.txt': ", 0), 0u)
+    EXPECT_EQ(boxes_.Questions()[0].text.rfind("Cannot extract 'hurt.txt' from a.rs: ", 0), 0u)
         << boxes_.Questions()[0].text;
     manager_.CloseArchive();
   }

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include "tests/support/scratch_folder.hpp"
+
 namespace quarno {
 namespace {
 
@@ -69,6 +71,35 @@ TEST(PathsTest, ExpandsTextually) {
   std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(ExpandFileName("rel/x.txt"), cwd + "/rel/x.txt");
   EXPECT_EQ(ExpandFileName("."), cwd);
+}
+
+// ".." after a symbolic link is taken from where the link leads, as the system
+// takes it; parts that are no links, and links no ".." follows, stay as written.
+TEST(PathsTest, DotDotAfterALinkGoesWhereTheSystemGoes) {
+  testing::ScratchFolder scratch;
+  const std::string root = std::filesystem::canonical(scratch.Bare()).string();
+  std::filesystem::create_directories(root + "/far/in/deep");
+  std::filesystem::create_directory_symlink("far/in", root + "/sx");
+  std::filesystem::create_directory_symlink(root + "/far/in/deep", root + "/abs");
+  std::filesystem::create_symlink("nowhere/x", root + "/dangling");
+  struct Case {
+    std::string given;
+    std::string expanded;
+  };
+  const Case cases[] = {
+      {root + "/sx/../a.zip", root + "/far/a.zip"},
+      {root + "/sx/deep/../../a.zip", root + "/far/a.zip"},
+      {root + "/abs/../../b", root + "/far/b"},
+      {root + "/sx/./x/../y", root + "/sx/y"},  // x is no link: its parent is sx
+      {root + "/sx/a.zip", root + "/sx/a.zip"},  // no "..": the link stays
+      {root + "/dangling/../c", root + "/c"},    // leads nowhere: taken as written
+      {root + "/far/../sx/../d/", root + "/far/d/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExpandFileName(c.given), c.expanded) << c.given;
+  const std::string cwd = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(root.c_str()), 0);
+  EXPECT_EQ(ExpandFileName("sx/../a.zip"), root + "/far/a.zip");
+  ASSERT_EQ(::chdir(cwd.c_str()), 0);
 }
 
 TEST(PathsTest, MemberPathsKeepBackslashes) {
