@@ -1,0 +1,166 @@
+// Archives with one damaged stretch through the program's jobs: what the damage
+// did not touch is extracted whole, every member the damage cost is named once
+// with why, and the job exits 1. The archives are made by the peers and damaged
+// here.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "tests/engine/command_line/program_fixture.hpp"
+#include "tests/support/archive_bytes.hpp"
+#include "tests/support/noise_bytes.hpp"
+
+namespace quarno {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testing::ReadFile;
+using testing::WriteFile;
+
+using DamagedMembers = testing::ProgramTest;
+
+std::uint32_t Le16At(const std::string& bytes, size_t at) {
+  return static_cast<unsigned char>(bytes[at]) | (static_cast<unsigned char>(bytes[at + 1]) << 8);
+}
+
+std::uint32_t Le32At(const std::string& bytes, size_t at) {
+  return Le16At(bytes, at) | (Le16At(bytes, at + 2) << 16);
+}
+
+// How many times `part` stands in `text`.
+size_t Count(const std::string& text, const std::string& part) {
+  size_t told = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++told;
+  return told;
+}
+
+// One folder of a cabinet of one folder (as gcab writes them): its compression,
+// its data blocks' count and bytes, and its file entries.
+struct CabinetFolder {
+  std::uint16_t blocks = 0;
+  std::uint16_t compression = 0;
+  std::string file_entries;  // each entry's folder index still 0
+  std::uint16_t file_count = 0;
+  std::string data;
+};
+
+CabinetFolder FolderOf(const std::string& cabinet) {
+  CabinetFolder folder;
+  const std::uint32_t files_at = Le32At(cabinet, 16);
+  folder.file_count = static_cast<std::uint16_t>(Le16At(cabinet, 28));
+  const std::uint32_t data_at = Le32At(cabinet, 36);
+  folder.blocks = static_cast<std::uint16_t>(Le16At(cabinet, 40));
+  folder.compression = static_cast<std::uint16_t>(Le16At(cabinet, 42));
+  folder.file_entries = cabinet.substr(files_at, data_at - files_at);
+  folder.data = cabinet.substr(data_at);
+  return folder;
+}
+
+// A cabinet of the folders of several one-folder cabinets, in order: the data
+// blocks (whose checksums cover their own bytes alone) are taken as they are.
+std::string JoinCabinets(const std::vector<std::string>& cabinets) {
+  std::vector<CabinetFolder> folders;
+  for (const std::string& cabinet : cabinets) folders.push_back(FolderOf(cabinet));
+  std::string entries;
+  std::uint16_t files = 0;
+  for (size_t f = 0; f < folders.size(); ++f) {
+    std::string these = folders[f].file_entries;
+    for (size_t at = 0, n = 0; n < folders[f].file_count; ++n) {
+      testing::PutLe16(these, at + 8, static_cast<std::uint16_t>(f));
+      at = these.find('\0', at + 16) + 1;
+    }
+    entries += these;
+    files = static_cast<std::uint16_t>(files + folders[f].file_count);
+  }
+  const std::uint32_t files_at = 36 + 8 * static_cast<std::uint32_t>(folders.size());
+  std::uint32_t data_at = files_at + static_cast<std::uint32_t>(entries.size());
+  std::string out = "MSCF";
+  testing::AppendLe32(out, 0);
+  testing::AppendLe32(out, 0);  // the size, set below
+  testing::AppendLe32(out, 0);
+  testing::AppendLe32(out, files_at);
+  testing::AppendLe32(out, 0);
+  out += '\x03';
+  out += '\x01';
+  testing::AppendLe16(out, static_cast<std::uint16_t>(folders.size()));
+  testing::AppendLe16(out, files);
+  testing::AppendLe16(out, 0);  // flags
+  testing::AppendLe16(out, 0);  // set id
+  testing::AppendLe16(out, 0);  // cabinet number
+  for (const CabinetFolder& folder : folders) {
+    testing::AppendLe32(out, data_at);
+    testing::AppendLe16(out, folder.blocks);
+    testing::AppendLe16(out, folder.compression);
+    data_at += static_cast<std::uint32_t>(folder.data.size());
+  }
+  out += entries;
+  for (const CabinetFolder& folder : folders) out += folder.data;
+  testing::PutLe32(out, 8, static_cast<std::uint32_t>(out.size()));
+  return out;
+}
+
+// One damaged block in the first folder of two costs that folder's members alone:
+// the second folder's are written whole, the damaged ones are named with the
+// damage as the reason, by extract and test alike.
+TEST_F(DamagedMembers, ACabinetLosesOnlyTheFolderWithTheDamagedBlock) {
+  if (!Built("cabinet_writer.so") || !Have({"gcab"})) GTEST_SKIP() << "no cabinet library or gcab";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "one");
+  ForceDirectories(work + "two");
+  std::string lines;
+  for (int i = 1; i <= 30000; ++i) lines += std::to_string(i) + "\n";
+  const std::map<std::string, std::string> first = {{"a.bin", testing::NoiseBytes(200000, 1)},
+                                                    {"b.txt", lines}};
+  const std::map<std::string, std::string> second = {{"c.txt", lines + lines},
+                                                     {"d.txt", "hello\n"}};
+  for (const auto& [name, bytes] : first) WriteFile(work + "one/" + name, bytes);
+  for (const auto& [name, bytes] : second) WriteFile(work + "two/" + name, bytes);
+  ASSERT_TRUE(Peer("gcab", {"-c", "-z", work + "one.cab", "a.bin", "b.txt"}, work + "one"));
+  ASSERT_TRUE(Peer("gcab", {"-c", "-z", work + "two.cab", "c.txt", "d.txt"}, work + "two"));
+  const std::string joined = JoinCabinets({ReadFile(work + "one.cab"), ReadFile(work + "two.cab")});
+  WriteFile(work + "whole.cab", joined);
+  ASSERT_EQ(Run({"/t", work + "whole.cab"}).exit_code, 0) << "the joined cabinet is not sound";
+
+  // A byte in the middle of the first folder's data.
+  std::string damaged = joined;
+  const size_t first_data = Le32At(joined, 36);
+  const size_t second_data = Le32At(joined, 44);
+  damaged[(first_data + second_data) / 2] ^= 0x20;
+  const std::string archive = work + "damaged.cab";
+  WriteFile(archive, damaged);
+
+  const std::string out = work + "out/";
+  const ProcessResult extracted = Run({"/e", out, archive});
+  const ProcessResult tested = Run({"/t", archive});
+  EXPECT_EQ(extracted.exit_code, 1);
+  EXPECT_EQ(tested.exit_code, 1);
+  for (const auto& [name, bytes] : second) EXPECT_EQ(ReadFile(out + name), bytes) << name;
+  EXPECT_THAT(tested.standard_output + tested.standard_error, HasSubstr("c.txt OK"));
+  EXPECT_THAT(tested.standard_output + tested.standard_error, HasSubstr("d.txt OK"));
+  // The member the damaged block lies in is lost, named once by each job, with
+  // the damage as the reason (never the compression method).
+  bool some_lost = false;
+  for (const auto& [name, bytes] : first) {
+    struct stat info {};
+    if (::stat((out + name).c_str(), &info) == 0) {
+      EXPECT_EQ(ReadFile(out + name), bytes) << name << " was written with wrong bytes";
+      continue;
+    }
+    some_lost = true;
+    EXPECT_EQ(Count(extracted.standard_error, name + " in " + archive + " was not extracted: "), 1u)
+        << extracted.standard_error;
+    EXPECT_EQ(Count(tested.standard_output + tested.standard_error, name + " FAIL: "), 1u)
+        << tested.standard_output << tested.standard_error;
+  }
+  EXPECT_TRUE(some_lost);
+  for (const std::string& said :
+       {extracted.standard_error, tested.standard_output + tested.standard_error}) {
+    EXPECT_THAT(said, HasSubstr("checksum is wrong: the data is damaged"));
+    EXPECT_THAT(said, Not(HasSubstr("compression method")));
+  }
+}
+
+}  // namespace
+}  // namespace quarno
