@@ -162,5 +162,58 @@ TEST_F(DamagedMembers, ACabinetLosesOnlyTheFolderWithTheDamagedBlock) {
   }
 }
 
+// A compressed tarball with one flipped byte: the gzip check fails only at the
+// stream's end, so every member written from the stream is named, once; a header
+// the damage hit is told once, by the member before it, and nothing read from the
+// broken stretch is taken for members (without names, or with garbage for names).
+TEST_F(DamagedMembers, AFlippedByteInATarballNamesTheMembersItCouldHaveHit) {
+  if (!Built("tar32.so") || !Have({"tar", "gzip"})) GTEST_SKIP() << "no tar library or peers";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src");
+  std::vector<std::string> names;
+  std::vector<std::string> sources;
+  for (int i = 1; i <= 6; ++i) {
+    std::string lines;
+    for (int n = i * 1000; n <= i * 1000 + 20000; ++n) lines += std::to_string(n) + "\n";
+    names.push_back("m" + std::to_string(i) + ".txt");
+    sources.push_back(lines);
+    WriteFile(work + "src/" + names.back(), lines);
+  }
+  std::string command = "tar --mtime=@0 --owner=0 --group=0 --numeric-owner -cf - ";
+  for (const std::string& name : names) command += name + " ";
+  ASSERT_TRUE(Peer("sh", {"-c", command + "| gzip -n > ../whole.tgz"}, work + "src"));
+  const std::string bytes = ReadFile(work + "whole.tgz");
+  bool header_hit = false;
+  for (int part = 1; part < 17; ++part) {
+    const size_t at = bytes.size() * part / 17;
+    std::string damaged = bytes;
+    damaged[at] = static_cast<char>(damaged[at] ^ 0x40);
+    const std::string label = "byte " + std::to_string(at);
+    const std::string archive = work + "bad" + std::to_string(part) + ".tgz";
+    WriteFile(archive, damaged);
+    const std::string out = work + "out" + std::to_string(part) + "/";
+    const ProcessResult extracted = Run({"/e", out, archive});
+    const ProcessResult tested = Run({"/t", archive});
+    EXPECT_EQ(extracted.exit_code, 1) << label;
+    EXPECT_EQ(tested.exit_code, 1) << label;
+    header_hit = header_hit || extracted.standard_error.find("(the member after ") != std::string::npos;
+    for (const std::string& said : {extracted.standard_error, tested.standard_output + tested.standard_error}) {
+      EXPECT_THAT(said, Not(HasSubstr("has no name"))) << label;
+      EXPECT_EQ(said.find('\0'), std::string::npos) << label;
+      // Each member at most once; the damage and the job's end besides.
+      EXPECT_LE(Count(said, "\n"), names.size() + 4) << label << said;
+    }
+    for (size_t i = 0; i < names.size(); ++i) {
+      EXPECT_LE(Count(extracted.standard_error, names[i] + " in "), 1u) << label;
+      struct stat info {};
+      if (::stat((out + names[i]).c_str(), &info) == 0 && ReadFile(out + names[i]) != sources[i]) {
+        EXPECT_EQ(Count(extracted.standard_error, names[i] + " in " + archive), 1u)
+            << label << ": " << names[i] << " is damaged and not named\n" << extracted.standard_error;
+      }
+    }
+  }
+  EXPECT_TRUE(header_hit) << "no flipped byte damaged a header";
+}
+
 }  // namespace
 }  // namespace quarno
