@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <regex>
+
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/support/archive_bytes.hpp"
 #include "tests/support/noise_bytes.hpp"
@@ -213,6 +215,43 @@ TEST_F(DamagedMembers, AFlippedByteInATarballNamesTheMembersItCouldHaveHit) {
     }
   }
   EXPECT_TRUE(header_hit) << "no flipped byte damaged a header";
+}
+
+// A job refusing more members than one report of the library holds names them all,
+// or names the first ones and counts the rest: none goes untold.
+TEST_F(DamagedMembers, EveryRefusedMemberOfALibraryJobIsTold) {
+  if (!Built("tar32.so") || !Have({"bsdtar"})) GTEST_SKIP() << "no tar library or bsdtar";
+  const std::string work = sandbox_.Work();
+  struct Row {
+    int fifos;
+    size_t name_length;
+  };
+  // About 40 KB of names, then about 100 KB.
+  for (const Row row : {Row{200, 190}, Row{400, 240}}) {
+    const std::string folder = work + "fifos" + std::to_string(row.fifos) + "/";
+    ForceDirectories(folder);
+    std::vector<std::string> arguments = {"-cf", work + "fifos.tar"};
+    for (int i = 0; i < row.fifos; ++i) {
+      std::string name = std::to_string(1000 + i) + "-";
+      name += std::string(row.name_length - name.size(), 'p');
+      ASSERT_EQ(::mkfifo((folder + name).c_str(), 0644), 0);
+      arguments.push_back(name);
+    }
+    ASSERT_TRUE(Peer("bsdtar", arguments, folder));
+    const ProcessResult result = Run({"/e", work + "out/", work + "fifos.tar"});
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string refused = "Refused: a device, fifo or socket is not extracted: ";
+    size_t told = Count(result.standard_error, refused);
+    std::smatch more;
+    const std::regex counted("\\.\\.\\. and ([0-9]+) more members of " + work +
+                             "fifos\\.tar were not taken whole \\(" + refused.substr(0, 8));
+    if (std::regex_search(result.standard_error, more, counted)) told += std::stoul(more[1]);
+    EXPECT_EQ(told, static_cast<size_t>(row.fifos)) << row.fifos;
+    if (row.fifos == 200) {
+      EXPECT_EQ(Count(result.standard_error, refused), 200u);
+    }
+    RunProcess("rm", {"-rf", folder, work + "fifos.tar", work + "out"});
+  }
 }
 
 }  // namespace
