@@ -164,6 +164,85 @@ TEST_F(DamagedMembers, ACabinetLosesOnlyTheFolderWithTheDamagedBlock) {
   }
 }
 
+// A zip whose directory has one damaged header (its signature, or a length that
+// leads into the next header): the entries the directory still leads to are
+// extracted and tested, the damaged one is named once by its local name with what
+// is wrong with its header, and the job fails.
+TEST_F(DamagedMembers, AZipLosesOnlyTheEntryOfADamagedDirectoryHeader) {
+  if (!ZipLibrariesBuilt() || !Have({"zip"})) GTEST_SKIP() << "no zip libraries or zip";
+  const std::string work = sandbox_.Work();
+  ForceDirectories(work + "src");
+  std::vector<std::string> names;
+  std::vector<std::string> sources;
+  std::vector<std::string> arguments = {"-q", "-X", work + "whole.zip"};
+  for (int i = 1; i <= 5; ++i) {
+    std::string lines;
+    for (int n = i; n <= i * 3000; ++n) lines += std::to_string(n) + "\n";
+    names.push_back("f" + std::to_string(i) + ".txt");
+    sources.push_back(lines);
+    WriteFile(work + "src/" + names.back(), lines);
+    arguments.push_back(names.back());
+  }
+  ASSERT_TRUE(Peer("zip", arguments, work + "src"));
+  const std::string bytes = ReadFile(work + "whole.zip");
+  // The third directory header.
+  size_t third = bytes.find("PK\x01\x02");
+  for (int i = 0; i < 2 && third != std::string::npos; ++i) third = bytes.find("PK\x01\x02", third + 4);
+  ASSERT_NE(third, std::string::npos);
+  struct Row {
+    std::string label;
+    size_t at;
+    int change;
+    std::string why;
+  };
+  const std::vector<Row> rows = {
+      {"signature", third + 1, 0x10, "its signature is wrong"},
+      {"longer name", third + 28, 3, "its name, extra field or comment length is wrong"},
+      {"shorter name", third + 28, -2, "its name, extra field or comment length is wrong"},
+      {"comment", third + 32, 9, "its name, extra field or comment length is wrong"},
+  };
+  for (const Row& row : rows) {
+    std::string damaged = bytes;
+    damaged[row.at] = static_cast<char>(static_cast<unsigned char>(damaged[row.at]) + row.change);
+    const std::string archive = work + "damaged.zip";
+    WriteFile(archive, damaged);
+    const std::string out = work + "out-" + row.label + "/";
+    const ProcessResult extracted = Run({"/e", out, archive});
+    const ProcessResult tested = Run({"/t", archive});
+    EXPECT_EQ(extracted.exit_code, 1) << row.label;
+    EXPECT_EQ(tested.exit_code, 1) << row.label;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i == 2) continue;
+      EXPECT_EQ(ReadFile(out + names[i]), sources[i]) << row.label << " " << names[i];
+    }
+    struct stat info {};
+    EXPECT_NE(::stat((out + "f3.txt").c_str(), &info), 0) << row.label;
+    const std::string damage = "its central directory header is damaged (" + row.why + ")";
+    EXPECT_EQ(Count(extracted.standard_error, "f3.txt in " + archive + " was not extracted: " + damage), 1u)
+        << row.label << "\n" << extracted.standard_error;
+    EXPECT_EQ(Count(tested.standard_output + tested.standard_error,
+                    "f3.txt in " + archive + " was not tested: " + damage),
+              1u)
+        << row.label << "\n" << tested.standard_output << tested.standard_error;
+    for (const std::string& name : {"f1.txt", "f2.txt", "f4.txt", "f5.txt"}) {
+      EXPECT_THAT(extracted.standard_error + tested.standard_output + tested.standard_error,
+                  Not(HasSubstr(std::string(name) + " in "))) << row.label;
+    }
+  }
+
+  // A directory whose third entry lies over the second is refused whole: the
+  // refusal names the entry and why.
+  std::string overlapping = bytes;
+  const size_t second = bytes.rfind("PK\x01\x02", third - 1);
+  for (int i = 0; i < 4; ++i) overlapping[third + 42 + i] = bytes[second + 42 + i];
+  WriteFile(work + "overlapping.zip", overlapping);
+  const ProcessResult refused = Run({"/e", work + "out-overlapping/", work + "overlapping.zip"});
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_THAT(refused.standard_error,
+              HasSubstr("f3.txt lies over an earlier entry: the archive is damaged or built to "
+                        "exhaust the disk"));
+}
+
 // A compressed tarball with one flipped byte: the gzip check fails only at the
 // stream's end, so every member written from the stream is named, once; a header
 // the damage hit is told once, by the member before it, and nothing read from the
