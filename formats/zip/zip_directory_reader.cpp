@@ -284,7 +284,7 @@ class PlacementCheck {
 // `position` and ending at `directory_end` in `in`); a damaged one is passed over
 // and true returned, with what is wrong in `damage` and its local name (moved by
 // `delta`) in `local_name`, or "" when none is found. False for a sound header, and
-// when the directory's bytes end before it (`damage` then says so).
+// when the directory's bytes end before it.
 bool PassDamagedHeader(TStream& in, ForwardReader& reader, int64_t position,
                        int64_t directory_end, int64_t delta, bool last, std::string& damage,
                        std::string& local_name);
@@ -308,7 +308,6 @@ std::vector<std::pair<uint64_t, uint64_t>> ReadEntrySpans(TStream& in, int64_t p
       if (PassDamagedHeader(in, reader, position, directory_end, delta, n + 1 == count, damage,
                             local_name))
         continue;
-      if (!damage.empty()) break;
     }
     char h[kCentralHeaderSize];
     if (reader.TakeInto(h, kCentralHeaderSize) != kCentralHeaderSize ||
@@ -377,10 +376,7 @@ bool PassDamagedHeader(TStream& in, ForwardReader& reader, int64_t position,
   local_name.clear();
   const int64_t here = position + static_cast<int64_t>(reader.Taken());
   const uint64_t remaining = static_cast<uint64_t>(std::max<int64_t>(directory_end - here, 0));
-  if (remaining == 0) {
-    damage = "the central directory ends before it";
-    return false;
-  }
+  if (remaining == 0) return false;
   const int64_t resume = in.Position();
   DirectoryWindow window(in, here, directory_end);
   const ZipCentralHeaderCheck check = CheckZipCentralHeader(
@@ -413,7 +409,6 @@ std::string NameOfEntryAt(TStream& in, int64_t position, uint64_t count, int64_t
       if (PassDamagedHeader(in, reader, position, directory_end, delta, n + 1 == count, damage,
                             local_name))
         continue;
-      if (!damage.empty()) break;
     }
     char h[kCentralHeaderSize];
     if (reader.TakeInto(h, kCentralHeaderSize) != kCentralHeaderSize ||
@@ -595,10 +590,10 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
       const bool passed = PassDamagedHeader(*source, reader, position, directory_end, delta,
                                             n + 1 == r.TotalEntries, damage, local_name);
       // Counted, not told here: the unzip library names each as its turn comes, and
-      // a listing says how many there are.
-      if (passed || !damage.empty()) {
+      // a listing says how many there are. A directory whose bytes end before its
+      // count does is read on as before, and refused as one that breaks off.
+      if (passed) {
         ++out.DamagedHeaders;
-        if (!passed) break;
         continue;
       }
     }

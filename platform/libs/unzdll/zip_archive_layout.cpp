@@ -337,12 +337,9 @@ bool ReadOrPassHeader(BlockReader& reader, int fd, const ZipLayout& layout, bool
                       ZipLayoutEntry& entry, std::string_view& name, std::string& damaged_name,
                       std::string& damage, std::string& problem, bool& unsupported) {
   damage.clear();
-  if (layout.passes_damaged) {
-    if (reader.Remaining() == 0) {
-      damage = "the central directory ends before all its entries";
-      damaged_name.clear();
-      return false;
-    }
+  // A directory whose bytes end before its count does is no damaged header: it is
+  // refused whole, as a directory that breaks off.
+  if (layout.passes_damaged && reader.Remaining() > 0) {
     const ZipCentralHeaderCheck check = CheckZipCentralHeader(
         [&](uint64_t offset, size_t count) { return reader.Peek(offset, count); },
         reader.Remaining(), last);
@@ -426,9 +423,6 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visi
       if (damage.empty()) return Fail(std::move(problem), unsupported);
       // Told by name when the walk reaches it; the entries behind it still count.
       ++layout.damaged_headers;
-      if (reader.Remaining() == 0 && damaged_name.empty() &&
-          damage == "the central directory ends before all its entries")
-        break;
       continue;
     }
     // Where the directory puts an entry must lie before the directory: when it does
@@ -472,7 +466,7 @@ ZipDirectoryCursor::ZipDirectoryCursor(int fd, const ZipLayout& layout)
 ZipDirectoryCursor::~ZipDirectoryCursor() = default;
 
 bool ZipDirectoryCursor::Next(ZipLayoutEntry& entry) {
-  if (given_ >= layout_.entry_count || !problem_.empty() || ended_) return false;
+  if (given_ >= layout_.entry_count || !problem_.empty()) return false;
   bool unsupported = false;
   damage_.clear();
   if (!ReadOrPassHeader(*reader_, fd_, layout_, given_ + 1 == layout_.entry_count, entry, name_,
@@ -480,14 +474,6 @@ bool ZipDirectoryCursor::Next(ZipLayoutEntry& entry) {
     if (damage_.empty()) return false;
     entry = ZipLayoutEntry{};
     name_ = damaged_name_;
-    // Past the directory's end nothing more is found: the entries not met are
-    // told as one.
-    if (reader_->Remaining() == 0 && damaged_name_.empty() &&
-        damage_ == "the central directory ends before all its entries") {
-      damage_ = "the central directory ends " + std::to_string(layout_.entry_count - given_) +
-                " entries before its end record's count";
-      ended_ = true;
-    }
     ++given_;
     return true;
   }

@@ -93,7 +93,6 @@ class ZipDirectoryCursor {
   const ZipLayout& layout_;
   int fd_;
   uint64_t given_ = 0;
-  bool ended_ = false;
   std::string_view name_;
   std::string problem_;
   std::string damage_;
