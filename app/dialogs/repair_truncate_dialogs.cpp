@@ -54,6 +54,11 @@ void TRepairZipForm::OkClicked() {
     fix.OnFileFound = [this](TZipFix*, const std::string& name, bool taken) {
       if (!taken) unrecovered_.push_back(name);
     };
+    // A member whose data are damaged is not passed on as sound: it is left out
+    // of the repaired zip and named with why.
+    fix.OnFileDamaged = [this](TZipFix*, const std::string& name, const std::string& why) {
+      unrecovered_.push_back(name + " (" + why + "; left out of the repaired zip)");
+    };
     fix.FixFile(source, target);
   } catch (const Exception& e) {
     ShowMessage(e.Message());

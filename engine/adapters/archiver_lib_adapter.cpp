@@ -243,6 +243,21 @@ bool TArchiverLibAdapter::Report(TArkDir& engine, int code) {
   return false;
 }
 
+namespace {
+
+// "more <count> <code>": the library's output had no room for the last `count`
+// failed members (code 0 when their reasons differ).
+bool ParseCountLine(const std::string& line, std::int64_t& count, int& code) {
+  if (line.compare(0, 5, "more ") != 0) return false;
+  const size_t blank = line.find(' ', 5);
+  if (blank == std::string::npos) return false;
+  count = StrToInt64Def(line.substr(5, blank - 5), -1);
+  code = StrToIntDef(line.substr(blank + 1), -1);
+  return count > 0 && code >= 0;
+}
+
+}  // namespace
+
 bool TArchiverLibAdapter::NameFailedMembers(TArkDir& engine, const std::string& archive, int code,
                                             int& system_error) {
   // The library names each member or file it could not take whole, one
@@ -254,6 +269,16 @@ bool TArchiverLibAdapter::NameFailedMembers(TArkDir& engine, const std::string& 
   lines.SetText(ArchiveFile(engine).Output());
   for (int i = 0; i < lines.Count(); ++i) {
     OutputLine line;
+    std::int64_t more = 0;
+    int more_code = 0;
+    if (ParseCountLine(lines[i], more, more_code)) {
+      const std::string why = more_code != 0 ? " (" + ReasonText(more_code, 0) + ")" : "";
+      engine.Message("... and " + std::to_string(more) + " more members of " + archive +
+                         " were not taken whole" + why,
+                     more_code != 0 ? more_code : code);
+      named = true;
+      continue;
+    }
     if (!ParseOutputLine(lines[i], line)) continue;
     if (line.name.empty()) {
       if (line.code == code) system_error = line.system_error;
@@ -303,7 +328,8 @@ bool TArchiverLibAdapter::Run(TArkDir& engine, OperationType operation) {
   file.Options().C = -1;
   file.Options().Gw = -1;
   file.Options().UserOptions.clear();
-  file.SetOutputSize(8192);
+  // Room for a few hundred named failures; the library counts any beyond.
+  file.SetOutputSize(64 * 1024);
   last_progress_name_.clear();
   member_size_ = member_counted_ = 0;
   counted_only_.clear();

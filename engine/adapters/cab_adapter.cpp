@@ -84,6 +84,10 @@ void TCabAdapter::MakeObjects() {
                                       std::uint16_t, std::uint16_t, std::uint16_t, bool& abort) {
     CloseCopiedFile(name, handle, abort);
   };
+  reader_->OnCopyFailed = [this](TCabinetReader*, const std::string& name, CabHandle handle,
+                                 const std::string& why, bool& abort) {
+    CopyFailed(name, handle, why, abort);
+  };
   reader_->OnNextCabinet = [this](TCabinetReader*, const std::string& next_cabinet,
                                   const std::string& next_disk, std::string& path, bool& abort) {
     NextCabinet(next_cabinet, next_disk, path, abort);
@@ -161,6 +165,7 @@ bool TCabAdapter::UnpackInto(const std::string& archive, const std::string& temp
   current_archive_ = archive;
   temp_folder_ = temp;
   written_.clear();
+  damaged_.clear();
   ResetProgressCounter();
   for (int k : wanted_) {
     const std::string folder = engine_.Contents[k].Path;
@@ -218,7 +223,8 @@ bool TCabAdapter::Extract() {
         for (int other : wanted_) {
           later_of_name = later_of_name || (other > k && engine_.Contents[other].FullName() == full);
         }
-        const std::string why = !reader_failure_.empty() ? reader_failure_
+        const std::string why = damaged_.count(k)          ? damaged_.at(k)
+                                : !reader_failure_.empty() ? reader_failure_
                                 : later_of_name ? "a later member of the same name takes its place"
                                                 : std::string();
         engine_.Message(shown + " in " + archive + " was not extracted" +
@@ -273,6 +279,7 @@ bool TCabAdapter::Test() {
     current_archive_ = archive;
     temp_folder_ = temp;
     written_.clear();
+    damaged_.clear();
     ResetProgressCounter();
     mode_ = kTesting;
     if (!RunReader(archive, temp, false)) ok = false;
@@ -285,9 +292,10 @@ bool TCabAdapter::Test() {
       const std::string full = member.ShownName();
       bool present = false;
       if (written_.count(k)) present = FileExists(TestedPath(k));
-      engine_.Message(full + (present                   ? " OK"
-                              : reader_failure_.empty() ? " FAIL"
-                                                        : " FAIL: " + FailureText(archive, reader_failure_)));
+      const std::string why = damaged_.count(k) ? damaged_.at(k) : reader_failure_;
+      engine_.Message(full + (present        ? " OK"
+                              : why.empty() ? " FAIL"
+                                             : " FAIL: " + FailureText(archive, why)));
       named = named || !present;
       ok = ok && present;
     }
@@ -528,6 +536,18 @@ void TCabAdapter::CloseCopiedFile(const std::string& name, CabHandle handle, boo
   if (mode_ == kExtracting || mode_ == kTesting) {
     const int index = mode_ == kTesting ? testing_index_ : MemberIndex(name);
     if (index >= 0 && wanted_.count(index)) written_.insert(index);
+  }
+  abort = engine_.Stop();
+}
+
+void TCabAdapter::CopyFailed(const std::string& name, CabHandle handle, const std::string& why,
+                             bool& abort) {
+  if (engine_.OnCProgress) engine_.OnCProgress(nullptr, name, 0, 0);
+  int error = 0;
+  if (handler_) handler_->Close(handle, error);
+  if (mode_ == kExtracting || mode_ == kTesting) {
+    const int index = mode_ == kTesting ? testing_index_ : MemberIndex(name);
+    if (index >= 0 && wanted_.count(index)) damaged_[index] = why;
   }
   abort = engine_.Stop();
 }

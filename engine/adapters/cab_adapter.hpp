@@ -60,6 +60,8 @@ class TCabAdapter : public TArchiveAdapter {
   void CopyFile(const std::string& name, std::int64_t size, std::uint16_t date,
                 std::uint16_t time, int& action, CabHandle& handle);
   void CloseCopiedFile(const std::string& name, CabHandle handle, bool& abort);
+  void CopyFailed(const std::string& name, CabHandle handle, const std::string& why,
+                  bool& abort);
   void NextCabinet(const std::string& next_cabinet, const std::string& next_disk,
                    std::string& path, bool& abort);
   void FilePlaced(const std::string& name, std::int64_t size, bool& abort);
@@ -78,6 +80,9 @@ class TCabAdapter : public TArchiveAdapter {
   // Those of them the library wrote whole (their close notification came); a
   // member cut short by damage leaves a part behind that must not count.
   std::set<int> written_;
+  // Those whose data was found damaged, with why in words: each is named with its
+  // own reason, while the members of intact folders are still written.
+  std::map<int, std::string> damaged_;
   // A test's members announced so far, and the one being written.
   std::set<int> tested_;
   int testing_index_ = -1;

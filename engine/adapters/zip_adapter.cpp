@@ -225,6 +225,14 @@ bool TZipAdapter::List() {
       ok = false;
       continue;
     }
+    // Entries whose directory headers are damaged are not in the list: said, so
+    // that a short list is not taken for the whole archive.
+    if (const int damaged = kit.DamagedHeaders(); damaged > 0) {
+      engine_.Message(archive.Name + ": " + std::to_string(damaged) +
+                      (damaged == 1 ? " entry is" : " entries are") +
+                      " left out of the list, their central directory headers damaged; a test "
+                      "names them");
+    }
   }
   engine_.ContentCount = static_cast<int>(engine_.Contents.size());
   return ok;

@@ -35,6 +35,8 @@ const char* ReadingWords(int code) {
     case 9: return "the cabinet's reserved fields do not match its set";
     case 10: return "the next cabinet is not of this set";
     case 11: return "stopped";
+    case 12: return "a data block's checksum is wrong: the data is damaged";
+    case 13: return "a data block is damaged";
     default: return nullptr;
   }
 }

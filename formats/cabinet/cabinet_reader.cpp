@@ -119,6 +119,8 @@ CabHandle TCabinetReader::Notify(FdiNotificationType type, FdiNotification* noti
         return reader->CopyFile(*notification);
       case kFdiCloseFileInfo:
         return reader->CloseFile(*notification) ? 1 : 0;
+      case kFdiCopyFailed:
+        return reader->CopyFailed(*notification) ? 0 : -1;
       case kFdiNextCabinet: {
         if (!reader->OnNextCabinet) return 0;
         std::string path = notification->Text3;
@@ -149,6 +151,7 @@ CabHandle TCabinetReader::CopyFile(const FdiNotification& notification) {
     case kCopyToHandle:
       if (handle == 0 || handle == -1) return -1;
       writing_ = handle;
+      made_here_ = false;
       return handle;
     case kCopyDefault: {
       // The stored name decides where the file goes: it must stay inside.
@@ -161,6 +164,7 @@ CabHandle TCabinetReader::CopyFile(const FdiNotification& notification) {
                             kFdiErrorTargetFile, error);
       }
       writing_ = handle;
+      made_here_ = true;
       return handle;
     }
     case kCopySkip:
@@ -199,6 +203,25 @@ bool TCabinetReader::CloseFile(const FdiNotification& notification) {
     if (result != 0) throw EApiError(result);
   }
   return true;
+}
+
+bool TCabinetReader::CopyFailed(const FdiNotification& notification) {
+  const CabHandle handle = notification.File;
+  writing_ = 0;
+  const std::string why =
+      ECabinetError(CabinetSide::kReading, notification.ErrorCode, 0).Message();
+  const bool made_here = made_here_;
+  made_here_ = false;
+  bool abort = false;
+  if (OnCopyFailed) {
+    OnCopyFailed(this, notification.Text1, handle, why, abort);
+  } else {
+    int error = 0;
+    Handler().Close(handle, error);
+  }
+  // A file the reader made itself holds only the damaged member's first bytes.
+  if (made_here) DeleteFile(SafeExtractPath(DestinationPath, notification.Text1));
+  return !abort;
 }
 
 }  // namespace quarno

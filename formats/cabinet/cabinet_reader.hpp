@@ -32,6 +32,12 @@ using TCabinetCopyFileEvent = std::function<void(
 using TCabinetCloseFileEvent = std::function<void(
     TCabinetReader* Sender, const std::string& FileName, CabHandle Handle, std::uint16_t Date,
     std::uint16_t Time, std::uint16_t Attributes, bool& Abort)>;
+// A member given a handle could not be unpacked whole; `why` says so in words.
+// Gets the handle and must close it; what was written of the member is not the
+// member. The walk goes on unless Abort is set.
+using TCabinetCopyFailedEvent = std::function<void(
+    TCabinetReader* Sender, const std::string& FileName, CabHandle Handle,
+    const std::string& Why, bool& Abort)>;
 using TCabinetNextCabinetEvent2 = std::function<void(
     TCabinetReader* Sender, const std::string& NextCabinet, const std::string& NextDisk,
     std::string& CabinetPath, bool& Abort)>;
@@ -51,10 +57,14 @@ class TCabinetReader : public TCabinetInterface {
   TCabinetPartialFileEvent OnPartialFile;
   TCabinetCopyFileEvent OnCopyFile;
   TCabinetCloseFileEvent OnCloseCopiedFile;
+  // Without it, the reader closes and removes a member it wrote itself.
+  TCabinetCopyFailedEvent OnCopyFailed;
   TCabinetNextCabinetEvent2 OnNextCabinet;
 
   // Walks the cabinet; a user abort ends it quietly, other failures raise
-  // ECabinetError (EApiError, EUnsafePath from the callbacks' own work).
+  // ECabinetError (EApiError, EUnsafePath from the callbacks' own work). A
+  // member with damaged data is told to OnCopyFailed and the walk goes on; the
+  // first such failure is raised at the end.
   void ExtractCabinet(const std::string& cabinet_file, const std::string& destination,
                       int flags);
 
@@ -71,10 +81,13 @@ class TCabinetReader : public TCabinetInterface {
 
   CabHandle CopyFile(const FdiNotification& notification);
   bool CloseFile(const FdiNotification& notification);
+  bool CopyFailed(const FdiNotification& notification);
 
   FdiHandle context_ = nullptr;
   // The handle of the member being written, until its close notification.
   CabHandle writing_ = 0;
+  // The member being written goes to a file the reader made (the default copy).
+  bool made_here_ = false;
 };
 
 }  // namespace quarno

@@ -8,6 +8,7 @@
 #include "formats/zip/zip_messages.hpp"
 #include "formats/zip/zip_rewrite_support.hpp"
 #include "platform/base/code_pages.hpp"
+#include "platform/base/zip_central_headers.hpp"
 
 namespace quarno {
 
@@ -65,6 +66,7 @@ class ForwardReader {
       std::memcpy(out + done, block_.get() + at_, n);
       at_ += n;
       done += n;
+      taken_ += n;
     }
     return done;
   }
@@ -75,10 +77,13 @@ class ForwardReader {
       const size_t n = std::min(filled_ - at_, count - done);
       at_ += n;
       done += n;
+      taken_ += n;
       last = block_[at_ - 1];
     }
     return true;
   }
+  // Bytes handed out or passed over since the start.
+  uint64_t Taken() const { return taken_; }
   // count bytes into out, whose room is used again: false when fewer came.
   bool TakeTo(std::string& out, size_t count) {
     out.resize(count);
@@ -105,6 +110,7 @@ class ForwardReader {
   std::unique_ptr<char[]> block_;
   size_t filled_ = 0;
   size_t at_ = 0;
+  uint64_t taken_ = 0;
 };
 
 bool SeekTo(TStream& in, int64_t position) {
@@ -191,16 +197,25 @@ void ApplyZip64Extra(ZipDirEntry& entry) {
 // archive, or overlap another entry's data make the directory a lie (the usual
 // shape of a zip bomb). The spans (stored offset, packed size) are turned into
 // (start, end) in place: a second list of 100,000 entries would cost 1.6 MB.
-void CheckEntryPlacement(std::vector<std::pair<uint64_t, uint64_t>>& spans, int64_t delta,
-                         int64_t directory_position) {
+// An entry out of place: where its local header lies in the file (-1 when the
+// offset makes no sense at all), and whether it lies over another entry rather than
+// outside the archive's data.
+struct Misplaced {
+  bool wrong = false;
+  int64_t start = -1;
+  bool overlap = false;
+};
+
+Misplaced CheckEntryPlacement(std::vector<std::pair<uint64_t, uint64_t>>& spans, int64_t delta,
+                              int64_t directory_position) {
   for (auto& [offset, compressed] : spans) {
     // Offsets and sizes come from the archive: compare without overflowing.
     if (offset > static_cast<uint64_t>(INT64_MAX / 2) ||
         compressed > static_cast<uint64_t>(INT64_MAX / 2))
-      throw EZipKit(ZM_NotValidZip);
+      return {true, -1, false};
     const int64_t start = static_cast<int64_t>(offset) + delta;
     const int64_t end = start + kLocalHeaderSize + static_cast<int64_t>(compressed);
-    if (start < 0 || end > directory_position) throw EZipKit(ZM_NotValidZip);
+    if (start < 0 || end > directory_position) return {true, start, false};
     // Both are within [0, directory_position] now.
     offset = static_cast<uint64_t>(start);
     compressed = static_cast<uint64_t>(end);
@@ -208,7 +223,8 @@ void CheckEntryPlacement(std::vector<std::pair<uint64_t, uint64_t>>& spans, int6
   // Writers store the entries in the order of their data: then there is nothing to sort.
   if (!std::is_sorted(spans.begin(), spans.end())) std::sort(spans.begin(), spans.end());
   for (size_t i = 1; i < spans.size(); ++i)
-    if (spans[i].first < spans[i - 1].second) throw EZipKit(ZM_NotValidZip);
+    if (spans[i].first < spans[i - 1].second) return {true, static_cast<int64_t>(spans[i].first), true};
+  return {};
 }
 
 // Checks the placement of the entries as the directory hands them over. Writers
@@ -233,13 +249,17 @@ class PlacementCheck {
     const int64_t end = start + kLocalHeaderSize + static_cast<int64_t>(compressed);
     if (start < 0 || end > directory_position_) {
       wrong_ = true;
+      misplaced_ = {true, start, false};
       return;
     }
     if (any_ && std::make_pair(start, end) < std::make_pair(last_start_, last_end_)) {
       in_order_ = false;
       return;
     }
-    if (any_ && start < last_end_) wrong_ = true;
+    if (any_ && start < last_end_) {
+      wrong_ = true;
+      misplaced_ = {true, start, true};
+    }
     last_start_ = start;
     last_end_ = end;
     any_ = true;
@@ -247,6 +267,7 @@ class PlacementCheck {
   bool InDataOrder() const { return in_order_; }
   // Only meaningful while InDataOrder.
   bool Wrong() const { return wrong_; }
+  const Misplaced& Which() const { return misplaced_; }
 
  private:
   int64_t delta_;
@@ -256,18 +277,38 @@ class PlacementCheck {
   bool any_ = false;
   int64_t last_start_ = 0;
   int64_t last_end_ = 0;
+  Misplaced misplaced_{true, -1, false};
 };
 
+// Judges the directory header at the reader's position (the directory starting at
+// `position` and ending at `directory_end` in `in`); a damaged one is passed over
+// and true returned, with what is wrong in `damage` and its local name (moved by
+// `delta`) in `local_name`, or "" when none is found. False for a sound header, and
+// when the directory's bytes end before it.
+bool PassDamagedHeader(TStream& in, ForwardReader& reader, int64_t position,
+                       int64_t directory_end, int64_t delta, bool last, std::string& damage,
+                       std::string& local_name);
+
 // The (stored offset, packed size) of each of `count` entries of the directory at
-// `position`, read again for the check of a directory out of data order.
+// `position`, read again for the check of a directory out of data order; damaged
+// headers are passed over as the first read passed them when `directory_end` is set.
 std::vector<std::pair<uint64_t, uint64_t>> ReadEntrySpans(TStream& in, int64_t position,
-                                                          uint64_t count) {
+                                                          uint64_t count,
+                                                          int64_t directory_end = -1,
+                                                          int64_t delta = 0) {
   if (!SeekTo(in, position)) throw EZipKit(ZM_SeekReadingZip);
   ForwardReader reader(in);
   std::vector<std::pair<uint64_t, uint64_t>> spans;
   ZipDirEntry e;
   std::string skipped;
+  std::string damage;
+  std::string local_name;
   for (uint64_t n = 0; n < count; ++n) {
+    if (directory_end >= 0) {
+      if (PassDamagedHeader(in, reader, position, directory_end, delta, n + 1 == count, damage,
+                            local_name))
+        continue;
+    }
     char h[kCentralHeaderSize];
     if (reader.TakeInto(h, kCentralHeaderSize) != kCentralHeaderSize ||
         ReadLe32(h) != kCentralSignature)
@@ -283,6 +324,118 @@ std::vector<std::pair<uint64_t, uint64_t>> ReadEntrySpans(TStream& in, int64_t p
     spans.emplace_back(e.LocalHeaderOffset, e.CompressedSize);
   }
   return spans;
+}
+
+// Reads the directory ahead of a position in windows of its own, for judging a
+// header by what follows it; the stream's position is put back by the owner.
+class DirectoryWindow {
+ public:
+  DirectoryWindow(TStream& in, int64_t start, int64_t end) : in_(in), start_(start), end_(end) {}
+  const unsigned char* Peek(uint64_t offset, size_t count) {
+    const uint64_t length = static_cast<uint64_t>(end_ - start_);
+    if (offset > length || count > length - offset) return nullptr;
+    const int64_t at = start_ + static_cast<int64_t>(offset);
+    if (at < window_start_ || at + static_cast<int64_t>(count) >
+                                  window_start_ + static_cast<int64_t>(window_.size())) {
+      const int64_t want = std::min<int64_t>(std::max<int64_t>(count, kWindow), end_ - at);
+      window_ = ReadAt(in_, at, want);
+      window_start_ = at;
+      if (window_.size() < count) return nullptr;
+    }
+    return reinterpret_cast<const unsigned char*>(window_.data() + (at - window_start_));
+  }
+
+ private:
+  static constexpr int64_t kWindow = 1 << 16;
+  TStream& in_;
+  int64_t start_;
+  int64_t end_;
+  int64_t window_start_ = 0;
+  std::string window_;
+};
+
+// The local name of the entry a damaged directory header puts at `local_offset`
+// (moved by `delta`), for naming it; empty when no local header is there.
+std::string LocalNameAt(TStream& in, uint64_t local_offset, int64_t delta, int64_t directory) {
+  if (local_offset == UINT64_MAX || local_offset > static_cast<uint64_t>(INT64_MAX / 2))
+    return {};
+  const int64_t at = static_cast<int64_t>(local_offset) + delta;
+  if (at < 0 || at > directory - kLocalHeaderSize) return {};
+  const std::string local = ReadAt(in, at, kLocalHeaderSize);
+  if (local.size() != kLocalHeaderSize || ReadLe32(local.data()) != kLocalSignature) return {};
+  const int64_t length = std::min<int64_t>(ReadLe16(local.data() + 26), 255);
+  if (length == 0 || at + kLocalHeaderSize + length > directory) return {};
+  const std::string name = ReadAt(in, at + kLocalHeaderSize, length);
+  return ZipNameForMessage(name.data(), name.size());
+}
+
+bool PassDamagedHeader(TStream& in, ForwardReader& reader, int64_t position,
+                       int64_t directory_end, int64_t delta, bool last, std::string& damage,
+                       std::string& local_name) {
+  damage.clear();
+  local_name.clear();
+  const int64_t here = position + static_cast<int64_t>(reader.Taken());
+  const uint64_t remaining = static_cast<uint64_t>(std::max<int64_t>(directory_end - here, 0));
+  if (remaining == 0) return false;
+  const int64_t resume = in.Position();
+  DirectoryWindow window(in, here, directory_end);
+  const ZipCentralHeaderCheck check = CheckZipCentralHeader(
+      [&](uint64_t offset, size_t count) { return window.Peek(offset, count); }, remaining, last);
+  if (!check.damage.empty()) local_name = LocalNameAt(in, check.local_offset, delta, position);
+  if (!SeekTo(in, resume)) throw EZipKit(ZM_SeekReadingZip);
+  if (check.damage.empty()) return false;
+  char end = '\0';
+  if (check.skip > 0 && !reader.Skip(static_cast<size_t>(check.skip), end))
+    throw EZipKit(ZM_ReadingCentralHeader);
+  damage = check.damage;
+  return true;
+}
+
+// The name (for a message) of the last of `count` entries of the directory at
+// `position` whose local header lies at `start` in the file (of two there, the
+// later one lies over the earlier); "an entry" when none.
+std::string NameOfEntryAt(TStream& in, int64_t position, uint64_t count, int64_t directory_end,
+                          int64_t delta, int64_t start) {
+  if (start < 0 || !SeekTo(in, position)) return "an entry";
+  ForwardReader reader(in);
+  ZipDirEntry e;
+  std::string name;
+  std::string skipped;
+  std::string damage;
+  std::string local_name;
+  std::string found = "an entry";
+  for (uint64_t n = 0; n < count; ++n) {
+    if (directory_end >= 0) {
+      if (PassDamagedHeader(in, reader, position, directory_end, delta, n + 1 == count, damage,
+                            local_name))
+        continue;
+    }
+    char h[kCentralHeaderSize];
+    if (reader.TakeInto(h, kCentralHeaderSize) != kCentralHeaderSize ||
+        ReadLe32(h) != kCentralSignature)
+      break;
+    e.CompressedSize = ReadLe32(h + 20);
+    e.UncompressedSize = ReadLe32(h + 24);
+    e.DiskNumberStart = ReadLe16(h + 34);
+    e.LocalHeaderOffset = ReadLe32(h + 42);
+    if (!reader.TakeTo(name, ReadLe16(h + 28)) || !reader.TakeTo(e.ExtraData, ReadLe16(h + 30)) ||
+        !reader.TakeTo(skipped, ReadLe16(h + 32)))
+      break;
+    ApplyZip64Extra(e);
+    if (e.LocalHeaderOffset <= static_cast<uint64_t>(INT64_MAX / 2) &&
+        static_cast<int64_t>(e.LocalHeaderOffset) + delta == start)
+      found = ZipNameForMessage(name.data(), name.size());
+  }
+  return found;
+}
+
+// Refuses the archive for an entry out of place, naming it and why.
+[[noreturn]] void RefuseMisplaced(TStream& in, const Misplaced& misplaced, int64_t position,
+                                  uint64_t count, int64_t directory_end, int64_t delta) {
+  const std::string name = NameOfEntryAt(in, position, count, directory_end, delta, misplaced.start);
+  throw EZipKit(ZM_EntryOutOfPlace,
+                name + (misplaced.overlap ? " lies over an earlier entry"
+                                          : " lies outside the archive's data"));
 }
 
 }  // namespace
@@ -427,7 +580,23 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
   ZipDirEntry e;
   std::string name;
   std::string comment;
+  // Damaged headers are judged only in a directory that lies whole in this file.
+  const bool pass_damaged = options.PassDamagedHeaders && same_disk && source == &in;
+  const int64_t directory_end = position + static_cast<int64_t>(r.CentralDirSize);
+  std::string damage;
+  std::string local_name;
   for (uint64_t n = 0; n < r.TotalEntries; ++n) {
+    if (pass_damaged) {
+      const bool passed = PassDamagedHeader(*source, reader, position, directory_end, delta,
+                                            n + 1 == r.TotalEntries, damage, local_name);
+      // Counted, not told here: the unzip library names each as its turn comes, and
+      // a listing says how many there are. A directory whose bytes end before its
+      // count does is read on as before, and refused as one that breaks off.
+      if (passed) {
+        ++out.DamagedHeaders;
+        continue;
+      }
+    }
     char h[kCentralHeaderSize];
     size_t got = reader.TakeInto(h, kCentralHeaderSize);
     while (got == 0 && out.Spanned && options.OpenVolume) {
@@ -509,12 +678,17 @@ void ReadZipDirectory(TStream& in, const ZipDirectoryOptions& options,
                                       options.CodePage);
   if (same_disk) {
     if (!offset_sane) throw EZipKit(ZM_NotValidZip);
+    const int64_t walk_end = pass_damaged ? directory_end : -1;
     if (!placement.InDataOrder()) {
       std::vector<std::pair<uint64_t, uint64_t>> spans =
-          ReadEntrySpans(in, position, r.TotalEntries);
-      CheckEntryPlacement(spans, delta, position);
+          ReadEntrySpans(in, position, r.TotalEntries, walk_end, delta);
+      const Misplaced misplaced = CheckEntryPlacement(spans, delta, position);
+      if (misplaced.wrong) {
+        spans = {};
+        RefuseMisplaced(in, misplaced, position, r.TotalEntries, walk_end, delta);
+      }
     } else if (placement.Wrong()) {
-      throw EZipKit(ZM_NotValidZip);
+      RefuseMisplaced(in, placement.Which(), position, r.TotalEntries, walk_end, delta);
     }
     // The lowest local header, moved by what stands in front of the zip data.
     out.SfxOffset = static_cast<int64_t>(lowest_offset) + delta;

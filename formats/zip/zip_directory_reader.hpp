@@ -53,6 +53,11 @@ struct ZipDirectoryOptions {
   // Told, before the entries, how many the directory says it holds (bounded by the
   // bytes there), so that a caller can make room for them at once.
   std::function<void(size_t count)> OnCount;
+  // A damaged directory header (its signature wrong, or lengths that lead nowhere)
+  // is passed over to the next header signature and counted in DamagedHeaders,
+  // instead of ending the read: for a reader, whose other entries are still whole.
+  // A rewrite, which would drop the entry, leaves this off.
+  bool PassDamagedHeaders = false;
 };
 
 struct ZipDirectory {
@@ -69,6 +74,7 @@ struct ZipDirectory {
   // the archive is not spanned.
   bool PlacementChecked = false;
   bool StructureWarning = false;     // the stored directory offset was wrong
+  int DamagedHeaders = 0;            // directory headers passed over as damaged
   bool Spanned = false;
   uint32_t LastDisk = 0;
 };

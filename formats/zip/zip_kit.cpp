@@ -244,6 +244,7 @@ void TZipKit::ClearDirectory() {
   structure_warning_ = false;
   dir_only_count_ = 0;
   member_count_ = 0;
+  damaged_headers_ = 0;
   entry_count_ = 0;
 }
 
@@ -314,6 +315,9 @@ void TZipKit::ReadWholeDirectory(TStream& in, std::optional<ListedFile> stamp,
   options.UseDirOnlyEntries = UseDirOnlyEntries;
   options.OpenVolume = NumberedVolumes(zip_file_name_);
   options.KeepEntries = KeepDirEntries;
+  // Reading for a listing, a test or an extraction: a damaged directory header
+  // costs its own entry, which the unzip library names when its turn comes.
+  options.PassDamagedHeaders = true;
   if (OnDirCount) options.OnCount = [this](size_t count) { OnDirCount(this, count); };
   ZipDirectory dir;
   ZipNewEntryFn on_new_entry;
@@ -328,8 +332,10 @@ void TZipKit::ReadWholeDirectory(TStream& in, std::optional<ListedFile> stamp,
   structure_warning_ = dir.StructureWarning;
   dir_only_count_ = dir.DirOnlyCount;
   member_count_ = dir.MemberCount;
+  damaged_headers_ = dir.DamagedHeaders;
   entry_count_ = static_cast<int64_t>(std::min<uint64_t>(dir.End.Record.TotalEntries, INT64_MAX));
-  if (stamp && dir.PlacementChecked) {
+  // A directory with damaged headers is read again by the library, which names them.
+  if (stamp && dir.PlacementChecked && dir.DamagedHeaders == 0) {
     checked_directory_ = UnzCheckedDirectory{
         stamp->device, stamp->inode, stamp->size, stamp->modified_ns, stamp->changed_ns,
         static_cast<uint64_t>(dir.CentralDirPosition), dir.End.Record.TotalEntries,

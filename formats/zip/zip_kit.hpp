@@ -212,6 +212,9 @@ class TZipKit {
   // Entries of the last directory read that are members (folder entries left out
   // as UseDirOnlyEntries says), whether or not the directory kept them.
   int MemberCount() const { return member_count_; }
+  // Damaged directory headers the last read passed over (their entries are not
+  // among the members; the unzip library names them as it reaches them).
+  int DamagedHeaders() const { return damaged_headers_; }
   // Entries the end record of the archive in hand claims, folder entries too.
   int64_t EntryCount() const { return entry_count_; }
 
@@ -365,6 +368,7 @@ class TZipKit {
   bool structure_warning_ = false;
   int dir_only_count_ = 0;
   int member_count_ = 0;
+  int damaged_headers_ = 0;
   int64_t entry_count_ = 0;
 
   int processed_count_ = 0;

@@ -109,6 +109,7 @@ constexpr ZipMessage kZipMessages[] = {
     {11046, "Please insert disk volume %.1d"},
     {11047, "Central directory"},
     {11048, "Error - offsets or sizes of this archive do not fit in 32 bits (zip64)"},
+    {11049, "%s: the archive is damaged or built to exhaust the disk"},
 };
 
 std::string FormatOrKeep(const std::string& text, const FormatArg& argument) {

@@ -101,6 +101,7 @@ enum ZipMessageId : int {
   // Archives whose offsets or sizes need zip64 values cannot be rewritten here:
   // moving a 32-bit offset past 4 GB would wrap it.
   ZM_Zip64NotRewritable = 11048,
+  ZM_EntryOutOfPlace = 11049,
 };
 
 // The text of a message number; when the table has none, the text that says so

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "formats/zip/zip_entry_check.hpp"
 #include "formats/zip/zip_messages.hpp"
 #include "formats/zip/zip_rewrite_support.hpp"
 #include "platform/base/exceptions.hpp"
@@ -104,7 +105,29 @@ std::vector<TZipFix::Entry> TZipFix::Scan(const char* data, int64_t size) {
       position += ReadLe32(local + 14);
       ok = position <= size;
     }
+    std::string fault;
     if (ok) {
+      // The CRC and sizes as the central header will carry them: the descriptor's
+      // when there is one.
+      ZipEntryFacts facts;
+      facts.Flags = ReadLe16(&e.Header[4]);
+      facts.Method = ReadLe16(&e.Header[6]);
+      facts.Crc = ReadLe32(&e.Header[12]);
+      facts.PackedSize = ReadLe32(&e.Header[16]);
+      facts.Size = ReadLe32(&e.Header[20]);
+      const int64_t data_at = start + kLocalHeaderSize + name_length + extra_length;
+      // Sizes kept in a zip64 field are not checked here (such entries are not
+      // rewritten either).
+      if (facts.PackedSize != 0xFFFFFFFFu && facts.Size != 0xFFFFFFFFu &&
+          static_cast<int64_t>(facts.PackedSize) <= size - data_at) {
+        fault = ZipEntryDataFault(facts, data + data_at);
+      }
+    }
+    if (ok && !fault.empty()) {
+      // Its structure is sound: the scan goes on behind it, and it is told by name.
+      if (OnFileDamaged) OnFileDamaged(this, e.Name, fault);
+      p = position + 3;
+    } else if (ok) {
       e.LocalLength = position - start;
       if (OnFileFound) OnFileFound(this, e.Name, true);
       entries.push_back(std::move(e));

@@ -1,8 +1,9 @@
 // TZipFix: rebuilds a damaged zip archive from its local entries alone. It scans the
 // whole damaged file for local headers, keeps those whose fields hang together and
-// whose data lie inside the file, copies them to a new file and writes a fresh
-// central directory and end record behind them. Nothing is decompressed or checked
-// by CRC.
+// whose data lie inside the file and are sound, copies them to a new file and writes
+// a fresh central directory and end record behind them. Stored and deflated entries
+// are checked by their CRC (deflated ones inflated, nothing kept); one whose data are
+// damaged is left out of the repaired zip and told through OnFileDamaged.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,10 @@ class TZipFix {
   // the entry was taken; Filename is empty when the name was not read or refused.
   std::function<void(TZipFix* Sender, const std::string& Filename, bool FileInfoIsOK)>
       OnFileFound;
+  // Raised for an entry whose headers hang together but whose data are damaged: it
+  // is left out, and `Why` says what is wrong with it.
+  std::function<void(TZipFix* Sender, const std::string& Filename, const std::string& Why)>
+      OnFileDamaged;
 
   // Repairs `input` into `output`. The output is written beside its final name and
   // put in place only when complete; when it names the input itself, the input is

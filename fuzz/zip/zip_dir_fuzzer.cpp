@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ZipDirectoryOptions options;
     options.UseDirOnlyEntries = variant == 1;
     options.CodePage = variant == 1 ? cpOEM : cpAuto;
+    // As a reader takes them: damaged directory headers passed over.
+    options.PassDamagedHeaders = variant == 1;
     // A spanned set's other volumes: the same bytes again, so those paths run too.
     options.OpenVolume = [&bytes](uint32_t volume) -> std::unique_ptr<TStream> {
       if (volume > 3) return nullptr;

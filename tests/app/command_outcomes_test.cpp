@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 
+#include <gmock/gmock.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -649,6 +650,41 @@ TEST_F(CommandOutcomeTest, RepairNamesWhatItCouldNotRecover) {
     EXPECT_NE(LastBox().text.find("Repairing " + cut + " failed."), std::string::npos) << LastBox().text;
     EXPECT_NE(window->StatusText().find("big.bin"), std::string::npos) << window->StatusText();
   }
+}
+
+// A member whose data were overwritten in a zip whose directory is whole: the
+// repair checks what it keeps, leaves the damaged member out and names it, and is
+// no "Done"; what it wrote passes the peer's test with the sound member in it.
+TEST_F(CommandOutcomeTest, RepairLeavesOutAndNamesAMemberWithDamagedData) {
+  if (!HaveZipPeer() || std::system("command -v unzip >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "zip or unzip is not installed";
+  }
+  const std::string damaged = ZipWithDamagedMember(work_, "overwritten.zip");
+  ASSERT_FALSE(damaged.empty());
+  const std::string repaired = work_ + "overwritten_fixed.zip";
+  const std::unique_ptr<TMainForm> window = StartMainWindow("");
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TRepairZipForm&>(dialog);
+    SetTextOf(form.ZipEdit, damaged);
+    SetTextOf(form.SaveAsEdit, repaired);
+    Press(form.OkButton());
+  });
+  window->MainMenu().Item("RepairZipMenuItem")->trigger();
+  EXPECT_EQ(dialogs_.PendingScripts(), 0u);
+  EXPECT_NE(window->StatusText(), "Done");
+  EXPECT_EQ(LastBox().type, mtError);
+  EXPECT_NE(LastBox().text.find("Repairing " + damaged + " failed."), std::string::npos) << LastBox().text;
+  // Why depends on where the damage fell in the packed data: a code that cannot
+  // be inflated, or bytes that fail the CRC.
+  EXPECT_THAT(LastBox().text, ::testing::ContainsRegex(
+                                  "bad\\.txt \\(its data [a-z ]+; left out of the repaired zip\\)"));
+  EXPECT_EQ(LastBox().text.find("good.txt"), std::string::npos) << LastBox().text;
+  EXPECT_EQ(std::system(("unzip -tqq '" + repaired + "' >/dev/null 2>&1").c_str()), 0);
+  TArkDir listed;
+  listed.SetArchiveName(repaired);
+  ASSERT_TRUE(listed.List(0, 0));
+  ASSERT_EQ(listed.ContentCount, 1);
+  EXPECT_EQ(listed.Contents[0].Name, "good.txt");
 }
 
 // Only an extraction that came out whole goes on to the virus scanner.

@@ -70,6 +70,10 @@ enum CabDecompressError : int {
   kFdiErrorReserveMismatch = 9,
   kFdiErrorWrongCabinet = 10,
   kFdiErrorUserAbort = 11,
+  // Ours: a data block whose checksum does not match its bytes, and a data block
+  // whose sizes or compressed stream make no sense for its folder's method.
+  kFdiErrorChecksum = 12,
+  kFdiErrorDamagedData = 13,
 };
 
 // Compression types: low nibble the type, bits 4-7 the Quantum level, bits
@@ -175,6 +179,10 @@ enum FdiNotificationType : int {
   kFdiCloseFileInfo = 3,
   kFdiNextCabinet = 4,
   kFdiEnumerate = 5,
+  // Ours: a member given a handle could not be unpacked whole (its data is
+  // damaged). Text1 the name, File the handle (the caller closes it and drops
+  // what was written), ErrorCode why. The walk goes on with the next member.
+  kFdiCopyFailed = 6,
 };
 
 struct FdiNotification {
@@ -191,7 +199,8 @@ struct FdiNotification {
   std::uint16_t SetId = 0;
   std::uint16_t CabinetNumber = 0;
   std::uint16_t FolderNumber = 0;
-  int ErrorCode = 0;              // next cabinet: why it is asked for again
+  int ErrorCode = 0;              // next cabinet: why it is asked for again; copy
+                                  // failed: why the member could not be unpacked
 };
 
 // Copy file: a handle to write to, 0 to skip the file, -1 to abort. Close file:
@@ -209,6 +218,9 @@ FdiHandle FDICreate(CabAllocFn alloc, CabFreeFn free, FdiOpenFn open, FdiReadFn 
 // Walks the cabinet cabinet_path + cabinet_name, announcing every file. The
 // cabinets of a set are not joined here, so no next-cabinet notification is
 // sent; a member that continues in the next cabinet fails as a corrupt one.
+// A member whose data is damaged is told by a copy-failed notification and the
+// walk goes on, so the members of intact folders are still written; the result
+// is then false, with the first member's failure in the error record.
 bool FDICopy(FdiHandle fdi, const char* cabinet_name, const char* cabinet_path, int flags,
              FdiNotifyFn notify, void* user);
 bool FDIDestroy(FdiHandle fdi);

@@ -138,16 +138,30 @@ int ErrorOfOpen(int mspack_error) {
   }
 }
 
-int ErrorOfExtract(int mspack_error) {
+bool KnownCompression(const mscabd_file& file) {
+  return file.folder && (file.folder->comp_type & kCabCompressTypeMask) <= kCabCompressLzx;
+}
+
+// libmspack says "data format" both for a folder of an unknown method and for a
+// data block whose sizes are wrong: the folder's method tells them apart.
+int ErrorOfExtract(int mspack_error, const mscabd_file& file) {
   switch (mspack_error) {
     case MSPACK_ERR_OPEN:
     case MSPACK_ERR_WRITE: return kFdiErrorTargetFile;
     case MSPACK_ERR_NOMEMORY: return kFdiErrorAllocFail;
     case MSPACK_ERR_DECRUNCH: return kFdiErrorDecompressorFail;
+    case MSPACK_ERR_CHECKSUM: return kFdiErrorChecksum;
     case MSPACK_ERR_DATAFORMAT:
-      return kFdiErrorBadCompressionType;
+      return KnownCompression(file) ? kFdiErrorDamagedData : kFdiErrorBadCompressionType;
     default: return kFdiErrorCorruptCabinet;
   }
+}
+
+// A failure of the member's own data, after which the next member (of another
+// folder, or one that lies before the damage) may still be whole. Failures to
+// write or to get memory end the walk.
+bool FailureOfTheMember(int code) {
+  return code != kFdiErrorTargetFile && code != kFdiErrorAllocFail;
 }
 
 std::uint16_t DosDate(const mscabd_file& file) {
@@ -238,6 +252,7 @@ bool FDICopy(FdiHandle fdi, const char* cabinet_name, const char* cabinet_path, 
   // Cabinets of a set are not joined: libmspack's joining frees shared
   // folder data twice on crafted input. A member that continues in the next
   // cabinet fails to unpack and is reported as a damaged cabinet.
+  int first_failure = kFdiErrorNone;
   for (mscabd_file* file = cab->files; file; file = file->next) {
     FdiNotification copy;
     copy.Context = user;
@@ -254,7 +269,18 @@ bool FDICopy(FdiHandle fdi, const char* cabinet_name, const char* cabinet_path, 
     session.system.output = target;
     const int result = cabd->extract(cabd, file, kMemberOutput);
     session.system.output = -1;
-    if (result != MSPACK_ERR_OK) return Fail(fdi, ErrorOfExtract(result));
+    if (result != MSPACK_ERR_OK) {
+      const int code = ErrorOfExtract(result, *file);
+      if (!FailureOfTheMember(code)) return Fail(fdi, code);
+      FdiNotification failed;
+      failed.Context = user;
+      failed.Text1 = file->filename;
+      failed.File = target;
+      failed.ErrorCode = code;
+      if (notify(kFdiCopyFailed, &failed) == -1) return Fail(fdi, kFdiErrorUserAbort);
+      if (first_failure == kFdiErrorNone) first_failure = code;
+      continue;
+    }
     FdiNotification close;
     close.Context = user;
     close.Text1 = file->filename;
@@ -265,6 +291,7 @@ bool FDICopy(FdiHandle fdi, const char* cabinet_name, const char* cabinet_path, 
     close.Size = (file->attribs & MSCAB_ATTRIB_EXEC) ? 1 : 0;
     if (notify(kFdiCloseFileInfo, &close) == 0) return Fail(fdi, kFdiErrorUserAbort);
   }
+  if (first_failure != kFdiErrorNone) return Fail(fdi, first_failure);
   return true;
 }
 

@@ -160,16 +160,44 @@ void FillExtractingInfo(ArcExtractingInfo& info, const std::string& source,
 
 // ---- helpers ---------------------------------------------------------------------------------
 
+namespace {
+
+std::string FailureLine(const MemberFailure& failure) {
+  // A failure of no member is the run's: "error <code>/<errno>".
+  std::string line = failure.name.empty() ? "error " : "";
+  line += std::to_string(failure.code);
+  if (failure.system_error != 0) line += '/' + std::to_string(failure.system_error);
+  return line + (failure.name.empty() ? std::string("\n") : ' ' + failure.name + '\n');
+}
+
+// Room kept for the line that counts the members left out.
+constexpr std::size_t kCountLineRoom = 48;
+
+}  // namespace
+
 std::string FailureOutput(int result, const std::vector<MemberFailure>& failures,
-                          int system_error) {
+                          int system_error, std::size_t room) {
   if (result == 0) return {};
+  const std::size_t limit = room == 0 ? 0 : room - 1;
   std::string text;
+  std::size_t total = 0;
+  for (const MemberFailure& failure : failures) total += FailureLine(failure).size();
+  const std::size_t kept_room = total <= limit ? limit : limit - std::min(limit, kCountLineRoom);
+  std::size_t left_out = 0;
+  int left_out_code = -1;
   for (const MemberFailure& failure : failures) {
-    // A failure of no member is the run's: "error <code>/<errno>".
-    if (failure.name.empty()) text += "error ";
-    text += std::to_string(failure.code);
-    if (failure.system_error != 0) text += '/' + std::to_string(failure.system_error);
-    text += failure.name.empty() ? std::string("\n") : ' ' + failure.name + '\n';
+    const std::string line = FailureLine(failure);
+    if (left_out == 0 && text.size() + line.size() <= kept_room) {
+      text += line;
+      continue;
+    }
+    ++left_out;
+    left_out_code = left_out_code == -1 || left_out_code == failure.code ? failure.code : 0;
+  }
+  if (left_out > 0) {
+    const std::string count =
+        "more " + std::to_string(left_out) + ' ' + std::to_string(left_out_code) + '\n';
+    if (text.size() + count.size() <= limit) text += count;
   }
   if (!text.empty()) return text;
   text = "error " + std::to_string(result);

@@ -51,9 +51,12 @@ struct MemberFailure {
 // The output an extraction hands back: one line "<code> <member>" per failed member,
 // "<code>/<errno> <member>" when the system said why, so that the caller can name
 // each with its reason; a failure of the whole run as "error <code>", or
-// "error <code>/<errno>".
+// "error <code>/<errno>". The text fits `room` bytes with its terminating zero:
+// when the lines do not, those that fit whole are kept and a last line
+// "more <count> <code>" counts the members left out (code 0 when their reasons
+// differ), so that every failure is still told.
 std::string FailureOutput(int result, const std::vector<MemberFailure>& failures,
-                          int system_error = 0);
+                          int system_error = 0, std::size_t room = SIZE_MAX);
 
 // ---- listing handles -----------------------------------------------------------------
 ArcHandle OpenListing(const ListFunction& list, const char* path);

@@ -396,6 +396,8 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   TargetPaths paths(folder);
   std::string previous;  // the last member read, to place damage in a header
   bool resumed = false;  // the reader was opened afresh past a member it could not unpack
+  bool in_damage = false;  // headers are being skipped since a damaged one
+  bool stream_damaged = false;  // a compressed tarball whose stream broke mid-way
   NulCutNames nul_cut(kind, path, reader.Filter() != ARCHIVE_FILTER_NONE);
   for (;;) {
     archive_entry* entry = nullptr;
@@ -409,6 +411,26 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
     // lead nowhere (a cut archive): that member is named already.
     if (r < ARCHIVE_WARN && resumed) break;
     resumed = false;
+    if (r == ARCHIVE_RETRY) {
+      // A damaged header: the reader skips on to the next sound one. The damage is
+      // told once, by the member before it, never as members without names.
+      if (!in_damage) {
+        if (selected.Empty()) {
+          name = previous.empty() ? "(the first member)" : "(the member after " + previous + ")";
+        }
+        note(ErrorCode(reader.Get(), kArcErrorHeaderBroken));
+        in_damage = true;
+      }
+      // In a compressed tarball the damage lies in the stream itself: what follows
+      // is not the archive's bytes, and what was written before is judged by the
+      // stream's check below.
+      if (reader.CompressedTarball()) {
+        stream_damaged = true;
+        break;
+      }
+      continue;
+    }
+    in_damage = false;
     if (r < ARCHIVE_WARN) {
       // The header itself is damaged: the member is named by its place.
       if (selected.Empty()) {
@@ -568,7 +590,8 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   // The members came out as the stream gave them; only its end tells whether it was
   // whole. When it was not, the damage the reader let through lies in a member written
   // from it, and which one cannot be told: each is named, none is taken back.
-  if (reached_end && result != kArcErrorUserCancel && reader.CompressedTarball()) {
+  if ((reached_end || stream_damaged) && result != kArcErrorUserCancel &&
+      reader.CompressedTarball()) {
     if (const int code = StreamEndError(reader, path); code != 0) {
       name.clear();
       if (written_members.empty()) note(code);

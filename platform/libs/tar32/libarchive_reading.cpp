@@ -48,6 +48,15 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
       listing.error_after = ErrorCode(reader.Get(), kArcErrorHeaderBroken);
       break;
     }
+    if (r == ARCHIVE_RETRY) {
+      // A damaged header, skipped by the reader. In a compressed tarball the
+      // stream itself is damaged: nothing after it is listed.
+      if (listing.error_after < 0) {
+        listing.error_after = ErrorCode(reader.Get(), kArcErrorHeaderBroken);
+      }
+      if (reader.CompressedTarball()) break;
+      continue;
+    }
     MemberInfo member;
     member.name = reader.Name(entry);
     if (member.name.empty()) continue;
@@ -89,7 +98,7 @@ int CheckArchive(ArchiveKind kind, const std::string& path) {
     if (r == ARCHIVE_EOF) {
       return !reader.StreamToCheck() || StreamEndError(reader, path) == 0 ? 1 : 0;
     }
-    if (r < ARCHIVE_WARN) return 0;
+    if (r < ARCHIVE_WARN || r == ARCHIVE_RETRY) return 0;
     if (archive_entry_is_encrypted(entry)) return 0;
     // A member without a name cannot be extracted: the archive is not sound.
     if (!reader.Raw() && Nameless(entry)) return 0;
@@ -132,6 +141,7 @@ int ExtractToMemory(ArchiveKind kind, const std::string& path, const std::string
     const int r = reader.Next(&entry);
     if (r == ARCHIVE_EOF) return kArcErrorFileNotExist;
     if (r < ARCHIVE_WARN) return ErrorCode(reader.Get(), kArcErrorHeaderBroken);
+    if (r == ARCHIVE_RETRY) continue;
     if (reader.Name(entry) != wanted) continue;
     if (archive_entry_is_encrypted(entry)) return kArcErrorPassword;
     std::uint32_t total = 0;

@@ -91,7 +91,7 @@ int RunLibraryCommand(const LibraryProfile& profile, ArcWindow, const char* comm
     } else if (profile.write) {
       result = profile.write(command, failures);
     }
-    WriteOutput(FailureOutput(result, failures, system_error), output, output_size);
+    WriteOutput(FailureOutput(result, failures, system_error, output_size), output, output_size);
     return result;
   } catch (const CommandLineError& error) {
     return error.code;

@@ -267,7 +267,7 @@ int Unarj(ArcWindow, const char* command_line, char* output, std::uint32_t size)
     if (command.word != "x" && command.word != "e") return kArcErrorCommandName;
     std::vector<MemberFailure> failures;
     const int result = Extract(command, failures);
-    WriteOutput(FailureOutput(result, failures), output, size);
+    WriteOutput(FailureOutput(result, failures, 0, size), output, size);
     return result;
   } catch (const CommandLineError& error) {
     return error.code;

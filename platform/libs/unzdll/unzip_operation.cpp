@@ -307,6 +307,7 @@ int32_t UnzipRun::Run() {
   const bool one_walk = !handed_over && everything && command_.testOnly != 0;
   if (handed_over) {
     layout_ = ReadZipEnd(fd, uint64_t(info.st_size));
+    layout_.passes_damaged = true;
     if (layout_.ok && layout_.directory_offset == checked->directoryOffset &&
         layout_.entry_count == checked->entryCount) {
       chosen_count = size_t(layout_.entry_count);
@@ -318,6 +319,7 @@ int32_t UnzipRun::Run() {
     // The unpacked sizes are not known before the walk: the gauge counts the
     // archive's data (everything in front of the directory) as it is passed over.
     layout_ = ReadZipEnd(fd, uint64_t(info.st_size));
+    layout_.passes_damaged = true;
     if (layout_.ok) {
       covered_.emplace();
       chosen_count = size_t(layout_.entry_count);
@@ -331,7 +333,8 @@ int32_t UnzipRun::Run() {
                                 patterns_->NoteEntry(shown_name_of(entry, raw));
                               else
                                 count(entry, raw);
-                            });
+                            },
+                            true);
   if (!layout_.ok) {
     close(fd);
     channel_.Message(archive_name + ": " + layout_.problem,
@@ -351,7 +354,9 @@ int32_t UnzipRun::Run() {
   ZipLayoutEntry entry;
   if (masks) {
     ZipDirectoryCursor cursor(fd, layout_);
-    while (cursor.Next(entry)) count(entry, cursor.name());
+    while (cursor.Next(entry)) {
+      if (cursor.damage().empty()) count(entry, cursor.name());
+    }
     if (!cursor.problem().empty()) {
       changed(cursor);
       return 0;
@@ -364,7 +369,20 @@ int32_t UnzipRun::Run() {
   int32_t processed = 0;
   bool stopped = false;
   ZipDirectoryCursor cursor(fd, layout_);
-  for (zip_uint64_t index = 0; chosen_count > 0 && cursor.Next(entry); ++index) {
+  for (zip_uint64_t index = 0;
+       (chosen_count > 0 || layout_.damaged_headers > 0) && cursor.Next(entry);
+       ++index) {
+    if (!cursor.damage().empty()) {
+      // A damaged directory header costs its own entry: named (by its local name
+      // when one is found) and the walk goes on with the entries behind it.
+      const std::string shown = cursor.name().empty()
+                                    ? "(entry " + std::to_string(index + 1) + " of the directory)"
+                                    : Slashed(std::string(cursor.name()));
+      if (!cursor.name().empty() && !everything && !patterns_->Selects(shown)) continue;
+      const Outcome outcome = Skip(shown, usrDataError, zleCorruptArchive, shown + ": " + cursor.damage());
+      if (outcome == Outcome::kStop || channel_.stopped()) break;
+      continue;
+    }
     if (!chosen(entry, cursor.name())) continue;
     const Outcome outcome =
         Process(index, entry, cursor.name(), name_of(entry, cursor.name()));

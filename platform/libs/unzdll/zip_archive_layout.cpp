@@ -1,5 +1,6 @@
 #include "platform/libs/unzdll/zip_archive_layout.hpp"
 #include "platform/base/little_endian.hpp"
+#include "platform/base/zip_central_headers.hpp"
 
 #include <unistd.h>
 
@@ -61,6 +62,15 @@ class BlockReader {
     position_ += count;
     return bytes;
   }
+  // The `count` bytes `offset` ahead of the position, without passing them;
+  // nullptr when they run past the end or cannot be read.
+  const unsigned char* Peek(uint64_t offset, size_t count) {
+    if (offset > end_ - position_ || count > end_ - position_ - offset) return nullptr;
+    const size_t need = size_t(offset) + count;
+    if (need > filled_ - at_ && !Refill(need)) return nullptr;
+    return buffer_.data() + at_ + offset;
+  }
+  uint64_t Remaining() const { return end_ - position_; }
 
  private:
   static constexpr size_t kBlock = 1 << 16;
@@ -303,6 +313,52 @@ bool ReadCentralHeader(BlockReader& reader, uint64_t offset_shift, ZipLayoutEntr
   return true;
 }
 
+// The local name of the entry a damaged directory header puts at `local_offset`,
+// for naming it; empty when no local header is there.
+std::string LocalNameAt(int fd, uint64_t local_offset, uint64_t offset_shift,
+                        uint64_t directory_offset) {
+  if (local_offset == UINT64_MAX || local_offset > UINT64_MAX - offset_shift) return {};
+  const uint64_t at = local_offset + offset_shift;
+  unsigned char local[kLocalSize];
+  if (at > directory_offset || directory_offset - at < kLocalSize ||
+      !ReadAt(fd, at, local, kLocalSize) || ReadLe32(local) != kLocalSignature)
+    return {};
+  const size_t length = std::min<size_t>(ReadLe16(local + 26), 255);
+  if (length == 0 || directory_offset - at - kLocalSize < length) return {};
+  char name[255];
+  if (!ReadAt(fd, at + kLocalSize, name, length)) return {};
+  return ZipNameForMessage(name, length);
+}
+
+// The next directory header, when damaged headers are passed over: false with
+// `damage` set (and `name` the damaged entry's local name, or empty) for one that is
+// damaged, which the reader has passed; else ReadCentralHeader's answer.
+bool ReadOrPassHeader(BlockReader& reader, int fd, const ZipLayout& layout, bool last,
+                      ZipLayoutEntry& entry, std::string_view& name, std::string& damaged_name,
+                      std::string& damage, std::string& problem, bool& unsupported) {
+  damage.clear();
+  // A directory whose bytes end before its count does is no damaged header: it is
+  // refused whole, as a directory that breaks off.
+  if (layout.passes_damaged && reader.Remaining() > 0) {
+    const ZipCentralHeaderCheck check = CheckZipCentralHeader(
+        [&](uint64_t offset, size_t count) { return reader.Peek(offset, count); },
+        reader.Remaining(), last);
+    if (!check.damage.empty()) {
+      damage = "its central directory header is damaged (" + check.damage + ")";
+      damaged_name = LocalNameAt(fd, check.local_offset, layout.offset_shift,
+                                 layout.directory_offset);
+      // Passed over in pieces the buffer holds at once.
+      for (uint64_t left = check.skip; left > 0;) {
+        const size_t piece = size_t(std::min<uint64_t>(left, 1 << 16));
+        reader.Take(piece);
+        left -= piece;
+      }
+      return false;
+    }
+  }
+  return ReadCentralHeader(reader, layout.offset_shift, entry, name, problem, unsupported);
+}
+
 }  // namespace
 
 const char* PlaceEntryData(ZipLayoutEntry& entry, const unsigned char* local,
@@ -345,9 +401,11 @@ ZipLayout ReadZipEnd(int fd, uint64_t file_size) {
   return layout;
 }
 
-ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visit) {
+ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visit,
+                        bool pass_damaged) {
   ZipLayout layout = ReadEndRecords(fd, file_size);
   if (!layout.problem.empty()) return layout;
+  layout.passes_damaged = pass_damaged;
   BlockReader reader(fd, layout.directory_offset, layout.directory_offset + layout.directory_size);
   // Each entry's local header and data must lie before the directory, and no entry
   // may overlap another's.
@@ -357,9 +415,16 @@ ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visi
   std::string_view name;
   std::string problem;
   bool unsupported = false;
+  std::string damage;
+  std::string damaged_name;
   for (uint64_t i = 0; i < layout.entry_count; ++i) {
-    if (!ReadCentralHeader(reader, layout.offset_shift, entry, name, problem, unsupported))
-      return Fail(std::move(problem), unsupported);
+    if (!ReadOrPassHeader(reader, fd, layout, i + 1 == layout.entry_count, entry, name,
+                          damaged_name, damage, problem, unsupported)) {
+      if (damage.empty()) return Fail(std::move(problem), unsupported);
+      // Told by name when the walk reaches it; the entries behind it still count.
+      ++layout.damaged_headers;
+      continue;
+    }
     // Where the directory puts an entry must lie before the directory: when it does
     // not, the directory itself lies.
     if (entry.local_offset > layout.directory_offset ||
@@ -395,15 +460,23 @@ class ZipDirectoryCursor::Reader : public BlockReader {
 ZipDirectoryCursor::ZipDirectoryCursor(int fd, const ZipLayout& layout)
     : reader_(std::make_unique<Reader>(fd, layout.directory_offset,
                                        layout.directory_offset + layout.directory_size)),
-      layout_(layout) {}
+      layout_(layout),
+      fd_(fd) {}
 
 ZipDirectoryCursor::~ZipDirectoryCursor() = default;
 
 bool ZipDirectoryCursor::Next(ZipLayoutEntry& entry) {
   if (given_ >= layout_.entry_count || !problem_.empty()) return false;
   bool unsupported = false;
-  if (!ReadCentralHeader(*reader_, layout_.offset_shift, entry, name_, problem_, unsupported))
-    return false;
+  damage_.clear();
+  if (!ReadOrPassHeader(*reader_, fd_, layout_, given_ + 1 == layout_.entry_count, entry, name_,
+                        damaged_name_, damage_, problem_, unsupported)) {
+    if (damage_.empty()) return false;
+    entry = ZipLayoutEntry{};
+    name_ = damaged_name_;
+    ++given_;
+    return true;
+  }
   ++given_;
   return true;
 }

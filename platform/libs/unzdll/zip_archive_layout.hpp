@@ -44,6 +44,10 @@ struct ZipLayout {
   // Added to the stored offsets to find things in the file: non-zero when a program
   // was put in front of the archive without its offsets being moved.
   uint64_t offset_shift = 0;
+  // Damaged directory headers are passed over (to the next header signature) rather
+  // than ending the read, and how many were.
+  bool passes_damaged = false;
+  uint64_t damaged_headers = 0;
   // Bytes in front of the zip data (a self-extractor's program part).
   uint64_t PrefixSize() const;
 };
@@ -53,8 +57,11 @@ struct ZipLayout {
 using ZipLayoutVisitor = std::function<void(const ZipLayoutEntry& entry, std::string_view name)>;
 
 // Reads the directory of the open file `fd` of `file_size` bytes and checks where
-// every entry lies; `visit` (may be empty) sees each entry as it passes.
-ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visit = {});
+// every entry lies; `visit` (may be empty) sees each entry as it passes. With
+// `pass_damaged`, a damaged directory header costs its own entry only (a reader;
+// a writer, which would drop it, refuses the archive instead).
+ZipLayout ReadZipLayout(int fd, uint64_t file_size, const ZipLayoutVisitor& visit = {},
+                        bool pass_damaged = false);
 
 // The end records alone, for a directory the caller has checked already: where the
 // directory is and how many entries it holds (ok set when they hang together; the
@@ -72,18 +79,24 @@ class ZipDirectoryCursor {
 
   // The next entry (its data_offset left 0: see PlaceEntryData); false after the
   // last one, or with problem() set when the directory no longer reads as it did.
+  // In a layout that passes damaged headers, a damaged one is given too: damage()
+  // then says what is wrong and name() is its local name (or empty).
   bool Next(ZipLayoutEntry& entry);
   // The name's bytes as stored, of the entry Next gave last (valid until the next call).
   std::string_view name() const { return name_; }
   const std::string& problem() const { return problem_; }
+  const std::string& damage() const { return damage_; }
 
  private:
   class Reader;
   std::unique_ptr<Reader> reader_;
   const ZipLayout& layout_;
+  int fd_;
   uint64_t given_ = 0;
   std::string_view name_;
   std::string problem_;
+  std::string damage_;
+  std::string damaged_name_;
 };
 
 // Size of a local header without its name and extra fields.

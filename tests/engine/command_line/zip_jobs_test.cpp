@@ -444,17 +444,19 @@ TEST_F(ZipJobs, ADirectoryFaultFailsATest) {
     std::function<void(std::string&)> damage;
     const char* said;
   };
+  // A damaged header costs its own entry, named with the archive; a count the
+  // directory cannot hold, the archive.
   const std::vector<Row> rows = {
       {"first header damaged", [](std::string& z) { z[z.find("PK\x01\x02") + 2] = 9; },
-       "a central directory header is damaged"},
+       "a.txt in {} was not tested: its central directory header is damaged"},
       {"last header damaged", [](std::string& z) { z[z.rfind("PK\x01\x02") + 2] = 9; },
-       "a central directory header is damaged"},
+       "b.txt in {} was not tested: its central directory header is damaged"},
       {"count beyond the directory",
        [&](std::string& z) {
          testing::PutLe16(z, end + 8, 200);
          testing::PutLe16(z, end + 10, 200);
        },
-       "the entry count does not fit the central directory"},
+       "{}: the entry count does not fit the central directory"},
   };
   for (const Row& row : rows) {
     const std::string archive = work + row.what + ".zip";
@@ -463,7 +465,9 @@ TEST_F(ZipJobs, ADirectoryFaultFailsATest) {
     WriteFile(archive, damaged);
     const ProcessResult tested = Run({"/t", archive});
     EXPECT_EQ(tested.exit_code, 1) << row.what << ": " << tested.standard_error;
-    EXPECT_THAT(tested.standard_error, HasSubstr(archive + ": " + row.said)) << row.what;
+    std::string said = row.said;
+    said.replace(said.find("{}"), 2, archive);
+    EXPECT_THAT(tested.standard_error, HasSubstr(said)) << row.what;
   }
 }
 

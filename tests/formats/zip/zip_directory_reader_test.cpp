@@ -314,23 +314,23 @@ TEST(ZipDirectoryReader, DirectoriesThatLieAreRefusedWithTheirNumber) {
   {
     TestArchive a = TwoFiles();
     a.entries[1].central_offset = 1u << 20;  // beyond the data
-    cases.push_back({"local offset past the directory", a, ZM_NotValidZip});
+    cases.push_back({"local offset past the directory", a, ZM_EntryOutOfPlace});
   }
   {
     TestArchive a = TwoFiles();
     a.entries[1].central_compressed = 1000;  // data would run into the directory
-    cases.push_back({"compressed size too large", a, ZM_NotValidZip});
+    cases.push_back({"compressed size too large", a, ZM_EntryOutOfPlace});
   }
   {
     TestArchive a = TwoFiles();
     a.entries[1].central_offset = 0;  // both entries share one local header
-    cases.push_back({"overlapping entries", a, ZM_NotValidZip});
+    cases.push_back({"overlapping entries", a, ZM_EntryOutOfPlace});
   }
   {
     TestArchive a = TwoFiles();
     a.zip64 = true;
     a.entries[0].central_compressed = 0x7FFFFFFFFFFFFFFFll;
-    cases.push_back({"zip64 size beyond anything", a, ZM_NotValidZip});
+    cases.push_back({"zip64 size beyond anything", a, ZM_EntryOutOfPlace});
   }
   for (const Case& c : cases) {
     ReadResult r = ReadBytes(c.archive.Build());
@@ -356,7 +356,7 @@ TEST(ZipDirectoryReader, ADirectoryOutOfDataOrderIsCheckedWhole) {
     EXPECT_EQ(r.dir.Entries.size(), 2u);
 
     a.entries[1].central_compressed = 22;  // [0, 52) reaches into [45, 97)
-    EXPECT_EQ(ReadBytes(a.Build()).error, ZM_NotValidZip);
+    EXPECT_EQ(ReadBytes(a.Build()).error, ZM_EntryOutOfPlace);
   }
 }
 

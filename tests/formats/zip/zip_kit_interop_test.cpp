@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/zip/zip_kit.hpp"
@@ -371,18 +372,20 @@ TEST_F(ZipKitInterop, BadInputEndsInANumberedMessageAndNothingWritten) {
   bomb.entries.push_back(testing_zip::File("one", std::string(1000, 'x')));
   bomb.entries.push_back(testing_zip::File("two", std::string(1000, 'y')));
   bomb.entries[1].central_offset = 0;
-  const std::pair<std::string, std::string> bad[] = {
-      {"truncated", whole.substr(0, whole.size() / 2)},
-      {"overlapping", bomb.Build()},
+  // The refusal of overlapping entries names the entry that lies over another.
+  const std::tuple<std::string, std::string, std::string> bad[] = {
+      {"truncated", whole.substr(0, whole.size() / 2), "This archive is not a valid Zip archive"},
+      {"overlapping", bomb.Build(),
+       "two lies over an earlier entry: the archive is damaged or built to exhaust the disk"},
   };
-  for (const auto& [what, bytes] : bad) {
+  for (const auto& [what, bytes, said] : bad) {
     messages_.clear();
     WriteFile(out_ / "bad.zip", bytes);
     kit_.SetZipFileName(out_ / "bad.zip");
     EXPECT_EQ(kit_.ZipFileName(), "") << what;
     EXPECT_EQ(kit_.GetCount(), 0) << what;
     ASSERT_EQ(messages_.size(), 1u) << what;
-    EXPECT_EQ(messages_[0], "0: This archive is not a valid Zip archive") << what;
+    EXPECT_EQ(messages_[0], "0: " + said) << what;
     kit_.ExtractFiles();
     EXPECT_EQ(messages_.back(), "0: Error - no zip file specified!") << what;
   }
