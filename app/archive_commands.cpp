@@ -60,6 +60,24 @@ void StartScanner(const TScanForm& dialog, const std::string& folder) {
   CommandLauncher().Start(program, arguments, {});
 }
 
+// What the window shows once an add is over, done or not: a failed add may
+// still have stored the files it could read (and, moving files, taken them
+// from disk), so the archive is listed as it now is. Where no archive was
+// made, the one on show before comes back; the add's engine work left the
+// engine's lists as the add set them.
+void ShowArchiveAfterAdd(TMainForm& window, const std::string& name, const std::string& shown_before) {
+  // A stop the user asked of the add is none of the listing's.
+  window.ArkDir1().SetStop(false);
+  std::error_code error;
+  if (fs::is_regular_file(name, error)) {
+    window.OpenArchive(name);
+  } else if (!shown_before.empty()) {
+    window.OpenArchive(shown_before);
+  } else {
+    window.CloseArchive();
+  }
+}
+
 // Copies the add dialog into the engine and adds: the shared end of New and Add.
 void AddFromDialog(TMainForm& window, TAddForm& dialog, AddModeType mode) {
   TArkDir& engine = window.ArkDir1();
@@ -70,6 +88,7 @@ void AddFromDialog(TMainForm& window, TAddForm& dialog, AddModeType mode) {
     ShowMessage("Please enter the full path of the archive.");
     return;
   }
+  const std::string shown_before = window.ShownArchive();
   engine.ClearArchiveList();
   if (fs::exists(name)) {
     engine.SetArchiveName(name);
@@ -88,6 +107,7 @@ void AddFromDialog(TMainForm& window, TAddForm& dialog, AddModeType mode) {
     TCommandOutcome refused(window.EngineLog());
     refused.Fail("Adding to " + name, "A password encrypts only zip archives; nothing was added to " +
                                           ExtractFileName(name) + ".");
+    ShowArchiveAfterAdd(window, name, shown_before);
     window.DoneStatus(refused);
     return;
   }
@@ -103,8 +123,7 @@ void AddFromDialog(TMainForm& window, TAddForm& dialog, AddModeType mode) {
   engine.SetAddBaseDir("");
   engine.SetAddUseEncrypt(false);
   engine.SetAddPassword("");
-  // A failed add leaves the archive as it was, and the window with it.
-  if (outcome.Done()) window.OpenArchive(name);
+  ShowArchiveAfterAdd(window, name, shown_before);
   window.DoneStatus(outcome);
 }
 

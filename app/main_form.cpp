@@ -361,11 +361,11 @@ void TMainForm::BuildMenuCommands() {
   bind_item("ClearSelectionMenuItem", Guarded([this] {
               if (archive_mode_) ark_list_->clearSelection(); else shell_list_->ClearSelection();
             }));
-  // With an archive open, Refresh reads it again: another program may have
-  // changed it since it was listed.
+  // With an archive open, Refresh reads the one on show again: another
+  // program may have changed it since it was listed.
   bind_item("RefreshMenuItem", Guarded([this] {
               if (archive_mode_) {
-                OpenArchive(ark_dir_->ArchiveName());
+                ReloadShownArchive();
               } else {
                 shell_list_->RefreshItems();
               }
@@ -596,6 +596,7 @@ void TMainForm::UpdateTitle(const std::string& name, bool archive_mode) {
     setWindowTitle(QString::fromStdString("Quarno 1.2 - " + name));
     ark_tree_->SetTreeTopNode(QString::fromStdString(ExtractFileName(name)));
   }
+  shown_archive_ = archive_mode ? name : std::string();
   SetVisibleIfChanged(shell_tree_, !archive_mode);
   SetVisibleIfChanged(shell_list_, !archive_mode);
   SetVisibleIfChanged(ark_list_, archive_mode);
@@ -724,6 +725,12 @@ void TMainForm::OpenArchive(const std::string& name) {
   ShowOpenedStatus();
   // A listing that broke off shows what it found, and says that it broke off.
   if (!listed) DoneStatus(outcome);
+}
+
+void TMainForm::ReloadShownArchive() {
+  // A copy: opening sets the name on show afresh.
+  const std::string shown = shown_archive_;
+  if (!shown.empty()) OpenArchive(shown);
 }
 
 void TMainForm::ShowOpenedStatus() {

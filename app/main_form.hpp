@@ -58,6 +58,10 @@ class TMainForm : public TForm {
   // run, not listed.
   void OpenArchive(const std::string& name);
   void CloseArchive();
+  // The archive whose members are on show; empty while the file pane is.
+  const std::string& ShownArchive() const { return shown_archive_; }
+  // Lists the archive on show again, as it is now on disk (Refresh).
+  void ReloadShownArchive();
   // View: the selected file-system file, or the one selected member extracted
   // to a fresh run temp folder.
   void ViewSelected();
@@ -203,6 +207,9 @@ class TMainForm : public TForm {
   TFormStorage* storage_ = nullptr;
 
   bool archive_mode_ = false;
+  // What Refresh reads again: the engine's own archive list may be another
+  // command's by then (a failed job leaves it as the job set it).
+  std::string shown_archive_;
   // Which pair of panes is on show, and the member count the status bar
   // shows for the member list's selection.
   bool panes_in_archive_mode_ = false;

@@ -132,6 +132,8 @@ TMainMenu::TMainMenu(QMenuBar* bar) : bar_(bar) {
   // F7 makes a folder in the file pane as the item does, and only while the
   // item is enabled (no archive open).
   items_.at("CreateNewFolderMenuItem")->setShortcut(QKeySequence(Qt::Key_F7));
+  // F5 reads again what is on show: the archive, or the file pane's folder.
+  items_.at("RefreshMenuItem")->setShortcut(QKeySequence(Qt::Key_F5));
   // The two options show the tick picture while they are on: the drawn menu
   // shows no check marks of its own.
   for (const char* option : {"AlwaysOnTopMenuItem", "RestorePathsOnDropMenuItem"}) {

@@ -265,6 +265,9 @@ void TruncateFilenames(TMainForm& window) {
   TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start truncating...");
   outcome.Try("Truncating the names in " + archive, [&] { return TruncateFileNames(window.ArkDir1(), archive); });
+  // Names cut short, or some of them before a failure: the list shows the
+  // archive as it is now.
+  if (archive == window.ShownArchive()) window.ReloadShownArchive();
   window.DoneStatus(outcome);
 }
 

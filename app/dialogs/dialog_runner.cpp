@@ -2,8 +2,8 @@
 
 #include <QFileDialog>
 
+#include "app/dialogs/save_name.hpp"
 #include "controls/aqua/aqua_button.hpp"
-#include "platform/base/paths.hpp"
 
 namespace quarno {
 namespace {
@@ -34,16 +34,17 @@ bool ModalDialogRunner::ChooseFile(const FileDialogRequest& request, std::string
   const QString title = QString::fromStdString(request.title);
   const QString start = QString::fromStdString(file_name);
   const QString filter = ToolkitFilter(request.filter);
+  const QStringList entries = filter.split(QStringLiteral(";;"));
+  // The type list starts on the type of the default extension.
+  const int first = FilterEntryOf(request.filter, request.default_ext);
+  QString entry = first >= 0 && first < entries.size() ? entries[first] : QString();
   QString chosen = request.kind == FileDialogKind::kSave
-                       ? QFileDialog::getSaveFileName(nullptr, title, start, filter)
-                       : QFileDialog::getOpenFileName(nullptr, title, start, filter);
+                       ? QFileDialog::getSaveFileName(nullptr, title, start, filter, &entry)
+                       : QFileDialog::getOpenFileName(nullptr, title, start, filter, &entry);
   if (chosen.isEmpty()) return false;
-  std::string name = chosen.toStdString();
-  if (request.kind == FileDialogKind::kSave && !request.default_ext.empty() &&
-      ExtractFileExt(name).empty()) {
-    name += request.default_ext;
-  }
-  file_name = name;
+  // A name typed without its type takes the type chosen in the list, not
+  // the one the list started on.
+  file_name = SavedName(request, chosen.toStdString(), static_cast<int>(entries.indexOf(entry)));
   return true;
 }
 

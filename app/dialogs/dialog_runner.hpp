@@ -20,7 +20,12 @@ struct FileDialogRequest {
   FileDialogKind kind = FileDialogKind::kOpen;
   std::string title;
   std::string filter;       // "Name (*.a;*.b)|*.a;*.b|..."
-  std::string default_ext;  // ".zip" or ""
+  // ".zip" or "": the type a save dialog starts on, and the extension a name
+  // gets when the type chosen has none of its own.
+  std::string default_ext;
+  // Whether a typed extension (".zip") says the file's type. A saved name
+  // whose extension does not is given the chosen type's; null takes any.
+  std::function<bool(const std::string& extension)> names_type = nullptr;
 };
 
 class DialogRunner {

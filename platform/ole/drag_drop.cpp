@@ -132,6 +132,13 @@ class DropFilter : public QObject {
         if (Succeeded(hr) && action != Qt::IgnoreAction) {
           drop->setDropAction(action);
           drop->accept();
+        } else if (event->type() == QEvent::DragEnter) {
+          // The toolkit sends the moves and the drop only to a widget that
+          // took the entry, but a target hears the whole drag whatever it
+          // answered first: a drag that starts over a part taking nothing
+          // (the dragged row itself) goes on to parts that take it.
+          drop->setDropAction(Qt::IgnoreAction);
+          drop->accept();
         } else {
           drop->ignore();
         }

@@ -243,6 +243,33 @@ TEST_F(FilePaneInputTest, SelectedEntriesOfTheTreeAndTheListDragOut) {
   EXPECT_EQ(list_->SelectedRows(), std::vector<int>{1});
 }
 
+// A file dragged onto a folder row of its own list moves into that folder, as
+// it does when dropped there from another window; let go over a file row (the
+// one dragged), it stays where it was.
+TEST_F(FilePaneInputTest, AFileDroppedOnAFolderRowOfItsOwnListMovesThere) {
+  testing::Click(*tree_->viewport(), NodeCentre(home_ + "/projects"));
+  ASSERT_EQ(list_->Directory(), home_ + "/projects");
+  const QPoint plan = EntryCentre("plan.txt");
+  testing::Click(*list_->viewport(), plan);
+  // Where the drag starts: still over the dragged row.
+  const QPoint under_way = plan + QPoint(QApplication::startDragDistance() * 3, 0);
+  const struct {
+    const char* onto;
+    bool moved;
+  } drops[] = {{"plan.txt", false}, {"inner", true}};
+  for (const auto& drop : drops) {
+    SCOPED_TRACE(drop.onto);
+    testing::DeliveredDrag drag(*list_->viewport(), {under_way, EntryCentre(drop.onto)});
+    PressAndMove(*list_->viewport(), plan);
+    ASSERT_EQ(drag.drags, 1);
+    EXPECT_EQ(drag.last_move_taken, drop.moved ? Qt::MoveAction : Qt::IgnoreAction);
+    EXPECT_EQ(fs::exists(home_ + "/projects/plan.txt"), !drop.moved);
+    EXPECT_EQ(fs::exists(home_ + "/projects/inner/plan.txt"), drop.moved);
+    EXPECT_EQ(Holds(ListNames(), "plan.txt"), !drop.moved);
+  }
+  EXPECT_EQ(testing::ReadFile(home_ + "/projects/inner/plan.txt"), "plan");
+}
+
 // Where the panes sit: each splitter right after the pane it sizes, the view
 // pane down to the bottom of its column.
 struct PaneLayout {

@@ -1,6 +1,8 @@
 // The main window driven as the user drives it: started through the program's
 // own start-up, commands picked from their menus, clicks at the visual
 // rectangles of tree nodes and list rows, keys as the keyboard sends them.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -18,9 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/dialogs/add_dialog.hpp"
 #include "app/dialogs/dialog_runner.hpp"
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/password_dialog.hpp"
+#include "app/dialogs/repair_truncate_dialogs.hpp"
 #include "app/dialogs/run_dialogs.hpp"
 #include "app/main_form.hpp"
 #include "controls/aqua/aqua_button.hpp"
@@ -34,6 +38,7 @@
 #include "engine/engine_services.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 #include "tests/app/main_form_fixture.hpp"
+#include "tests/support/command_output.hpp"
 #include "tests/support/mouse_events.hpp"
 #include "tests/support/test_files.hpp"
 #include "tests/support/widget_pixels.hpp"
@@ -405,6 +410,86 @@ TEST_F(MainFormInputTest, AddAndDeleteAreOfferedWhereTheyWork) {
     EXPECT_EQ(left.size(), 1u);
     EXPECT_EQ(std::find(left.begin(), left.end(), gone), left.end());
   }
+}
+
+// An add that moves files and fails on one it cannot read (a fifo) still
+// stores the others and takes them from disk: the list shows the archive as it
+// is now and the fifo stays. F5 reads the archive on show again, after an add
+// that made nothing as well.
+TEST_F(MainFormInputTest, AfterAFailedAddTheListShowsTheArchiveAndF5ReadsItAgain) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "kept.zip", {{"old.txt", "old"}});
+  ASSERT_FALSE(zip.empty());
+  const std::string pick = work_ + "pick/";
+  ASSERT_TRUE(WriteFile(pick + "one.txt", "one"));
+  ASSERT_TRUE(WriteFile(pick + "two.txt", "two"));
+  ASSERT_EQ(::mkfifo((pick + "pipe").c_str(), 0600), 0);
+  auto window = Started(zip);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  ASSERT_EQ(Names(*window), std::vector<std::string>{"old.txt"});
+
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TAddForm&>(dialog);
+    form.ActionAquaComboList1->SetItemIndex(3);  // Move Files
+    form.DropPaths({pick});
+    Press(form.OkButton());
+  });
+  window->MainMenu().Item("AddFilesMenuItem")->trigger();
+  ASSERT_FALSE(answers_.Questions().empty());
+  EXPECT_NE(answers_.Questions().back().text.find("pipe"), std::string::npos) << answers_.Questions().back().text;
+  EXPECT_NE(window->StatusText(), "Done");
+  const std::vector<std::string> stored{"old.txt", "one.txt", "two.txt"};
+  EXPECT_EQ(Names(*window), stored);
+  EXPECT_FALSE(fs::exists(pick + "one.txt"));
+  EXPECT_FALSE(fs::exists(pick + "two.txt"));
+  EXPECT_TRUE(fs::is_fifo(pick + "pipe"));
+
+  // Another program adds a member; F5 shows it.
+  ASSERT_TRUE(WriteFile(work_ + "late.txt", "late"));
+  ASSERT_EQ(std::system(("cd '" + work_ + "' && zip -q '" + zip + "' late.txt").c_str()), 0);
+  // Back at the window once the box is answered.
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window->ArkListView1(), Qt::Key_F5);
+  EXPECT_EQ(Names(*window), (std::vector<std::string>{"late.txt", "old.txt", "one.txt", "two.txt"}));
+
+  // A new archive of nothing but the fifo is never made; the window keeps
+  // showing the archive it showed, and F5 reads that one.
+  const size_t asked = answers_.Questions().size();
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TAddForm&>(dialog);
+    SetTextOf(form.ArchiveNameEdit, work_ + "never.zip");
+    form.DropPaths({pick + "pipe"});
+    Press(form.OkButton());
+  });
+  window->MainMenu().Item("NewArchiveMenuItem")->trigger();
+  EXPECT_GT(answers_.Questions().size(), asked);
+  EXPECT_FALSE(fs::exists(work_ + "never.zip"));
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  QTest::keyClick(window->ArkListView1(), Qt::Key_F5);
+  EXPECT_TRUE(window->ArchiveMode());
+  EXPECT_EQ(window->windowTitle().toStdString(), "Quarno 1.2 - " + zip);
+  EXPECT_EQ(Names(*window), (std::vector<std::string>{"late.txt", "old.txt", "one.txt", "two.txt"}));
+  ASSERT_EQ(window->ARKTreeView1()->topLevelItemCount(), 1);
+  EXPECT_EQ(window->ARKTreeView1()->topLevelItem(0)->text(0), "kept.zip");
+}
+
+// Truncating the names of the archive on show lists it again: the rows are
+// the members the archive now holds, not the names it held before.
+TEST_F(MainFormInputTest, TruncatingTheNamesOfTheArchiveOnShowListsItAgain) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "long.zip", {{"averylongname.text", "long"}});
+  ASSERT_FALSE(zip.empty());
+  auto window = Started(zip);
+  ASSERT_EQ(Names(*window), std::vector<std::string>{"averylongname.text"});
+  dialogs_.Play([](TDialogForm& dialog) { Press(static_cast<TTruncateForm&>(dialog).OkButton()); });
+  window->MainMenu().Item("TruncateFilenamesMenuItem")->trigger();
+  ASSERT_EQ(window->StatusText(), "Done");
+  const std::string stored = testing::CommandOutput("unzip -Z1 '" + zip + "'");
+  ASSERT_NE(stored, "averylongname.text\n");
+  EXPECT_EQ(Names(*window), std::vector<std::string>{stored.substr(0, stored.find('\n'))});
 }
 
 // Edit > Create Shortcut asks for the file the shortcut opens and makes a

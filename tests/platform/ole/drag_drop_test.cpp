@@ -4,6 +4,8 @@
 
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QWidget>
 
@@ -121,10 +123,19 @@ TEST(RegisterDragDrop, SyntheticDragEventsReachTheTarget) {
   EXPECT_EQ(target->calls, (std::vector<std::string>{"enter", "drop"}));
   EXPECT_EQ(target->dropped, (std::vector<std::string>{"/home/u/one two", "/home/u/three"}));
 
-  // A move offered nowhere is not accepted.
+  // A move offered nowhere takes no action; the widget still hears the rest
+  // of the drag (the pointer may go on to a part of it that takes the drop),
+  // and the moves take no action either.
   QDragEnterEvent link_only(QPoint(5, 5), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(&widget, &link_only);
-  EXPECT_FALSE(link_only.isAccepted());
+  EXPECT_EQ(link_only.dropAction(), Qt::IgnoreAction);
+  QDragMoveEvent link_move(QPoint(7, 7), Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&widget, &link_move);
+  EXPECT_FALSE(link_move.isAccepted());
+  EXPECT_EQ(target->calls.back(), "over");
+  QDragLeaveEvent leave;
+  QCoreApplication::sendEvent(&widget, &leave);
+  EXPECT_EQ(target->calls.back(), "leave");
 
   ASSERT_EQ(RevokeDragDrop(&widget), S_OK);
   EXPECT_FALSE(widget.acceptDrops());
