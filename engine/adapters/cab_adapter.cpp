@@ -350,6 +350,7 @@ bool TCabAdapter::Add() {
     return false;
   }
   ::close(staging_fd);
+  bool names_refused = false;
   try {
     writer_->Open(staging, "Disk", 0, 900000, 60);
     // Each file to add with the name it is stored under.
@@ -369,7 +370,9 @@ bool TCabAdapter::Add() {
         name = BackslashesToSlashes(name);
       }
       if (name.size() > kMaxCabinetName) {
+        // The others are stored; the add is not whole.
         engine_.Message(name + " is not added: names in a cabinet have at most 255 characters");
+        names_refused = true;
         continue;
       }
       added.emplace_back(file, name);
@@ -411,7 +414,7 @@ bool TCabAdapter::Add() {
     DeleteFile(staging);
     return false;
   }
-  return true;
+  return !names_refused;
 }
 
 // ---- events ---------------------------------------------------------------------
