@@ -21,6 +21,7 @@ namespace quarno {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::IsSupersetOf;
 using ::testing::Not;
 using ::testing::UnorderedElementsAreArray;
 using testing::WriteFile;
@@ -159,6 +160,37 @@ TEST_F(PickedFiles, ANameTakesItsOwnFileAlone) {
     EXPECT_EQ(by_mask.exit_code, 0) << by_mask.standard_error;
     EXPECT_THAT(StoredFiles(kind, work + masked),
                 UnorderedElementsAreArray({"star*.txt", "star1.txt", "star2.txt"}));
+  }
+  if (tried == 0) GTEST_SKIP() << "no kind can be written and listed here";
+}
+
+// A picked folder whose files all lie one level down keeps that level, through
+// the file manager's pick ("photos\*.*") and a folder named in a job alike; its
+// empty subfolders are stored where the kind holds folders.
+TEST_F(PickedFiles, AFolderKeepsItsLayoutAndItsEmptySubfolders) {
+  const std::string work = sandbox_.Work();
+  WriteFile(work + "photos/2023/a.jpg", "a");
+  WriteFile(work + "photos/2023/b.jpg", "b");
+  ForceDirectories(work + "photos/2023/empty");
+  ForceDirectories(work + "photos/old");
+  int tried = 0;
+  for (const Kind& kind : Kinds()) {
+    if (!Usable(kind)) continue;
+    ++tried;
+    SCOPED_TRACE(kind.extension);
+    const std::string picked = work + "photos." + kind.extension;
+    const std::string named = work + "named." + kind.extension;
+    const ProcessResult by_pick = RunWith({HandOver(work + "photos\\*.*\r\n")}, {"/a", picked});
+    EXPECT_EQ(by_pick.exit_code, 0) << by_pick.standard_error;
+    const ProcessResult by_name = RunHere({"/a", named, "photos"});
+    EXPECT_EQ(by_name.exit_code, 0) << by_name.standard_error;
+    for (const std::string& archive : {picked, named}) {
+      SCOPED_TRACE(archive);
+      EXPECT_THAT(StoredFiles(kind, archive),
+                  UnorderedElementsAreArray({"2023/a.jpg", "2023/b.jpg"}));
+      if (kind.holds_folders)
+        EXPECT_THAT(Stored(kind, archive), IsSupersetOf({"2023/empty/", "old/"}));
+    }
   }
   if (tried == 0) GTEST_SKIP() << "no kind can be written and listed here";
 }
