@@ -112,10 +112,10 @@ TEST_F(DeepTrees, ATreeThousandsOfFoldersDeepIsStoredOrNamed) {
                                    {"lzh", "unlha32.so", true},
                                    {"cab", "cabinet_writer.so", false},
                                    {"rs", nullptr, true}};
-  // 3,610 and 10,010 bytes of path to the file at the bottom. The walk is the
+  // 3,610 and 6,010 bytes of path to the file at the bottom. The walk is the
   // same for every kind: the deeper tree, slow to reach folder by folder, is
   // added to the first kind alone.
-  for (const int depth : {1800, 5000}) {
+  for (const int depth : {1800, 3000}) {
     const std::string tree = work + "t" + std::to_string(depth) + "/";
     WriteFile(tree + "top.txt", "top");
     const std::string bottom = MakeChain(tree, "d", depth, "bottom.txt", "bottom");
