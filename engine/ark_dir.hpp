@@ -155,7 +155,8 @@ class TArkDir {
   static std::string GetDesktopFolder();
   // Deletes a folder with everything in it, but only inside the temp base.
   bool DeleteFolder(const std::string& path);
-  // Files matching a mask ("/dir/*.txt"), optionally in every sub-folder too.
+  // Files matching a mask ("/dir/*.txt"), optionally in every sub-folder too; a
+  // name without '*' or '?', or one that is a file, takes that very file alone.
   // The archive being added to is never among them; a file that cannot be read
   // is reported, left out and counted, so the add does not end as a success.
   std::unique_ptr<TStringList> FindFiles(const std::string& mask, bool recurse) const;
