@@ -21,7 +21,6 @@
 #include "controls/dialog/flat_progress_bar.hpp"
 #include "controls/engine_views/ark_list_view.hpp"
 #include "controls/engine_views/ark_tree_view.hpp"
-#include "engine/adapters/member_filling.hpp"
 #include "engine/ark_dir.hpp"
 #include "engine/command_line.hpp"
 #include "engine/engine_globals.hpp"
@@ -114,13 +113,9 @@ void AddFromDialog(TMainForm& window, TAddForm& dialog, AddModeType mode) {
   engine.SetAddUseEncrypt(!engine.AddPassword().empty());
   engine.AddFiles().Clear();
   for (const std::string& entry : dialog.Entries()) engine.AddFiles().Add(AddEntryFor(entry));
-  // Stored folders start below where the rows were picked: a folder holding a
-  // single subfolder keeps that subfolder's name.
-  engine.SetAddBaseDir(CommonFolder(engine.AddFiles()));
   TCommandOutcome outcome(window.EngineLog());
   window.StartStatus("Start adding...");
   outcome.Step(engine.Add(), "Adding to " + name);
-  engine.SetAddBaseDir("");
   engine.SetAddUseEncrypt(false);
   engine.SetAddPassword("");
   ShowArchiveAfterAdd(window, name, shown_before);

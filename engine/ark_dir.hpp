@@ -155,14 +155,18 @@ class TArkDir {
   static std::string GetDesktopFolder();
   // Deletes a folder with everything in it, but only inside the temp base.
   bool DeleteFolder(const std::string& path);
-  // Files matching a mask ("/dir/*.txt"), optionally in every sub-folder too.
+  // Files matching a mask ("/dir/*.txt"), optionally in every sub-folder too; a
+  // name without '*' or '?', or one that is a file, takes that very file alone.
   // The archive being added to is never among them; a file that cannot be read
   // is reported, left out and counted, so the add does not end as a success.
   std::unique_ptr<TStringList> FindFiles(const std::string& mask, bool recurse) const;
   // The same files handed to `take` one by one as found, for an add of many
   // files that keeps them its own way.
+  // `take_empty_folder`, when given, gets each empty subfolder a search of every
+  // file ("*", "*.*") walks into, for the kinds that store folders.
   void FindFilesEach(const std::string& mask, bool recurse,
-                     const std::function<void(const std::string&)>& take) const;
+                     const std::function<void(const std::string&)>& take,
+                     const std::function<void(const std::string&)>& take_empty_folder = {}) const;
   // An add without folders (AddUsePath off) stores each file by its name alone:
   // of the files that would take one name (told apart by case when
   // `case_apart`), the first stays and each later one is named with it, taken
@@ -300,9 +304,28 @@ class TArkDir {
     std::vector<FileId> files;
     std::vector<std::string> places;
   };
-  // FindFiles into `take`, passing by what `skipped` holds.
+  // FindFilesEach, passing by what `skipped` holds.
   void FindFilesInto(const std::string& mask, bool recurse, const Skipped& skipped,
-                     const std::function<void(const std::string&)>& take) const;
+                     const std::function<void(const std::string&)>& take,
+                     const std::function<void(const std::string&)>& take_empty_folder) const;
+  // One search of FindFilesInto: the mask (or exact name) each folder is read
+  // with, and whether subfolders are walked.
+  struct FolderSearch {
+    const std::string& pattern;
+    bool is_mask;
+    bool recurse;
+    const Skipped& skipped;
+    const std::function<void(const std::string&)>& take;
+    const std::function<void(const std::string&)>& take_empty_folder;
+  };
+  // The files of one folder ("" for the current one, else ending in '/') into
+  // search.take; the subfolders to walk next into `subfolders`. A subfolder of
+  // the search (not its first folder) that holds nothing goes to
+  // search.take_empty_folder.
+  void SearchFolder(const std::string& folder, bool first, const FolderSearch& search,
+                    std::vector<std::string>& subfolders) const;
+  // Tells a link whose file cannot be reached as left out, with the reason.
+  void TellBrokenLink(const std::string& path, const Skipped& skipped) const;
   bool RunOneGroup(SupportType type, OperationType operation, bool external);
   // Extracting without folders: takes out of the selection each member whose
   // file would replace one that another member of the job (in `taken`, by

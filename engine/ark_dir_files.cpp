@@ -67,6 +67,13 @@ std::string UnreadableBecause(const std::string& path) {
   return {};
 }
 
+// The system's reason as the middle of a sentence ("too many levels of ...").
+std::string ReasonText(int error) {
+  std::string text = std::strerror(error);
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = char(text[0] - 'A' + 'a');
+  return text;
+}
+
 }  // namespace
 
 std::string TArkDir::GetTempFolder() {
@@ -125,7 +132,8 @@ std::unique_ptr<TStringList> TArkDir::FindFiles(const std::string& mask, bool re
 }
 
 void TArkDir::FindFilesEach(const std::string& mask, bool recurse,
-                            const std::function<void(const std::string&)>& take) const {
+                            const std::function<void(const std::string&)>& take,
+                            const std::function<void(const std::string&)>& take_empty_folder) const {
   // The archive is looked at once for the whole search, not once a file.
   int target_index = AddOptions.ArchiveIndex;
   if (target_index < 0 || target_index >= ArchiveCount) target_index = RangeStart;
@@ -141,30 +149,57 @@ void TArkDir::FindFilesEach(const std::string& mask, bool recurse,
       skipped.places.push_back(PlaceOf(name));
     }
   }
-  FindFilesInto(mask, recurse, skipped, take);
+  FindFilesInto(mask, recurse, skipped, take, take_empty_folder);
 }
 
 void TArkDir::FindFilesInto(const std::string& mask, bool recurse, const Skipped& skipped,
-                            const std::function<void(const std::string&)>& take) const {
-  const std::string folder = ExtractFilePath(mask);
+                            const std::function<void(const std::string&)>& take,
+                            const std::function<void(const std::string&)>& take_empty_folder) const {
   const std::string pattern = ExtractFileName(mask);
-  // A fifo, device or socket named by itself is passed over by the search
-  // without a word; it was asked for, so its refusal is told.
+  // A name is exact: it takes only the file of that very name, never one that
+  // differs in case, and a name that is a file (one literally called "q?.txt")
+  // is that file, not a mask. "*" and "*.*", a picked folder's every file, stay
+  // masks (they take a file of that name too).
+  bool is_mask = pattern.find_first_of("*?") != std::string::npos;
   struct stat named;
-  if (pattern.find_first_of("*?") == std::string::npos && stat(mask.c_str(), &named) == 0 &&
-      !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode)) {
+  const bool exists = StatLongPath(mask, named, AT_SYMLINK_NOFOLLOW) == 0;
+  if (is_mask && pattern != "*" && pattern != "*.*" && exists && !S_ISDIR(named.st_mode))
+    is_mask = false;
+  if (!is_mask && exists && !S_ISREG(named.st_mode) && !S_ISDIR(named.st_mode) &&
+      !S_ISLNK(named.st_mode)) {
+    // A fifo, device or socket named by itself is passed over by the search
+    // without a word; it was asked for, so its refusal is told.
     Message("Cannot read " + mask + " (not a plain file); it is not added.");
     ++files_left_out_;
     return;
   }
+  // Subfolders are walked for a mask with '*' alone, as they always were.
+  const bool walk = is_mask && recurse && pattern.find('*') != std::string::npos;
+  const FolderSearch search{pattern, is_mask, walk, skipped, take, take_empty_folder};
+  // The folders still to search, the next one last: a tree of any depth is
+  // walked in the order a recursive walk would take, without the stack of one.
+  std::vector<std::string> folders = {ExtractFilePath(mask)};
+  std::vector<std::string> subfolders;
+  for (bool first = true; !folders.empty(); first = false) {
+    const std::string folder = std::move(folders.back());
+    folders.pop_back();
+    subfolders.clear();
+    SearchFolder(folder, first, search, subfolders);
+    for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub)
+      folders.push_back(*sub + "/");
+  }
+}
+
+void TArkDir::SearchFolder(const std::string& folder, bool first, const FolderSearch& search,
+                           std::vector<std::string>& subfolders) const {
+  const std::string& pattern = search.pattern;
   // With a mask that takes every name ("*", and "*.*", which also takes names
   // without a dot) the folders to walk into come from the same reading.
-  const bool folders_here = recurse && (pattern == "*" || pattern == "*.*");
-  std::vector<std::string> subfolders;
+  const bool folders_here = search.recurse && (pattern == "*" || pattern == "*.*");
 
   // Fifos, devices and sockets are asked for too: each one met is told as left out.
   TSearchRec rec;
-  int status = FindFirst(mask,
+  int status = FindFirst(folder + pattern,
                          faHidden | faArchive | faReadOnly | faSysFile |
                              (folders_here ? faDirectory : 0),
                          rec);
@@ -174,57 +209,72 @@ void TArkDir::FindFilesInto(const std::string& mask, bool recurse, const Skipped
             std::strerror(status) + "); its files are not added.");
     ++files_left_out_;
   }
-  while (status == 0) {
-    if (rec.Name != "." && rec.Name != "..") {
-      const std::string path = folder + rec.Name;
-      if ((rec.Attr & faDirectory) != 0) {
-        // A linked folder may lead back up the tree: it is not entered.
-        if (folders_here && !IsSymlink(path)) subfolders.push_back(path);
-      } else if (std::any_of(skipped.files.begin(), skipped.files.end(), [&](const FileId& file) {
-                   return rec.Device == file.device && rec.Inode == file.inode;
-                 })) {
-      } else if (S_ISLNK(rec.Mode)) {
-        // A link that leads nowhere holds no file to add: it is told, unless it
-        // leads to the archive (or its lock) not made yet.
-        const std::string target = LinkTargetPlace(path);
-        if (target.empty() || std::find(skipped.places.begin(), skipped.places.end(), target) ==
-                                  skipped.places.end()) {
-          Message("Cannot read " + path + " (a link that leads nowhere); it is not added.");
-          ++files_left_out_;
-        }
+  // Whether the folder holds anything at all, read where every name is asked
+  // for; one that cannot be read is not taken for empty.
+  bool holds = status != 0 && status != ENOENT;
+  for (; status == 0; status = FindNext(rec)) {
+    if (rec.Name == "." || rec.Name == "..") continue;
+    holds = true;
+    // The search matches without regard to case and reads '?' and '*': a name
+    // takes its own file alone.
+    if (!search.is_mask && rec.Name != pattern) continue;
+    const std::string path = folder + rec.Name;
+    if ((rec.Attr & faDirectory) != 0) {
+      // A linked folder may lead back up the tree: it is not entered.
+      if (folders_here && !IsSymlink(path)) subfolders.push_back(path);
+    } else if (std::any_of(search.skipped.files.begin(), search.skipped.files.end(),
+                           [&](const FileId& file) {
+                             return rec.Device == file.device && rec.Inode == file.inode;
+                           })) {
+    } else if (S_ISLNK(rec.Mode)) {
+      TellBrokenLink(path, search.skipped);
+    } else {
+      // The search's own look at the file tells a plain one; only others (and
+      // the permission check) need the system again.
+      std::string problem;
+      if ((rec.Attr & faArchive) == 0)
+        problem = UnreadableBecause(path);
+      else if (!MayRead(path, rec.Mode, rec.Owner))
+        problem = std::strerror(errno);
+      if (!problem.empty()) {
+        Message("Cannot read " + path + " (" + problem + "); it is not added.");
+        ++files_left_out_;
       } else {
-        // The search's own look at the file tells a plain one; only others (and
-        // the permission check) need the system again.
-        std::string problem;
-        if ((rec.Attr & faArchive) == 0)
-          problem = UnreadableBecause(path);
-        else if (!MayRead(path, rec.Mode, rec.Owner))
-          problem = std::strerror(errno);
-        if (!problem.empty()) {
-          Message("Cannot read " + path + " (" + problem + "); it is not added.");
-          ++files_left_out_;
-        } else {
-          take(path);
-        }
+        search.take(path);
       }
     }
-    status = FindNext(rec);
   }
   FindClose(rec);
+  // Not a word about the first folder: it is where the stored names start.
+  if (folders_here && !holds && !first && search.take_empty_folder)
+    search.take_empty_folder(ExcludeTrailingPathDelimiter(folder));
 
-  if (recurse && !folders_here && pattern.find('*') != std::string::npos) {
+  if (search.recurse && !folders_here) {
     TSearchRec sub;
-    status = FindFirst(folder + "*", faDirectory | faHidden, sub);
-    while (status == 0) {
+    for (status = FindFirst(folder + "*", faDirectory | faHidden, sub); status == 0;
+         status = FindNext(sub)) {
       const std::string path = folder + sub.Name;
       if ((sub.Attr & faDirectory) != 0 && sub.Name != "." && sub.Name != ".." &&
           !IsSymlink(path))
         subfolders.push_back(path);
-      status = FindNext(sub);
     }
     FindClose(sub);
   }
-  for (const std::string& sub : subfolders) FindFilesInto(sub + "/" + pattern, true, skipped, take);
+}
+
+void TArkDir::TellBrokenLink(const std::string& path, const Skipped& skipped) const {
+  // A link whose file cannot be reached holds no file to add: it is told, unless
+  // it leads to the archive (or its lock) not made yet.
+  const std::string target = LinkTargetPlace(path);
+  if (!target.empty() &&
+      std::find(skipped.places.begin(), skipped.places.end(), target) != skipped.places.end())
+    return;
+  struct stat info;
+  const std::string why = StatLongPath(path, info) == 0 || errno == ENOENT
+                              ? std::string("a link that leads nowhere")
+                              : ReasonText(errno);
+  Message("Cannot read " + path + " (" + why + "); it is not added.");
+  ++files_left_out_;
 }
 
 }  // namespace quarno

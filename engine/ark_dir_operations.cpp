@@ -17,6 +17,29 @@
 
 namespace quarno {
 
+namespace {
+
+// The folder all entries of an add (files, or masks such as "dir/*.*") lie in:
+// the longest run of whole folders their absolute paths share, "" when none.
+std::string EntriesFolder(const TStrings& entries) {
+  std::string common;
+  for (int i = 0; i < entries.Count(); ++i) {
+    const std::string folder = ExtractFilePath(ExpandFileName(entries[i]));
+    if (i == 0) {
+      common = folder;
+      continue;
+    }
+    size_t n = 0;
+    while (n < common.size() && n < folder.size() && common[n] == folder[n]) ++n;
+    common.resize(n);
+    const size_t cut = common.rfind('/');
+    common.resize(cut == std::string::npos ? 0 : cut + 1);
+  }
+  return common;
+}
+
+}  // namespace
+
 bool TArkDir::List(int first, int last) {
   if (ArchiveCount == 0) return false;
   RangeStart = first;
@@ -57,6 +80,20 @@ bool TArkDir::Add() {
     RangeStart = 0;
     RangeEnd = ArchiveCount - 1;
   }
+  // Stored names start below the folder the entries share, not the files: a
+  // folder given whole keeps its layout however its files are spread (one that
+  // holds a single subfolder keeps that subfolder's name). A base the caller set
+  // (a conversion's temp folder) stays.
+  struct BaseForThisAdd {
+    explicit BaseForThisAdd(AddOptionsType& options) : options_(options), given_(options.AddBaseDir) {
+      if (given_.empty()) options_.AddBaseDir = EntriesFolder(options_.AddFiles);
+    }
+    ~BaseForThisAdd() { options_.AddBaseDir = given_; }
+    BaseForThisAdd(const BaseForThisAdd&) = delete;
+    BaseForThisAdd& operator=(const BaseForThisAdd&) = delete;
+    AddOptionsType& options_;
+    const std::string given_;
+  } base(AddOptions);
   return Process(_Add);
 }
 

@@ -326,6 +326,12 @@ std::string Job::CheckAddFiles(int first) {
       }
       continue;
     }
+    // A link that leads nowhere (or round in a loop) is there: the add names it
+    // with its reason and stores the other files.
+    struct stat link {};
+    if (::lstat(entry.c_str(), &link) == 0 && S_ISLNK(link.st_mode) && !FileExists(entry) &&
+        !DirectoryExists(entry))
+      continue;
     if (!FileExists(entry) && !DirectoryExists(entry)) return NotFound(entry, "");
     if (::access(entry.c_str(), R_OK) != 0) return entry + " cannot be read.";
   }

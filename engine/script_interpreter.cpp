@@ -1,5 +1,7 @@
 #include "engine/script_interpreter.hpp"
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -139,6 +141,11 @@ bool OnOff(const std::string& text, bool& value) {
 }
 
 bool HasWildcard(const std::string& name) { return name.find_first_of("*?") != std::string::npos; }
+
+bool IsLink(const std::string& name) {
+  struct stat info {};
+  return ::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
 
 class ScriptRun {
  public:
@@ -358,7 +365,9 @@ class ScriptRun {
         break;
       }
       case Command::kAdd:
-        if (!HasWildcard(a[0]) && !FileExists(a[0]) && !DirectoryExists(a[0])) {
+        // A link that leads nowhere (or round in a loop) is there: the add names
+        // it with its reason.
+        if (!HasWildcard(a[0]) && !FileExists(a[0]) && !DirectoryExists(a[0]) && !IsLink(a[0])) {
           Report(index, "the file " + a[0] + " does not exist; it is not added.");
           break;
         }

@@ -17,9 +17,12 @@ namespace {
 // "Param" and this many siblings at most wait for their starts at one time.
 constexpr int kMaxWaitingFiles = 100;
 
+// Whatever is there and is no folder goes as itself: a link that leads nowhere
+// (or round in a loop) too, so the job names it for what it is.
 bool IsExistingFile(const std::string& path) {
   struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  if (::stat(path.c_str(), &info) == 0) return !S_ISDIR(info.st_mode);
+  return ::lstat(path.c_str(), &info) == 0;
 }
 
 std::string FileName(int number) {

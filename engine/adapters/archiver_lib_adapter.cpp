@@ -537,14 +537,30 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
   file.Options().X = engine.AddUsePath() ? 1 : 0;
   // An add puts every file in, older than its member or not.
   if (ArchiverFamilyOf(archive) == AtLha) file.Options().C = 1;
+  // The search below finds every file (and empty folder) itself: the names go to
+  // the library as they are, never searched for again, where a name would also
+  // take the files that differ from it in case, or match it read as a mask, and
+  // a folder would be dropped.
+  file.Options().PackFilter = PfArchiver;
 
   // The library takes the files from the last named entry to the first; of files
   // that would share a name, the first named is kept.
   TStringList& add_files = engine.AddFiles();
   std::vector<std::unique_ptr<TStringList>> found(static_cast<size_t>(add_files.Count()));
   TStringList named;
+  // The empty folders of a tree, stored as entries of their own by the kinds
+  // that hold folders, where the names keep their folders.
+  const TArchiverType family = ArchiverFamilyOf(archive);
+  const bool with_folders =
+      engine.AddUsePath() && (family == AtLha || family == AtTar || family == AtTgz);
+  TStringList folders;
+  const auto take_folder = [&folders](const std::string& folder) { folders.Add(folder); };
   for (int i = 0; i < add_files.Count(); ++i) {
-    found[i] = engine.FindFiles(add_files[i], engine.AddSubDir());
+    found[i] = std::make_unique<TStringList>();
+    TStringList& files = *found[i];
+    engine.FindFilesEach(
+        add_files[i], engine.AddSubDir(), [&files](const std::string& file) { files.Add(file); },
+        with_folders ? take_folder : std::function<void(const std::string&)>());
     for (int k = found[i]->Count() - 1; k >= 0; --k) {
       if (engine.AddExclude().IndexOf((*found[i])[k]) >= 0) found[i]->Delete(k);
     }
@@ -561,7 +577,7 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
     }
   }
   add_files.Assign(expanded);
-  if (expanded.Count() == 0) {
+  if (expanded.Count() == 0 && folders.Count() == 0) {
     engine.Message("No files to add.");
     return false;
   }
@@ -577,10 +593,15 @@ bool TArchiverLibAdapter::Add(TArkDir& engine) {
   std::int64_t goal = 0;
   for (int i = 0; i < expanded.Count(); ++i) goal += std::max<std::int64_t>(0, FileSize(expanded[i]));
   SetProgressGoal(goal);
+  expanded.AddStrings(folders);
   const std::string base = AddNamesBase(engine.AddOptions, expanded);
+  // In name order, as the members have always been stored.
   TStringList list;
-  for (int i = 0; i < expanded.Count(); ++i) {
-    list.Add(RelativeToFolder(expanded[i], base));
+  list.SetSorted(true);
+  list.SetCaseSensitive(true);
+  list.Duplicates = dupIgnore;
+  for (int i = 0; i < expanded.Count(); ++i) list.Add(RelativeToFolder(expanded[i], base));
+  for (int i = 0; i < list.Count(); ++i) {
     // As the library names the file it reads.
     counted_only_.insert(base.empty() || list[i][0] == '/' ? list[i] : JoinPath(base, list[i]));
   }

@@ -376,6 +376,7 @@ bool TCabAdapter::Add() {
   }
   ::close(staging_fd);
   bool changed = false;
+  bool names_refused = false;
   try {
     writer_->Open(staging, "Disk", 0, 900000, 60);
     // Each file to add with the name it is stored under.
@@ -395,7 +396,9 @@ bool TCabAdapter::Add() {
         name = BackslashesToSlashes(name);
       }
       if (name.size() > kMaxCabinetName) {
+        // The others are stored; the add is not whole.
         engine_.Message(name + " is not added: names in a cabinet have at most 255 characters");
+        names_refused = true;
         continue;
       }
       added.emplace_back(file, name);
@@ -447,7 +450,7 @@ bool TCabAdapter::Add() {
     DeleteFile(staging);
     return false;
   }
-  return !changed;
+  return !changed && !names_refused;
 }
 
 // ---- events ---------------------------------------------------------------------

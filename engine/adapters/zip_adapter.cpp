@@ -367,14 +367,22 @@ bool TZipAdapter::Add() {
   std::string common;
   {
     PackedNames files;
+    // The empty folders of a tree, stored as entries of their own where the
+    // names keep their folders.
+    std::vector<std::string> folders;
+    const auto take_folder = [&](const std::string& folder) { folders.push_back(ExpandFileName(folder)); };
     for (int i = 0; i < options.AddFiles.Count(); ++i) {
-      engine_.FindFilesEach(options.AddFiles[i], options.AddSubDir, [&](const std::string& found) {
-        const std::string file = ExpandFileName(found);
-        if (!Excluded(file, options.AddExclude)) files.Add(file);
-      });
+      engine_.FindFilesEach(
+          options.AddFiles[i], options.AddSubDir,
+          [&](const std::string& found) {
+            const std::string file = ExpandFileName(found);
+            if (!Excluded(file, options.AddExclude)) files.Add(file);
+          },
+          options.AddUsePath && !engine_.VersionControl ? take_folder
+                                                        : std::function<void(const std::string&)>());
     }
     engine_.LeaveOutSameNames(files, true);
-    if (files.Count() == 0) {
+    if (files.Count() == 0 && folders.empty()) {
       engine_.Message("No files to add.");
       return false;
     }
@@ -404,6 +412,7 @@ bool TZipAdapter::Add() {
     kit.MinFreeVolumeSize = options.MinFreeVolumeSize;
     kit.KeepFreeOnDisk1 = static_cast<int>(options.KeepFreeOnDisk1);
     if (options.MaxVolumeSize != 0) kit.AddOptions.set(AddDiskSpan);
+    if (!folders.empty()) kit.AddOptions.set(AddSeparateDirs);
 
     common = AddNamesBase(options, files);
     // The names go as they are: a file called ">a" or "a<b" is no pattern.
@@ -414,8 +423,10 @@ bool TZipAdapter::Add() {
     kit.FSpecFiles.clear();
     size_t bytes = 0;
     for (size_t i = 0; i < files.Count(); ++i) bytes += relative(files[i]).size() + 1;
+    for (const std::string& folder : folders) bytes += relative(folder).size() + 1;
     kit.FSpecFiles.reserve(bytes);
     for (size_t i = 0; i < files.Count(); ++i) kit.AddFileName(relative(files[i]));
+    for (const std::string& folder : folders) kit.AddFileName(relative(folder));
   }  // the kit holds the names now: the lists made here do not last through the add
   kit.SetRootDir(common);
   error_messages_ = 0;

@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/base/long_paths.hpp"
+
 namespace quarno {
 
 namespace {
@@ -159,8 +161,9 @@ TFileStream::TFileStream(const std::string& file_name, uint16_t mode)
   if (file_name.empty() || file_name.find('\0') != std::string::npos) {
     error = ENOENT;
   } else {
+    // A file deeper than a path can name at once is reached folder by folder.
     do {
-      fd = ::open(file_name.c_str(), flags, 0666);
+      fd = OpenLongPath(file_name, flags, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) error = errno;
   }

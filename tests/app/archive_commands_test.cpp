@@ -209,7 +209,8 @@ TEST_F(MainFormTest, RunScriptActsOnTheArchiveTheScriptOpens) {
 
 // A folder picked in the add dialog's folder tree and added with its "Add"
 // stands for its files; "Add subfolders" takes in everything
-// below it and "Save folder structure" keeps the paths below the folder.
+// below it and "Save folder structure" keeps the paths below the folder, its
+// empty subfolders among them.
 TEST_F(MainFormTest, AFolderPickedInTheAddDialogAddsItsFiles) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   Write(work_ + "src/files/a.txt", "alpha\n");
@@ -231,7 +232,9 @@ TEST_F(MainFormTest, AFolderPickedInTheAddDialogAddsItsFiles) {
       {"both", true, true, {"sub/deep.txt", "top.txt"}},
       {"both", false, true, {"top.txt"}},
       {"both", true, false, {"deep.txt", "top.txt"}},
-      {"empty", true, true, {}},
+      // An empty subfolder is stored as the folder it is.
+      {"empty", true, true, {"inner/"}},
+      {"empty", false, true, {}},
   };
   TMainForm window;
   window.show();

@@ -428,10 +428,11 @@ TEST_F(MainFormTest, AFailedInstallShowsOneBoxWithItsReason) {
 }
 
 // An empty folder picked in the add dialog leaves nothing to add: the
-// window says so, writes no archive and leaves an open one as it was.
+// window says so, writes no archive and leaves an open one as it was. (An
+// empty subfolder in it would be stored as a folder where the kind holds one.)
 TEST_F(CommandOutcomeTest, AddingAnEmptyFolderSaysThereIsNothingToAdd) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
-  fs::create_directories(work_ + "empty/inner");
+  fs::create_directories(work_ + "empty");
   const std::string open_zip = MakeZip(work_, "open.zip", {{"a.txt", "alpha"}});
   ASSERT_FALSE(open_zip.empty());
   const std::string open_before = ReadFile(open_zip);

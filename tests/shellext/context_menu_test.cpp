@@ -2,6 +2,8 @@
 // a pick hands to the program (argument vector and parameter file).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,9 +169,16 @@ TEST_F(ContextMenuTest, FolderSelectionIsWrittenAsMasks) {
   const std::string docs = MakeFolder("docs");
   const std::string notes = MakeFile("notes.txt");
   const std::string gone = Root() + "/in/gone";  // no longer there: taken as a folder
-  const ProgramRun run = RunItem({docs, notes, gone}, "Add to \"docs.zip\"");
+  // Links that lead nowhere, or round in a loop, are no folders: each goes as
+  // itself, for the job to name.
+  const std::string dangling = Root() + "/in/dangling.txt";
+  const std::string loop = Root() + "/in/loop";
+  ASSERT_EQ(::symlink("nowhere.txt", dangling.c_str()), 0);
+  ASSERT_EQ(::symlink("loop", loop.c_str()), 0);
+  const ProgramRun run = RunItem({docs, notes, gone, dangling, loop}, "Add to \"docs.zip\"");
   EXPECT_EQ(run.argv, (Texts{FakeProgram(), "/a", Root() + "/in/docs.zip"}));
-  EXPECT_EQ(run.param, docs + "/*.*\r\n" + notes + "\r\n" + gone + "/*.*\r\n");
+  EXPECT_EQ(run.param, docs + "/*.*\r\n" + notes + "\r\n" + gone + "/*.*\r\n" + dangling +
+                           "\r\n" + loop + "\r\n");
 }
 
 TEST_F(ContextMenuTest, PlaceholdersAreExpandedOnceAndNeverInsideNames) {

@@ -246,5 +246,32 @@ TEST_F(RealProgramTest, PicksInQuickSuccessionBothReachTheArchive) {
   }
 }
 
+// `Add to "photos.zip"` on a folder whose files all lie one level down: the
+// archive keeps that level and the folder's empty subfolders.
+TEST_F(RealProgramTest, AddToOnAPickedFolderKeepsItsLayout) {
+  const std::string program = std::string(QUARNO_BIN_DIR) + "/quarno";
+  if (const std::string why_not = WhyNotZipJobs({"unzip"}); !why_not.empty()) GTEST_SKIP() << why_not;
+  WriteCommon(program, ".ZIP .CAB");
+  const std::string folder = Root() + "/in/";
+  fs::create_directories(folder + "photos/2023/empty");
+  fs::create_directories(folder + "photos/old");
+  std::ofstream(folder + "photos/2023/a.jpg") << "a";
+  std::ofstream(folder + "photos/2023/b.jpg") << "b";
+  {
+    ComRef<IContextMenu> handler = NewHandler({folder + "photos"});
+    const BuiltMenu built = BuildMenu(handler.get());
+    ASSERT_EQ(Pick(handler.get(), built, "Add to \"photos.zip\""), S_OK);
+  }
+  ASSERT_TRUE(WaitUntilLibraryIdle()) << "quarno did not end";
+
+  const ProcessResult listed = RunProcess(FindProgram("unzip"), {"-Z1", folder + "photos.zip"});
+  std::vector<std::string> members;
+  std::istringstream lines(listed.standard_output);
+  for (std::string line; std::getline(lines, line);) members.push_back(line);
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, (std::vector<std::string>{"2023/a.jpg", "2023/b.jpg", "2023/empty/", "old/"}))
+      << listed.standard_output << listed.standard_error;
+}
+
 }  // namespace
 }  // namespace quarno::test

@@ -53,6 +53,17 @@ std::string StoredName(const std::string& file, bool use_paths) {
   return name;
 }
 
+bool WriteFolderEntry(archive* w, const std::string& name, const struct stat& info) {
+  std::unique_ptr<archive_entry, void (*)(archive_entry*)> entry(archive_entry_new(),
+                                                                 archive_entry_free);
+  archive_entry_copy_stat(entry.get(), &info);
+  archive_entry_set_size(entry.get(), 0);
+  archive_entry_copy_pathname(entry.get(), (name.ends_with('/') ? name : name + "/").c_str());
+  archive_entry_set_uname(entry.get(), "");
+  archive_entry_set_gname(entry.get(), "");
+  return archive_write_header(w, entry.get()) == ARCHIVE_OK;
+}
+
 }  // namespace
 
 int WriteTar(const TarWriteRequest& request, int* system_error,
@@ -143,7 +154,11 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
       }
       if (r < ARCHIVE_WARN) return fail(ErrorCode(old->Get(), kArcErrorHeaderBroken));
       const std::string name = old->Name(entry);
-      if (replaced.count(name) != 0 || (!removed.Empty() && removed.Selects(name))) {
+      // A folder's entry ("old/") is replaced by the folder added again ("old").
+      const bool added_again =
+          replaced.count(name) != 0 ||
+          (name.size() > 1 && name.back() == '/' && replaced.count(name.substr(0, name.size() - 1)) != 0);
+      if (added_again || (!removed.Empty() && removed.Selects(name))) {
         continue;
       }
       // A kept member is copied as a file is added: its bytes move the gauge and
@@ -172,9 +187,16 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
     const std::string source =
         request.base_folder.empty() || file[0] == '/' ? file : JoinPath(request.base_folder, file);
     struct stat info;
-    if (StatLongPath(source, info) != 0 || !S_ISREG(info.st_mode)) return fail(kArcErrorFileNotExist);
+    if (StatLongPath(source, info) != 0 || (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)))
+      return fail(kArcErrorFileNotExist);
     const std::string name = StoredName(file, request.use_paths);
     if (name.empty()) return fail(kArcErrorFileName);
+    if (S_ISDIR(info.st_mode)) {
+      // A folder named to the add (an empty one of a tree) is an entry of its
+      // own, with no data; what it holds is named apart.
+      if (!WriteFolderEntry(w, name, info)) return fail(kArcErrorCannotWrite, writer_errno());
+      continue;
+    }
     if (ProgressSays(kArcStateBegin, source, name, static_cast<std::uint64_t>(info.st_size), 0)) {
       return fail(kArcErrorUserCancel);
     }

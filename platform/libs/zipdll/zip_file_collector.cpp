@@ -194,9 +194,13 @@ void Collector::AddPattern(const ZipAddPattern& line, std::string_view text,
   const size_t slash = full.rfind('/');
   const std::string folder = slash == 0 ? "/" : full.substr(0, slash);
   const std::string last = full.substr(slash + 1);
-  if (HasWildcard(last)) {
-    // "*" and "*.*" take the folders too, so a tree comes with its empty folders.
-    const bool everything = last == "*" || last == "*.*";
+  // "*" and "*.*" take the folders too, so a tree comes with its empty folders.
+  const bool everything = last == "*" || last == "*.*";
+  // A name that is a file ("q?.txt" itself) is that file, never a mask; "*" and
+  // "*.*" take every file, one of that name too.
+  struct stat named {};
+  if (HasWildcard(last) &&
+      (everything || StatLongPath(full, named, AT_SYMLINK_NOFOLLOW) != 0)) {
     Walk(line, folder, base, last, everything, matched, 0);
   } else {
     struct stat info {};

@@ -266,7 +266,8 @@ TEST_F(CabAdapter, NamesTooLongForACabinetAreRefusedWithAMessage) {
   t.engine.AddFiles().Add(scratch / "short.txt");
   t.engine.AddFiles().Add(scratch / long_name);
   t.engine.SetAddUsePath(true);
-  EXPECT_TRUE(t.engine.Add());
+  // The other file is stored, but the add is not whole.
+  EXPECT_FALSE(t.engine.Add());
   EXPECT_TRUE(t.Said("names in a cabinet have at most 255 characters"));
   t.Open(scratch / "n.cab");
   ASSERT_EQ(t.engine.ContentCount, 1);

@@ -95,6 +95,66 @@ TEST_F(DeepTrees, EveryFileOfATreeDeeperThanAPathIsStoredOrNamed) {
   if (tried == 0) GTEST_SKIP() << "no archive library built";
 }
 
+// A tree thousands of folders deep (each level one short name) is walked without
+// running out of stack: every kind stores the file at the bottom, or names it and
+// fails where its names cannot be that long, and the others are still stored.
+TEST_F(DeepTrees, ATreeThousandsOfFoldersDeepIsStoredOrNamed) {
+  if (FindProgram("bsdtar").empty()) GTEST_SKIP() << "bsdtar lists the archives";
+  KeepFoldersOnAddAndExtract();
+  const std::string work = sandbox_.Work();
+  struct Kind {
+    std::string extension;
+    const char* library;  // nullptr: written by the program itself
+    bool long_names;      // holds a name of thousands of bytes
+  };
+  const std::vector<Kind> kinds = {{"zip", "zipdll.so", true},
+                                   {"tgz", "tar32.so", true},
+                                   {"lzh", "unlha32.so", true},
+                                   {"cab", "cabinet_writer.so", false},
+                                   {"rs", nullptr, true}};
+  // 3,610 and 6,010 bytes of path to the file at the bottom. The walk is the
+  // same for every kind: the deeper tree, slow to reach folder by folder, is
+  // added to the first kind alone.
+  for (const int depth : {1800, 3000}) {
+    const std::string tree = work + "t" + std::to_string(depth) + "/";
+    WriteFile(tree + "top.txt", "top");
+    const std::string bottom = MakeChain(tree, "d", depth, "bottom.txt", "bottom");
+    ASSERT_FALSE(bottom.empty());
+    for (const Kind& kind : kinds) {
+      if (kind.library != nullptr && !Built(kind.library)) continue;
+      if (depth > 1800 && &kind != &kinds.front()) continue;
+      SCOPED_TRACE(kind.extension + " " + std::to_string(depth));
+      const std::string archive = work + "deep" + std::to_string(depth) + "." + kind.extension;
+      const ProcessResult added = Run({"/a", archive, tree});
+      ASSERT_EQ(added.signal, 0) << added.standard_error.substr(0, 400);
+      EXPECT_EQ(added.exit_code, kind.long_names ? 0 : 1) << added.standard_error.substr(0, 400);
+      if (!kind.long_names) {
+        EXPECT_THAT(added.standard_error,
+                    ::testing::HasSubstr("bottom.txt is not added: names in a cabinet"));
+      }
+      std::set<std::string> stored;
+      if (kind.extension == "rs") {
+        // No peer reads it: what the program extracts, where a path can name it.
+        if (work.size() + 10 + bottom.size() >= size_t(PATH_MAX)) continue;
+        const std::string out = work + "out-rs/";
+        const ProcessResult extracted = Run({"/e", out, archive});
+        EXPECT_EQ(extracted.exit_code, 0) << extracted.standard_error.substr(0, 400);
+        for (const std::string& file : {std::string("top.txt"), bottom})
+          if (FileExists(out + file)) stored.insert(file);
+        RunProcess("rm", {"-rf", out});
+      } else {
+        const ProcessResult listed = RunProcess("bsdtar", {"-tf", archive});
+        std::istringstream lines(listed.standard_output);
+        for (std::string line; std::getline(lines, line);) stored.insert(line);
+      }
+      EXPECT_TRUE(stored.count("top.txt"));
+      EXPECT_EQ(stored.count(bottom), kind.long_names ? 1u : 0u);
+    }
+    // A tree this deep is more than the sandbox's own removal can hold open.
+    RunProcess("rm", {"-rf", tree});
+  }
+}
+
 // A folder of the tree that cannot be read leaves its files out: the add names it
 // and is no success.
 TEST_F(DeepTrees, AFolderThatCannotBeReadFailsTheAdd) {

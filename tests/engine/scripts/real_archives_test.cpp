@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <set>
@@ -372,6 +374,20 @@ TEST_F(RealZipScriptTest, SpansAZipOverVolumesAndJoinsTheSet) {
   ASSERT_TRUE(read) << ::testing::PrintToString(messages);
   Run({"OPEN \"" + joined + "\"", "USEEXTRPATH \"on\"", "EXTR \"*\" " + Q("out")});
   EXPECT_EQ(ReadTree(folder / "out"), expected) << ::testing::PrintToString(messages);
+}
+
+// A link that leads nowhere, named to ADD, is named by the add for what it is;
+// the other file is stored.
+TEST_F(RealZipScriptTest, AddNamesALinkThatLeadsNowhere) {
+  WriteTree(folder / "src/", {{"a.txt", "a"}});
+  ASSERT_EQ(::symlink("nowhere.txt", (folder / "src/gone.txt").c_str()), 0);
+  Run({"NEW " + Q("t.zip"), "ADD " + Q("src/a.txt"), "ADD " + Q("src/gone.txt"), "DOADD", "CLOSE",
+       "OPEN " + Q("t.zip"), "EXTR \"*\" " + Q("out")});
+  EXPECT_THAT(messages, ::testing::Contains("Cannot read " + folder / "src/gone.txt" +
+                                            " (a link that leads nowhere); it is not added."));
+  for (const std::string& message : messages)
+    EXPECT_THAT(message, ::testing::Not(::testing::HasSubstr("does not exist")));
+  EXPECT_EQ(ReadTree(folder / "out"), (Tree{{"a.txt", "a"}}));
 }
 
 TEST_F(RealZipScriptTest, TruncatesEveryNameToAUniqueShortOne) {
