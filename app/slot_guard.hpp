@@ -15,15 +15,23 @@ namespace quarno {
 void ShowCurrentException() noexcept;
 
 // A slot that takes fewer arguments than the signal gives is called without them.
+// (A template of its own, so the call left out is never compiled: inside the
+// generic lambda below the call without arguments would not depend on the
+// signal's arguments, and some compilers check it for every slot.)
+template <typename F, typename... Args>
+void CallSlot(const F& slot, Args&&... args) {
+  if constexpr (std::is_invocable_v<const F&, Args...>) {
+    slot(std::forward<Args>(args)...);
+  } else {
+    slot();
+  }
+}
+
 template <typename F>
 auto Guarded(F slot) {
   return [slot = std::move(slot)](auto&&... args) noexcept {
     try {
-      if constexpr (std::is_invocable_v<const F&, decltype(args)...>) {
-        slot(std::forward<decltype(args)>(args)...);
-      } else {
-        slot();
-      }
+      CallSlot(slot, std::forward<decltype(args)>(args)...);
     } catch (...) {
       ShowCurrentException();
     }

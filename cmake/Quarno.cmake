@@ -73,6 +73,7 @@ function(quarno_fuzz_target name source)
   target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
   target_link_libraries(${name} PRIVATE ${Q_LIBS})
+  set_property(GLOBAL APPEND PROPERTY QUARNO_FUZZ_TARGETS ${name})
 endfunction()
 
 # quarno_benchmark(NAME SOURCES src... LIBS lib...) — a Google Benchmark program.
