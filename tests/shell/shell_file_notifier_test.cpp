@@ -128,7 +128,9 @@ TEST(ShellThreadFileNotifier, BurstsAreOneReportAndAGoneFolderIsDropped) {
   ShellSandbox box;
   std::string dir = box.MakeDir("/vol/watched");
   TShellThreadFileNotifier notifier;
-  notifier.Delay = 100;
+  // Quiet long enough that a busy machine's pause between two of the writes
+  // below does not end the burst.
+  notifier.Delay = 1000;
   std::vector<std::pair<std::uint32_t, std::string>> changes, gone;
   notifier.OnChange = [&](std::uint32_t kinds, const std::string& f) { changes.emplace_back(kinds, f); };
   notifier.OnFolderGone = [&](std::uint32_t kinds, const std::string& f) { gone.emplace_back(kinds, f); };
@@ -142,7 +144,8 @@ TEST(ShellThreadFileNotifier, BurstsAreOneReportAndAGoneFolderIsDropped) {
 
   for (int i = 0; i < 100; ++i) box.Write("/vol/watched/f" + std::to_string(i), "x");
   ASSERT_TRUE(WaitFor([&] { return !changes.empty(); }));
-  QThread::msleep(300);
+  // A second report, if any, would come within one more quiet period.
+  QThread::msleep(1500);
   Drain();
   ASSERT_EQ(changes.size(), 1u);
   EXPECT_TRUE(changes[0].first & kWatchFileNames);

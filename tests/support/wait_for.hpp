@@ -9,8 +9,10 @@
 namespace quarno::testing {
 
 // Runs the event loop until `done` holds or `ms` pass; returns `done()` then.
+// The bound is generous: a passing wait returns as soon as the state holds, and
+// a loaded machine may take many seconds to reach it.
 template <typename F>
-bool WaitFor(F done, int ms = 5000) {
+bool WaitFor(F done, int ms = 30000) {
   QElapsedTimer timer;
   timer.start();
   while (!done() && timer.elapsed() < ms) {

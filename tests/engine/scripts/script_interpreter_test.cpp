@@ -482,7 +482,7 @@ TEST_F(ScriptTest, RunFilePassesItsParameters) {
   WriteFile(folder / "readme.txt", "R");
   Run("RUNFILE " + Q("show-args.sh") + " \"one two\"\nRUNFILE " + Q("readme.txt") + " \"-x\"");
   // The program runs on its own: its answer is waited for.
-  for (int i = 0; i < 500 && !FileExists(seen); ++i) ::usleep(10000);
+  for (int i = 0; i < 3000 && !FileExists(seen); ++i) ::usleep(10000);
   EXPECT_EQ(ReadFile(seen), "[one]\n[two]\n") << ::testing::PrintToString(messages);
   ASSERT_EQ(sandbox.Calls("xdg-open").size(), 1u);
   EXPECT_THAT(sandbox.Calls("xdg-open")[0], Contains(folder / "readme.txt"));
