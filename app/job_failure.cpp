@@ -13,8 +13,6 @@ namespace {
 constexpr const char* kPrefix = "quarno: ";
 // A failure line that names only what failed ("Extracting a.zip failed.").
 constexpr const char* kFailedEnd = " failed.";
-// The engine's last words before such a failure: why it gave up.
-constexpr std::size_t kReasonsPerFailure = 5;
 
 }  // namespace
 
@@ -33,12 +31,12 @@ std::string JobFailureText(const std::string& errors, int exit_code) {
       continue;
     }
     const std::string failure = line.substr(std::string(kPrefix).size());
+    // Every reason, from the first: the engine names why a member failed
+    // ("f1.txt: Permission denied") before its count of what was left out, and
+    // only the first lines say why.
     if (failure.ends_with(kFailedEnd)) {
       const std::vector<std::string> reasons = said.Since(mark);
-      const std::size_t first =
-          reasons.size() > kReasonsPerFailure ? reasons.size() - kReasonsPerFailure : 0;
-      failures.insert(failures.end(), reasons.begin() + static_cast<std::ptrdiff_t>(first),
-                      reasons.end());
+      failures.insert(failures.end(), reasons.begin(), reasons.end());
     }
     failures.push_back(failure);
     mark = said.Count();
@@ -46,11 +44,7 @@ std::string JobFailureText(const std::string& errors, int exit_code) {
   const std::vector<std::string>& shown = failures.empty() ? all : failures;
   if (shown.empty()) return "The job failed (exit status " + std::to_string(exit_code) + ").";
   std::string text;
-  const int count = static_cast<int>(shown.size());
-  for (int i = 0; i < count && i < kMaxFailureLines; ++i) text += (i == 0 ? "" : "\n") + shown[i];
-  if (count > kMaxFailureLines) {
-    text += "\n... and " + std::to_string(count - kMaxFailureLines) + " more.";
-  }
+  for (const std::string& line : shown) text += (text.empty() ? "" : "\n") + line;
   return text;
 }
 

@@ -11,10 +11,9 @@ namespace quarno {
 
 // The message box's text from what the job wrote on its error stream: its
 // failure lines ("quarno: ..."), without the program's prefix, a line that
-// only names what failed ("Extracting a.zip failed.") after the engine's last
+// only names what failed ("Extracting a.zip failed.") after all the engine's
 // messages before it, which say why; else every line it wrote; else the exit
-// status. At most kMaxFailureLines lines, then a count of the rest.
-inline constexpr int kMaxFailureLines = 15;
+// status. Nothing is left out: the box scrolls a long text.
 std::string JobFailureText(const std::string& errors, int exit_code);
 
 // Shows that text in a message box through the message-box seam.

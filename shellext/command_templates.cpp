@@ -96,8 +96,15 @@ class TemplateText {
   std::vector<Piece> pieces_;
 };
 
+// A name that is all extension (".bashrc", ".zip") keeps it: an empty stem would
+// make ".zip" of every dotfile in the folder, and extract ".zip" into the folder
+// itself. A stem of "." or ".." ("..zip", "...zip") names the folder or its
+// parent just as well, so it is kept whole too.
 std::string WithoutExtension(const std::string& path) {
-  return path.substr(0, path.size() - ExtractFileExt(path).size());
+  const std::string folder = ExtractFilePath(path);
+  const std::string stem = path.substr(0, path.size() - ExtractFileExt(path).size());
+  const std::string name = stem.substr(folder.size());
+  return name.empty() || name == "." || name == ".." ? path : stem;
 }
 
 std::string BaseName(const std::string& path) {

@@ -2,7 +2,8 @@
 // templates the program stores.
 //
 // P is the first selected path. Each placeholder is replaced at its first
-// occurrence in the template's own text (never inside text a placeholder put in):
+// occurrence in the template's own text (never inside text a placeholder put in).
+// "Without extension" keeps a name that is all extension (".bashrc") whole.
 //   %d%    the folder of P with its trailing "/" (commands only)
 //   %ad%   caption: the name of P without extension + "/";
 //          command: P without extension + "/"

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace quarno {
@@ -41,6 +44,29 @@ QMessageBox::Icon IconOfType(TMsgDlgType type) {
     case mtCustom: return QMessageBox::NoIcon;
   }
   return QMessageBox::NoIcon;
+}
+
+// A text taller than this part of the screen scrolls inside the box: the box
+// must keep its buttons on the screen, and the text must stay whole (a job's
+// failure names every member and why).
+constexpr double kTallestTextPart = 0.6;
+
+void ScrollLongText(QMessageBox& box) {
+  auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+  if (label == nullptr || box.layout() == nullptr) return;
+  const QScreen* screen = box.screen() != nullptr ? box.screen() : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const int tallest = static_cast<int>(screen->availableGeometry().height() * kTallestTextPart);
+  if (label->sizeHint().height() <= tallest) return;
+  auto* scroll = new QScrollArea(&box);
+  scroll->setObjectName(QStringLiteral("message_scroll"));
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  delete box.layout()->replaceWidget(label, scroll);
+  scroll->setWidget(label);
+  scroll->setMinimumSize(label->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width(),
+                         tallest);
 }
 
 }  // namespace
@@ -97,6 +123,7 @@ int QtMessageBox::DoMessageBox(const std::string& caption, const std::string& te
   // Escape means Cancel; a box with a single button closes with it.
   if (!escape && buttons.size() == 1) escape = buttons.front().first;
   if (escape) box.setEscapeButton(escape);
+  ScrollLongText(box);
   box.exec();
   for (const auto& [button, id] : buttons) {
     if (box.clickedButton() == button) return id;
@@ -118,6 +145,7 @@ TModalResult QtMessageBox::DoMessageDlg(const std::string& message, TMsgDlgType 
     if (b == mbCancel || (b == mbNo && !buttons.Contains(mbCancel))) escape = button;
   }
   if (escape) box.setEscapeButton(escape);
+  ScrollLongText(box);
   box.exec();
   for (const auto& [button, b] : shown) {
     if (box.clickedButton() == button) return ModalResultOf(b);

@@ -85,6 +85,16 @@ std::string MenuLabel(const std::string& text) {
   return label;
 }
 
+// The file manager shows only UTF-8: a caption that holds a name in other bytes
+// ("caf\xE9.txt") is shown as GLib shows such a name. What the item runs keeps
+// the name's own bytes: quarnocm holds the paths, not these texts.
+std::string Readable(const std::string& text) {
+  gchar* shown = g_filename_display_name(text.c_str());
+  std::string readable = shown != nullptr ? shown : "";
+  g_free(shown);
+  return readable;
+}
+
 GList* FileItems(GList* files) {
   std::vector<std::string> paths;
   bool has_files = false;
@@ -97,8 +107,9 @@ GList* FileItems(GList* files) {
     if (!menu) continue;
     for (const HandlerMenu::Item& item : menu->Items()) {
       NautilusMenuItem* entry =
-          nautilus_menu_item_new(ItemName(*menu, item).c_str(), MenuLabel(item.text).c_str(),
-                                 item.help.c_str(), nullptr);
+          nautilus_menu_item_new(ItemName(*menu, item).c_str(),
+                                 MenuLabel(Readable(item.text)).c_str(),
+                                 Readable(item.help).c_str(), nullptr);
       g_object_set(entry, "sensitive", item.enabled ? TRUE : FALSE, nullptr);
       g_signal_connect_data(entry, "activate", G_CALLBACK(OnActivate), new Pick{menu, item.verb},
                             DeletePick, GConnectFlags(0));

@@ -16,11 +16,26 @@ namespace {
 
 TEST(JobFailureText, TellsTheFailureLinesWithoutTheProgramsPrefix) {
   std::string many;
-  for (int i = 1; i <= kMaxFailureLines + 2; ++i) many += "quarno: line " + std::to_string(i) + "\n";
-  std::string first_lines;
-  for (int i = 1; i <= kMaxFailureLines; ++i) {
-    first_lines += (i == 1 ? "" : "\n") + std::string("line ") + std::to_string(i);
+  std::string all_lines;
+  for (int i = 1; i <= 40; ++i) {
+    many += "quarno: line " + std::to_string(i) + "\n";
+    all_lines += (i == 1 ? "" : "\n") + std::string("line ") + std::to_string(i);
   }
+  // An extraction into a folder nobody may write: each member's reason, then
+  // the count of what was left out, then the failure.
+  std::string refused;
+  std::string refused_text;
+  for (const char* what : {"f1.txt: Operation not permitted", "f2.txt: Permission denied"}) {
+    refused += std::string(what) + "\n";
+    refused_text += std::string(what) + "\n";
+  }
+  for (int i = 1; i <= 12; ++i) {
+    const std::string line = "f" + std::to_string(i) + ".txt in /o/a.zip was not extracted.";
+    refused += line + "\n";
+    refused_text += line + "\n";
+  }
+  refused = "Extracting archive\n" + refused + "quarno: Extracting /o/a.zip failed.\n";
+  refused_text += "Extracting /o/a.zip failed.";
   const struct {
     const char* what;
     std::string errors;
@@ -32,14 +47,16 @@ TEST(JobFailureText, TellsTheFailureLinesWithoutTheProgramsPrefix) {
        "/home/u/a.rar: RAR archives can be read but not written."},
       {"no failure line: what it said", "CRC error in b.txt\r\n\n", 1, "CRC error in b.txt"},
       {"nothing said: the status", "", 1, "The job failed (exit status 1)."},
-      {"a long list is cut, with the count of the rest", many, 1, first_lines + "\n... and 2 more."},
+      {"a long list is shown whole", many, 1, all_lines},
+      {"the reason of a member comes first, however many lines follow it", refused, 1,
+       refused_text},
       {"a failure that names only what failed comes after the engine's reasons",
        "Testing archive\nThis archive is not a valid Zip archive\nquarno: Testing a.zip failed.\n"
        "Testing archive\nquarno: Testing b.zip failed.\n",
        1, "This archive is not a valid Zip archive\nTesting a.zip failed.\nTesting b.zip failed."},
-      {"only the engine's last words before the failure",
+      {"all the engine's words before the failure",
        "one\ntwo\nthree\nfour\nfive\nsix\nseven\nquarno: Adding to a.zip failed.\n", 1,
-       "three\nfour\nfive\nsix\nseven\nAdding to a.zip failed."},
+       "one\ntwo\nthree\nfour\nfive\nsix\nseven\nAdding to a.zip failed."},
   };
   for (const auto& c : cases) EXPECT_EQ(JobFailureText(c.errors, c.exit_code), c.text) << c.what;
 }

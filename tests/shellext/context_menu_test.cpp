@@ -205,6 +205,33 @@ TEST_F(ContextMenuTest, PlaceholdersAreExpandedOnceAndNeverInsideNames) {
   EXPECT_EQ(RunItem({odd}, texts[0]).argv, (Texts{FakeProgram(), "/x", "5%ab%"}));
 }
 
+TEST_F(ContextMenuTest, NamesThatAreAllExtensionKeepThemAsTheirStem) {
+  // An empty stem would give every dotfile of a folder the same hidden ".zip",
+  // and extract ".zip" into the folder itself, over the files it came from.
+  const std::string in = Root() + "/in/";
+  struct Case {
+    std::string name;
+    std::string item;
+    Texts arguments;
+  };
+  const std::vector<Case> cases = {
+      {".bashrc", "Add to \".bashrc.zip\"", {"/a", in + ".bashrc.zip"}},
+      {".bashrc", "Add to \".bashrc.lha\"", {"/a", in + ".bashrc.lha"}},
+      {".zip", "Extract to .zip/", {"/e", in + ".zip/"}},
+      {".bashrc.zip", "Extract to .bashrc/", {"/e", in + ".bashrc/"}},
+      {"dot.d/.zip", "Extract to .zip/", {"/e", in + "dot.d/.zip/"}},
+      {"..zip", "Extract to ..zip/", {"/e", in + "..zip/"}},
+      {"...zip", "Extract to ...zip/", {"/e", in + "...zip/"}},
+      {"...bashrc", "Add to \"...bashrc.zip\"", {"/a", in + "...bashrc.zip"}},
+  };
+  for (const Case& c : cases) {
+    const std::string path = MakeFile(c.name, "PK");
+    Texts expected = {FakeProgram()};
+    expected.insert(expected.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(RunItem({path}, c.item).argv, expected) << c.name << ": " << c.item;
+  }
+}
+
 TEST_F(ContextMenuTest, LongPathsAreNotCut) {
   std::string deep;
   for (int i = 0; i < 12; ++i) deep += std::string(40, static_cast<char>('a' + i)) + "/";

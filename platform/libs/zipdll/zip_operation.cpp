@@ -839,7 +839,15 @@ void ZipRun::FinishAdd(const ZipAddList& items, const std::vector<uint32_t>& tak
 }
 
 bool ZipRun::EntryName(const ZipAddItem& item, std::string& name) {
-  // Names are written as UTF-8; bytes that are not UTF-8 are read as windows-1252.
+  // Names are written as UTF-8. A file's name in other bytes ("caf\xE9.txt")
+  // has no UTF-8 form of its own, and read as another code page it would be
+  // stored, and extracted, under a name that is not the file's ("caf\u00E9.txt"):
+  // it is refused by name. Its DOS form is made of other characters anyway.
+  if (!IsValidUtf8(item.stored_name) && command_.forceDos == 0) {
+    channel_.Message(item.path + ": the name is not UTF-8 and cannot be stored as it is",
+                     zleReadFile);
+    return false;
+  }
   name = IsValidUtf8(item.stored_name) ? std::string(item.stored_name)
                                        : LegacyNameToUtf8(item.stored_name);
   if (!item.is_folder) {

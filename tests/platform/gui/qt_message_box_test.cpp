@@ -9,6 +9,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -50,6 +53,42 @@ TEST(QtMessageBoxTest, MessageBoxReturnsThePlatformIds) {
   EXPECT_EQ(presser.seen_text, "Delete it?");
   EXPECT_EQ(presser.default_caption, "&No");
   EXPECT_EQ(presser.seen_buttons.size(), 3);
+}
+
+// A text taller than the screen stays whole and scrolls; the box and its
+// button stay on the screen. A short one is shown as it is.
+TEST(QtMessageBoxTest, ALongTextScrollsWholeInsideTheScreen) {
+  std::string long_text;
+  for (int i = 1; i <= 300; ++i) long_text += (i == 1 ? "" : "\n") + std::string("line ") + std::to_string(i);
+  const struct {
+    std::string text;
+    bool scrolls;
+  } cases[] = {{long_text, true}, {"Short.\nTwo lines.", false}};
+  for (const auto& c : cases) {
+    QtMessageBox seam;
+    QString seen_text;
+    bool scrolls = false;
+    int scroll_range = 0;
+    int box_bottom = 0;
+    int screen_bottom = 0;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      seen_text = box->text();
+      if (auto* scroll = box->findChild<QScrollArea*>()) {
+        scrolls = scroll->widget() != nullptr && scroll->widget()->inherits("QLabel");
+        scroll_range = scroll->verticalScrollBar()->maximum();
+      }
+      box_bottom = box->frameGeometry().height();
+      screen_bottom = box->screen()->availableGeometry().height();
+      box->buttons().front()->click();
+    });
+    EXPECT_EQ(seam.MessageBox("Quarno", c.text, MB_OK | MB_ICONERROR), IDOK);
+    EXPECT_EQ(seen_text.toStdString(), c.text);
+    EXPECT_EQ(scrolls, c.scrolls);
+    if (c.scrolls) EXPECT_GT(scroll_range, 0);
+    EXPECT_LE(box_bottom, screen_bottom);
+  }
 }
 
 TEST(QtMessageBoxTest, MessageDlgReturnsModalResults) {

@@ -302,10 +302,13 @@ TEST_F(FileManagerMenuTest, AnItemBuiltBeforeTheOptionsChangedRunsWhatItShowed) 
 }
 
 // Names are shown and passed as they are: an underscore is no key mark of the
-// file manager's menu, a double quote no end of an argument.
-TEST_F(FileManagerMenuTest, NamesWithUnderscoresAndQuotesAreShownAndPassedWhole) {
+// file manager's menu, a double quote no end of an argument. A name that is not
+// UTF-8 is shown readably (the file manager shows no other text) and passed in
+// its own bytes.
+TEST_F(FileManagerMenuTest, OddNamesAreShownReadablyAndPassedWhole) {
   const std::string underscored = MakeFile("my_file.txt", "words");
   const std::string quoted = MakeFile("say \"hi\".txt", "words");
+  const std::string latin = MakeFile("caf\xE9.txt", "words");
   struct Case {
     std::string path;
     std::string label_base;  // as the file manager must be given it
@@ -314,6 +317,7 @@ TEST_F(FileManagerMenuTest, NamesWithUnderscoresAndQuotesAreShownAndPassedWhole)
   const std::vector<Case> cases = {
       {underscored, "my__file", Root() + "/in/my_file.zip"},
       {quoted, "say \"hi\"", Root() + "/in/say \"hi\".zip"},
+      {latin, "caf\uFFFD", Root() + "/in/caf\xE9.zip"},
   };
   for (const Case& c : cases) {
     {

@@ -361,6 +361,35 @@ TEST_F(ZipAddTest, WritesUtf8NamesWithTheUtf8Flag) {
   EXPECT_NE(bytes.find(name, central), std::string::npos);
 }
 
+// A name that is not UTF-8 would be stored, and extracted, as another name
+// ("caf\xE9.txt" as "caf\u00E9.txt"): the add fails naming the file, and a new
+// archive is not made, an old one not changed.
+TEST_F(ZipAddTest, ANameThatIsNotUtf8IsRefusedByName) {
+  const std::string folder = Folder("latin");
+  const std::string odd = folder + "/caf\xE9.txt";
+  WriteFile(odd, "x");
+  WriteFile(folder + "/a.txt", "1");
+  AddOptions options;
+  options.root = folder;
+  options.recurse = false;
+  const std::string fresh = temp_ + "/fresh.zip";
+  const std::string old = temp_ + "/old.zip";
+  ASSERT_EQ(Add(old, {"a.txt"}, options), 1);
+  const std::string before = ReadFile(old);
+  for (const std::string& archive : {fresh, old}) {
+    SCOPED_TRACE(archive);
+    script_.calls.clear();
+    EXPECT_EQ(Add(archive, {"a.txt", "caf\xE9.txt"}, options), 0);
+    const std::vector<std::string> messages = script_.Messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& m) {
+      return m.find(odd + ": the name is not UTF-8") != std::string::npos;
+    })) << ::testing::PrintToString(messages);
+    EXPECT_TRUE(script_.HasError(zleReadFile));
+  }
+  EXPECT_FALSE(Exists(fresh));
+  EXPECT_EQ(ReadFile(old), before);
+}
+
 TEST_F(ZipAddTest, EncryptsPerLineOrWithTheRecordPassword) {
   MakeTree();
   AddOptions options;
