@@ -2,6 +2,8 @@
 // reference device the test chooses, brushes, shapes and the end record.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <vector>
@@ -23,6 +25,31 @@ class EnhancedMetafileBuilder {
     PutLe(type);
     PutLe(8 + 4 * values.size());
     for (std::int32_t v : values) PutLe(static_cast<std::uint32_t>(v));
+    ++count_;
+    return *this;
+  }
+  // A record of `type` whose `values` hold, at `field` (counted from the
+  // record's start), the offsets and sizes of `info` and `bits`, which
+  // follow them; `values` are padded with zeros up to the field.
+  EnhancedMetafileBuilder& BitmapRecord(std::uint32_t type, std::vector<std::int32_t> values, std::size_t field,
+                                        const Bytes& info, const Bytes& bits) {
+    values.resize(std::max(values.size(), (field - 8) / 4 + 4), 0);
+    const std::size_t info_at = 8 + 4 * values.size();
+    const std::size_t info_size = (info.size() + 3) / 4 * 4, bits_size = (bits.size() + 3) / 4 * 4;
+    values[(field - 8) / 4] = static_cast<std::int32_t>(info_at);
+    values[(field - 8) / 4 + 1] = static_cast<std::int32_t>(info.size());
+    values[(field - 8) / 4 + 2] = static_cast<std::int32_t>(info_at + info_size);
+    values[(field - 8) / 4 + 3] = static_cast<std::int32_t>(bits.size());
+    auto PutLe = [this](std::uint64_t v) {
+      for (int i = 0; i < 4; ++i) records_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    PutLe(type);
+    PutLe(info_at + info_size + bits_size);
+    for (std::int32_t v : values) PutLe(static_cast<std::uint32_t>(v));
+    records_.insert(records_.end(), info.begin(), info.end());
+    records_.resize(records_.size() + info_size - info.size(), 0);
+    records_.insert(records_.end(), bits.begin(), bits.end());
+    records_.resize(records_.size() + bits_size - bits.size(), 0);
     ++count_;
     return *this;
   }

@@ -27,7 +27,8 @@ class WindowsMetafileBuilder {
   }
   // A stretched device-independent bitmap drawn over the box (0, 0, 100,
   // 100): a header of width x height at `bits` per pixel packed by
-  // `compression`, then `data`.
+  // `compression`, two colours black and white when `bits` is 8 or fewer,
+  // then `data`.
   WindowsMetafileBuilder& StretchBitmap(int width, int height, int bits, std::uint32_t compression,
                                         const Bytes& data) {
     Bytes dib;
@@ -35,13 +36,28 @@ class WindowsMetafileBuilder {
     PutLe(dib, 1, 2);
     PutLe(dib, static_cast<std::uint64_t>(bits), 2);
     PutLe(dib, compression, 4);
-    for (int i = 0; i < 5; ++i) PutLe(dib, 0, 4);
+    for (int i = 0; i < 3; ++i) PutLe(dib, 0, 4);
+    PutLe(dib, bits <= 8 ? 2 : 0, 4);
+    PutLe(dib, 0, 4);
+    if (bits <= 8) PutLe(dib, 0x00FFFFFF00000000ull, 8);
     dib.insert(dib.end(), data.begin(), data.end());
     if (dib.size() % 2) dib.push_back(0);
     PutLe(records_, 3 + 11 + dib.size() / 2, 4);
     PutLe(records_, 0x0F43, 2);
     for (int w : {0x0020, 0x00CC, 0, height, width, 0, 0, 100, 100, 0, 0}) PutLe(records_, static_cast<std::uint16_t>(w), 2);
     records_.insert(records_.end(), dib.begin(), dib.end());
+    ++objects_;
+    return *this;
+  }
+  // A record of `function` with `words` before a bitmap whose header,
+  // colours and pixels are `packed` (padded to whole words).
+  WindowsMetafileBuilder& BitmapRecord(std::uint16_t function, std::initializer_list<std::int32_t> words,
+                                       Bytes packed) {
+    if (packed.size() % 2) packed.push_back(0);
+    PutLe(records_, 3 + words.size() + packed.size() / 2, 4);
+    PutLe(records_, function, 2);
+    for (std::int32_t w : words) PutLe(records_, static_cast<std::uint16_t>(w), 2);
+    records_.insert(records_.end(), packed.begin(), packed.end());
     ++objects_;
     return *this;
   }

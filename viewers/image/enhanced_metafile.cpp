@@ -10,6 +10,7 @@
 
 #include <emf2svg.h>
 
+#include "viewers/image/enhanced_bitmap_records.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/metafile_graphic.hpp"
 #include "viewers/image/svg_drawing.hpp"
@@ -51,6 +52,7 @@ void CheckRecords(std::string_view bytes) {
     const std::uint32_t size = Le32(bytes, at + 4);
     if (size < 8 || size % 4 != 0 || size > bytes.size() - at) Invalid();
     if (at == 0 && (type != kHeaderType || size < kHeaderRecordSize)) Invalid();
+    CheckEnhancedBitmapRecord(bytes.substr(at, size));
     at += size;
     if (type == kEndType) return;
   }

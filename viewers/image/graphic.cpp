@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QImageReader>
 
+#include "viewers/image/compression_bounds.hpp"
 #include "viewers/image/graphic_errors.hpp"
 
 namespace quarno {
@@ -23,7 +24,7 @@ void TGraphic::Progress(TProgressStage Stage, std::uint8_t PercentDone, bool Red
 }
 
 void TBitmap::LoadFromStream(TStream& Stream) {
-  has_alpha_ = LoadWithToolkitReader(Stream, "BMP", "BMP", bitmap_);
+  has_alpha_ = LoadWithToolkitReader(Stream, "BMP", "BMP", bitmap_, compression_bounds::kBitmapRunPixels);
 }
 
 void TBitmap::SaveToStream(TStream& Stream) {
@@ -42,7 +43,8 @@ void TBitmap::Assign(const TGraphic& Source) {
   }
 }
 
-bool LoadWithToolkitReader(TStream& stream, const char* qt_format, const char* short_name, TBitmapData& into) {
+bool LoadWithToolkitReader(TStream& stream, const char* qt_format, const char* short_name, TBitmapData& into,
+                           std::uint64_t most_pixels_per_byte) {
   into.Clear();
   // Pictures of this kind are small; the reader needs the bytes at hand. The
   // size comes from the stream, never from the file's own fields.
@@ -59,6 +61,12 @@ bool LoadWithToolkitReader(TStream& stream, const char* qt_format, const char* s
   if (size.isValid() &&
       static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > TBitmapData::kMaxPixels)
     GraphicErrorEx(gesInvalidImage, {short_name});
+  if (size.isValid() &&
+      static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) / most_pixels_per_byte >=
+          static_cast<std::uint64_t>(left)) {
+    GraphicErrorEx("Cannot load image. The %s file claims %u x %u pixels but holds only %u bytes for them.",
+                   {short_name, size.width(), size.height(), left});
+  }
   QImage image;
   if (!reader.read(&image) || image.isNull()) GraphicErrorEx(gesInvalidImage, {short_name});
   into.FromQImage(image, short_name);

@@ -71,7 +71,10 @@ class TBitmap : public TGraphic {
 // Reads a whole stream (from its position) with the toolkit's reader for the
 // given format ("BMP", "ICO", "JPEG"); raises the library's invalid-image
 // message with short_name when the reader refuses the bytes. Answers whether
-// the picture has an alpha channel.
-bool LoadWithToolkitReader(TStream& stream, const char* qt_format, const char* short_name, TBitmapData& into);
+// the picture has an alpha channel. A picture claiming more pixels than
+// `most_pixels_per_byte` for each byte of the stream is refused before the
+// reader makes it: readers fill what the bytes leave out, however much.
+bool LoadWithToolkitReader(TStream& stream, const char* qt_format, const char* short_name, TBitmapData& into,
+                           std::uint64_t most_pixels_per_byte);
 
 }  // namespace quarno

@@ -38,8 +38,10 @@ void TImageLibGraphic::PrepareBitmap(std::uint64_t width, std::uint64_t height, 
 void TImageLibGraphic::RequireFillable(std::uint64_t needed, std::int64_t present, std::uint64_t most_per_byte) const {
   const std::uint64_t bytes = present > 0 ? static_cast<std::uint64_t>(present) : 0;
   // Divided rather than multiplied, so no claim can overflow.
-  if (most_per_byte == 0 || needed / most_per_byte + (needed % most_per_byte != 0) > bytes)
-    GraphicErrorEx(gesInvalidImage, {ShortName()});
+  if (most_per_byte == 0 || needed / most_per_byte + (needed % most_per_byte != 0) > bytes) {
+    GraphicErrorEx("Cannot load image. The %s file claims %u x %u pixels but holds only %u bytes for them.",
+                   {ShortName(), properties_.Width, properties_.Height, bytes});
+  }
 }
 
 void TImageLibGraphic::StartProgress(const char* stage) {

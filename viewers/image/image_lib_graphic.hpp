@@ -57,11 +57,11 @@ class TImageLibGraphic : public TBitmap {
   // its palette and its size, checked against the caps; a custom format gives
   // "Invalid color format in %s file.".
   void PrepareBitmap(std::uint64_t width, std::uint64_t height, const TPalette& palette = {});
-  // Refuses the picture as damaged ("Cannot load image. Invalid or unexpected
-  // %s image format.") when `needed` units cannot come from the `present`
-  // bytes left in the file, each byte giving at most `most_per_byte` of them:
-  // a few bytes claiming a huge picture are refused before anything of the
-  // claimed size is made.
+  // Refuses the picture as damaged ("Cannot load image. The %s file claims
+  // W x H pixels but holds only N bytes for them.") when `needed` units
+  // cannot come from the `present` bytes left in the file, each byte giving
+  // at most `most_per_byte` of them: a few bytes claiming a huge picture are
+  // refused before anything of the claimed size is made.
   void RequireFillable(std::uint64_t needed, std::int64_t present, std::uint64_t most_per_byte) const;
   // Pictures cut short show their missing rows blank, however little of them
   // the file holds, up to this size; a larger one must hold enough for an

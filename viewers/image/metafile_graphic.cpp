@@ -13,6 +13,7 @@
 
 #include "viewers/image/enhanced_metafile.hpp"
 #include "viewers/image/graphic_errors.hpp"
+#include "viewers/image/metafile_bitmap_records.hpp"
 #include "viewers/image/metafile_shapes.hpp"
 #include "viewers/image/svg_drawing.hpp"
 
@@ -33,41 +34,6 @@ void PutLe32(std::string& b, std::size_t at, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
 }
 
-// Words of the record before the device-independent bitmap it carries; 0
-// for records that carry none.
-std::size_t BitmapAfterWords(std::uint16_t function, std::uint32_t words) {
-  switch (function) {
-    case 0x0142: return 2;   // pattern brush
-    case 0x0D33: return 9;   // bits to the device
-    case 0x0F43: return 11;  // stretched bitmap
-    // The two blits carry a bitmap only when longer than their words alone.
-    case 0x0940: return words == 12 ? 0 : 8;
-    case 0x0B41: return words == 14 ? 0 : 10;
-    default: return 0;
-  }
-}
-
-// A run-length bitmap is unpacked by the library into its whole claimed size
-// however few bytes it has: a record of a hundred bytes cost gigabytes. A
-// run of two bytes gives at most 255 pixels, so more pixels than 128 for each
-// byte present is damage.
-void CheckBitmap(const std::string& bytes, std::size_t record, std::uint32_t words) {
-  const std::size_t params = BitmapAfterWords(static_cast<std::uint16_t>(Le16(bytes, record + 4)), words);
-  if (params == 0) return;
-  const std::size_t at = record + 6 + 2 * params;
-  const std::size_t end = record + std::size_t{words} * 2;
-  if (at + 20 > end) return;
-  const std::uint32_t header = Le32(bytes, at);
-  const std::uint32_t compression = Le32(bytes, at + 16);
-  if (compression != 1 && compression != 2) return;
-  const auto side = [&](std::size_t offset) {
-    return static_cast<std::uint64_t>(std::abs(static_cast<std::int64_t>(static_cast<std::int32_t>(Le32(bytes, offset)))));
-  };
-  const std::uint64_t pixels = side(at + 4) * side(at + 8);
-  const std::uint64_t present = header < end - at ? end - at - header : 0;
-  if (pixels > present * 128) Invalid();
-}
-
 // The library sizes its record buffer from the header's largest-record field
 // and trusts it: a few bytes asking for gigabytes were enough. The records are
 // walked here instead, each one inside the file, and the header is given the
@@ -81,7 +47,7 @@ void CheckRecords(std::string& bytes) {
     const std::uint32_t words = Le32(bytes, at);
     if (words < 3 || words > (bytes.size() - at) / 2) Invalid();
     if (words > largest) largest = words;
-    CheckBitmap(bytes, at, words);
+    CheckMetafileBitmapRecord(std::string_view(bytes).substr(at, std::size_t{words} * 2));
     const bool end = Le16(bytes, at + 4) == 0;
     at += std::size_t{words} * 2;
     if (end) break;

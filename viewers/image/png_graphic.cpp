@@ -8,6 +8,7 @@
 
 #include "platform/base/strings.hpp"
 #include "viewers/image/byte_order.hpp"
+#include "viewers/image/compression_bounds.hpp"
 #include "viewers/image/graphic_errors.hpp"
 
 namespace quarno {
@@ -64,6 +65,22 @@ struct Pass {
 };
 constexpr Pass kAdam7[7] = {{0, 0, 8, 8, 0x80}, {0, 4, 8, 8, 0x08}, {4, 0, 8, 4, 0x88}, {0, 2, 4, 4, 0x22},
                             {2, 0, 4, 2, 0xAA}, {0, 1, 2, 2, 0x55}, {1, 0, 2, 1, 0xFF}};
+
+// Bytes the picture's rows take before they are inflated, a filter byte
+// each, pass by pass when interlaced.
+std::uint64_t FilteredBytes(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colour_type,
+                            bool interlaced) {
+  const std::uint64_t samples = colour_type == 2 ? 3 : colour_type == 4 ? 2 : colour_type == 6 ? 4 : 1;
+  auto rows = [&](std::uint64_t w, std::uint64_t h) { return w == 0 ? 0 : h * ((w * depth * samples + 7) / 8 + 1); };
+  if (!interlaced) return rows(width, height);
+  std::uint64_t total = 0;
+  for (const Pass& a : kAdam7) {
+    if (width <= a.column || height <= a.row) continue;
+    total += rows((std::uint64_t{width} - a.column + a.column_step - 1) / a.column_step,
+                  (std::uint64_t{height} - a.row + a.row_step - 1) / a.row_step);
+  }
+  return total;
+}
 
 }  // namespace
 
@@ -290,6 +307,29 @@ void TPNGGraphic::LoadImageData(const Header& h) {
   EndProgress();
 }
 
+std::uint64_t TPNGGraphic::ImageDataBytes() {
+  const std::int64_t start = stream_->Position(), size = stream_->Size();
+  std::uint64_t total = 0;
+  std::uint32_t length = chunk_length_;
+  for (std::int64_t at = start;;) {
+    total += length;
+    // The next chunk's header, past this one's data and check sum.
+    at += std::int64_t{length} + 4;
+    if (size - at < 8) break;
+    stream_->SetPosition(at);
+    std::uint8_t b[8];
+    stream_->ReadBuffer(b, 8);
+    // Named as IsChunk names them, in either case.
+    bool image_data = true;
+    for (int i = 0; i < 4; ++i) image_data = image_data && (b[4 + i] | 0x20) == "idat"[i];
+    if (!image_data) break;
+    at += 8;
+    length = static_cast<std::uint32_t>(std::min<std::uint64_t>(Be32(b), static_cast<std::uint64_t>(size - at)));
+  }
+  stream_->SetPosition(start);
+  return total;
+}
+
 void TPNGGraphic::MarkTransparent(const Header& h, std::span<const std::uint8_t> row, std::uint32_t y,
                                   std::uint32_t column, std::uint32_t step) {
   const std::array<std::uint16_t, 3>& key = *transparent_key_;
@@ -361,6 +401,10 @@ void TPNGGraphic::LoadFromStream(TStream& Stream) {
     if (IsChunk("IDAT")) {
       if (!image_read) {
         EndProgress();
+        // Inflating packs at most 1032 bytes into one: rows the image data
+        // could never fill are refused before the bitmap is made.
+        RequireFillable(FilteredBytes(h.Width, h.Height, h.BitDepth, h.ColorType, h.Interlace != 0),
+                        static_cast<std::int64_t>(ImageDataBytes()), compression_bounds::kDeflateBytes);
         ReadChunkData();
         pending_ = chunk_;
         LoadImageData(h);

@@ -39,6 +39,9 @@ class TPNGGraphic : public TImageLibGraphic {
   // complete pixel (at least 1).
   std::uint32_t SetupColors(const Header& h);
   void LoadImageData(const Header& h);
+  // Bytes of the image data chunks from the current one on, as far as the
+  // file holds them; the stream and the current chunk stay where they were.
+  std::uint64_t ImageDataBytes();
   // Fills row with inflated bytes from the image data chunks.
   void ReadRow(std::span<std::uint8_t> row);
   // Marks the pixels of an unfiltered row whose samples are the transparent

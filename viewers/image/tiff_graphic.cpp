@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "viewers/image/ccitt_decoders.hpp"
+#include "viewers/image/compression_bounds.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
 #include "viewers/image/sample_helpers.hpp"
@@ -73,6 +76,42 @@ void AddAlong(std::span<std::uint8_t> row) {
   for (; left >= kSamples; left -= kSamples, p += kSamples)
     for (std::size_t k = 0; k < kSamples; ++k) p[k] = sum[k] = static_cast<std::uint8_t>(sum[k] + p[k]);
   for (std::size_t k = 0; k < left; ++k) p[k] = static_cast<std::uint8_t>(sum[k] + p[k]);
+}
+
+// Bytes of the file the strips cover, each byte once however many strips
+// name it: strips that share their bytes decode nothing more from them. A
+// strip without a byte count runs to the end of the file.
+std::int64_t CoveredBytes(const std::vector<std::uint32_t>& offsets, const std::vector<std::uint32_t>& counts,
+                          std::int64_t base, std::int64_t file_end) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> spans;
+  for (std::size_t s = 0; s < offsets.size(); ++s) {
+    const std::int64_t start = std::min(base + offsets[s], file_end);
+    const std::int64_t end = s < counts.size() ? std::min(start + counts[s], file_end) : file_end;
+    if (end > start) spans.emplace_back(start, end);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::int64_t covered = 0, reached = 0;
+  for (const auto& [start, end] : spans) {
+    if (end <= reached) continue;
+    covered += end - std::max(start, reached);
+    reached = end;
+  }
+  return covered;
+}
+
+// The most bytes of rows one byte of a strip gives back, by its compression;
+// 0 for compressions without a decoder here.
+std::uint64_t MostPerByte(const TImageProperties& p) {
+  namespace bounds = compression_bounds;
+  switch (p.Compression) {
+    case cmNone: return 1;
+    case cmPackBits: return bounds::kPackBitsBytes;
+    case cmDeflate: return bounds::kDeflateBytes;
+    case cmFax3: case cmFaxHuffman: case cmFaxHuffmanWord: return bounds::FaxBytes(p.Width);
+    case cmJPEG: return bounds::JpegBytes(p.SamplesPerPixel);
+    case cmThunderscan: return bounds::kThunderscanBytes;
+    default: return 0;
+  }
 }
 
 }  // namespace
@@ -387,32 +426,33 @@ void TTIFFGraphic::LoadFromStream(TStream& Stream) {
     palette = color_manager_.BuildGrayPalette(p.Flags & ifMinIsWhite);
   }
   const std::uint64_t bytes_per_row = (std::uint64_t{bits} * p.SamplesPerPixel * p.Width + 7) / 8;
-  // Plain strips hold the rows as they are, PackBits at most 64 times their
-  // bytes: a large picture the strips in the file could not fill an eighth
-  // of is not allocated.
-  if (p.Compression == cmNone || p.Compression == cmPackBits) {
-    std::int64_t present = 0;
-    const std::int64_t size = Stream.Size();
-    for (std::size_t s = 0; s < offsets.size(); ++s) {
-      const std::int64_t in_file = std::max<std::int64_t>(size - (base_position_ + offsets[s]), 0);
-      present += s < counts.size() ? std::min<std::int64_t>(counts[s], in_file) : in_file;
-    }
-    RequireEighth(p.Width, p.Height, bytes_per_row * p.Height, present, p.Compression == cmNone ? 1 : 64);
-  }
-  bitmap_.SetPixelFormat(source == csGrayAlpha ? pf8bit : color_manager_.PixelFormatFor(1), ShortName());
-  bitmap_.SetSize(p.Width, p.Height, ShortName());
-  bitmap_.SetPalette(palette);
-
-  const bool predictor = p.Compression != cmNone && p.Predictor == 2;
   if (p.Compression == cmJPEG) {
     if (const Entry* e = Find(kJPEGTables)) p.JPEGTables = RawBytes(*e);
   }
+  // The decoder first: a compression without one is said before anything
+  // of the picture's size is made.
   std::unique_ptr<TDecoder> decoder = MakeDecoder(static_cast<std::uint32_t>(bytes_per_row), Value(kT4Options, 0));
   // Strips: as many as both arrays name; plain strips may leave out their
   // byte counts.
   if (counts.empty() && !decoder) counts.assign(offsets.size(), 0xFFFFFFFFu);
   const std::size_t strips = std::min(offsets.size(), counts.size());
   if (strips == 0) GraphicErrorEx(gesInvalidImage, {ShortName()});
+  // The rows must be able to come from the strips' bytes, each giving at
+  // most what its compression can: a large plain or PackBits picture must
+  // hold an eighth of its rows (less shows blank), a compressed one all.
+  offsets.resize(strips), counts.resize(strips);
+  const std::int64_t present = CoveredBytes(offsets, counts, base_position_, Stream.Size());
+  const std::uint64_t rows_bytes = bytes_per_row * p.Height;
+  if (p.Compression == cmNone || p.Compression == cmPackBits) {
+    RequireEighth(p.Width, p.Height, rows_bytes, present, MostPerByte(p));
+  } else {
+    RequireFillable(rows_bytes, present, MostPerByte(p));
+  }
+  bitmap_.SetPixelFormat(source == csGrayAlpha ? pf8bit : color_manager_.PixelFormatFor(1), ShortName());
+  bitmap_.SetSize(p.Width, p.Height, ShortName());
+  bitmap_.SetPalette(palette);
+
+  const bool predictor = p.Compression != cmNone && p.Predictor == 2;
   if (decoder) decoder->DecodeInit();
   EndProgress();
   Progress(psStarting, 0, false, progress_rect_, gesTransfering);

@@ -14,18 +14,23 @@
 #include <new>
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include "tests/support/device_bitmap_builder.hpp"
 #include "tests/support/enhanced_metafile_builder.hpp"
 #include "tests/support/windows_metafile_builder.hpp"
 #include "tests/viewers/image/load_helpers.hpp"
+#include "tests/viewers/image/zlib_stream.hpp"
 #include "viewers/image/autodesk_graphic.hpp"
 #include "viewers/image/metafile_graphic.hpp"
 #include "viewers/image/pcx_graphic.hpp"
+#include "viewers/image/png_graphic.hpp"
 #include "viewers/image/psd_graphic.hpp"
 #include "viewers/image/rla_graphic.hpp"
 #include "viewers/image/sgi_graphic.hpp"
 #include "viewers/image/targa_graphic.hpp"
 #include "viewers/image/tiff_graphic.hpp"
+#include "viewers/image/toolkit_graphics.hpp"
 
 namespace quarno {
 namespace {
@@ -58,14 +63,14 @@ Bytes Targa(int width, int height, std::uint8_t depth, bool packed, const Bytes&
   return b;
 }
 
-// A little-endian grey TIFF of width x height in one strip of `compression`
-// that claims 100 MB of bytes and starts at the directory: the file's only
-// bytes.
-Bytes Tiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression) {
+// A little-endian grey TIFF of width x height at `bits` a pixel in one strip
+// of `compression` that claims 100 MB of bytes and starts at the directory:
+// the file's only bytes.
+Bytes Tiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression, std::uint32_t bits = 8) {
   Bytes b{'I', 'I', 42, 0};
   PutLe(b, 8, 4);
   const std::pair<std::uint16_t, std::uint32_t> entries[] = {
-      {256, width}, {257, height}, {258, 8}, {259, compression}, {262, 1}, {273, 8}, {277, 1}, {278, height},
+      {256, width}, {257, height}, {258, bits}, {259, compression}, {262, 1}, {273, 8}, {277, 1}, {278, height},
       {279, 100000000}};
   PutLe(b, std::size(entries), 2);
   for (const auto& [tag, value] : entries) {
@@ -75,6 +80,61 @@ Bytes Tiff(std::uint32_t width, std::uint32_t height, std::uint16_t compression)
     PutLe(b, value, 4);
   }
   PutLe(b, 0, 4);
+  return b;
+}
+
+// An encapsulated PostScript file whose preview is `tiff`, with no
+// PostScript at all.
+Bytes Eps(const Bytes& tiff) {
+  Bytes b;
+  PutLe(b, 0xC6D3D0C5u, 4);
+  for (std::uint32_t v : {30u, 0u, 0u, 0u, 30u, static_cast<std::uint32_t>(tiff.size())}) PutLe(b, v, 4);
+  PutLe(b, 0xFFFF, 2);
+  test::Append(b, tiff);
+  return b;
+}
+
+// A PNG chunk with its length and check sum.
+Bytes Chunk(const char* type, const Bytes& data) {
+  Bytes b;
+  PutBe(b, data.size(), 4);
+  const Bytes named = [&] {
+    Bytes n(type, type + 4);
+    test::Append(n, data);
+    return n;
+  }();
+  test::Append(b, named);
+  PutBe(b, crc32(0, named.data(), static_cast<uInt>(named.size())), 4);
+  return b;
+}
+
+// A PNG of width x height RGBA pixels whose image data are a few rows of
+// zeros, deflated: a couple of hundred bytes in all.
+Bytes Png(std::uint32_t width, std::uint32_t height, std::uint8_t interlace) {
+  Bytes b{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+  Bytes header;
+  PutBe(header, width, 4), PutBe(header, height, 4);
+  test::Append(header, Bytes{8, 6, 0, 0, interlace});
+  test::Append(b, Chunk("IHDR", header));
+  test::Append(b, Chunk("IDAT", test::Deflate(Bytes(200000, 0))));
+  test::Append(b, Chunk("IEND", {}));
+  return b;
+}
+
+// A baseline JPEG header of width x height grey pixels and no scan data.
+Bytes Jpeg(std::uint16_t width, std::uint16_t height) {
+  Bytes b{0xFF, 0xD8, 0xFF, 0xDB, 0, 67, 0};
+  b.resize(b.size() + 64, 1);  // a quantisation table of ones
+  test::Append(b, Bytes{0xFF, 0xC0, 0, 11, 8});
+  PutBe(b, height, 2), PutBe(b, width, 2);
+  test::Append(b, Bytes{1, 1, 0x11, 0});
+  // The simplest Huffman tables: one code of one bit, DC and AC.
+  for (std::uint8_t table : {0x00, 0x10}) {
+    test::Append(b, Bytes{0xFF, 0xC4, 0, 20, table, 1});
+    b.resize(b.size() + 15, 0);
+    b.push_back(0);
+  }
+  test::Append(b, Bytes{0xFF, 0xDA, 0, 8, 1, 1, 0, 0, 63, 0, 0xFF, 0xD9});
   return b;
 }
 
@@ -140,6 +200,9 @@ std::vector<Hostile> HostileFiles() {
   auto rla = [] { return std::make_unique<TRLAGraphic>(); };
   auto psd = [] { return std::make_unique<TPSDGraphic>(); };
   auto cel = [] { return std::make_unique<TAutodeskGraphic>(); };
+  auto png = [] { return std::make_unique<TPNGGraphic>(); };
+  auto eps = [] { return std::make_unique<TEPSGraphic>(); };
+  auto jpeg = [] { return std::make_unique<TJPEGImage>(); };
   const Bytes runs = {0xFF, 0x11, 0xFF, 0x22, 0xC5, 0x33};  // three runs of a PCX stream
   Bytes targa_runs;
   for (int i = 0; i < 8; ++i) test::Append(targa_runs, Bytes{0xFF, 1, 2, 3, 4});
@@ -154,6 +217,16 @@ std::vector<Hostile> HostileFiles() {
   test::WindowsMetafileBuilder rle4(100, 100, 72), rle8(100, 100, 72);
   rle4.StretchBitmap(8000, 8000, 4, 2, bitmap_runs);
   rle8.StretchBitmap(20000, 20000, 8, 1, bitmap_runs);
+  // Plain bitmaps of 16384 x 16384 pixels from 32 bytes, in each record
+  // that carries one.
+  test::DeviceBitmap plain{.width = 16384, .height = 16384, .bits = 24, .pixels = Bytes(32, 0x11)};
+  test::WindowsMetafileBuilder plain_stretch(100, 100, 72), plain_blit(100, 100, 72), plain_brush(100, 100, 72);
+  plain_stretch.BitmapRecord(0x0B41, {0x20, 0xCC, 100, 100, 0, 0, 100, 100, 0, 0}, plain.Packed());
+  plain_blit.BitmapRecord(0x0940, {0x20, 0xCC, 0, 0, 100, 100, 0, 0}, plain.Packed());
+  plain_brush.BitmapRecord(0x0142, {5, 0}, plain.Packed()).Record(0x012D, {0}).Rectangle(0, 0, 100, 100);
+  test::EnhancedMetafileBuilder plain_enhanced(10, 10);
+  plain_enhanced.BitmapRecord(81, {0, 0, 100, 100, 0, 0, 0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 0, 0x00CC0020, 100, 100}, 48,
+                              plain.Info(), plain.pixels);
   test::EnhancedMetafileBuilder wide_enhanced(800, 800);  // 8000 x 8000 pixels
   wide_enhanced.Brush(0x00FF00, 1).Rectangle(0, 0, 8000, 8000);
   return {
@@ -174,6 +247,20 @@ std::vector<Hostile> HostileFiles() {
       {"metafile with a packed bitmap of 8000 x 8000", metafile, rle4.Build()},
       {"metafile with a packed bitmap of 20000 x 20000", metafile, rle8.Build()},
       {"enhanced metafile with a frame of 8000 x 8000", metafile, wide_enhanced.Build()},
+      {"metafile with a stretched blit of 16384 x 16384 from 32 bytes", metafile, plain_stretch.Build()},
+      {"metafile with a blit of 16384 x 16384 from 32 bytes", metafile, plain_blit.Build()},
+      {"metafile with a pattern brush of 16384 x 16384 from 32 bytes", metafile, plain_brush.Build()},
+      {"enhanced metafile with bits of 16384 x 16384 from 32 bytes", metafile, plain_enhanced.Build()},
+      {"PNG of 16384 x 16384 from a few hundred bytes", png, Png(16384, 16384, 0)},
+      {"PNG of 16384 x 16384, interlaced, from a few hundred bytes", png, Png(16384, 16384, 1)},
+      {"TIFF of 16384 x 16384, deflate, one directory", tiff, Tiff(16384, 16384, 8)},
+      {"TIFF of 16384 x 16384, fax, one directory", tiff, Tiff(16384, 16384, 2, 1)},
+      {"TIFF of 16384 x 16384, fax with end-of-lines, one directory", tiff, Tiff(16384, 16384, 3, 1)},
+      {"TIFF of 16384 x 16384, Thunderscan, one directory", tiff, Tiff(16384, 16384, 32809, 4)},
+      {"TIFF of 16384 x 16384, JPEG, one directory", tiff, Tiff(16384, 16384, 7)},
+      {"TIFF of 16384 x 16384, LZW, one directory", tiff, Tiff(16384, 16384, 5)},
+      {"EPS whose preview is a deflate TIFF of 16384 x 16384", eps, Eps(Tiff(16384, 16384, 8))},
+      {"JPEG of 8000 x 8000 without scan data", jpeg, Jpeg(8000, 8000)},
   };
 }
 

@@ -2,11 +2,15 @@
 // and files that cannot be played refused with the library's text.
 #include "viewers/image/metafile_graphic.hpp"
 
+#include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/device_bitmap_builder.hpp"
 #include "tests/support/enhanced_metafile_builder.hpp"
 #include "tests/support/windows_metafile_builder.hpp"
 #include "tests/viewers/image/load_helpers.hpp"
@@ -134,7 +138,8 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
       {"a record past the end", overrun, invalid},
       {"cut short", cut, invalid},
       {"larger than the drawing limit", huge, invalid},
-      {"a packed bitmap larger than its runs can fill", packed_claim, invalid},
+      {"a packed bitmap larger than its runs can fill", packed_claim,
+       "Cannot load image. A bitmap in the WMF file claims 8000 x 8000 pixels but holds only 4 bytes."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,6 +157,94 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
   TMetafile picture;
   ASSERT_EQ(LoadMessage(picture, lying_header), "");
   EXPECT_EQ(picture.ToQImage().pixel(50, 25) & 0xFFFFFF, 0x00FF00u);
+}
+
+// Every record that carries a bitmap, with the words before it.
+struct BitmapRecordKind {
+  const char* name;
+  std::uint16_t function;
+  std::initializer_list<std::int32_t> words;
+};
+constexpr std::int32_t kCopy[] = {0x20, 0xCC};  // the raster operation "source copy"
+const BitmapRecordKind kBitmapRecords[] = {
+    {"stretched bitmap", 0x0F43, {kCopy[0], kCopy[1], 0, 2, 4, 0, 0, 100, 100, 0, 0}},
+    {"stretched blit", 0x0B41, {kCopy[0], kCopy[1], 2, 4, 0, 0, 100, 100, 0, 0}},
+    {"blit", 0x0940, {kCopy[0], kCopy[1], 0, 0, 100, 100, 0, 0}},
+    {"bits to the device", 0x0D33, {0, 2, 0, 0, 0, 2, 4, 0, 0}},
+    {"pattern brush", 0x0142, {5, 0}},
+};
+
+// A red picture of 4 x 2 pixels of 24 bits.
+test::DeviceBitmap SmallBitmap() {
+  test::DeviceBitmap b{.width = 4, .height = 2, .bits = 24};
+  for (int x = 0; x < 8; ++x) test::PutLe(b.pixels, 0xFF0000, 3);  // blue, green, red
+  return b;
+}
+
+MetafileBuilder WithBitmap(const BitmapRecordKind& kind, const Bytes& packed) {
+  MetafileBuilder m(100, 100, 72);
+  m.BitmapRecord(kind.function, kind.words, packed);
+  // The brush is drawn by a rectangle once selected.
+  if (kind.function == 0x0142) m.Record(0x012D, {0}).Rectangle(0, 0, 100, 100);
+  return m;
+}
+
+// The library believes a bitmap's header: a header longer than its record
+// was skipped byte by byte for seconds, a colour count of billions read as
+// such. Each record with a bitmap whose header no program writes is refused,
+// and one that claims more pixels than its bytes hold is refused saying so;
+// the same bitmap well formed is drawn.
+TEST(Metafile, BitmapsInRecordsAreCheckedBeforePlaying) {
+  const std::string invalid = "Cannot load image. Invalid or unexpected WMF image format.";
+  auto with = [](auto change) {
+    test::DeviceBitmap b = SmallBitmap();
+    change(b);
+    return b.Packed();
+  };
+  Bytes long_header = with([](test::DeviceBitmap& b) { b.header_size = 0x7FFFFFFF; });
+  const struct {
+    const char* name;
+    Bytes packed;
+    std::string message;
+  } cases[] = {
+      {"a header longer than the record", long_header, invalid},
+      {"a header of 39 bytes", with([](test::DeviceBitmap& b) { b.header_size = 39; }), invalid},
+      {"more colours than eight bits give", with([](test::DeviceBitmap& b) { b.bits = 8, b.colours = 0x7FFFFFFF; }),
+       invalid},
+      {"a table of 256 colours with 8 bytes after the header", with([](test::DeviceBitmap& b) { b.bits = 8; }),
+       invalid},
+      {"a width of nothing", with([](test::DeviceBitmap& b) { b.width = 0; }), invalid},
+      {"a width below nothing", with([](test::DeviceBitmap& b) { b.width = -4; }), invalid},
+      {"a height of nothing", with([](test::DeviceBitmap& b) { b.height = 0; }), invalid},
+      {"7 bits a pixel", with([](test::DeviceBitmap& b) { b.bits = 7; }), invalid},
+      {"runs of 8 bits at 24 bits a pixel", with([](test::DeviceBitmap& b) { b.compression = 1; }), invalid},
+      {"runs from the top", with([](test::DeviceBitmap& b) { b.bits = 8, b.compression = 1, b.height = -2, b.colours = 2, b.table_entries = 2; }),
+       invalid},
+      {"an unknown packing", with([](test::DeviceBitmap& b) { b.compression = 9; }), invalid},
+      {"65536 x 65536 pixels", with([](test::DeviceBitmap& b) { b.width = b.height = 65536; }), invalid},
+      {"16384 x 16384 pixels from 24 bytes", with([](test::DeviceBitmap& b) { b.width = b.height = 16384; }),
+       "Cannot load image. A bitmap in the WMF file claims 16384 x 16384 pixels but holds only 24 bytes."},
+      {"a row more than its bytes", with([](test::DeviceBitmap& b) { b.height = 3; }),
+       "Cannot load image. A bitmap in the WMF file claims 4 x 3 pixels but holds only 24 bytes."},
+  };
+  for (const BitmapRecordKind& kind : kBitmapRecords) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(kind.name) + ": " + c.name);
+      TMetafile picture;
+      EXPECT_EQ(LoadMessage(picture, WithBitmap(kind, c.packed).Build()), c.message);
+      EXPECT_TRUE(picture.Empty());
+    }
+    SCOPED_TRACE(kind.name);
+    TMetafile picture;
+    ASSERT_EQ(LoadMessage(picture, WithBitmap(kind, SmallBitmap().Packed()).Build()), "");
+    EXPECT_FALSE(picture.Empty());
+  }
+  // Drawn over the whole frame.
+  TMetafile picture;
+  ASSERT_EQ(LoadMessage(picture, WithBitmap(kBitmapRecords[0], SmallBitmap().Packed()).Build()), "");
+  const QImage image = picture.ToQImage();
+  EXPECT_EQ(image.pixel(50, 25) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image.pixel(50, 75) & 0xFFFFFF, 0xFF0000u);
 }
 
 TEST(EnhancedMetafile, ShapesAreDrawnAtTheFramesSizeInTheirBrushesColours) {

@@ -250,4 +250,33 @@ TEST_F(PictureInterop, RefusedFilesEndWithTheLibrarysMessage) {
   }
 }
 
+// A flat picture packs close to deflate's own limit of 1032 bytes for one:
+// ImageMagick's white 16-bit RGB PNG of 4000 x 4000 packs about 950 to 1,
+// its grey TIFF about 830. Both open whole, so the check of a claim against
+// the bytes present refuses only what no deflate stream can hold.
+TEST_F(PictureInterop, FlatPicturesPackedToTheLimitStillOpen) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  const struct {
+    const char* name;
+    const char* options;
+    std::uintmax_t rows_bytes;  // before packing
+  } cases[] = {
+      {"flat.png", "-depth 16 -define png:color-type=2 -define png:bit-depth=16", 4000u * (4000u * 6 + 1)},
+      {"flat.tif", "-depth 16 -compress zip", 4000u * 4000u * 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path picture = dir_ / c.name, out = dir_ / "flat.pam";
+    const std::string make = std::string("convert -size 4000x4000 xc:white ") + c.options + " '" + picture.string() + "'";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    ASSERT_LT(fs::file_size(picture), c.rows_bytes / 800);  // packed beyond 800 to 1
+    const ToolResult result = RunTool(picture, out);
+    ASSERT_EQ(result.exit_code, 0) << result.message;
+    const Pam pam = ReadPam(out);
+    EXPECT_EQ(pam.width, 4000);
+    EXPECT_EQ(pam.height, 4000);
+    EXPECT_EQ(pam.pixels.find_first_not_of('\xFF'), std::string::npos);
+  }
+}
+
 }  // namespace

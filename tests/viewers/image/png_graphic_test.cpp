@@ -178,7 +178,7 @@ TEST(PNGGraphic, DamagedFilesRaiseTheLibrarysMessages) {
       {"IHDR of 12 bytes", short_ihdr, invalid},
       {"width 0", PNG(IHDR(0, 1, 8, 2), row), invalid},
       {"width 2^31", PNG(IHDR(0x80000000u, 1, 8, 2), row), invalid},
-      {"65535 x 65535 passes the pixel cap", PNG(IHDR(65535, 65535, 8, 2), row), invalid},
+      {"65535 x 65535 from one row", PNG(IHDR(65535, 65535, 8, 2), row), "Cannot load image. The PNG file claims 65535 x 65535 pixels but holds only "},
       {"chunk length 2^32 - 1", with_chunk_length(0xFFFFFFFFu), invalid},
       {"chunk length past the file", with_chunk_length(1000), invalid},
       {"grey at depth 3", PNG(IHDR(1, 1, 3, 0), {0, 0}), "Invalid color format in PNG file."},

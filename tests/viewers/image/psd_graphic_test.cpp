@@ -81,7 +81,8 @@ TEST(PSDGraphic, DamagedFilesRaiseTheLibrarysMessages) {
       {"no channels", PSD(0, 1, 1, 8, 1, 0, {}), colour},
       {"no rows", PSD(1, 1, 0, 8, 1, 0, {}), invalid},
       {"2^31 wide", PSD(3, 0x80000000u, 1, 8, 3, 0, {}), invalid},
-      {"count table past the file", PSD(3, 100, 60000, 8, 3, 1, {}), invalid},
+      {"count table past the file", PSD(3, 100, 60000, 8, 3, 1, {}),
+       "Cannot load image. The PSD or PDD file claims 100 x 60000 pixels but holds only "},
       {"indexed map past the file", [] {
          Bytes b = PSD(1, 1, 1, 8, 2, 0, {1}, Bytes(768, 0));
          b[26 + 2] = 0x7F;  // a colour mode length in the gigabytes

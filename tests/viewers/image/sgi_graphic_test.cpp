@@ -88,7 +88,8 @@ TEST(SGIGraphic, DamagedFilesRaiseTheLibrarysMessagesOrLeaveRowsBlank) {
       {"tables past the file", tables_past_end, invalid},
       {"cut in the header", Bytes(300, 0), "Stream read error"},
       // A header alone may not declare a huge picture.
-      {"8192 x 8192 from a header", Header(0, 1, 8192, 8192, 3), invalid},
+      {"8192 x 8192 from a header", Header(0, 1, 8192, 8192, 3),
+       "Cannot load image. The sgi, bw or rgb(a) file claims 8192 x 8192 pixels but holds only "},
       // Rows that are not there stay blank.
       {"plain rows cut short", Header(0, 1, 50, 50, 3), ""},
       {"row start past the file", offsets_past_end, ""},

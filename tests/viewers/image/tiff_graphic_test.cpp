@@ -220,8 +220,8 @@ TEST(TIFFGraphic, DamagedOrUnsupportedFilesRaiseTheirMessages) {
       {"palette with three samples", Picture(false, 3, 3, 8, Bytes(12, 0)).Build(), samples},
       {"bits per sample 12", with([](TiffBuilder& t) { t.Set(258, 3, {12}); }), "Invalid color format in TIF/TIFF file."},
       {"no strips", with([](TiffBuilder& t) { t.Set(273, 4, {}); }), invalid},
-      {"65535 x 65535 passes the pixel cap", with([](TiffBuilder& t) { t.Set(256, 3, {65535}).Set(257, 3, {65535}); }),
-       invalid},
+      {"65535 x 65535 from a few rows", with([](TiffBuilder& t) { t.Set(256, 3, {65535}).Set(257, 3, {65535}); }),
+       "Cannot load image. The TIF/TIFF file claims 65535 x 65535 pixels but holds only "},
       {"cut in the directory", [&] { Bytes b = with([](TiffBuilder&) {}); b.resize(b.size() - 20); return b; }(),
        "Stream read error"},
   };
