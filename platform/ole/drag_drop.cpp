@@ -13,6 +13,7 @@
 
 #include "platform/ole/format_enumerator.hpp"
 #include "platform/ole/mime_mapping.hpp"
+#include "platform/ole/x11_drag_requests.hpp"
 
 namespace quarno::ole {
 namespace {
@@ -310,6 +311,7 @@ HRESULT DoDragDrop(const std::shared_ptr<IDataObject>& data, const std::shared_p
   IDropSource* told = source.get();
   QObject::connect(drag, &QDrag::actionChanged,
                    [told](Qt::DropAction action) { told->GiveFeedback(EffectOf(action)); });
+  AnswerDragDataRequests(offered);
   DragBackend* backend = Backend();
   Qt::DropAction action = backend->Exec(*drag, DropActionsOf(ok_effects));
   // The button is up now: the source has the last word.
