@@ -7,11 +7,13 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include "platform/ole/format_enumerator.hpp"
 #include "platform/ole/mime_mapping.hpp"
+#include "platform/ole/x11_drag_requests.hpp"
 
 namespace quarno::ole {
 namespace {
@@ -19,6 +21,10 @@ namespace {
 class QtDragBackend : public DragBackend {
  public:
   Qt::DropAction Exec(QDrag& drag, Qt::DropActions allowed) override { return drag.exec(allowed); }
+  // On X11 the toolkit answers the receiver's reads after the drop from the
+  // drag, and deletes it when the receiver says it is done; elsewhere it
+  // deletes it once exec is over.
+  bool KeepsDrag() const override { return true; }
 };
 
 DragBackend*& Backend() {
@@ -175,7 +181,18 @@ class DropFilter : public QObject {
 
 DataObjectMime::DataObjectMime(std::shared_ptr<IDataObject> data) : data_(std::move(data)) {}
 
+void DataObjectMime::LetGo(bool keep) {
+  if (!data_) return;
+  kept_formats_.clear();
+  if (keep) {
+    kept_formats_ = formats();
+    for (const QString& mime : kept_formats_) retrieveData(mime, QMetaType(QMetaType::QByteArray));
+  }
+  data_.reset();
+}
+
 QStringList DataObjectMime::formats() const {
+  if (!data_) return kept_formats_;
   QStringList types;
   std::shared_ptr<IEnumFORMATETC> formats;
   if (!data_ || !Succeeded(data_->EnumFormatEtc(DATADIR_GET, formats)) || !formats) return types;
@@ -290,20 +307,30 @@ HRESULT DoDragDrop(const std::shared_ptr<IDataObject>& data, const std::shared_p
                    const DragPicture& picture) {
   effect = DROPEFFECT_NONE;
   if (!data || !source) return E_INVALIDARG;
-  QDrag drag(origin);
-  drag.setMimeData(new DataObjectMime(data));
+  // On the heap: the toolkit may keep the drag after exec (see KeepsDrag).
+  QPointer<QDrag> drag = new QDrag(origin);
+  QPointer<DataObjectMime> offered = new DataObjectMime(data);
+  drag->setMimeData(offered);
   if (!picture.picture.isNull()) {
-    drag.setPixmap(picture.picture);
-    drag.setHotSpot(picture.hot_spot);
+    drag->setPixmap(picture.picture);
+    drag->setHotSpot(picture.hot_spot);
   }
-  QObject::connect(&drag, &QDrag::actionChanged, [&](Qt::DropAction action) {
-    source->GiveFeedback(EffectOf(action));
-  });
-  Qt::DropAction action = Backend()->Exec(drag, DropActionsOf(ok_effects));
+  IDropSource* told = source.get();
+  QObject::connect(drag, &QDrag::actionChanged,
+                   [told](Qt::DropAction action) { told->GiveFeedback(EffectOf(action)); });
+  AnswerDragDataRequests(offered);
+  DragBackend* backend = Backend();
+  Qt::DropAction action = backend->Exec(*drag, DropActionsOf(ok_effects));
   // The button is up now: the source has the last word.
   HRESULT verdict = source->QueryContinueDrag(action == Qt::IgnoreAction, 0);
   std::uint32_t taken = EffectOf(action) & ok_effects;  // never an action not offered
-  if (verdict == DRAGDROP_S_CANCEL || taken == DROPEFFECT_NONE) return DRAGDROP_S_CANCEL;
+  const bool dropped = verdict != DRAGDROP_S_CANCEL && taken != DROPEFFECT_NONE;
+  if (drag) QObject::disconnect(drag, &QDrag::actionChanged, nullptr, nullptr);
+  // The drag may outlive this call; the data object and what stands behind
+  // it need not.
+  if (offered) offered->LetGo(dropped);
+  if (drag && !backend->KeepsDrag()) delete drag;
+  if (!dropped) return DRAGDROP_S_CANCEL;
   effect = taken;
   return DRAGDROP_S_DROP;
 }

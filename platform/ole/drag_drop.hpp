@@ -28,6 +28,11 @@ class DataObjectMime : public QMimeData {
  public:
   explicit DataObjectMime(std::shared_ptr<IDataObject> data);
   const std::shared_ptr<IDataObject>& DataObject() const { return data_; }
+  // Lets go of the data object once its drag is over. A receiver may still
+  // read after the drop (many read the data on the drop message, which comes
+  // after the button is up), so with `keep` every format is fetched first and
+  // answered from then on; without it, nothing more is given.
+  void LetGo(bool keep);
   QStringList formats() const override;
   bool hasFormat(const QString& mime) const override;
 
@@ -36,6 +41,7 @@ class DataObjectMime : public QMimeData {
 
  private:
   std::shared_ptr<IDataObject> data_;
+  QStringList kept_formats_;  // the formats offered once let go
   mutable std::map<std::string, QVariant> fetched_;  // one fetch per format
   mutable bool busy_ = false;
 };
@@ -60,6 +66,9 @@ class DragBackend {
  public:
   virtual ~DragBackend() = default;
   virtual Qt::DropAction Exec(QDrag& drag, Qt::DropActions allowed) = 0;
+  // Whether the toolkit keeps the drag after Exec and deletes it itself
+  // (else it is deleted as soon as Exec is done).
+  virtual bool KeepsDrag() const { return false; }
 };
 // Installs a back end (null: the real one) and gives back the previous one.
 DragBackend* SetDragBackend(DragBackend* backend);

@@ -87,12 +87,14 @@ EOF
 
 # Starts Xvfb on a display number it finds free itself (a fixed number can
 # be held by a server left over from another run, and the programs would
-# then show on that one) and waits until it answers. Sets DISPLAY. The server
-# does not reset when its last client leaves: it would refuse the programs
-# for that while, and the check that it answers is such a client.
+# then show on that one) and waits until it answers; the screen is 640x480
+# unless $screen_size (as Xvfb takes it: 1024x768x24) says otherwise. Sets
+# DISPLAY. The server does not reset when its last client leaves: it would
+# refuse the programs for that while, and the check that it answers is such
+# a client.
 start_virtual_screen() {
   display_file="$work/display"
-  Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${screen_size:-640x480x24}" -nolisten tcp -noreset 3>"$display_file" >/dev/null 2>&1 &
   started $!
   xvfb_pid=$!
   i=0

@@ -7,6 +7,7 @@
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QPointer>
 #include <QWidget>
 
 #include "platform/ole/clipboard.hpp"
@@ -70,6 +71,45 @@ TEST(DoDragDrop, FetchesLazilyOnceAndTrustsOnlyOfferedActions) {
     EXPECT_EQ(effect, DROPEFFECT_NONE);
   }
   EXPECT_EQ(DoDragDrop(nullptr, source, DROPEFFECT_COPY, effect), E_INVALIDARG);
+}
+
+// A toolkit that keeps the drag after exec, as Qt does on X11 for receivers
+// that read only once the drop message has come.
+class KeptDrag : public DragBackend {
+ public:
+  Qt::DropAction Exec(QDrag& drag, Qt::DropActions) override {
+    kept = &drag;
+    return answer;
+  }
+  bool KeepsDrag() const override { return true; }
+  Qt::DropAction answer = Qt::CopyAction;
+  QPointer<QDrag> kept;
+};
+
+TEST(DoDragDrop, LateReadersGetTheDroppedDataButNotTheDataObject) {
+  KeptDrag backend;
+  DragBackend* previous = SetDragBackend(&backend);
+  auto source = std::make_shared<LeftButtonSource>();
+  struct Case {
+    Qt::DropAction answer;
+    std::string list;  // what a receiver reads once the drag is over
+    int fetches;
+  };
+  // A cancelled drag fetches nothing: the owner does its work (extracts
+  // files) only for a drop.
+  for (const Case& c : {Case{Qt::CopyAction, "file:///x/a%20b\r\n", 1}, Case{Qt::IgnoreAction, "", 0}}) {
+    auto data = std::make_shared<FilesObject>(std::vector<std::string>{"/x/a b"});
+    backend.answer = c.answer;
+    std::uint32_t effect = 0;
+    DoDragDrop(data, source, DROPEFFECT_COPY, effect);
+    ASSERT_TRUE(backend.kept);
+    // The owner's state behind the data object may be gone by then.
+    EXPECT_EQ(data.use_count(), 1);
+    EXPECT_EQ(backend.kept->mimeData()->data("text/uri-list").toStdString(), c.list);
+    EXPECT_EQ(data->fetches, c.fetches);
+    delete backend.kept;
+  }
+  SetDragBackend(previous);
 }
 
 class RecordingTarget : public IDropTarget {
