@@ -70,6 +70,8 @@ const std::map<int, const char*>& ReturnCodeTexts() {
       {0x8032, "Refused: a NUL byte cuts the stored name short (shown up to it)"},
       {0x8033, "Refused: the link's text is longer than a path may be"},
       {0x8034, "Refused: it would replace an archive of the same job"},
+      {0x8035, "Refused: it would replace the file an earlier member of the same name wrote "
+               "in this job"},
   };
   return texts;
 }

@@ -9,6 +9,7 @@
 
 #include "formats/blocksort/block_format.hpp"
 #include "formats/blocksort/blocksort_errors.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
@@ -67,6 +68,8 @@ void TArchiveManager::OpenArchive(const std::string& name, bool ask_to_create) {
   if (ExtractFileName(full).find('.') == std::string::npos) full += ".";
   if (!full.empty() && full.back() == '.') full += "rs";
   if (archive_) CloseArchive();
+  // What extractions from another archive wrote is no concern of this one's.
+  extracted_ = TExtractionRun();
 
   std::unique_ptr<TBlockArchiveFile> archive;
   if (!FileExists(full)) {
@@ -135,7 +138,16 @@ bool TArchiveManager::ExtractFile(TCentralFileHeader& header) {
     return false;
   }
 
-  if (FileExists(target)) {
+  // No member lands on the file an earlier member of this archive wrote.
+  if (const std::string own = extracted_.OwnFileAt(target); !own.empty()) {
+    const std::string text = "Cannot extract '" + name + "': it would replace " + target +
+                             ", extracted from " + own + " by this job";
+    AddLog(text);
+    ShowError("Error", text);
+    return false;
+  }
+  const bool taken = FileExists(target);
+  if (taken) {
     switch (MessageBox("Warning", "The file " + target + " exists. Do you want to overwrite the file?",
                        MB_YESNOCANCEL | MB_ICONWARNING)) {
       case IDYES:
@@ -154,14 +166,18 @@ bool TArchiveManager::ExtractFile(TCentralFileHeader& header) {
   bool crc_ok = true;
   try {
     if (UsePaths) ForceDirectories(ExtractFileDir(target));
-    TFileStream out(target, fmCreate);
-    try {
-      ExpandMember(header, out, crc_ok);
-    } catch (const Exception&) {
-      // An incomplete file is worth nothing: remove it.
-      DeleteFile(target);
-      throw;
-    }
+    // Written beside its name under one of ours, which it takes only when whole:
+    // an incomplete file is worth nothing and never stands under the name.
+    TExtractedFile file(&extracted_);
+    if (!file.Create(target))
+      throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
+    THandleStream out(file.Descriptor());
+    ExpandMember(header, out, crc_ok);
+    // A block whose check value is wrong still gives its bytes (the member is
+    // reported as failed); a stream that broke off never does.
+    if (!file.Place(taken))
+      throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
+    extracted_.Remember(target, header.FileName);
   } catch (const EFileStreamError& e) {
     AddLog(e.Message());
     ShowError("Error", e.Message());

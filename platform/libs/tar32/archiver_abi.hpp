@@ -142,6 +142,8 @@ inline constexpr int kArcErrorNulInName = 0x8032;
 inline constexpr int kArcErrorLinkTooLong = 0x8033;
 // Ours: the member would replace a file the caller asked to keep ("--keep=DEV:INODE").
 inline constexpr int kArcErrorKeptFile = 0x8034;
+// Ours: the member would replace the file an earlier member of the same run wrote.
+inline constexpr int kArcErrorOwnFile = 0x8035;
 
 // ---- progress messages --------------------------------------------------------------
 // The registered message the libraries send to the owner window while they work:
