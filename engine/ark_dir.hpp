@@ -304,10 +304,12 @@ class TArkDir {
   void FindFilesInto(const std::string& mask, bool recurse, const Skipped& skipped,
                      const std::function<void(const std::string&)>& take) const;
   bool RunOneGroup(SupportType type, OperationType operation, bool external);
-  // Extracting without folders: takes out of the selection each member whose
-  // file would replace one that another member of the job (in `taken`, by
-  // target) was extracted to, naming both. False when any was.
-  bool HoldBackSameNames(std::map<std::string, std::string>& taken);
+  // Takes out of the selection each member whose file would replace one that
+  // a member of another archive of the job (in `taken`, by target) was
+  // extracted to, or without folders another member of the same archive,
+  // naming both. False when any was. Two members of one archive under one name
+  // are left to the back-end, which alone can tell them apart.
+  bool HoldBackSameNames(std::map<std::string, JobTarget>& taken);
   // MakeSfx once the archive at index is a zip; keep_zip brings the zip back
   // after the self-extractor took it.
   bool MakeZipSfx(int index, bool keep_zip);

@@ -161,14 +161,20 @@ bool ExtractAllBut(TArkDir& engine, const TStrings& archives) {
   return extracted && all && listed;
 }
 
-// While it lives, the archives the engine extracts one after another are one job:
-// without folders no member replaces a file a member of another of them wrote.
+// While it lives, the `count` archives the engine extracts one after another are
+// one job: no member replaces a file a member of another of them wrote.
 class OneExtractionJob {
  public:
-  explicit OneExtractionJob(TArkDir& engine) : engine_(engine) {
-    engine_.ExtractOptions.JobTargets = std::make_shared<std::map<std::string, std::string>>();
+  OneExtractionJob(TArkDir& engine, int count) : engine_(engine) {
+    engine_.ExtractOptions.JobTargets = std::make_shared<std::map<std::string, JobTarget>>();
+    engine_.ExtractOptions.JobFiles = std::make_shared<TExtractionRun>();
+    engine_.ExtractOptions.SeveralArchives = count > 1;
   }
-  ~OneExtractionJob() { engine_.ExtractOptions.JobTargets.reset(); }
+  ~OneExtractionJob() {
+    engine_.ExtractOptions.JobTargets.reset();
+    engine_.ExtractOptions.JobFiles.reset();
+    engine_.ExtractOptions.SeveralArchives = false;
+  }
   OneExtractionJob(const OneExtractionJob&) = delete;
   OneExtractionJob& operator=(const OneExtractionJob&) = delete;
 
@@ -448,7 +454,7 @@ CommandLineResult Job::ExtractHereJob() {
   const std::string folder = ExtractFilePath(files_[0]);
   engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
   engine_.SetExtractOverwrite(true);
-  const OneExtractionJob job(engine_);
+  const OneExtractionJob job(engine_, files_.Count());
   bool ok = true;
   for (int i = 0; i < files_.Count(); ++i) {
     engine_.ClearArchiveList();
@@ -481,7 +487,7 @@ CommandLineResult Job::ExtractToFolderJob() {
   engine_.SetExtractTo(folder);
   engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
   engine_.SetExtractOverwrite(true);
-  const OneExtractionJob job(engine_);
+  const OneExtractionJob job(engine_, files_.Count() - 1);
   bool ok = true;
   for (int i = 1; i < files_.Count(); ++i) {
     engine_.ClearArchiveList();
@@ -905,7 +911,7 @@ bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
   engine.SetExtractOverwrite(!choices.ConfirmOverwrites);
   engine.ExtractOptions.ExtractNested = choices.UnpackAllLevels;
   engine.ExtractOptions.NestedToFolders = choices.KeepInSeparateFolder;
-  const OneExtractionJob job(engine);
+  const OneExtractionJob job(engine, archives.Count());
   bool ok = true;
   for (int i = 0; i < archives.Count(); ++i) {
     engine.ClearArchiveList();
