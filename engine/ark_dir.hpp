@@ -307,8 +307,8 @@ class TArkDir {
   // Takes out of the selection each member whose file would replace one that
   // a member of another archive of the job (in `taken`, by target) was
   // extracted to, or without folders another member of the same archive,
-  // naming both. False when any was. Two members of one archive under one name
-  // are left to the back-end, which alone can tell them apart.
+  // naming both. False when any was. With folders, two members of one archive
+  // in one place are left to the back-end, which alone can tell them apart.
   bool HoldBackSameNames(std::map<std::string, JobTarget>& taken);
   // MakeSfx once the archive at index is a zip; keep_zip brings the zip back
   // after the self-extractor took it.

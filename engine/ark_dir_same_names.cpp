@@ -14,6 +14,21 @@
 
 namespace quarno {
 
+namespace {
+
+// Whether the archive is a tarball, whose later copy of a path is that path's
+// update.
+bool IsTarball(const TArkDir& engine, const std::string& archive) {
+  for (int a = 0; a < engine.ArchiveCount; ++a) {
+    if (engine.Archives[a].Name == archive) {
+      return engine.Archives[a].Type == _Tar || engine.Archives[a].Type == _Tgz;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool TArkDir::HoldBackSameNames(std::map<std::string, JobTarget>& taken) {
   // Only the archives of the range are extracted.
   std::set<std::string> in_range;
@@ -30,14 +45,17 @@ bool TArkDir::HoldBackSameNames(std::map<std::string, JobTarget>& taken) {
       continue;  // the back-end refuses it by name
     }
     const std::string archive = member.Archive.str();
-    const std::string stored = member.FullName();
     const std::string who = member.ShownName() + " in " + archive;
-    const auto [first, fresh] = taken.try_emplace(target, JobTarget{archive, stored, who});
+    const auto [first, fresh] = taken.try_emplace(target, JobTarget{archive, who});
     if (fresh) continue;
-    // Within one archive, with folders, only one name gives one place; of one
-    // name twice the back-end refuses the second, which a selection by name
-    // cannot take out.
-    if (first->second.archive == archive && (folders || first->second.member == stored)) continue;
+    // Within one archive, with folders, only one name gives one place: of one
+    // name twice the back-end refuses the second (or takes a tarball's later
+    // copy as its update), which a selection by name cannot tell apart. So it
+    // does for a tarball's one name twice without folders.
+    if (first->second.archive == archive &&
+        (folders || (IsTarball(*this, archive) && first->second.who == who))) {
+      continue;
+    }
     member.Selected = false;
     Message(who + " is not extracted: " + (folders ? "" : "without its folders ") +
             "it would replace " + target + ", extracted from " + first->second.who +

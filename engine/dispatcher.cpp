@@ -185,10 +185,9 @@ TArchiveAdapter* TArkDir::AdapterFor(SupportType type) {
 }
 
 bool TArkDir::ExtractsUnlisted() {
-  // Without folders two members may take one name, and a job of several
-  // archives may put two of theirs in one place: the listing tells them first.
+  // Without folders two members may take one name: the listing tells them first.
   if (ArchiveCount != 1 || !ExtractOverwrite() || !ExtractUsepath() ||
-      ExtractOptions.ExtractNested || ExtractOptions.SeveralArchives) {
+      ExtractOptions.ExtractNested) {
     return false;
   }
   if (ArkExt().CanDo(ExtractFileExt(Archives[0].Name), _Extract)) return false;

@@ -61,8 +61,7 @@ inline std::string ContentType::ShownName() const { return ShownMemberName(FullN
 // Where a member of an extraction job lands: the member it is.
 struct JobTarget {
   std::string archive;
-  std::string member;  // its stored name, folders and all
-  std::string who;     // as messages name it: "d1/same.txt in /x/a.zip"
+  std::string who;  // as messages name it: "d1/same.txt in /x/a.zip"
 };
 
 // The extract options; copied whole into the engines of nested extraction.
@@ -81,8 +80,8 @@ struct ExtractOptionsType {
   // replaces one. A job that extracts archive after archive shares one;
   // without it each extraction is a job of its own.
   std::shared_ptr<std::map<std::string, JobTarget>> JobTargets;
-  // The job extracts more than one archive: each is listed before it is
-  // extracted, so that the places of its members are known to the others.
+  // The job extracts more than one archive: an archive read whole is listed
+  // first all the same, so that the places of its members are known.
   bool SeveralArchives = false;
   // The files the engine's own back-ends put in place in this job, by what they
   // are (links followed): no member of the job lands on one. Shared as

@@ -263,7 +263,7 @@ bool TArchiverLibAdapter::NameFailedMembers(TArkDir& engine, const std::string& 
     if (line.code == kArcErrorKeptFile) {
       const std::string kept = KeptFileAt(engine, line.name);
       if (!kept.empty()) {
-        engine.Message(KeptFileRefusal(line.name, archive, kept), line.code);
+        engine.Message(KeptFileRefusal(engine, line.name, archive, kept), line.code);
         named = true;
         continue;
       }

@@ -138,8 +138,11 @@ bool TArchiveManager::ExtractFile(TCentralFileHeader& header) {
     return false;
   }
 
-  // No member lands on the file an earlier member of this archive wrote.
-  if (const std::string own = extracted_.OwnFileAt(target); !own.empty()) {
+  // No member lands on the file an earlier member of this archive wrote. A file
+  // added again is kept as a later member of the same name: that later copy is
+  // the newer one and takes the earlier one's place.
+  if (const std::string own = extracted_.OwnFileAt(target);
+      !own.empty() && own != header.FileName) {
     const std::string text = "Cannot extract '" + name + "': it would replace " + target +
                              ", extracted from " + own + " by this job";
     AddLog(text);
