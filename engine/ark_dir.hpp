@@ -327,10 +327,12 @@ class TArkDir {
   // Tells a link whose file cannot be reached as left out, with the reason.
   void TellBrokenLink(const std::string& path, const Skipped& skipped) const;
   bool RunOneGroup(SupportType type, OperationType operation, bool external);
-  // Extracting without folders: takes out of the selection each member whose
-  // file would replace one that another member of the job (in `taken`, by
-  // target) was extracted to, naming both. False when any was.
-  bool HoldBackSameNames(std::map<std::string, std::string>& taken);
+  // Takes out of the selection each member whose file would replace one that
+  // a member of another archive of the job (in `taken`, by target) was
+  // extracted to, or without folders another member of the same archive,
+  // naming both. False when any was. With folders, two members of one archive
+  // in one place are left to the back-end, which alone can tell them apart.
+  bool HoldBackSameNames(std::map<std::string, JobTarget>& taken);
   // MakeSfx once the archive at index is a zip; keep_zip brings the zip back
   // after the self-extractor took it.
   bool MakeZipSfx(int index, bool keep_zip);

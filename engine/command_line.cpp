@@ -135,6 +135,38 @@ class ListingWords {
   bool operation_failed_ = false;
 };
 
+// In a job of several archives, an archive read whole is listed first all the
+// same: the places of its members are the job's from then on, and each file
+// another archive of the job put where one of them would land joins the kept
+// files, which the back-end refuses by name as it comes to them. The listing
+// is then put aside, so the archive is still read whole, folders and all.
+// False when the listing failed (the extraction still goes on).
+bool KeepPlacesOfTheJob(TArkDir& engine) {
+  auto& taken = engine.ExtractOptions.JobTargets;
+  if (!engine.ExtractOptions.SeveralArchives || !taken) return true;
+  const bool listed = engine.List(0, 0);
+  const std::string archive = engine.Archives[0].Name;
+  for (int k = 0; k < engine.ContentCount && k < static_cast<int>(engine.Contents.size()); ++k) {
+    const ContentType& member = engine.Contents[k];
+    if (member.Name.empty()) continue;
+    std::string target;
+    try {
+      target = TArkDir::MemberTargetPath(engine.ExtractTo(), member, true);
+    } catch (const Exception&) {
+      continue;  // the back-end refuses it by name
+    }
+    const auto [first, fresh] =
+        taken->try_emplace(target, JobTarget{archive, member.ShownName() + " in " + archive});
+    if (!fresh && first->second.archive != archive && FileExists(target)) {
+      engine.ExtractOptions.KeepFiles.Add(target);
+    }
+  }
+  engine.ContentCount = 0;
+  engine.Contents.assign(1, ContentType{});
+  engine.FolderList.Clear();
+  return listed;
+}
+
 // Extracts every member of the archive in hand but those that would replace an
 // archive of the job. A back-end that takes the archive whole reads it once and
 // refuses each such member as it comes to it (by what the target leads to, links
@@ -144,9 +176,10 @@ class ListingWords {
 bool ExtractAllBut(TArkDir& engine, const TStrings& archives) {
   if (engine.ExtractsUnlisted()) {
     engine.ExtractOptions.KeepFiles.Assign(archives);
+    const bool placed = KeepPlacesOfTheJob(engine);
     const bool extracted = engine.Extract();
     engine.ExtractOptions.KeepFiles.Clear();
-    return extracted;
+    return extracted && placed;
   }
   ListingWords words(engine);
   const bool listed = engine.List(0, 0);
@@ -161,14 +194,20 @@ bool ExtractAllBut(TArkDir& engine, const TStrings& archives) {
   return extracted && all && listed;
 }
 
-// While it lives, the archives the engine extracts one after another are one job:
-// without folders no member replaces a file a member of another of them wrote.
+// While it lives, the `count` archives the engine extracts one after another are
+// one job: no member replaces a file a member of another of them wrote.
 class OneExtractionJob {
  public:
-  explicit OneExtractionJob(TArkDir& engine) : engine_(engine) {
-    engine_.ExtractOptions.JobTargets = std::make_shared<std::map<std::string, std::string>>();
+  OneExtractionJob(TArkDir& engine, int count) : engine_(engine) {
+    engine_.ExtractOptions.JobTargets = std::make_shared<std::map<std::string, JobTarget>>();
+    engine_.ExtractOptions.JobFiles = std::make_shared<TExtractionRun>();
+    engine_.ExtractOptions.SeveralArchives = count > 1;
   }
-  ~OneExtractionJob() { engine_.ExtractOptions.JobTargets.reset(); }
+  ~OneExtractionJob() {
+    engine_.ExtractOptions.JobTargets.reset();
+    engine_.ExtractOptions.JobFiles.reset();
+    engine_.ExtractOptions.SeveralArchives = false;
+  }
   OneExtractionJob(const OneExtractionJob&) = delete;
   OneExtractionJob& operator=(const OneExtractionJob&) = delete;
 
@@ -454,7 +493,7 @@ CommandLineResult Job::ExtractHereJob() {
   const std::string folder = ExtractFilePath(files_[0]);
   engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
   engine_.SetExtractOverwrite(true);
-  const OneExtractionJob job(engine_);
+  const OneExtractionJob job(engine_, files_.Count());
   bool ok = true;
   for (int i = 0; i < files_.Count(); ++i) {
     engine_.ClearArchiveList();
@@ -487,7 +526,7 @@ CommandLineResult Job::ExtractToFolderJob() {
   engine_.SetExtractTo(folder);
   engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
   engine_.SetExtractOverwrite(true);
-  const OneExtractionJob job(engine_);
+  const OneExtractionJob job(engine_, files_.Count() - 1);
   bool ok = true;
   for (int i = 1; i < files_.Count(); ++i) {
     engine_.ClearArchiveList();
@@ -911,7 +950,7 @@ bool ExtractWithChoices(TArkDir& engine, const ExtractWindowChoices& choices,
   engine.SetExtractOverwrite(!choices.ConfirmOverwrites);
   engine.ExtractOptions.ExtractNested = choices.UnpackAllLevels;
   engine.ExtractOptions.NestedToFolders = choices.KeepInSeparateFolder;
-  const OneExtractionJob job(engine);
+  const OneExtractionJob job(engine, archives.Count());
   bool ok = true;
   for (int i = 0; i < archives.Count(); ++i) {
     engine.ClearArchiveList();

@@ -386,12 +386,16 @@ bool TArkDir::Process(OperationType operation) {
     result = true;
     bool any_group = false;
     bool split = false;
-    // Members that lose their folders never land on one another's files, nor on
-    // those of the job's earlier extractions; nested ones share the same names.
-    own_targets = operation == _Extract && !ExtractUsepath() && !ExtractOptions.JobTargets;
-    if (own_targets) ExtractOptions.JobTargets = std::make_shared<std::map<std::string, std::string>>();
+    // No member lands on a file another member of the job wrote: not on one of
+    // the job's earlier extractions, nor of another archive of the range, nor
+    // without folders of its own archive; nested ones share the same names.
+    own_targets = operation == _Extract && !ExtractOptions.JobTargets;
+    if (own_targets) {
+      ExtractOptions.JobTargets = std::make_shared<std::map<std::string, JobTarget>>();
+      ExtractOptions.JobFiles = std::make_shared<TExtractionRun>();
+    }
     bool none_left = false;
-    if (operation == _Extract && !ExtractUsepath()) {
+    if (operation == _Extract) {
       const int chosen = SelectedCount();
       if (!HoldBackSameNames(*ExtractOptions.JobTargets)) {
         result = false;
@@ -460,7 +464,10 @@ bool TArkDir::Process(OperationType operation) {
   }
 
   if (operation == _Extract && ExtractOptions.ExtractNested) ExtractNestedArchives();
-  if (own_targets) ExtractOptions.JobTargets.reset();
+  if (own_targets) {
+    ExtractOptions.JobTargets.reset();
+    ExtractOptions.JobFiles.reset();
+  }
 
   SelectNone();
   ClearAddFiles();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/shared_name.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "engine/support_type.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/paths.hpp"
@@ -57,6 +58,12 @@ inline std::string ShownMemberName(std::string_view stored) { return Backslashes
 
 inline std::string ContentType::ShownName() const { return ShownMemberName(FullName()); }
 
+// Where a member of an extraction job lands: the member it is.
+struct JobTarget {
+  std::string archive;
+  std::string who;  // as messages name it: "d1/same.txt in /x/a.zip"
+};
+
 // The extract options; copied whole into the engines of nested extraction.
 struct ExtractOptionsType {
   std::string ExtractTo;          // target folder (file-system path)
@@ -67,11 +74,19 @@ struct ExtractOptionsType {
   // Files no member may replace (the archives of the job), as the user named them:
   // a back-end that extracts an archive unlisted refuses such a member by name.
   TStringList KeepFiles;
-  // The files that extractions without folders (ExtractUsepath off) of one job
-  // wrote, each with the member it came from ("d1/same.txt in /x/a.zip"): no
-  // other member of the job replaces one. A job that extracts archive after
-  // archive shares one; without it each extraction is a job of its own.
-  std::shared_ptr<std::map<std::string, std::string>> JobTargets;
+  // Where the listed members of one job's extractions land, each with the
+  // member it came from ("d1/same.txt in /x/a.zip"): no member of another
+  // archive of the job (nor, without folders, another member of the same one)
+  // replaces one. A job that extracts archive after archive shares one;
+  // without it each extraction is a job of its own.
+  std::shared_ptr<std::map<std::string, JobTarget>> JobTargets;
+  // The job extracts more than one archive: an archive read whole is listed
+  // first all the same, so that the places of its members are known.
+  bool SeveralArchives = false;
+  // The files the engine's own back-ends put in place in this job, by what they
+  // are (links followed): no member of the job lands on one. Shared as
+  // JobTargets is.
+  std::shared_ptr<TExtractionRun> JobFiles;
 };
 
 struct AddOptionsType {

@@ -113,7 +113,7 @@ bool TArcReader::Extract(TArkDir& engine) {
 
     uint16_t crc = 0;
     try {
-      WriteExtractedFile(target, [&](TStream& out) {
+      WriteExtractedFile(engine, target, member, [&](TStream& out) {
         file.Seek(header.data_position, soFromBeginning);
         ArcPackedInput in(file, header.packed_size);
         ArcMemberOutput output(&out, header.unpacked_size);

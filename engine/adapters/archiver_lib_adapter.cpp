@@ -71,6 +71,8 @@ const std::map<int, const char*>& ReturnCodeTexts() {
       {0x8033, "Refused: the link's text is longer than a path may be"},
       {0x8034, "Refused: it would replace an archive of the same job"},
       {0x8035, "Changed while it was added"},
+      {0x8036, "Refused: it would replace the file an earlier member of the same name wrote "
+               "in this job"},
   };
   return texts;
 }
@@ -287,7 +289,7 @@ bool TArchiverLibAdapter::NameFailedMembers(TArkDir& engine, const std::string& 
     if (line.code == kArcErrorKeptFile) {
       const std::string kept = KeptFileAt(engine, line.name);
       if (!kept.empty()) {
-        engine.Message(KeptFileRefusal(line.name, archive, kept), line.code);
+        engine.Message(KeptFileRefusal(engine, line.name, archive, kept), line.code);
         named = true;
         continue;
       }

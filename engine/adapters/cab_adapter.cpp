@@ -10,6 +10,7 @@
 #include "formats/cabinet/cabinet_errors.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/exceptions.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
@@ -28,16 +29,6 @@ TDateTime DosToDateTime(std::uint16_t date, std::uint16_t time) {
   TDateTime value = 0;
   if (!TryFileDateToDateTime((static_cast<std::uint32_t>(date) << 16) | time, value)) return 0;
   return value;
-}
-
-// Moves a file into place without replacing one; across file systems by
-// copying. False when the target exists or the move fails.
-bool MoveWithoutReplacing(const std::string& from, const std::string& to) {
-  if (FileExists(to) || DirectoryExists(to)) return false;
-  if (RenameFile(from, to)) return true;
-  if (!CopyFile(from, to, true)) return false;
-  DeleteFile(from);
-  return true;
 }
 
 // The longest name a cabinet keeps.
@@ -242,13 +233,22 @@ bool TCabAdapter::Extract() {
         continue;
       }
       ForceDirectories(ExtractFilePath(target));
+      TExtractionRun* const run = engine_.ExtractOptions.JobFiles.get();
+      if (const std::string own = run ? run->OwnFileAt(target) : std::string(); !own.empty()) {
+        engine_.Message(shown + " in " + archive + " is not extracted: it would replace " + target +
+                        ", extracted from " + own + " by this job");
+        ok = false;
+        continue;
+      }
       if (FileExists(target) || DirectoryExists(target)) {
         // The file that is there stays; say so rather than claim it was written.
         engine_.Message(shown + " is skipped: " + target + " already exists");
         ok = false;
         continue;
       }
-      if (MoveWithoutReplacing(unpacked, target)) {
+      // Across file systems the copy takes the member's name only once whole.
+      if (MoveExtractedFile(unpacked, target, false, run)) {
+        if (run) run->Remember(target, shown + " in " + archive);
         engine_.Message(shown + " is Extracted");
       } else {
         engine_.Message("Cannot write (" + std::string(std::strerror(errno)) + "): " + shown +

@@ -29,8 +29,17 @@ std::string KeptFileAt(const TArkDir& engine, const std::string& member) {
   return {};
 }
 
-std::string KeptFileRefusal(const std::string& member, const std::string& archive,
-                            const std::string& kept) {
+std::string KeptFileRefusal(const TArkDir& engine, const std::string& member,
+                            const std::string& archive, const std::string& kept) {
+  // A file kept for being the job's own is named with the member it came from.
+  const auto& taken = engine.ExtractOptions.JobTargets;
+  if (!kept.empty() && taken) {
+    const auto found = taken->find(kept);
+    if (found != taken->end() && found->second.archive != archive) {
+      return ShownMemberName(member) + " in " + archive + " is not extracted: it would replace " +
+             kept + ", extracted from " + found->second.who + " by this job";
+    }
+  }
   return ShownMemberName(member) + " in " + archive + " is not extracted: it would replace " +
          (kept.empty() ? std::string("an archive of the same job")
                        : kept + ", an archive of the same job");

@@ -13,8 +13,9 @@ class TArkDir;
 // the target leads to; "" when none (or it can no longer be told).
 std::string KeptFileAt(const TArkDir& engine, const std::string& member);
 
-// What is said of a member refused for landing on `kept`.
-std::string KeptFileRefusal(const std::string& member, const std::string& archive,
-                            const std::string& kept);
+// What is said of a member refused for landing on `kept`: an archive of the job,
+// or a file another archive of the job wrote.
+std::string KeptFileRefusal(const TArkDir& engine, const std::string& member,
+                            const std::string& archive, const std::string& kept);
 
 }  // namespace quarno

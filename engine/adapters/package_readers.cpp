@@ -1,12 +1,15 @@
 #include "engine/adapters/package_readers.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "engine/adapters/member_filling.hpp"
 #include "engine/ark_dir.hpp"
 #include "platform/base/date_time.hpp"
 #include "platform/base/exceptions.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 
@@ -104,16 +107,18 @@ bool ExtractSelectedMembers(TArkDir& engine, const ExtractMemberFn& extract) {
   return ok;
 }
 
-void WriteExtractedFile(const std::string& target, const std::function<void(TStream& out)>& write) {
-  bool created = false;
-  try {
-    TFileStream out(target, fmCreate);
-    created = true;
-    write(out);
-  } catch (const Exception&) {
-    if (created) DeleteFile(target);
-    throw;
-  }
+void WriteExtractedFile(TArkDir& engine, const std::string& target, const ContentType& member,
+                        const std::function<void(TStream& out)>& write) {
+  TExtractionRun* const run = engine.ExtractOptions.JobFiles.get();
+  TExtractedFile file(run);
+  if (!file.Create(target))
+    throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
+  THandleStream out(file.Descriptor());
+  write(out);
+  // The overwrite question, if any, was asked already.
+  if (!file.Place(true))
+    throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
+  if (run) run->Remember(target, member.ShownName() + " in " + member.Archive.str());
 }
 
 std::string PrepareExtractTarget(TArkDir& engine, const ContentType& member, bool& failed) {
@@ -135,6 +140,16 @@ std::string PrepareExtractTarget(TArkDir& engine, const ContentType& member, boo
     engine.Message("Cannot create the folder " + ExtractFilePath(target));
     failed = true;
     return {};
+  }
+  if (engine.ExtractOptions.JobFiles) {
+    const std::string own = engine.ExtractOptions.JobFiles->OwnFileAt(target);
+    if (!own.empty()) {
+      engine.Message(member.ShownName() + " in " + member.Archive.str() +
+                     " is not extracted: it would replace " + target + ", extracted from " + own +
+                     " by this job");
+      failed = true;
+      return {};
+    }
   }
   if (FileExists(target) && !engine.OverwriteQuery(target)) return {};
   return target;

@@ -56,15 +56,18 @@ using ExtractMemberFn = std::function<bool(TStream& file, int64_t file_size,
                                            const std::string& archive, const ContentType& member)>;
 bool ExtractSelectedMembers(TArkDir& engine, const ExtractMemberFn& extract);
 
-// Creates `target` and lets `write` fill it. A file that fails half-way is
-// deleted, not left behind as if it were whole; the error is passed on.
-void WriteExtractedFile(const std::string& target, const std::function<void(TStream& out)>& write);
+// Lets `write` fill the member's file, which takes the name `target` only once
+// whole (see extracted_file.hpp): a file that fails half-way, or a run killed
+// meanwhile, leaves nothing under the name; the error is passed on. The file is
+// one of the job's own from then on.
+void WriteExtractedFile(TArkDir& engine, const std::string& target, const ContentType& member,
+                        const std::function<void(TStream& out)>& write);
 
 // Where a member goes on extraction: the engine's one sanitiser decides the
 // path under ExtractTo (with or without folders), the folders are made, and an
-// existing file is replaced only when the overwrite question allows it. Empty
-// when the member is to be skipped; a refused name is reported and sets
-// `failed`.
+// existing file is replaced only when the overwrite question allows it, never
+// when another member of the job wrote it. Empty when the member is to be
+// skipped; a refused name is reported and sets `failed`.
 std::string PrepareExtractTarget(TArkDir& engine, const ContentType& member, bool& failed);
 
 }  // namespace quarno

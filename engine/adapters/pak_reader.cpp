@@ -64,7 +64,7 @@ bool TPakReader::Extract(TArkDir& engine) {
     const std::string target = PrepareExtractTarget(engine, member, failed);
     if (target.empty()) return !failed;
     try {
-      WriteExtractedFile(target, [&](TStream& out) {
+      WriteExtractedFile(engine, target, member, [&](TStream& out) {
         file.Seek(member.Position, soFromBeginning);
         int64_t left = member.Size;
         while (left > 0) {

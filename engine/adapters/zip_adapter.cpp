@@ -591,7 +591,7 @@ void TZipAdapter::StartRun() {
 
 void TZipAdapter::RefuseKeptFile(const std::string& member) {
   ++kept_refusals_;
-  engine_.Message(KeptFileRefusal(member, running_archive_, KeptFileAt(engine_, member)));
+  engine_.Message(KeptFileRefusal(engine_, member, running_archive_, KeptFileAt(engine_, member)));
 }
 
 bool TZipAdapter::EndRun(const std::string& archive, const std::string& done, bool whole) {

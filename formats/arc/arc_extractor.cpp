@@ -1,13 +1,18 @@
 #include "formats/arc/arc_extractor.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "formats/arc/arc_decode.hpp"
 #include "formats/arc/arc_member_io.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
+#include "platform/base/streams.hpp"
 
 namespace quarno {
 
@@ -103,20 +108,22 @@ bool TArcExtractor::ExtractMember(TStream& archive, int64_t archive_size,
   }
 
   uint16_t crc = 0;
-  std::unique_ptr<TFileStream> file;
+  // Written beside its name under one of ours, which it takes only when whole: a
+  // member that stops half-way is not left behind as if it were whole.
+  TExtractedFile file;
   try {
-    file = std::make_unique<TFileStream>(target, fmCreate);
+    if (!file.Create(target))
+      throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
+    THandleStream stream(file.Descriptor());
     ArcPackedInput in(archive, header.packed_size);
-    ArcMemberOutput out(file.get(), header.unpacked_size);
+    ArcMemberOutput out(&stream, header.unpacked_size);
     DecodeArcMember(header.method, in, out);
     out.Flush();
     crc = out.Crc();
-    file.reset();
+    if (!file.Place(true))
+      throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
   } catch (const Exception& e) {
-    // A member that stops half-way is not left behind as if it were whole.
-    const bool created = file != nullptr;
-    file.reset();
-    if (created) DeleteFile(target);
+    file.Discard();
     const auto* data_error = dynamic_cast<const EArcDataError*>(&e);
     if (data_error == nullptr && dynamic_cast<const EStreamError*>(&e) == nullptr) throw;
     Abort(WithName(e.Message(), name));

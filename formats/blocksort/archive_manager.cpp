@@ -9,6 +9,7 @@
 
 #include "formats/blocksort/block_format.hpp"
 #include "formats/blocksort/blocksort_errors.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
@@ -68,6 +69,8 @@ void TArchiveManager::OpenArchive(const std::string& name, bool ask_to_create) {
   if (ExtractFileName(full).find('.') == std::string::npos) full += ".";
   if (!full.empty() && full.back() == '.') full += "rs";
   if (archive_) CloseArchive();
+  // What extractions from another archive wrote is no concern of this one's.
+  extracted_ = TExtractionRun();
 
   std::unique_ptr<TBlockArchiveFile> archive;
   if (!FileExists(full)) {
@@ -136,7 +139,20 @@ bool TArchiveManager::ExtractFile(TCentralFileHeader& header) {
     return false;
   }
 
-  if (FileExists(target)) {
+  // No member lands on the file an earlier member of this archive wrote. A file
+  // added again is kept as a later member of the same name: that later copy is
+  // the newer one and takes the earlier one's place.
+  if (const std::string own = extracted_.OwnFileAt(target);
+      !own.empty() && own != header.FileName) {
+    const std::string text = "Cannot extract '" + name + "' from " + ShownArchive() +
+                             ": it would replace " + target + ", extracted from " + own +
+                             " by this job";
+    AddLog(text);
+    ReportError(text);
+    return false;
+  }
+  const bool taken = FileExists(target);
+  if (taken) {
     switch (MessageBox("Warning", "The file " + target + " exists. Do you want to overwrite the file?",
                        MB_YESNOCANCEL | MB_ICONWARNING)) {
       case IDYES:
@@ -156,14 +172,18 @@ bool TArchiveManager::ExtractFile(TCentralFileHeader& header) {
   uint32_t bad_block = 0;
   try {
     if (UsePaths) ForceDirectories(ExtractFileDir(target));
-    TFileStream out(target, fmCreate);
-    try {
-      ExpandMember(header, out, bad_block);
-    } catch (const Exception&) {
-      // An incomplete file is worth nothing: remove it.
-      DeleteFile(target);
-      throw;
-    }
+    // Written beside its name under one of ours, which it takes only when whole:
+    // an incomplete file is worth nothing and never stands under the name.
+    TExtractedFile file(&extracted_);
+    if (!file.Create(target))
+      throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
+    THandleStream out(file.Descriptor());
+    ExpandMember(header, out, bad_block);
+    // A block whose check value is wrong still gives its bytes (the member is
+    // reported as failed); a stream that broke off never does.
+    if (!file.Place(taken))
+      throw EFCreateError("Cannot create file \"" + target + "\". " + std::strerror(errno));
+    extracted_.Remember(target, header.FileName);
   } catch (const EFileStreamError& e) {
     AddLog(e.Message());
     ReportError(e.Message());

@@ -14,6 +14,7 @@
 
 #include "formats/blocksort/block_archive_file.hpp"
 #include "formats/blocksort/block_codec.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "platform/base/string_list.hpp"
 
 namespace quarno {
@@ -104,6 +105,8 @@ class TArchiveManager {
   std::unique_ptr<TBlockArchiveFile> archive_;
   std::unique_ptr<TCompressor> compressor_;
   std::unique_ptr<TExpander> expander_;
+  // The files this manager's extractions put in place, and the folders swept.
+  TExtractionRun extracted_;
 };
 
 }  // namespace quarno

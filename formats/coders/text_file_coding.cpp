@@ -1,9 +1,13 @@
 #include "formats/coders/text_file_coding.hpp"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include "formats/coders/base64_coder.hpp"
 #include "formats/coders/uu_coder.hpp"
+#include "platform/base/exceptions.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
@@ -26,19 +30,19 @@ class DecodeTarget {
  public:
   DecodeTarget(std::string folder, std::string fallback)
       : folder_(std::move(folder)), fallback_(std::move(fallback)) {}
-  ~DecodeTarget() {
-    if (!out_) return;
-    // Still open here: an error came before the end, so the file is incomplete.
-    out_.reset();
-    DeleteFile(result_.path);
-  }
+  // Still open at the end: an error came before the end, and the file of ours
+  // (never the decoded file's own name) goes with `file_`.
+  ~DecodeTarget() = default;
 
   void Open(const std::string& name) {
     if (out_) return;
     if (name.empty()) throw EIdException("The header names no file.");
     result_.name = name;
     result_.path = SafeExtractName(folder_, name);
-    out_.emplace(result_.path, fmCreate);
+    // Decoded beside its name under one of ours, which it takes only when whole.
+    if (!file_.Create(result_.path))
+      throw EFCreateError("Cannot create file \"" + result_.path + "\". " + std::strerror(errno));
+    out_.emplace(file_.Descriptor());
   }
 
   void Take(TEncCoder& coder, const std::string& output) {
@@ -65,13 +69,16 @@ class DecodeTarget {
       Open(fallback_);
     }
     out_.reset();
+    if (!file_.Place(true))
+      throw EFCreateError("Cannot create file \"" + result_.path + "\". " + std::strerror(errno));
     return result_;
   }
 
  private:
   std::string folder_;
   std::string fallback_;
-  std::optional<TFileStream> out_;
+  TExtractedFile file_;
+  std::optional<THandleStream> out_;
   DecodedTextFile result_;
 };
 

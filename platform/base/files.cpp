@@ -14,6 +14,7 @@
 
 #include "platform/base/long_paths.hpp"
 #include "platform/base/paths.hpp"
+#include "platform/base/temp_beside.hpp"
 
 namespace quarno {
 
@@ -195,10 +196,16 @@ bool CopyFile(const std::string& source, const std::string& target,
       return false;
     }
   }
-  // Write beside the target under a private name, then move it into place, so
-  // a failed copy never leaves a half-written or emptied target.
-  std::string temp = ExtractFilePath(target) + ".quarno-copy-XXXXXX";
-  int out = ::mkostemp(temp.data(), O_CLOEXEC);
+  // Write beside the target under a name of ours, then move it into place, so
+  // a failed copy never leaves a half-written or emptied target (and a killed
+  // run's copy is swept as the other files of ours are).
+  std::string temp;
+  int out = -1;
+  for (int attempt = 0; attempt < 100 && out < 0; ++attempt) {
+    temp = TempNameBeside(target);
+    out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (out < 0 && errno != EEXIST) break;
+  }
   if (out < 0) {
     ::close(in);
     return false;

@@ -86,6 +86,39 @@ pid_t OwnerOf(const std::string& entry, const std::string& prefix, const std::st
   return RunOfFields(entry.substr(prefix.size(), ending - prefix.size()), host);
 }
 
+bool RunEnded(pid_t pid);
+
+// The process id of any temp name of ours made on this host ("...NAME.quarno-
+// HOST-PID-RAND.tmp", a library's suffix after it or not), else 0.
+pid_t OwnerOfAny(const std::string& entry, const std::string& host) {
+  const size_t mark = entry.rfind(kMark);
+  if (mark == std::string::npos || mark == 0) return 0;
+  return OwnerOf(entry, entry.substr(0, mark + std::strlen(kMark)), host);
+}
+
+// Removes the entries of `folder` that `owner` gives an ended run of ours for.
+template <typename OwnerOfEntry>
+int SweepFolder(const std::string& folder, OwnerOfEntry owner_of) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return 0;
+  int removed = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    const pid_t owner = owner_of(name);
+    if (owner <= 0 || owner == ::getpid()) continue;
+    // Alive (or not ours to ask about): kept.
+    if (!RunEnded(owner)) continue;
+    const std::string path = folder + "/" + name;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) &&
+        ::unlink(path.c_str()) == 0) {
+      ++removed;
+    }
+  }
+  ::closedir(dir);
+  return removed;
+}
+
 // Whether the run is known to be gone (a run we may not signal counts as alive).
 bool RunEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -125,31 +158,22 @@ int CreateTempBeside(const std::string& target, std::string& path, unsigned mode
 
 int SweepStaleTempsBeside(const std::string& target) {
   const std::string file = FileBehindLinks(target);
-  const std::string folder = FolderOf(file);
   const std::string host = HostName();
   // Copies made before long names were shortened carry the whole name.
   const std::string prefixes[] = {PrefixFor(NameOf(file), host), NameOf(file) + kMark};
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return 0;
-  int removed = 0;
-  while (dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
+  return SweepFolder(FolderOf(file), [&](const std::string& name) {
     pid_t owner = 0;
     for (const std::string& prefix : prefixes) {
       if (owner <= 0) owner = OwnerOf(name, prefix, host);
     }
-    if (owner <= 0 || owner == ::getpid()) continue;
-    // Alive (or not ours to ask about): kept.
-    if (!RunEnded(owner)) continue;
-    const std::string path = folder + "/" + name;
-    struct stat info;
-    if (::lstat(path.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)) &&
-        ::unlink(path.c_str()) == 0) {
-      ++removed;
-    }
-  }
-  ::closedir(dir);
-  return removed;
+    return owner;
+  });
+}
+
+int SweepStaleTempsIn(const std::string& folder) {
+  const std::string host = HostName();
+  return SweepFolder(folder.empty() ? std::string(".") : folder,
+                     [&](const std::string& name) { return OwnerOfAny(name, host); });
 }
 
 }  // namespace quarno

@@ -29,6 +29,13 @@ int CreateTempBeside(const std::string& target, std::string& path, unsigned mode
 // Returns how many were removed.
 int SweepStaleTempsBeside(const std::string& target);
 
+// Removes every temp file (and link) of ours in `folder`, whatever its target,
+// that a run on this host left when it died: an extraction writes a member's
+// file beside its target under such a name, and the next one into the folder
+// does not know which names a killed run had in hand. Files of live runs, of
+// other hosts and anything else are kept. Returns how many were removed.
+int SweepStaleTempsIn(const std::string& folder);
+
 // The mark of this run in the names of its temp files and folders, "HOST-PID"
 // (the host's name with no '/' or '-' in it).
 std::string RunMark();

@@ -146,6 +146,8 @@ inline constexpr int kArcErrorKeptFile = 0x8034;
 // while it was read). Where the member could be stored as read it is; else the
 // add fails whole.
 inline constexpr int kArcErrorFileChanged = 0x8035;
+// Ours: the member would replace the file an earlier member of the same run wrote.
+inline constexpr int kArcErrorOwnFile = 0x8036;
 
 // ---- progress messages --------------------------------------------------------------
 // The registered message the libraries send to the owner window while they work:

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "platform/base/exceptions.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/safe_path.hpp"
@@ -27,15 +27,6 @@
 namespace quarno::arclib {
 
 namespace {
-
-// 16 random hex digits for the name of a file made beside a target; the name is
-// taken only if it is free (the file is created exclusively).
-std::string RandomSuffix() {
-  static std::mt19937_64 random{std::random_device{}()};
-  char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(random()));
-  return suffix;
-}
 
 // Finds the members whose stored name a NUL cuts short, from their headers' own
 // bytes: every LZH member, and the tar members with pax or GNU headers before their
@@ -113,12 +104,12 @@ class TargetPaths {
 // Writes plain files through libarchive's disk writer with its secure-extraction
 // checks on top of the sanitiser: no ".." and no symlink on the way (below the target,
 // see TargetFolderScope; the target itself is resolved to its real path, so that links
-// above it never count). A free name is written in place; an existing file is replaced
-// only once its new content is complete, by a temp file beside it renamed over the
-// name.
+// above it never count). Each file is written under a name of ours beside its
+// target and takes the member's name only once whole and checked: a free name
+// while it is still free, an existing file by a rename over it.
 class SecureDiskWriter {
  public:
-  SecureDiskWriter() : disk_(archive_write_disk_new()) {
+  explicit SecureDiskWriter(TExtractionRun& run) : run_(run), disk_(archive_write_disk_new()) {
     if (disk_) {
       archive_write_disk_set_options(
           disk_.get(), ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_SYMLINKS |
@@ -147,12 +138,8 @@ class SecureDiskWriter {
       system_error_ = EISDIR;
       return false;
     }
-    std::string path = target;
-    if (!in_place) {
-      const size_t slash = target.rfind('/');
-      path = (slash == std::string::npos ? std::string() : target.substr(0, slash + 1)) +
-             ".quarno-part-" + RandomSuffix();
-    }
+    TExtractedFile file(&run_);
+    const std::string path = file.NameBeside(target);
     archive_entry_copy_pathname(entry, path.c_str());
     // A hard link that carries its data is written as a file of its own.
     archive_entry_copy_hardlink(entry, nullptr);
@@ -229,13 +216,13 @@ class SecureDiskWriter {
       system_error_ = DiskErrno();
       ok = false;
     }
-    if (ok && !in_place && rename(path.c_str(), target.c_str()) != 0) {
+    if (ok && !file.Place(!in_place)) {
       error = kArcErrorCannotWrite;
       system_error_ = errno;
       ok = false;
     }
-    // The file made here goes again; an old one under the name is untouched.
-    if (!ok) unlink(path.c_str());
+    // Not placed, the file made here goes with `file`; an old one under the name
+    // is untouched.
     return ok;
   }
   // Why the last Write could not write its file, as the system said; 0 when it
@@ -259,6 +246,7 @@ class SecureDiskWriter {
   struct DiskDeleter {
     void operator()(archive* a) const { archive_write_free(a); }
   };
+  TExtractionRun& run_;
   std::unique_ptr<archive, DiskDeleter> disk_;
   int system_error_ = 0;
 };
@@ -368,7 +356,8 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   const std::string given = folder_in.empty() ? std::string(".") : folder_in;
   if (!DirectoryExists(given) && !ForceDirectories(given)) return kArcErrorMakeDirectory;
   const std::string folder = RealFolder(given);
-  SecureDiskWriter disk;
+  TExtractionRun run;  // what this run put in place, and the folders it swept
+  SecureDiskWriter disk(run);
   const TargetFolderScope scope(folder);
   int result = 0;
   std::string name;  // the member in hand, named when it fails
@@ -477,6 +466,15 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         note(kArcErrorKeptFile);
         continue;
       }
+      // A member never lands on a file an earlier member of this run wrote. In a
+      // tarball a later copy of the same path is that path's update (appended by
+      // an update of the tarball) and takes the earlier one's place, as tar itself
+      // has it; any other is refused by name and the first stays.
+      if (const std::string own = run.OwnFileAt(target);
+          !own.empty() && !(kind == ArchiveKind::kTar && own == name)) {
+        note(kArcErrorOwnFile);
+        continue;
+      }
       if (type == AE_IFLNK) {
         const char* link = archive_entry_symlink(entry);
         if (link && LinkTextTooLong(link)) {
@@ -521,6 +519,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
           note(code, system_error);
         } else {
           written_here.insert(target);
+          run.Remember(target, name);
         }
         continue;
       }
@@ -567,6 +566,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
         continue;
       }
       written_here.insert(target);
+      run.Remember(target, name);
       written_members.push_back(name);
       if (ProgressSays(kArcStateProgress, name, target, size, written)) {
         note(kArcErrorUserCancel);

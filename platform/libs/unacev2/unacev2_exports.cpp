@@ -16,6 +16,7 @@
 #include "platform/libs/unace/ace_header_reader.hpp"
 #include "platform/libs/unace/ace_library_abi.hpp"
 #include "platform/base/exceptions.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
@@ -313,37 +314,6 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-// Moves a file without replacing anything; across file systems by copying.
-bool MoveFile(const std::string& from, const std::string& to) {
-  if (RenameFile(from, to)) return true;
-  if (FileExists(to)) return false;
-  if (!CopyFile(from, to, true)) return false;
-  DeleteFile(from);
-  return true;
-}
-
-// Puts a file in place of an existing one: the new file is first brought
-// beside it, then renamed over it in one step, so a failure on the way leaves
-// the existing file as it was.
-bool ReplaceFile(const std::string& from, const std::string& to) {
-  std::string staged;
-  try {
-    staged = CreateTempFileName(".unace", ExtractFilePath(to));
-  } catch (const Exception&) {
-    return false;
-  }
-  DeleteFile(staged);
-  if (!MoveFile(from, staged)) {
-    DeleteFile(staged);
-    return false;
-  }
-  if (std::rename(staged.c_str(), to.c_str()) != 0) {
-    DeleteFile(staged);
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" {
@@ -467,6 +437,7 @@ int ACEExtract(const char* archive_name, AceExtractRecord* extract) {
     return kUnAceOtherError;
   }
   result = kUnAceOk;
+  TExtractionRun placed;  // sweeps what killed runs left where files go
   for (size_t i = 0; i < scanned.files.size(); ++i) {
     if (!wanted[i]) continue;
     const AceFileHeader& file = scanned.files[i];
@@ -500,13 +471,15 @@ int ACEExtract(const char* archive_name, AceExtractRecord* extract) {
           result = kUnAceFileExists;
           continue;
         }
-        if (!ReplaceFile(source, target)) {
+        // The new file takes the name in one step, once whole: a failure on the way
+        // leaves the existing file as it was.
+        if (!MoveExtractedFile(source, target, true, &placed)) {
           FileError(kAceErrorCreate, archive, file);
           result = kUnAceWriteError;
         }
         continue;
       }
-      if (!MoveFile(source, target)) {
+      if (!MoveExtractedFile(source, target, false, &placed)) {
         FileError(kAceErrorCreate, archive, file);
         result = kUnAceWriteError;
       }

@@ -21,6 +21,7 @@
 
 #include "platform/base/code_pages.hpp"
 #include "platform/base/exceptions.hpp"
+#include "platform/base/extracted_file.hpp"
 #include "platform/base/file_masks.hpp"
 #include "platform/base/safe_path.hpp"
 #include "platform/libs/unzdll/archive_read_source.hpp"
@@ -228,6 +229,7 @@ class UnzipRun {
   bool password_requests_cancelled_ = false;
   mode_t umask_ = 022;
   std::unordered_set<std::string> known_folders_;  // folders that exist below the target
+  TExtractionRun run_;  // the files this run put in place, and the folders it swept
   // One copy buffer for the whole run, left unfilled: zeroing 64 KiB for every
   // member cost more than reading a small member.
   std::unique_ptr<char[]> chunk_{new char[kChunk]};
@@ -794,45 +796,37 @@ UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const ZipLayoutEntry&
   Outcome outcome = EnsureFolder(name, folder);
   if (outcome != Outcome::kDone) return outcome;
 
-  // A file that is not there yet is written in place; one that is there is replaced
-  // only by a complete new file (written beside it, then renamed over it), so a
-  // failed entry never damages what was there.
-  int fd = -1;
-  bool in_place = false;
-  if (!is_link && command_.update == 0 && command_.freshen == 0) {
-    fd = open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0 && errno != EEXIST)
-      return Skip(name, usrWriteError, zleWriteFile, target + ": " + ErrnoText(errno));
-    in_place = fd >= 0;
-  }
-  if (!in_place && !AllowOverwrite(index, name, target, entry_time, outcome)) return outcome;
+  // A member never lands on a file another member of this run wrote (an archive
+  // holding one name twice): the first stays, the second is named.
+  const std::string own = run_.OwnFileAt(target);
+  if (!own.empty())
+    return Skip(name, usrWriteError, zleWriteFile,
+                name + ": it would replace " + target + ", extracted from " + own + " by this job");
+  // The file is written under a name of ours beside the target and takes the
+  // member's name only once whole and checked, so neither a failed entry nor a
+  // run killed half way leaves a file there that is not the member: a free name
+  // is taken only while it is still free, a file that is there is replaced
+  // when the overwrite rules allow.
+  struct stat existing {};
+  const bool taken = lstat(target.c_str(), &existing) == 0;
+  if (taken && !AllowOverwrite(index, name, target, entry_time, outcome)) return outcome;
+  if (!taken && command_.freshen != 0 && command_.update == 0 &&
+      !AllowOverwrite(index, name, target, entry_time, outcome))
+    return outcome;
 
-  bool own = false;
+  bool own_data = false;
   EntryPtr file;
-  if (!OpenData(index, entry, name, encrypted, own, file, outcome)) {
-    if (in_place) {
-      close(fd);
-      unlink(target.c_str());
-    }
-    return outcome;
-  }
+  if (!OpenData(index, entry, name, encrypted, own_data, file, outcome)) return outcome;
 
-  std::string temp = folder + "/.quarno-unz-XXXXXX";
-  if (!in_place) {
-    fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0)
-      return Skip(name, usrWriteError, zleWriteFile,
-                  "cannot write in " + folder + ": " + ErrnoText(errno));
-  }
-  const std::string& written = in_place ? target : temp;
+  TExtractedFile written(&run_);
+  if (!written.Create(target, is_link ? 0600 : mode))
+    return Skip(name, usrWriteError, zleWriteFile,
+                "cannot write in " + folder + ": " + ErrnoText(errno));
+  const int fd = written.Descriptor();
   bool keep = false;
-  outcome = CopyData({own ? &*reader_ : nullptr, file.get()}, name, entry, fd, keep);
+  outcome = CopyData({own_data ? &*reader_ : nullptr, file.get()}, name, entry, fd, keep);
   file.reset();
-  if (!keep) {
-    close(fd);
-    unlink(written.c_str());
-    return outcome;
-  }
+  if (!keep) return outcome;
 
   if (is_link) {
     // A link is made only when what it points at stays inside the target folder.
@@ -840,8 +834,7 @@ UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const ZipLayoutEntry&
     link_target.resize(size_t(lseek(fd, 0, SEEK_END)));
     const bool read_ok =
         pread(fd, link_target.data(), link_target.size(), 0) == ssize_t(link_target.size());
-    close(fd);
-    unlink(temp.c_str());
+    written.Discard();
     if (!read_ok) return Skip(name, usrWriteError, zleWriteFile, name + ": " + ErrnoText(errno));
     if (!LinkResolvesInside(target_folder_, target, link_target))
       return Skip(name, usrUnsafeName, zleUnsafeName,
@@ -852,19 +845,13 @@ UnzipRun::Outcome UnzipRun::WriteEntry(zip_uint64_t index, const ZipLayoutEntry&
     return outcome;
   }
 
-  if (!in_place) fchmod(fd, mode);
   const struct timespec times[2] = {{entry_time, 0}, {entry_time, 0}};
   futimens(fd, times);
-  if (close(fd) != 0) {
-    unlink(written.c_str());
-    return Skip(name, usrWriteError, zleWriteFile, name + ": " + ErrnoText(errno));
-  }
-  if (in_place) return outcome;
-  if (rename(temp.c_str(), target.c_str()) != 0) {
+  if (!written.Place(taken)) {
     const int error = errno;
-    unlink(temp.c_str());
     return Skip(name, usrWriteError, zleWriteFile, target + ": " + ErrnoText(error));
   }
+  run_.Remember(target, name);
   return outcome;
 }
 

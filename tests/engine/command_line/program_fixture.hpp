@@ -2,6 +2,7 @@
 // xdg tools, a private registry store) and temp files inside the sandbox.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +47,28 @@ class ProgramTest : public ::testing::Test {
     ProcessOptions options = extra;
     options.timeout = std::chrono::seconds(60);
     return RunProcess("/usr/bin/env", command, options);
+  }
+  // The program started as Run() starts it and not waited for, its output going
+  // nowhere: its process id (the caller waits for it), -1 when it cannot start.
+  pid_t Start(const std::vector<std::string>& arguments) {
+    ForceDirectories(sandbox_.Root() + "tmp");
+    std::vector<std::string> command = {"/usr/bin/env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                                        "-u", "QT_QPA_PLATFORM", "-u", kParamMarkVariable,
+                                        "-u", kParamFileVariable,
+                                        "TMPDIR=" + sandbox_.Root() + "tmp", program_};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& text : command) argv.push_back(text.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const int null = ::open("/dev/null", O_RDWR);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    return child;
   }
   // Writes "Param" as the context-menu library does; the variable that names it
   // for the start it was written for.

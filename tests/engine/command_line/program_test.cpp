@@ -271,8 +271,12 @@ TEST_F(Program, JobsAgreeWithTheDebianArchivers) {
   // Peer archives with their folder entries, extracted by /e and /c.
   ASSERT_TRUE(RunProcess("zip", {"-qr", work + "peer.zip", "."}, in_src).Succeeded());
   ASSERT_TRUE(RunProcess("tar", {"-czf", work + "peer.tgz", "."}, in_src).Succeeded());
-  result = Run({"/e", work + "out", work + "peer.zip", work + "peer.tgz"});
-  EXPECT_EQ(result.exit_code, 0) << result.standard_error;
+  // Each by a job of its own: one job never replaces its own files, and the two
+  // hold the same ones (a later job replaces what was there before it).
+  for (const char* archive : {"peer.zip", "peer.tgz"}) {
+    result = Run({"/e", work + "out", work + archive});
+    EXPECT_EQ(result.exit_code, 0) << archive << ": " << result.standard_error;
+  }
   EXPECT_EQ(testing::ReadFile(work + "out/Makefile"), "no dot");
   EXPECT_EQ(testing::ReadFile(work + "out/docs/deep/LICENSE"), "deep, no dot");
   ForceDirectories(work + "here");

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/base/files.hpp"
+#include "platform/base/paths.hpp"
 #include "tests/support/scratch_folder.hpp"
 
 namespace quarno {
@@ -87,6 +88,36 @@ TEST_F(TempBesideTest, SweepRemovesOnlyLeftoversOfDeadRuns) {
   EXPECT_EQ(SweepStaleTempsBeside(folder_ + "a.zip"), 3);
   EXPECT_FALSE(fs::is_symlink(folder_ + link));
   for (const Case& c : cases) EXPECT_EQ(FileExists(folder_ + c.name), !c.swept) << c.name;
+}
+
+// A folder swept whatever the targets: every file of ours that a dead run of
+// this host left goes (an extraction does not know which names a killed run
+// had in hand); what live runs, other hosts or anyone else made stays.
+TEST_F(TempBesideTest, AFolderSweepTakesEveryLeftoverOfDeadRunsOnly) {
+  const std::string host = Host();
+  const std::string dead = std::to_string(DeadPid());
+  const std::string alive = std::to_string(::getppid());
+  struct Case {
+    std::string name;
+    bool swept;
+  };
+  const Case cases[] = {
+      {"big.bin.quarno-" + host + "-" + dead + "-0123abcd.tmp", true},
+      {"note.txt.quarno-" + host + "-" + dead + "-89abcdef.tmp", true},
+      {"a.zip.quarno-" + host + "-" + dead + "-0123abcd.tmp.Ab12Cd", true},
+      {"big.bin.quarno-" + host + "-" + alive + "-0123abcd.tmp", false},
+      {"big.bin.quarno-otherhost-" + dead + "-0123abcd.tmp", false},
+      {".quarno-" + host + "-" + dead + "-0123abcd.tmp", false},  // no target's name
+      {"a.zip.quarno-lock", false},
+      {"big.bin", false},
+      {"plain.tmp", false},
+  };
+  for (const Case& c : cases) Touch(c.name);
+  ASSERT_TRUE(ForceDirectories(folder_ + "d.quarno-" + host + "-" + dead + "-0123abcd.tmp"));
+  EXPECT_EQ(SweepStaleTempsIn(ExcludeTrailingPathDelimiter(folder_)), 3);
+  for (const Case& c : cases) EXPECT_EQ(FileExists(folder_ + c.name), !c.swept) << c.name;
+  // Folders are never ours to sweep here.
+  EXPECT_TRUE(DirectoryExists(folder_ + "d.quarno-" + host + "-" + dead + "-0123abcd.tmp"));
 }
 
 // A target whose name takes nearly all of a name's 255 bytes: the copy's name
