@@ -23,7 +23,11 @@ std::uint16_t CF_FILECONTENTS() {
 }
 
 TShellDataObject::TShellDataObject(PCItemIDList parent, std::vector<PCItemIDList> children)
-    : parent_(parent), children_(std::move(children)) {
+    : parent_copy_(ILClone(parent)), parent_(parent_copy_.get()) {
+  for (PCItemIDList child : children) {
+    children_copies_.emplace_back(ILClone(child));
+    children_.push_back(children_copies_.back().get());
+  }
   CF_FILECONTENTS();
   for (std::uint16_t format : {CF_IDLIST(), CF_HDROP, CF_TEXT}) {
     formats_.push_back({format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});

@@ -28,8 +28,9 @@ using TShellEnumFormatEtc = ole::FormatEnumerator;
 
 class TShellDataObject : public ole::IDataObject {
  public:
-  // The parent's list is not owned: the caller keeps it alive for the drag.
-  // The children are lists relative to it.
+  // The children are lists relative to the parent. Both are copied: a drop may
+  // read the data after the view that made the drag has let its items go (a
+  // file moved into a folder of the same list refreshes it).
   TShellDataObject(PCItemIDList parent, std::vector<PCItemIDList> children);
 
   ole::HRESULT GetData(const ole::FORMATETC& format, ole::STGMEDIUM& medium) override;
@@ -44,6 +45,8 @@ class TShellDataObject : public ole::IDataObject {
   std::vector<std::string> Paths() const;
 
  private:
+  PidlPtr parent_copy_;
+  std::vector<PidlPtr> children_copies_;
   PCItemIDList parent_;
   std::vector<PCItemIDList> children_;
   std::vector<ole::FORMATETC> formats_;

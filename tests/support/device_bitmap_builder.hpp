@@ -23,7 +23,8 @@ struct DeviceBitmap {
   Bytes Info() const {
     Bytes b;
     auto put = [&b](std::uint64_t v, int size) {
-      for (int i = 0; i < size; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+      for (int i = 0; i < size && i < 8; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+      for (int i = 8; i < size; ++i) b.push_back(0);
     };
     put(header_size, 4);
     put(static_cast<std::uint32_t>(width), 4);
