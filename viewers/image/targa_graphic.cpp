@@ -7,6 +7,7 @@
 #include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
+#include "viewers/image/sample_widening.hpp"
 
 namespace quarno {
 
@@ -44,8 +45,7 @@ TPalette WordPalette(const std::vector<std::uint8_t>& map, std::uint32_t count) 
   TPalette palette(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const unsigned w = Le16(&map[2 * i]);
-    palette[i] = {static_cast<std::uint8_t>((w & 0x7C00) >> 7), static_cast<std::uint8_t>((w & 0x03E0) >> 2),
-                  static_cast<std::uint8_t>((w & 0x001F) << 3), 0};
+    palette[i] = {WidenToByte(w >> 10, 5), WidenToByte(w >> 5, 5), WidenToByte(w, 5), 0};
   }
   return palette;
 }

@@ -77,8 +77,9 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
   } fixtures[] = {
       {"rgb24.bmp", 1}, {"pal8.bmp", 1}, {"pal4.bmp", 1}, {"mono1.dib", 1}, {"pal8.rle", 1}, {"alpha.ico", 1},
       {"photo.jpg", 1},
-      // Targa: 5-bit map entries widen by x8 here, by x255/31 in the peer.
-      {"rgb24.tga", 1}, {"plain24.tga", 1}, {"cmap.tga", 1}, {"cmap16.tga", 7}, {"grey.tga", 1},
+      // Targa: 5-bit map entries widen by repeating their bits, within one of
+      // the peer's x255/31.
+      {"rgb24.tga", 1}, {"plain24.tga", 1}, {"cmap.tga", 1}, {"cmap16.tga", 1}, {"grey.tga", 1},
       {"rgba32.tga", 1},
       {"plain.pbm", 0}, {"raw.pbm", 0}, {"grey.pgm", 0}, {"plain.pgm", 0}, {"plain.ppm", 0}, {"raw.ppm", 0},
       {"oneline.ppm", 0}, {"wide.ppm", 0},

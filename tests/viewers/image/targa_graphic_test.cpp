@@ -78,7 +78,7 @@ TEST(TargaGraphic, PalettesFromTheColourMapOrGrey) {
     TPaletteEntry first, second;
   } cases[] = {
       {"16-bit entries", {.map_type = 1, .image_type = 1, .map_length = 2, .map_entry = 16, .depth = 8},
-       {0xFF, 0x7F, 0x1F, 0x00}, {248, 248, 248, 0}, {0, 0, 248, 0}},
+       {0xFF, 0x7F, 0x1F, 0x00}, {255, 255, 255, 0}, {0, 0, 255, 0}},
       {"24-bit entries, blue first", {.map_type = 1, .image_type = 1, .map_length = 2, .map_entry = 24, .depth = 8},
        {1, 2, 3, 4, 5, 6}, {3, 2, 1, 0}, {6, 5, 4, 0}},
       {"32-bit entries", {.map_type = 1, .image_type = 1, .map_length = 2, .map_entry = 32, .depth = 8},
