@@ -1,4 +1,4 @@
-// Pictures made by other programs (ImageMagick, netpbm) decode through the
+// Pictures made by other programs (ImageMagick, netpbm, Pillow) decode through the
 // registry to the same pixels those programs decode from them; files the
 // library refuses end with its message. Both through picture-to-pam.
 #include <sys/wait.h>
@@ -78,9 +78,9 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       {"rgb24.bmp", 1}, {"pal8.bmp", 1}, {"pal4.bmp", 1}, {"mono1.dib", 1}, {"pal8.rle", 1}, {"alpha.ico", 1},
       {"photo.jpg", 1},
       // Targa: 5-bit map entries widen by repeating their bits, within one of
-      // the peer's x255/31.
+      // the peer's x255/31; grey with alpha stays grey.
       {"rgb24.tga", 1}, {"plain24.tga", 1}, {"cmap.tga", 1}, {"cmap16.tga", 1}, {"grey.tga", 1},
-      {"rgba32.tga", 1},
+      {"rgba32.tga", 1}, {"greyalpha.tga", 0}, {"greyalpharle.tga", 0},
       {"plain.pbm", 0}, {"raw.pbm", 0}, {"grey.pgm", 0}, {"plain.pgm", 0}, {"plain.ppm", 0}, {"raw.ppm", 0},
       {"oneline.ppm", 0}, {"wide.ppm", 0},
       {"ega16.pcx", 0}, {"packed4.pcx", 0}, {"packed2.pcx", 0}, {"planes2.pcx", 0}, {"planes3.pcx", 0},

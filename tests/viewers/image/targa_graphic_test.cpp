@@ -59,6 +59,11 @@ TEST(TargaGraphic, RowsLandWhereTheDescriptorSays) {
        {0x81, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9}, pf24bit, {1, 2, 3, 1, 2, 3}, {4, 5, 6, 7, 8, 9}},
       {"one run fills both rows", {.image_type = 11, .width = 2, .height = 2, .depth = 8}, {0x83, 42}, pf8bit,
        {42, 42}, {42, 42}},
+      // Grey of two bytes a pixel is grey then alpha, not 5-5-5 colour.
+      {"grey with alpha", {.image_type = 3, .width = 2, .height = 1, .depth = 16}, {10, 200, 20, 100}, pf32bit,
+       {10, 10, 10, 200, 20, 20, 20, 100}, {10, 10, 10, 200, 20, 20, 20, 100}},
+      {"run-length grey with alpha", {.image_type = 11, .width = 2, .height = 2, .depth = 16}, {0x83, 7, 9},
+       pf32bit, {7, 7, 7, 9, 7, 7, 7, 9}, {7, 7, 7, 9, 7, 7, 7, 9}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
