@@ -98,7 +98,8 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       {"miniswhite.tif", 0},
       // Photoshop: the peer's CMYK conversion rounds its own way.
       {"rgb.psd", 0}, {"raw.psd", 0}, {"grey.psd", 0}, {"wide.psd", 1}, {"cmyk.psd", 2},
-      {"rgb.rla", 0}, {"pal.cut", 0}, {"pal.cel", 0},
+      // Made for a display of gamma 2.2: shown as stored.
+      {"rgb.rla", 0}, {"gamma.rla", 0}, {"pal.cut", 0}, {"pal.cel", 0},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);
