@@ -57,13 +57,20 @@ bool LoadWithToolkitReader(TStream& stream, const char* qt_format, const char* s
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, qt_format);
   reader.setDecideFormatFromContent(false);
+  // The reader's own bound is far below the bitmap's (a photograph of 34
+  // million pixels passes it): the bitmap's caps are the ones that hold.
+  reader.setAllocationLimit(static_cast<int>(TBitmapData::kMaxBytes >> 20));
   const QSize size = reader.size();
-  if (size.isValid() &&
-      static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > TBitmapData::kMaxPixels)
-    GraphicErrorEx(gesInvalidImage, {short_name});
-  if (size.isValid() &&
-      static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) / most_pixels_per_byte >=
-          static_cast<std::uint64_t>(left)) {
+  const std::uint64_t pixels =
+      size.isValid() ? static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) : 0;
+  const bool fillable = pixels / most_pixels_per_byte < static_cast<std::uint64_t>(left);
+  // A size no bytes here could fill is damage; one they could is a picture
+  // past what the viewer holds.
+  if (pixels > TBitmapData::kMaxPixels) {
+    if (!fillable) GraphicErrorEx(gesInvalidImage, {short_name});
+    GraphicErrorEx(gesTooLarge, {short_name, size.width(), size.height()});
+  }
+  if (!fillable) {
     GraphicErrorEx("Cannot load image. The %s file claims %u x %u pixels but holds only %u bytes for them.",
                    {short_name, size.width(), size.height(), left});
   }

@@ -283,4 +283,33 @@ TEST_F(PictureInterop, FlatPicturesPackedToTheLimitStillOpen) {
   }
 }
 
+// Photographs of more pixels than the toolkit reader allows by its own
+// bound (about 33.5 million at four bytes each) open whole up to the bitmap's
+// caps; a photograph really past them is named too large, not damaged.
+TEST_F(PictureInterop, LargePhotographsOpenUpToTheViewersBound) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  const fs::path big = dir_ / "big.jpg", out = dir_ / "big.pam";
+  ASSERT_EQ(std::system(("convert -size 7000x5000 xc:gray50 '" + big.string() + "'").c_str()), 0);
+  const ToolResult opened = RunTool(big, out);
+  ASSERT_EQ(opened.exit_code, 0) << opened.message;
+  const Pam pam = ReadPam(out);
+  EXPECT_EQ(pam.width, 7000);
+  EXPECT_EQ(pam.height, 5000);
+
+  // A small photograph whose frame header claims 16400 x 16400, with bytes
+  // enough after it that the claim is not plain damage.
+  const fs::path small = dir_ / "small.jpg", huge = dir_ / "huge.jpg";
+  ASSERT_EQ(std::system(("convert -size 16x16 xc:gray50 '" + small.string() + "'").c_str()), 0);
+  std::ifstream in(small, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const auto frame = bytes.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  for (const std::size_t at : {frame + 5, frame + 7}) bytes[at] = '\x40', bytes[at + 1] = '\x10';  // 16400
+  bytes.append(std::size_t{1} << 20, '\0');
+  std::ofstream(huge, std::ios::binary) << bytes;
+  const ToolResult refused = RunTool(huge, out);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.message, "Cannot load image. The JPEG picture of 16400 x 16400 pixels is too large to show.");
+}
+
 }  // namespace
