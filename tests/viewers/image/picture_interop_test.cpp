@@ -77,6 +77,8 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
   } fixtures[] = {
       {"rgb24.bmp", 1}, {"pal8.bmp", 1}, {"pal4.bmp", 1}, {"mono1.dib", 1}, {"pal8.rle", 1}, {"alpha.ico", 1},
       {"photo.jpg", 1},
+      // 16-bit pixels widen to full white; the short header with masks reads.
+      {"rgb565.bmp", 0}, {"rgb565v3.bmp", 0}, {"argb1555.bmp", 0}, {"argb32v3.bmp", 0},
       // Targa: 5-bit map entries widen by repeating their bits, within one of
       // the peer's x255/31; grey with alpha stays grey.
       {"rgb24.tga", 1}, {"plain24.tga", 1}, {"cmap.tga", 1}, {"cmap16.tga", 1}, {"grey.tga", 1},
