@@ -84,16 +84,19 @@ bool LoadMaskPackedBitmap(std::span<const std::uint8_t> file, TBitmapData& into,
   const std::array<Channel, 4> masks = Masks(file, l, short_name);
   const std::int64_t height = l.height < 0 ? -l.height : l.height;
   if (l.width <= 0 || height == 0) GraphicErrorEx(gesInvalidImage, {short_name});
-  into.SetPixelFormat(pf32bit, short_name);
-  into.SetSize(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(height), short_name);
-  // Rows are padded to whole 32-bit words; all of them must be present.
+  // Rows are padded to whole 32-bit words; all of them must be present before
+  // anything of the claimed size is made (width and height are below 2^31, so
+  // the stride and the division cannot overflow).
   const std::uint64_t stride = (static_cast<std::uint64_t>(l.width) * l.bits + 31) / 32 * 4;
   const std::uint64_t present = l.data_offset < file.size() ? file.size() - l.data_offset : 0;
-  if (l.data_offset < kFileHeader + l.header_size || stride * static_cast<std::uint64_t>(height) > present) {
-    into.Clear();
+  if (static_cast<std::uint64_t>(l.width) * static_cast<std::uint64_t>(height) > TBitmapData::kMaxPixels)
+    GraphicErrorEx(gesInvalidImage, {short_name});
+  if (l.data_offset < kFileHeader + l.header_size || present / stride < static_cast<std::uint64_t>(height)) {
     GraphicErrorEx("Cannot load image. The %s file claims %u x %u pixels but holds only %u bytes for them.",
                    {short_name, l.width, height, present});
   }
+  into.SetPixelFormat(pf32bit, short_name);
+  into.SetSize(static_cast<std::uint64_t>(l.width), static_cast<std::uint64_t>(height), short_name);
   const bool bottom_up = l.height > 0;
   const unsigned pixel_bytes = l.bits / 8;
   bool any_alpha = false;
