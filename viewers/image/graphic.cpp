@@ -1,11 +1,16 @@
 #include "viewers/image/graphic.hpp"
 
+#include <algorithm>
+#include <array>
+#include <vector>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 
 #include "viewers/image/compression_bounds.hpp"
 #include "viewers/image/graphic_errors.hpp"
+#include "viewers/image/mask_packed_bitmap.hpp"
 
 namespace quarno {
 
@@ -24,7 +29,23 @@ void TGraphic::Progress(TProgressStage Stage, std::uint8_t PercentDone, bool Red
 }
 
 void TBitmap::LoadFromStream(TStream& Stream) {
-  has_alpha_ = LoadWithToolkitReader(Stream, "BMP", "BMP", bitmap_, compression_bounds::kBitmapRunPixels);
+  // Pixels packed by masks are read here: the toolkit's reader widens five
+  // bits to eight by shifting alone (white shows as 248) and refuses the
+  // short headers that carry the masks.
+  const std::int64_t start = Stream.Position();
+  std::array<std::uint8_t, 70> head{};
+  const std::int64_t got = Stream.Read(head.data(), static_cast<std::int64_t>(head.size()));
+  Stream.SetPosition(start);
+  if (!IsMaskPackedBitmap(std::span(head.data(), static_cast<std::size_t>(std::max<std::int64_t>(got, 0))))) {
+    has_alpha_ = LoadWithToolkitReader(Stream, "BMP", "BMP", bitmap_, compression_bounds::kBitmapRunPixels);
+    return;
+  }
+  bitmap_.Clear();
+  const std::int64_t left = Stream.Size() - start;
+  if (static_cast<std::uint64_t>(left) > TBitmapData::kMaxBytes) GraphicErrorEx(gesInvalidImage, {"BMP"});
+  std::vector<std::uint8_t> file(static_cast<std::size_t>(left));
+  Stream.ReadBuffer(file.data(), left);
+  has_alpha_ = LoadMaskPackedBitmap(file, bitmap_, "BMP");
 }
 
 void TBitmap::SaveToStream(TStream& Stream) {
@@ -57,13 +78,20 @@ bool LoadWithToolkitReader(TStream& stream, const char* qt_format, const char* s
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, qt_format);
   reader.setDecideFormatFromContent(false);
+  // The reader's own bound is far below the bitmap's (a photograph of 34
+  // million pixels passes it): the bitmap's caps are the ones that hold.
+  reader.setAllocationLimit(static_cast<int>(TBitmapData::kMaxBytes >> 20));
   const QSize size = reader.size();
-  if (size.isValid() &&
-      static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) > TBitmapData::kMaxPixels)
-    GraphicErrorEx(gesInvalidImage, {short_name});
-  if (size.isValid() &&
-      static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) / most_pixels_per_byte >=
-          static_cast<std::uint64_t>(left)) {
+  const std::uint64_t pixels =
+      size.isValid() ? static_cast<std::uint64_t>(size.width()) * static_cast<std::uint64_t>(size.height()) : 0;
+  const bool fillable = pixels / most_pixels_per_byte < static_cast<std::uint64_t>(left);
+  // A size no bytes here could fill is damage; one they could is a picture
+  // past what the viewer holds.
+  if (pixels > TBitmapData::kMaxPixels) {
+    if (!fillable) GraphicErrorEx(gesInvalidImage, {short_name});
+    GraphicErrorEx(gesTooLarge, {short_name, size.width(), size.height()});
+  }
+  if (!fillable) {
     GraphicErrorEx("Cannot load image. The %s file claims %u x %u pixels but holds only %u bytes for them.",
                    {short_name, size.width(), size.height(), left});
   }

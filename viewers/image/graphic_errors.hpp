@@ -22,6 +22,8 @@ inline constexpr std::string_view gesInvalidColorFormat = "Invalid color format 
 inline constexpr std::string_view gesStreamReadError = "Stream read error in %s file.";
 inline constexpr std::string_view gesUnsupportedFeature = "Cannot load image. %s not supported for %s files.";
 inline constexpr std::string_view gesCompressionScheme = "The compression scheme is";
+inline constexpr std::string_view gesTooLarge =
+    "Cannot load image. The %s picture of %u x %u pixels is too large to show.";
 inline constexpr std::string_view gesRegistration = "Attempt to register %s twice.";
 
 // Every load failure of the library goes through these two.

@@ -44,6 +44,39 @@ PSDHeader ReadHeader(TStream& stream) {
 
 void SkipSection(TStream& stream) { stream.Seek(ReadBe32(stream), soFromCurrent); }
 
+// Passes over the layer section and answers whether its layer count is
+// negative: the mark that the merged image's first extra channel is its
+// transparency, with the colours under it matted on white.
+bool MergedTransparencyMarked(TStream& stream) {
+  const std::uint32_t length = ReadBe32(stream);
+  const std::int64_t end = stream.Position() + length;
+  bool marked = false;
+  if (length >= 6) {
+    const std::uint32_t info_length = ReadBe32(stream);
+    std::uint8_t count[2];
+    if (info_length >= 2) {
+      stream.ReadBuffer(count, 2);
+      marked = count[0] & 0x80;
+    }
+  }
+  stream.SetPosition(end);
+  return marked;
+}
+
+// Takes the white back out of colours matted on it, as they were before:
+// colour = (shown - white x (1 - alpha)) / alpha, for blue, green and red of
+// each pixel in between clear and opaque.
+void UnmatteFromWhite(std::uint8_t* bgra, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x, bgra += 4) {
+    const int alpha = bgra[3];
+    if (alpha == 0 || alpha == 255) continue;
+    for (int c = 0; c < 3; ++c) {
+      const int v = ((bgra[c] - 255 + alpha) * 255 * 2 + alpha) / (2 * alpha);
+      bgra[c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
+    }
+  }
+}
+
 }  // namespace
 
 bool TPSDGraphic::CanLoad(TStream& Stream) {
@@ -137,7 +170,7 @@ void TPSDGraphic::LoadFromStream(TStream& Stream) {
     if (scheme == csGray) palette = color_manager_.BuildGrayPalette(p.Flags & ifMinIsWhite);
   }
   SkipSection(Stream);
-  SkipSection(Stream);
+  const bool matted = MergedTransparencyMarked(Stream) && scheme == csRGBA;
   Stream.Seek(2, soFromCurrent);
 
   const std::uint32_t channels = scheme == csGray || scheme == csIndexed ? 1 : samples;
@@ -195,6 +228,7 @@ void TPSDGraphic::LoadFromStream(TStream& Stream) {
   for (std::uint32_t y = 0; y < p.Height; ++y) {
     for (std::uint32_t c = 0; c < channels; ++c) rows[c] = planes.data() + c * plane_size + y * row_bytes;
     color_manager_.ConvertPixelRow(rows, bitmap_.ScanLine(y), p.Width);
+    if (matted) UnmatteFromWhite(bitmap_.ScanLine(y), p.Width);
     RowProgress(y);
   }
   EndProgress();

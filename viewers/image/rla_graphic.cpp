@@ -85,7 +85,11 @@ void TRLAGraphic::LoadFromStream(TStream& Stream) {
   color_manager_.SetSourceColorScheme(alpha ? csRGBA : csRGB);
   color_manager_.SetTargetColorScheme(alpha ? csBGRA : csBGR);
   if (p.FileGamma != 1.0f) {
-    color_manager_.SetGamma(p.FileGamma, 2.2f);
+    // The text names the display the samples were made for ("2.2": stored
+    // ready for a common screen). The table's exponent is 1 / (main x
+    // display), so the file's gamma goes in as its inverse: the picture is
+    // corrected from its display to ours once, and 2.2 shows as stored.
+    color_manager_.SetGamma(1.0f / p.FileGamma, 2.2f);
     color_manager_.SetTargetOptions(color_manager_.TargetOptions() | cfGamma);
     properties_.Flags |= ifUseGamma;
   }

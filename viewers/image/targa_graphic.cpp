@@ -7,6 +7,7 @@
 #include "viewers/image/byte_order.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/run_length_decoders.hpp"
+#include "viewers/image/sample_widening.hpp"
 
 namespace quarno {
 
@@ -44,10 +45,17 @@ TPalette WordPalette(const std::vector<std::uint8_t>& map, std::uint32_t count) 
   TPalette palette(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     const unsigned w = Le16(&map[2 * i]);
-    palette[i] = {static_cast<std::uint8_t>((w & 0x7C00) >> 7), static_cast<std::uint8_t>((w & 0x03E0) >> 2),
-                  static_cast<std::uint8_t>((w & 0x001F) << 3), 0};
+    palette[i] = {WidenToByte(w >> 10, 5), WidenToByte(w >> 5, 5), WidenToByte(w, 5), 0};
   }
   return palette;
+}
+
+// Grey and alpha byte pairs as blue, green, red and alpha.
+void SpreadGreyAlpha(const std::uint8_t* pairs, std::uint8_t* bgra, std::uint32_t width) {
+  for (std::uint32_t x = 0; x < width; ++x, pairs += 2, bgra += 4) {
+    bgra[0] = bgra[1] = bgra[2] = pairs[0];
+    bgra[3] = pairs[1];
+  }
 }
 
 }  // namespace
@@ -75,8 +83,15 @@ bool TTargaGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageInde
       p.SamplesPerPixel = 1;
       p.ColorScheme = (h.ImageType == 3 || h.ImageType == 11) ? csGray : csIndexed;
       break;
-    case 15:
     case 16:
+      // Grey pictures of two bytes a pixel are grey then alpha.
+      if (h.ImageType == 3 || h.ImageType == 11) {
+        p.ColorScheme = csGrayAlpha;
+        p.SamplesPerPixel = 2;
+        break;
+      }
+      [[fallthrough]];
+    case 15:
       p.ColorScheme = csRGB;
       p.BitsPerSample = 5;
       p.SamplesPerPixel = 3;
@@ -113,17 +128,20 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
   Stream.Seek(h.IDLength, soFromCurrent);
 
   const auto& p = properties_;
+  const bool grey_alpha = p.ColorScheme == csGrayAlpha;
   color_manager_.SetSourceSamplesPerPixel(p.SamplesPerPixel);
-  color_manager_.SetTargetSamplesPerPixel(p.SamplesPerPixel);
+  color_manager_.SetTargetSamplesPerPixel(grey_alpha ? 4 : p.SamplesPerPixel);
   color_manager_.SetSourceColorScheme(p.ColorScheme);
-  color_manager_.SetTargetColorScheme(csBGR);
+  color_manager_.SetTargetColorScheme(grey_alpha ? csBGRA : csBGR);
   color_manager_.SetSourceBitsPerSample(p.BitsPerSample);
   color_manager_.SetTargetBitsPerSample(p.BitsPerSample);
   color_manager_.SetSourceOptions(0);
 
   TPalette palette;
   const bool grey = h.ImageType == 3 || h.ImageType == 11;
-  if (grey) {
+  if (grey_alpha) {
+    if (h.ColorMapType == 1) Stream.Seek(std::int64_t{h.ColorMapLength} * ((h.ColorMapEntrySize + 7) / 8), soFromCurrent);
+  } else if (grey) {
     palette = color_manager_.BuildGrayPalette(false);
     if (h.ColorMapType == 1) Stream.Seek(std::int64_t{h.ColorMapLength} * ((h.ColorMapEntrySize + 7) / 8), soFromCurrent);
   } else if (h.ColorMapType == 1) {
@@ -140,7 +158,7 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
       palette = WordPalette(map, h.ColorMapLength);
     }
   }
-  properties_.HasAlpha = p.ColorScheme == csRGBA;
+  properties_.HasAlpha = p.ColorScheme == csRGBA || grey_alpha;
   has_alpha_ = properties_.HasAlpha;
   // Whole bytes per pixel: a 15-bit pixel still takes two.
   const std::size_t pixel_bytes = (h.PixelSize + 7u) / 8u;
@@ -163,10 +181,18 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
   EndProgress();
   StartProgress(gesTransfering);
   auto target_row = [&](std::uint32_t i) { return top_down ? i : p.Height - 1 - i; };
+  // Grey and alpha pairs are read into a row of their own, then spread to
+  // the bitmap's four bytes a pixel.
+  std::vector<std::uint8_t> pairs(grey_alpha ? row_size : 0);
+  auto row_buffer = [&](std::uint32_t i) { return grey_alpha ? pairs.data() : bitmap_.ScanLine(target_row(i)); };
+  auto finish_row = [&](std::uint32_t i) {
+    if (grey_alpha) SpreadGreyAlpha(pairs.data(), bitmap_.ScanLine(target_row(i)), p.Width);
+    RowProgress(i);
+  };
   if (plain) {
     for (std::uint32_t i = 0; i < p.Height; ++i) {
-      Stream.ReadBuffer(bitmap_.ScanLine(target_row(i)), static_cast<std::int64_t>(row_size));
-      RowProgress(i);
+      Stream.ReadBuffer(row_buffer(i), static_cast<std::int64_t>(row_size));
+      finish_row(i);
     }
   } else {
     TTargaRLEDecoder decoder(h.PixelSize);
@@ -175,11 +201,11 @@ void TTargaGraphic::LoadFromStream(TStream& Stream) {
     for (std::uint32_t i = 0; i < p.Height; ++i) {
       const std::int64_t got = Stream.Read(buffer.data(), static_cast<std::int64_t>(buffer.size()));
       std::span<const std::uint8_t> source(buffer.data(), static_cast<std::size_t>(got));
-      std::span<std::uint8_t> target(bitmap_.ScanLine(target_row(i)), row_size);
+      std::span<std::uint8_t> target(row_buffer(i), row_size);
       decoder.Decode(source, target, static_cast<std::int32_t>(got), static_cast<std::int32_t>(h.Width));
       const auto consumed = static_cast<std::int64_t>(got) - static_cast<std::int64_t>(source.size());
       Stream.Seek(consumed - got, soFromCurrent);
-      RowProgress(i);
+      finish_row(i);
     }
     decoder.DecodeEnd();
   }

@@ -185,6 +185,25 @@ Bytes Cel(std::uint16_t size) {
   return b;
 }
 
+// A 16-bit bitmap of width x height behind a 56-byte header with its masks,
+// then `body`.
+Bytes MaskedBmp(std::int32_t width, std::int32_t height, const Bytes& body) {
+  Bytes b{'B', 'M'};
+  PutLe(b, static_cast<std::uint32_t>(70 + body.size()), 4);
+  PutLe(b, 0, 4);
+  PutLe(b, 70, 4);
+  PutLe(b, 56, 4);
+  PutLe(b, static_cast<std::uint32_t>(width), 4);
+  PutLe(b, static_cast<std::uint32_t>(height), 4);
+  PutLe(b, 1, 2);
+  PutLe(b, 16, 2);
+  PutLe(b, 3, 4);  // masks
+  for (int i = 0; i < 5; ++i) PutLe(b, 0, 4);
+  for (std::uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu, 0u}) PutLe(b, mask, 4);
+  test::Append(b, body);
+  return b;
+}
+
 struct Hostile {
   const char* name;
   std::function<std::unique_ptr<TBitmap>()> make;
@@ -203,6 +222,7 @@ std::vector<Hostile> HostileFiles() {
   auto png = [] { return std::make_unique<TPNGGraphic>(); };
   auto eps = [] { return std::make_unique<TEPSGraphic>(); };
   auto jpeg = [] { return std::make_unique<TJPEGImage>(); };
+  auto bmp = [] { return std::make_unique<TBitmap>(); };
   const Bytes runs = {0xFF, 0x11, 0xFF, 0x22, 0xC5, 0x33};  // three runs of a PCX stream
   Bytes targa_runs;
   for (int i = 0; i < 8; ++i) test::Append(targa_runs, Bytes{0xFF, 1, 2, 3, 4});
@@ -261,6 +281,8 @@ std::vector<Hostile> HostileFiles() {
       {"TIFF of 16384 x 16384, LZW, one directory", tiff, Tiff(16384, 16384, 5)},
       {"EPS whose preview is a deflate TIFF of 16384 x 16384", eps, Eps(Tiff(16384, 16384, 8))},
       {"JPEG of 8000 x 8000 without scan data", jpeg, Jpeg(8000, 8000)},
+      {"16-bit BMP of 16384 x 16384 from 32 bytes", bmp, MaskedBmp(16384, 16384, Bytes(32, 0x11))},
+      {"16-bit BMP of 16384 x 16384, top down, from 32 bytes", bmp, MaskedBmp(16384, -16384, Bytes(32, 0x11))},
   };
 }
 

@@ -1,4 +1,4 @@
-// Pictures made by other programs (ImageMagick, netpbm) decode through the
+// Pictures made by other programs (ImageMagick, netpbm, Pillow) decode through the
 // registry to the same pixels those programs decode from them; files the
 // library refuses end with its message. Both through picture-to-pam.
 #include <sys/wait.h>
@@ -77,9 +77,12 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
   } fixtures[] = {
       {"rgb24.bmp", 1}, {"pal8.bmp", 1}, {"pal4.bmp", 1}, {"mono1.dib", 1}, {"pal8.rle", 1}, {"alpha.ico", 1},
       {"photo.jpg", 1},
-      // Targa: 5-bit map entries widen by x8 here, by x255/31 in the peer.
-      {"rgb24.tga", 1}, {"plain24.tga", 1}, {"cmap.tga", 1}, {"cmap16.tga", 7}, {"grey.tga", 1},
-      {"rgba32.tga", 1},
+      // 16-bit pixels widen to full white; the short header with masks reads.
+      {"rgb565.bmp", 0}, {"rgb565v3.bmp", 0}, {"argb1555.bmp", 0}, {"argb32v3.bmp", 0},
+      // Targa: 5-bit map entries widen by repeating their bits, within one of
+      // the peer's x255/31; grey with alpha stays grey.
+      {"rgb24.tga", 1}, {"plain24.tga", 1}, {"cmap.tga", 1}, {"cmap16.tga", 1}, {"grey.tga", 1},
+      {"rgba32.tga", 1}, {"greyalpha.tga", 0}, {"greyalpharle.tga", 0},
       {"plain.pbm", 0}, {"raw.pbm", 0}, {"grey.pgm", 0}, {"plain.pgm", 0}, {"plain.ppm", 0}, {"raw.ppm", 0},
       {"oneline.ppm", 0}, {"wide.ppm", 0},
       {"ega16.pcx", 0}, {"packed4.pcx", 0}, {"packed2.pcx", 0}, {"planes2.pcx", 0}, {"planes3.pcx", 0},
@@ -97,7 +100,10 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       {"miniswhite.tif", 0},
       // Photoshop: the peer's CMYK conversion rounds its own way.
       {"rgb.psd", 0}, {"raw.psd", 0}, {"grey.psd", 0}, {"wide.psd", 1}, {"cmyk.psd", 2},
-      {"rgb.rla", 0}, {"pal.cut", 0}, {"pal.cel", 0},
+      // Colours matted on white under transparency come back within rounding.
+      {"matted.psd", 1},
+      // Made for a display of gamma 2.2: shown as stored.
+      {"rgb.rla", 0}, {"gamma.rla", 0}, {"pal.cut", 0}, {"pal.cel", 0},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);
@@ -277,6 +283,35 @@ TEST_F(PictureInterop, FlatPicturesPackedToTheLimitStillOpen) {
     EXPECT_EQ(pam.height, 4000);
     EXPECT_EQ(pam.pixels.find_first_not_of('\xFF'), std::string::npos);
   }
+}
+
+// Photographs of more pixels than the toolkit reader allows by its own
+// bound (about 33.5 million at four bytes each) open whole up to the bitmap's
+// caps; a photograph really past them is named too large, not damaged.
+TEST_F(PictureInterop, LargePhotographsOpenUpToTheViewersBound) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  const fs::path big = dir_ / "big.jpg", out = dir_ / "big.pam";
+  ASSERT_EQ(std::system(("convert -size 7000x5000 xc:gray50 '" + big.string() + "'").c_str()), 0);
+  const ToolResult opened = RunTool(big, out);
+  ASSERT_EQ(opened.exit_code, 0) << opened.message;
+  const Pam pam = ReadPam(out);
+  EXPECT_EQ(pam.width, 7000);
+  EXPECT_EQ(pam.height, 5000);
+
+  // A small photograph whose frame header claims 16400 x 16400, with bytes
+  // enough after it that the claim is not plain damage.
+  const fs::path small = dir_ / "small.jpg", huge = dir_ / "huge.jpg";
+  ASSERT_EQ(std::system(("convert -size 16x16 xc:gray50 '" + small.string() + "'").c_str()), 0);
+  std::ifstream in(small, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), {});
+  const auto frame = bytes.find("\xFF\xC0");
+  ASSERT_NE(frame, std::string::npos);
+  for (const std::size_t at : {frame + 5, frame + 7}) bytes[at] = '\x40', bytes[at + 1] = '\x10';  // 16400
+  bytes.append(std::size_t{1} << 20, '\0');
+  std::ofstream(huge, std::ios::binary) << bytes;
+  const ToolResult refused = RunTool(huge, out);
+  EXPECT_EQ(refused.exit_code, 1);
+  EXPECT_EQ(refused.message, "Cannot load image. The JPEG picture of 16400 x 16400 pixels is too large to show.");
 }
 
 }  // namespace

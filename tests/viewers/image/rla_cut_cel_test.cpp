@@ -71,6 +71,22 @@ TEST(RLAGraphic, WindowGammaAndRowOrder) {
   EXPECT_TRUE(with_matte.HasAlpha());
 }
 
+// The gamma text names the display the samples were made for; a file made
+// for the common 2.2 shows as stored, one made for 4.4 darker (131 stored:
+// 255 x (131/255)^(4.4/2.2) = 67).
+TEST(RLAGraphic, GammaCorrectsFromTheFilesDisplayToOursOnce) {
+  const struct {
+    const char* text;
+    int shown;
+  } cases[] = {{"2.2", 131}, {"1.0", 131}, {"4.4", 67}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    TRLAGraphic g;
+    ASSERT_EQ(LoadMessage(g, RLA({0, 0, 0, 131}, "rgb", c.text)), "");
+    EXPECT_EQ(g.ToQImage().pixel(0, 0), qRgb(c.shown, c.shown, c.shown));
+  }
+}
+
 TEST(RLAGraphic, DamagedFilesRaiseTheMessage) {
   const std::string invalid = "Cannot load image. Invalid or unexpected RLA image format.";
   Bytes cut = RLA({0, 3, 0, 3});

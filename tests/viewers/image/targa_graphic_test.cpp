@@ -59,6 +59,11 @@ TEST(TargaGraphic, RowsLandWhereTheDescriptorSays) {
        {0x81, 1, 2, 3, 0x01, 4, 5, 6, 7, 8, 9}, pf24bit, {1, 2, 3, 1, 2, 3}, {4, 5, 6, 7, 8, 9}},
       {"one run fills both rows", {.image_type = 11, .width = 2, .height = 2, .depth = 8}, {0x83, 42}, pf8bit,
        {42, 42}, {42, 42}},
+      // Grey of two bytes a pixel is grey then alpha, not 5-5-5 colour.
+      {"grey with alpha", {.image_type = 3, .width = 2, .height = 1, .depth = 16}, {10, 200, 20, 100}, pf32bit,
+       {10, 10, 10, 200, 20, 20, 20, 100}, {10, 10, 10, 200, 20, 20, 20, 100}},
+      {"run-length grey with alpha", {.image_type = 11, .width = 2, .height = 2, .depth = 16}, {0x83, 7, 9},
+       pf32bit, {7, 7, 7, 9, 7, 7, 7, 9}, {7, 7, 7, 9, 7, 7, 7, 9}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,7 +83,7 @@ TEST(TargaGraphic, PalettesFromTheColourMapOrGrey) {
     TPaletteEntry first, second;
   } cases[] = {
       {"16-bit entries", {.map_type = 1, .image_type = 1, .map_length = 2, .map_entry = 16, .depth = 8},
-       {0xFF, 0x7F, 0x1F, 0x00}, {248, 248, 248, 0}, {0, 0, 248, 0}},
+       {0xFF, 0x7F, 0x1F, 0x00}, {255, 255, 255, 0}, {0, 0, 255, 0}},
       {"24-bit entries, blue first", {.map_type = 1, .image_type = 1, .map_length = 2, .map_entry = 24, .depth = 8},
        {1, 2, 3, 4, 5, 6}, {3, 2, 1, 0}, {6, 5, 4, 0}},
       {"32-bit entries", {.map_type = 1, .image_type = 1, .map_length = 2, .map_entry = 32, .depth = 8},

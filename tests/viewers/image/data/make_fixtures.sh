@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Makes the picture fixtures with real peers (ImageMagick, netpbm) and the
+# Makes the picture fixtures with real peers (ImageMagick, netpbm, Pillow) and the
 # pixels those peers decode from them, as PAM files beside each fixture
 # (NAME.EXT -> NAME.EXT.pam). Run from anywhere; rewrites this folder.
-# Needs Debian's imagemagick and netpbm (scripts/packages.txt).
+# Needs Debian's imagemagick, netpbm and python3-pil (scripts/packages.txt).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")"
 convert=/usr/bin/convert
@@ -242,3 +242,79 @@ pam = b'P7\nWIDTH %d\nHEIGHT %d\nDEPTH 3\nMAXVAL 255\nTUPLTYPE RGB\nENDHDR\n' % 
 open('pal.cel.pam', 'wb').write(pam + bytes(v << 2 for r in rows for p in r for v in pal6[index[p]]))
 PY
 "$convert" pal.cut -depth 8 -type TrueColor pam:pal.cut.pam
+
+# Pictures whose makers draw them another way than the readers above assume.
+# Targa grey with alpha (two bytes a pixel) from Pillow, plain and run-length,
+# Pillow's reading the oracle. 16-bit bitmaps from ImageMagick (5-6-5 masks in
+# its 124-byte header), and pixels behind the 56-byte header with an alpha
+# mask that paint programs write (5-6-5, 1-5-5-5 and 8-8-8-8 with alpha), made
+# here from ImageMagick's files; ImageMagick's reading is the oracle. An RLA
+# file made for a display gamma of 2.2, which shows as stored. A Photoshop
+# file with transparency as paint programs save it: the layer holds the true
+# colours, the merged image the same matted on white with the alpha after it,
+# and a negative layer count says so; ImageMagick's reading is the oracle.
+ppmtopgm raw.ppm >"$work/grey.pgm"
+"$convert" raw.ppm -alpha set -channel A -fx 'i/w' +channel "$work/rgba.png"
+/usr/bin/python3 - "$work/grey.pgm" "$work/rgba.png" <<'PY'
+import sys
+from PIL import Image
+grey = Image.open(sys.argv[1]).convert('L')
+alpha = Image.linear_gradient('L').rotate(90).resize(grey.size)
+la = Image.merge('LA', (grey, alpha))
+la.save('greyalpha.tga')
+la.save('greyalpharle.tga', rle=True)
+def pam(image, path):
+    rgba = image.convert('RGBA')
+    head = b'P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n' % rgba.size
+    open(path, 'wb').write(head + rgba.tobytes())
+for name in ('greyalpha.tga', 'greyalpharle.tga'):
+    pam(Image.open(name), name + '.pam')
+PY
+"$convert" raw.ppm -define bmp:subtype=RGB565 rgb565.bmp
+"$convert" "$work/rgba.png" -channel A -threshold 50% +channel -define bmp:subtype=ARGB1555 "$work/argb1555.bmp"
+"$convert" "$work/rgba.png" -define bmp:subtype=ARGB8888 "$work/argb8888.bmp"
+/usr/bin/python3 - "$work/argb1555.bmp" "$work/argb8888.bmp" <<'PY'
+import struct, sys
+def short_header(path, out):  # the 124-byte header cut to its first 56 bytes: masks and alpha mask
+    b = open(path, 'rb').read()
+    offset = struct.unpack_from('<I', b, 10)[0]
+    n = bytearray(b[:14 + 56]) + b[offset:]
+    struct.pack_into('<I', n, 2, len(n)); struct.pack_into('<I', n, 10, 70); struct.pack_into('<I', n, 14, 56)
+    open(out, 'wb').write(bytes(n))
+short_header('rgb565.bmp', 'rgb565v3.bmp')
+short_header(sys.argv[1], 'argb1555.bmp')
+short_header(sys.argv[2], 'argb32v3.bmp')
+rla = bytearray(open('rgb.rla', 'rb').read())
+rla[28:44] = b'2.2'.ljust(16, b'\0')
+open('gamma.rla', 'wb').write(bytes(rla))
+open('gamma.rla.pam', 'wb').write(open('rgb.rla.pam', 'rb').read())
+PY
+for f in rgb565.bmp rgb565v3.bmp; do "$convert" "$f" -depth 8 -type TrueColor pam:"$f.pam"; done
+for f in argb1555.bmp argb32v3.bmp; do "$convert" "$f" -depth 8 -type TrueColorAlpha pam:"$f.pam"; done
+# ImageMagick reads the one alpha bit as 128; set, it means opaque.
+/usr/bin/python3 - <<'PY'
+d = open('argb1555.bmp.pam', 'rb').read()
+head = d.index(b'ENDHDR\n') + 7
+px = bytearray(d[head:])
+px[3::4] = bytes(255 if a else 0 for a in px[3::4])
+open('argb1555.bmp.pam', 'wb').write(d[:head] + bytes(px))
+PY
+/usr/bin/python3 - "$work/rgba.png" <<'PY'
+import struct, sys
+from PIL import Image
+rgba = Image.open(sys.argv[1]).convert('RGBA')
+w, h = rgba.size
+px = list(rgba.getdata())
+matte = lambda c, a: (c * a + 128) // 255 + 255 - a
+layer = struct.pack('>4iH', 0, 0, h, w, 4)
+for channel in (-1, 0, 1, 2): layer += struct.pack('>hI', channel, 2 + w * h)
+name = b'\x05Layer\0\0'
+layer += b'8BIMnorm' + bytes([255, 0, 0, 0]) + struct.pack('>I', 8 + len(name)) + struct.pack('>II', 0, 0) + name
+layer += b''.join(struct.pack('>H', 0) + bytes(p[c] for p in px) for c in (3, 0, 1, 2))
+info = struct.pack('>h', -1) + layer + b'\0' * (len(layer) % 2 == 1)
+section = struct.pack('>I', len(info)) + info + struct.pack('>I', 0)
+merged = b''.join(bytes(matte(p[c], p[3]) for p in px) for c in range(3)) + bytes(p[3] for p in px)
+open('matted.psd', 'wb').write(b'8BPS' + struct.pack('>H6xHIIHH', 1, 4, h, w, 8, 3) + struct.pack('>II', 0, 0)
+                               + struct.pack('>I', len(section)) + section + struct.pack('>H', 0) + merged)
+PY
+"$convert" "matted.psd[0]" -depth 8 -type TrueColorAlpha pam:matted.psd.pam
