@@ -215,6 +215,10 @@ std::int32_t TCCITTDecoder::FindRun() {
     node = static_cast<std::size_t>(tree[0].Child[bit]);
     ConsumeBit();
   }
+  // The input ended: a code that took its very last bit is still whole
+  // (the walk above only learns that from the bit after it).
+  const Node& last = tree[node];
+  if (node != 0 && last.Child[0] == 0 && last.Child[1] == 0) return total + last.Value;
   return total;
 }
 

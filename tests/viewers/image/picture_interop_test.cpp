@@ -279,4 +279,40 @@ TEST_F(PictureInterop, FlatPicturesPackedToTheLimitStillOpen) {
   }
 }
 
+// TIFF layouts the peers write and read back as the source: each decodes
+// here to the maker's own reading, colour weighted by alpha as above.
+TEST_F(PictureInterop, TiffLayoutsDecodeToTheMakersPixels) {
+  const fs::path data = fs::path(QUARNO_SOURCE_DIR) / "tests/viewers/image/data";
+  const struct {
+    const char* name;
+    int tolerance;
+  } fixtures[] = {
+      // The strip's last code ends on its last bit.
+      {"faxend.tif", 0},
+  };
+  for (const auto& [name, tolerance] : fixtures) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir_ / (std::string(name) + ".pam");
+    const ToolResult r = RunTool(data / name, out);
+    ASSERT_EQ(r.exit_code, 0) << r.message;
+    const Pam ours = ReadPam(out), peer = ReadPam(data / (std::string(name) + ".pam"));
+    ASSERT_EQ(ours.width, peer.width);
+    ASSERT_EQ(ours.height, peer.height);
+    ASSERT_EQ(ours.tuple, peer.tuple);
+    ASSERT_EQ(ours.pixels.size(), peer.pixels.size());
+    int worst = 0, differing = 0;
+    for (std::size_t i = 0; i < ours.pixels.size(); i += ours.depth) {
+      int pixel = 0;
+      for (int k = 0; k < ours.depth; ++k) {
+        const int a = static_cast<unsigned char>(ours.pixels[i + k]), b = static_cast<unsigned char>(peer.pixels[i + k]);
+        const int weight = (ours.depth == 4 && k != 3) ? static_cast<unsigned char>(peer.pixels[i + 3]) : 255;
+        pixel = std::max(pixel, std::abs(a - b) * weight / 255);
+      }
+      worst = std::max(worst, pixel);
+      differing += pixel > tolerance;
+    }
+    EXPECT_LE(worst, tolerance) << differing << " pixels differ";
+  }
+}
+
 }  // namespace
