@@ -114,6 +114,13 @@ std::uint64_t MostPerByte(const TImageProperties& p) {
   }
 }
 
+bool IsFaxOrJpeg(TImageCompression c) {
+  switch (c) {
+    case cmFax3: case cmFax4: case cmFaxHuffman: case cmFaxHuffmanWord: case cmJPEG: case cmOldJPEG: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 std::uint32_t TTIFFGraphic::Number(const std::uint8_t* p, int size) const {
@@ -453,6 +460,10 @@ void TTIFFGraphic::LoadFromStream(TStream& Stream) {
   bitmap_.SetPalette(palette);
 
   const bool predictor = p.Compression != cmNone && p.Predictor == 2;
+  // Bytes kept with their bits in reverse order are turned round before
+  // any decoding; the fax decoders turn their own, and JPEG strips are
+  // never stored turned.
+  const bool reverse_bits = (p.Flags & ifReversedBits) && !IsFaxOrJpeg(p.Compression);
   if (decoder) decoder->DecodeInit();
   EndProgress();
   Progress(psStarting, 0, false, progress_rect_, gesTransfering);
@@ -476,12 +487,16 @@ void TTIFFGraphic::LoadFromStream(TStream& Stream) {
       const std::int64_t size = std::min<std::int64_t>(counts[s], available);
       packed.resize(static_cast<std::size_t>(size));
       const std::int64_t got = Stream.Read(packed.data(), size);
-      std::span<const std::uint8_t> source_bytes(packed.data(), static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+      packed.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+      if (reverse_bits) ReverseBits(packed);
+      std::span<const std::uint8_t> source_bytes(packed);
       std::span<std::uint8_t> target_bytes(strip);
       decoder->Decode(source_bytes, target_bytes, static_cast<std::int32_t>(std::min<std::uint64_t>(source_bytes.size(), 0x7FFFFFFF)),
                       static_cast<std::int32_t>(std::min<std::uint64_t>(strip_size, 0x7FFFFFFF)));
     } else {
-      Stream.Read(strip.data(), std::min<std::int64_t>(static_cast<std::int64_t>(strip_size), available));
+      const std::int64_t got =
+          Stream.Read(strip.data(), std::min<std::int64_t>(static_cast<std::int64_t>(strip_size), available));
+      if (reverse_bits) ReverseBits(std::span(strip).first(static_cast<std::size_t>(std::max<std::int64_t>(got, 0))));
     }
     for (std::uint64_t pos = 0; p.CurrentRow < p.Height && pos + bytes_per_row <= strip_size; pos += bytes_per_row) {
       std::span<std::uint8_t> row(strip.data() + pos, static_cast<std::size_t>(bytes_per_row));

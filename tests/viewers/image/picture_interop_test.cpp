@@ -289,6 +289,8 @@ TEST_F(PictureInterop, TiffLayoutsDecodeToTheMakersPixels) {
   } fixtures[] = {
       // The strip's last code ends on its last bit.
       {"faxend.tif", 0},
+      // Bits of each byte stored in reverse order, plain and packed.
+      {"fill2-mono.tif", 0}, {"fill2-packbits.tif", 0},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);
