@@ -291,6 +291,9 @@ TEST_F(PictureInterop, TiffLayoutsDecodeToTheMakersPixels) {
       {"faxend.tif", 0},
       // Bits of each byte stored in reverse order, plain and packed.
       {"fill2-mono.tif", 0}, {"fill2-packbits.tif", 0},
+      // Each colour in a plane of its own: plain, packed, deflate with the
+      // predictor, and planes of several strips.
+      {"planar-none.tif", 0}, {"planar-packbits.tif", 0}, {"planar-zip.tif", 0}, {"planar-strips.tif", 0},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);
