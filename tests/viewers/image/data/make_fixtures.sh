@@ -167,6 +167,7 @@ pnmtotiff -none "$work/mono.pbm" >"$work/mono.tif" 2>/dev/null
 tiffcp -f lsb2msb -c none "$work/mono.tif" fill2-mono.tif
 tiffcp -f lsb2msb -c packbits "$work/rgb.tif" fill2-packbits.tif
 "$convert" raw.ppm -colorspace Lab -compress None lab.tif
+"$convert" raw.ppm -depth 16 -colorspace Lab -compress None lab16.tif
 "$convert" raw.ppm -alpha set -channel A -fx 'i/w' +channel -define tiff:alpha=associated -compress None assoc.tif
 "$convert" -size 64x8 xc:white -fill black -draw 'rectangle 10,1 40,5' -draw 'rectangle 0,7 1,7' -monochrome \
   "$work/faxend.pbm"
@@ -176,7 +177,7 @@ for f in planar-none.tif planar-packbits.tif planar-zip.tif planar-strips.tif fi
   faxend.tif; do
   tifftopnm "$f" 2>/dev/null | pamdepth 255 | ppmtoppm | pamtopam >"$f.pam"
 done
-"$convert" lab.tif -colorspace sRGB -depth 8 -type TrueColor pam:lab.tif.pam
+for f in lab.tif lab16.tif; do "$convert" "$f" -colorspace sRGB -depth 8 -type TrueColor pam:"$f.pam"; done
 "$convert" assoc.tif -depth 8 pam:assoc.tif.pam
 
 # Photoshop from ImageMagick: RGB run-length and raw, grey, 16-bit, CMYK,
