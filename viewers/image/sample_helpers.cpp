@@ -30,6 +30,16 @@ void ReverseBits(std::span<std::uint8_t> bytes) {
   for (auto& b : bytes) b = ReverseBits(b);
 }
 
+void UnpremultiplyAlpha(std::span<std::uint8_t> pixels) {
+  for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+    const unsigned alpha = pixels[i + 3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      const unsigned colour = alpha == 0 ? 0 : (pixels[i + k] * 255u + alpha / 2) / alpha;
+      pixels[i + k] = static_cast<std::uint8_t>(std::min(255u, colour));
+    }
+  }
+}
+
 namespace {
 
 // Adds every byte from `from` on to the one kStep before it, with the

@@ -252,6 +252,7 @@ float TTIFFGraphic::FloatValue(std::uint16_t tag, float fallback) const {
 bool TTIFFGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {
   TImageLibGraphic::ReadImageProperties(Stream, ImageIndex);
   stream_ = &Stream;
+  premultiplied_ = false;
   auto& p = properties_;
   Stream.SetPosition(base_position_);
   std::uint8_t b[8];
@@ -300,8 +301,10 @@ bool TTIFFGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex
   p.TileWidth = Value(kTileWidth, 0);
   p.TileLength = Value(kTileLength, 0);
   if (p.TileWidth > 0 && p.TileLength > 0) p.Flags |= ifTiled;
-  if (const auto extra = Values(kExtraSamples); !extra.empty())
+  if (const auto extra = Values(kExtraSamples); !extra.empty()) {
     p.HasAlpha = std::all_of(extra.begin(), extra.end(), [](std::uint32_t v) { return v <= 2; });
+    premultiplied_ = extra[0] == 1;
+  }
   p.BitsPerPixel = static_cast<std::uint8_t>(std::min<std::uint32_t>(std::uint32_t{p.BitsPerSample} * p.SamplesPerPixel, 255));
   if (p.ColorScheme == csYCbCr) {
     const auto sub = Values(kYCbCrSubsampling);
@@ -507,6 +510,9 @@ void TTIFFGraphic::LoadFromStream(TStream& Stream) {
   EndProgress();
   Progress(psStarting, 0, false, progress_rect_, gesTransfering);
 
+  // Colour stored multiplied by its alpha (associated alpha) is shown as
+  // the colour itself, which the bitmap's alpha then weighs.
+  const bool unpremultiply = has_alpha_ && premultiplied_;
   p.CurrentRow = 0;
   // Separate planes: all strips of the first sample, then all of the
   // second, and so on; strip s of each plane holds the same rows.
@@ -530,6 +536,8 @@ void TTIFFGraphic::LoadFromStream(TStream& Stream) {
         row_planes[k] = row.data();
       }
       color_manager_.ConvertPixelRow(row_planes, bitmap_.ScanLine(p.CurrentRow), p.Width);
+      if (unpremultiply)
+        UnpremultiplyAlpha({bitmap_.ScanLine(p.CurrentRow), std::size_t{p.Width} * 4});
       ++p.CurrentRow;
       RowProgress(p.CurrentRow - 1);
     }

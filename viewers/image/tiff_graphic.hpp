@@ -53,6 +53,7 @@ class TTIFFGraphic : public TImageLibGraphic {
   TStream* stream_ = nullptr;
   std::vector<Entry> entries_;
   std::vector<std::uint8_t> packed_;  // a strip's bytes as stored
+  bool premultiplied_ = false;  // the first extra sample is associated alpha
 };
 
 class TEPSGraphic : public TTIFFGraphic {

@@ -296,6 +296,8 @@ TEST_F(PictureInterop, TiffLayoutsDecodeToTheMakersPixels) {
       {"planar-none.tif", 0}, {"planar-packbits.tif", 0}, {"planar-zip.tif", 0}, {"planar-strips.tif", 0},
       // CIELab at 8 and 16 bits; the maker's conversion rounds its own way.
       {"lab.tif", 1}, {"lab16.tif", 1},
+      // Colour stored multiplied by its alpha.
+      {"assoc.tif", 1},
   };
   for (const auto& [name, tolerance] : fixtures) {
     SCOPED_TRACE(name);
