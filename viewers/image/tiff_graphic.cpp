@@ -114,6 +114,27 @@ std::uint64_t MostPerByte(const TImageProperties& p) {
   }
 }
 
+// Grey samples stored multiplied by their alpha, divided by it again in
+// place: samples of 8 or 16 bits (words in the file's byte order), step
+// bytes from one pixel's samples to the next's.
+void UnpremultiplyGrey(std::uint8_t* grey, const std::uint8_t* alpha, std::size_t step, std::uint32_t count,
+                       bool wide, bool big) {
+  auto get = [&](const std::uint8_t* q) -> unsigned {
+    return !wide ? q[0] : big ? (q[0] << 8) | q[1] : q[0] | (q[1] << 8);
+  };
+  const std::uint64_t top = wide ? 65535 : 255;
+  for (std::uint32_t i = 0; i < count; ++i, grey += step, alpha += step) {
+    const unsigned a = get(alpha);
+    const auto v = static_cast<unsigned>(a == 0 ? 0 : std::min<std::uint64_t>(top, (get(grey) * top + a / 2) / a));
+    if (!wide) {
+      grey[0] = static_cast<std::uint8_t>(v);
+    } else {
+      grey[big ? 0 : 1] = static_cast<std::uint8_t>(v >> 8);
+      grey[big ? 1 : 0] = static_cast<std::uint8_t>(v);
+    }
+  }
+}
+
 bool IsFaxOrJpeg(TImageCompression c) {
   switch (c) {
     case cmFax3: case cmFax4: case cmFaxHuffman: case cmFaxHuffmanWord: case cmJPEG: case cmOldJPEG: return true;
@@ -511,12 +532,16 @@ void TTIFFGraphic::LoadFromStream(TStream& Stream) {
   Progress(psStarting, 0, false, progress_rect_, gesTransfering);
 
   // Colour stored multiplied by its alpha (associated alpha) is shown as
-  // the colour itself, which the bitmap's alpha then weighs.
+  // the colour itself, which the bitmap's alpha then weighs; grey, which
+  // keeps no alpha in the bitmap, is divided before conversion.
   const bool unpremultiply = has_alpha_ && premultiplied_;
+  const bool unpremultiply_grey = source == csGrayAlpha && premultiplied_;
+  const std::size_t sample_bytes = bits == 16 ? 2 : 1;
   p.CurrentRow = 0;
   // Separate planes: all strips of the first sample, then all of the
   // second, and so on; strip s of each plane holds the same rows.
-  const std::size_t strips_per_plane = separate ? (p.Height + RowsOfStrip(0) - 1) / RowsOfStrip(0) : strips;
+  const std::size_t strips_per_plane =
+      separate ? static_cast<std::size_t>((std::uint64_t{p.Height} + RowsOfStrip(0) - 1) / RowsOfStrip(0)) : strips;
   std::vector<std::vector<std::uint8_t>> strip(planes_used);
   std::vector<const void*> row_planes(planes_used);
   for (std::size_t s = 0; s < strips_per_plane && p.CurrentRow < p.Height; ++s) {
@@ -534,6 +559,12 @@ void TTIFFGraphic::LoadFromStream(TStream& Stream) {
         std::span<std::uint8_t> row(strip[k].data() + pos, static_cast<std::size_t>(row_bytes));
         if (predictor) UndoPredictor(row, separate ? 1 : p.SamplesPerPixel);
         row_planes[k] = row.data();
+      }
+      if (unpremultiply_grey) {
+        std::uint8_t* grey = strip[0].data() + pos;
+        const std::uint8_t* alpha = separate ? strip[1].data() + pos : grey + sample_bytes;
+        UnpremultiplyGrey(grey, alpha, separate ? sample_bytes : 2 * sample_bytes, p.Width, sample_bytes == 2,
+                          p.Flags & ifBigEndian);
       }
       color_manager_.ConvertPixelRow(row_planes, bitmap_.ScanLine(p.CurrentRow), p.Width);
       if (unpremultiply)
