@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "viewers/image/sample_helpers.hpp"
+
 namespace quarno {
 
 namespace {
@@ -121,12 +123,6 @@ const StepTable& BlackSteps() {
   return steps;
 }
 
-std::uint8_t ReverseBits(std::uint8_t b) {
-  b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
-  b = static_cast<std::uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
-  return static_cast<std::uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
-}
-
 }  // namespace
 
 TCCITTDecoder::TCCITTDecoder(std::uint32_t Options, bool SwapBits, bool WordAligned, std::uint32_t Width)
@@ -144,7 +140,7 @@ void TCCITTDecoder::Start(std::span<const std::uint8_t> source, std::span<std::u
   if (SwapBits) {
     // Reversed on a copy: the caller's bytes are its own.
     swapped_.assign(in_.begin(), in_.end());
-    for (auto& b : swapped_) b = ReverseBits(b);
+    ReverseBits(swapped_);
     in_ = swapped_;
   }
   out_ = target.first(out_size);
@@ -215,6 +211,10 @@ std::int32_t TCCITTDecoder::FindRun() {
     node = static_cast<std::size_t>(tree[0].Child[bit]);
     ConsumeBit();
   }
+  // The input ended: a code that took its very last bit is still whole
+  // (the walk above only learns that from the bit after it).
+  const Node& last = tree[node];
+  if (node != 0 && last.Child[0] == 0 && last.Child[1] == 0) return total + last.Value;
   return total;
 }
 

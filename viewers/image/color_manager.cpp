@@ -127,6 +127,23 @@ SampleFn PickSampleFn(int source_bits, int target_bits, bool gamma, bool swap) {
 
 bool Is8Or16(int bits) { return bits == 8 || bits == 16; }
 
+// CIE L*a*b* (white at L 100, a and b 0) to linear sRGB through XYZ, with
+// the white of daylight (D65) that sRGB itself takes.
+void LabToLinearRgb(double l, double a, double b, double rgb[3]) {
+  auto inverse = [](double t) { return t > 6.0 / 29 ? t * t * t : 3 * (6.0 / 29) * (6.0 / 29) * (t - 4.0 / 29); };
+  const double fy = (l + 16) / 116;
+  const double x = 0.95047 * inverse(fy + a / 500), y = inverse(fy), z = 1.08883 * inverse(fy - b / 200);
+  rgb[0] = 3.2404542 * x - 1.5371385 * y - 0.4985314 * z;
+  rgb[1] = -0.9692660 * x + 1.8760108 * y + 0.0415560 * z;
+  rgb[2] = 0.0556434 * x - 0.2040259 * y + 1.0572252 * z;
+}
+
+// Linear light to the sRGB curve, 0 to 1.
+double EncodeSrgb(double v) {
+  if (v <= 0.0031308) return 12.92 * v;
+  return 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+}
+
 // Writes samples of one pixel into an interleaved target row.
 struct SampleWriter {
   std::uint8_t* p;
@@ -432,36 +449,27 @@ void TColorManager::ConvertLab(std::span<const void* const> source, void* target
   const int sb = source_bits_, tb = target_bits_;
   if (!Is8Or16(sb) || !Is8Or16(tb)) return;
   const bool scaled = source_flags_ & cfLabScaled, offset = source_flags_ & cfLabOffset;
+  const bool swap = (source_flags_ & cfSwapBytes) && sb == 16;
+  const double top = sb == 16 ? 65535 : 255;
   SampleReader in(source, sb, 3);
   SampleWriter out{static_cast<std::uint8_t*>(target), tb / 8, (target_flags_ & cfAlpha) ? 4 : 3};
+  // a and b: around the middle of the range with the offset, else signed
+  // numbers; a 16-bit sample counts 256 steps for one.
   auto chroma = [&](unsigned raw) -> double {
-    if (offset) return static_cast<double>(raw) - 128;
-    // Without the offset a and b are signed bytes (of a word: its first byte).
-    return static_cast<std::int8_t>(raw & 0xFF);
+    if (sb == 16) return offset ? (static_cast<double>(raw) - 32768) / 256 : static_cast<std::int16_t>(raw) / 256.0;
+    return offset ? static_cast<double>(raw) - 128 : static_cast<std::int8_t>(raw & 0xFF);
   };
+  auto sample = [&](int k) { return swap ? Swap16(in.Get(k)) : in.Get(k); };
   MaskedPixels selected(mask);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (selected.Next()) {
-      double l = in.Get(0);
-      if (scaled) l /= 2.55;
-      const double a = chroma(in.Get(1)), b = chroma(in.Get(2));
-      double x, y, z;
-      if (l < 7.9996) {
-        y = l / 903.3;
-        x = a / 3893.5 + y;
-        z = y - b / 1557.4;
-      } else {
-        const double fy = (l + 16) / 116;
-        x = std::pow(a / 500 + fy, 3);
-        y = fy * fy * fy;
-        z = std::pow(fy - b / 200, 3);
-      }
-      const double rgb[3] = {2.998 * x - 1.458 * y - 0.541 * z, -0.952 * x + 1.893 * y + 0.059 * z,
-                             0.099 * x - 0.198 * y + 1.099 * z};
+      const double l = scaled ? sample(0) * 100 / top : sample(0);
+      double linear[3];
+      LabToLinearRgb(l, chroma(sample(1)), chroma(sample(2)), linear);
       unsigned result[3];
       for (int c = 0; c < 3; ++c) {
-        const unsigned v = static_cast<unsigned>(Clamp255(RoundEven(rgb[c] * 255)));
-        result[c] = (tb == 16 && sb == 8) ? v * 257 : v;
+        const double v = std::clamp(EncodeSrgb(linear[c]), 0.0, 1.0);
+        result[c] = static_cast<unsigned>(std::lrint(v * (tb == 16 ? 65535 : 255)));
       }
       out.PutColor(reverse_channels_, result[0], result[1], result[2]);
       in.Next();

@@ -20,6 +20,26 @@ void SwapLong(std::span<std::uint32_t> words) {
   for (auto& w : words) w = SwapLong(w);
 }
 
+std::uint8_t ReverseBits(std::uint8_t b) {
+  b = static_cast<std::uint8_t>((b & 0xF0) >> 4 | (b & 0x0F) << 4);
+  b = static_cast<std::uint8_t>((b & 0xCC) >> 2 | (b & 0x33) << 2);
+  return static_cast<std::uint8_t>((b & 0xAA) >> 1 | (b & 0x55) << 1);
+}
+
+void ReverseBits(std::span<std::uint8_t> bytes) {
+  for (auto& b : bytes) b = ReverseBits(b);
+}
+
+void UnpremultiplyAlpha(std::span<std::uint8_t> pixels) {
+  for (std::size_t i = 0; i + 4 <= pixels.size(); i += 4) {
+    const unsigned alpha = pixels[i + 3];
+    for (std::size_t k = 0; k < 3; ++k) {
+      const unsigned colour = alpha == 0 ? 0 : (pixels[i + k] * 255u + alpha / 2) / alpha;
+      pixels[i + k] = static_cast<std::uint8_t>(std::min(255u, colour));
+    }
+  }
+}
+
 namespace {
 
 // Adds every byte from `from` on to the one kStep before it, with the

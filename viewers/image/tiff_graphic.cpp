@@ -114,6 +114,34 @@ std::uint64_t MostPerByte(const TImageProperties& p) {
   }
 }
 
+// Grey samples stored multiplied by their alpha, divided by it again in
+// place: samples of 8 or 16 bits (words in the file's byte order), step
+// bytes from one pixel's samples to the next's.
+void UnpremultiplyGrey(std::uint8_t* grey, const std::uint8_t* alpha, std::size_t step, std::uint32_t count,
+                       bool wide, bool big) {
+  auto get = [&](const std::uint8_t* q) -> unsigned {
+    return !wide ? q[0] : big ? (q[0] << 8) | q[1] : q[0] | (q[1] << 8);
+  };
+  const std::uint64_t top = wide ? 65535 : 255;
+  for (std::uint32_t i = 0; i < count; ++i, grey += step, alpha += step) {
+    const unsigned a = get(alpha);
+    const auto v = static_cast<unsigned>(a == 0 ? 0 : std::min<std::uint64_t>(top, (get(grey) * top + a / 2) / a));
+    if (!wide) {
+      grey[0] = static_cast<std::uint8_t>(v);
+    } else {
+      grey[big ? 0 : 1] = static_cast<std::uint8_t>(v >> 8);
+      grey[big ? 1 : 0] = static_cast<std::uint8_t>(v);
+    }
+  }
+}
+
+bool IsFaxOrJpeg(TImageCompression c) {
+  switch (c) {
+    case cmFax3: case cmFax4: case cmFaxHuffman: case cmFaxHuffmanWord: case cmJPEG: case cmOldJPEG: return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 std::uint32_t TTIFFGraphic::Number(const std::uint8_t* p, int size) const {
@@ -245,6 +273,7 @@ float TTIFFGraphic::FloatValue(std::uint16_t tag, float fallback) const {
 bool TTIFFGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex) {
   TImageLibGraphic::ReadImageProperties(Stream, ImageIndex);
   stream_ = &Stream;
+  premultiplied_ = false;
   auto& p = properties_;
   Stream.SetPosition(base_position_);
   std::uint8_t b[8];
@@ -293,8 +322,10 @@ bool TTIFFGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex
   p.TileWidth = Value(kTileWidth, 0);
   p.TileLength = Value(kTileLength, 0);
   if (p.TileWidth > 0 && p.TileLength > 0) p.Flags |= ifTiled;
-  if (const auto extra = Values(kExtraSamples); !extra.empty())
+  if (const auto extra = Values(kExtraSamples); !extra.empty()) {
     p.HasAlpha = std::all_of(extra.begin(), extra.end(), [](std::uint32_t v) { return v <= 2; });
+    premultiplied_ = extra[0] == 1;
+  }
   p.BitsPerPixel = static_cast<std::uint8_t>(std::min<std::uint32_t>(std::uint32_t{p.BitsPerSample} * p.SamplesPerPixel, 255));
   if (p.ColorScheme == csYCbCr) {
     const auto sub = Values(kYCbCrSubsampling);
@@ -304,10 +335,9 @@ bool TTIFFGraphic::ReadImageProperties(TStream& Stream, std::uint32_t ImageIndex
   return true;
 }
 
-void TTIFFGraphic::UndoPredictor(std::span<std::uint8_t> row) const {
+void TTIFFGraphic::UndoPredictor(std::span<std::uint8_t> row, std::size_t spp) const {
   // Horizontal differencing works on samples: bytes for 8 bits, words (in
   // the file's byte order) for 16.
-  const std::size_t spp = properties_.SamplesPerPixel;
   if (properties_.BitsPerSample == 8) {
     // Running sums held in registers: adding the byte just stored would
     // wait on that store for every sample.
@@ -353,6 +383,37 @@ std::unique_ptr<TDecoder> TTIFFGraphic::MakeDecoder(std::uint32_t bytes_per_row,
     default: break;
   }
   GraphicErrorEx(gesUnsupportedFeature, {gesCompressionScheme, ShortName()});
+}
+
+std::uint32_t TTIFFGraphic::RowsOfStrip(std::size_t s) const {
+  const auto& p = properties_;
+  const std::uint32_t listed = p.RowsPerStrip[std::min(s, p.RowsPerStrip.size() - 1)];
+  // Never 0, never past the picture.
+  return listed == 0 ? p.Height : std::min(listed, p.Height);
+}
+
+void TTIFFGraphic::ReadStrip(TStream& Stream, TDecoder* decoder, std::uint32_t offset, std::uint32_t count,
+                             bool reverse_bits, std::vector<std::uint8_t>& strip) {
+  const std::int64_t file_end = Stream.Size();
+  const std::int64_t at = base_position_ + offset;
+  const std::int64_t available = std::max<std::int64_t>(file_end - at, 0);
+  Stream.SetPosition(std::min(at, file_end));
+  if (decoder) {
+    const std::int64_t size = std::min<std::int64_t>(count, available);
+    packed_.resize(static_cast<std::size_t>(size));
+    const std::int64_t got = Stream.Read(packed_.data(), size);
+    packed_.resize(static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+    if (reverse_bits) ReverseBits(packed_);
+    std::span<const std::uint8_t> source_bytes(packed_);
+    std::span<std::uint8_t> target_bytes(strip);
+    decoder->Decode(source_bytes, target_bytes,
+                    static_cast<std::int32_t>(std::min<std::uint64_t>(source_bytes.size(), 0x7FFFFFFF)),
+                    static_cast<std::int32_t>(std::min<std::uint64_t>(strip.size(), 0x7FFFFFFF)));
+  } else {
+    const std::int64_t got =
+        Stream.Read(strip.data(), std::min<std::int64_t>(static_cast<std::int64_t>(strip.size()), available));
+    if (reverse_bits) ReverseBits(std::span(strip).first(static_cast<std::size_t>(std::max<std::int64_t>(got, 0))));
+  }
 }
 
 void TTIFFGraphic::LoadFromStream(TStream& Stream) {
@@ -426,6 +487,15 @@ void TTIFFGraphic::LoadFromStream(TStream& Stream) {
     palette = color_manager_.BuildGrayPalette(p.Flags & ifMinIsWhite);
   }
   const std::uint64_t bytes_per_row = (std::uint64_t{bits} * p.SamplesPerPixel * p.Width + 7) / 8;
+  // Samples kept in planes of their own: each plane's rows hold one sample
+  // a pixel, and as many planes are read as the colours need.
+  const bool separate = p.PlanarConfig == 2 && p.SamplesPerPixel > 1;
+  if (separate && (p.Compression == cmJPEG || p.Compression == cmOldJPEG))
+    GraphicErrorEx(gesUnsupportedFeature, {"JPEG strips in separate colour planes are", ShortName()});
+  if (separate && p.ColorScheme == csYCbCr && (p.YCbCrSubsampling[0] != 1 || p.YCbCrSubsampling[1] != 1))
+    GraphicErrorEx(gesUnsupportedFeature, {"Subsampled colour planes are", ShortName()});
+  const std::uint64_t row_bytes = separate ? (std::uint64_t{bits} * p.Width + 7) / 8 : bytes_per_row;
+  const std::size_t planes_used = !separate ? 1 : source == csGrayAlpha ? 2 : needed;
   if (p.Compression == cmJPEG) {
     if (const Entry* e = Find(kJPEGTables)) p.JPEGTables = RawBytes(*e);
   }
@@ -453,41 +523,52 @@ void TTIFFGraphic::LoadFromStream(TStream& Stream) {
   bitmap_.SetPalette(palette);
 
   const bool predictor = p.Compression != cmNone && p.Predictor == 2;
+  // Bytes kept with their bits in reverse order are turned round before
+  // any decoding; the fax decoders turn their own, and JPEG strips are
+  // never stored turned.
+  const bool reverse_bits = (p.Flags & ifReversedBits) && !IsFaxOrJpeg(p.Compression);
   if (decoder) decoder->DecodeInit();
   EndProgress();
   Progress(psStarting, 0, false, progress_rect_, gesTransfering);
 
-  const std::int64_t file_end = Stream.Size();
+  // Colour stored multiplied by its alpha (associated alpha) is shown as
+  // the colour itself, which the bitmap's alpha then weighs; grey, which
+  // keeps no alpha in the bitmap, is divided before conversion.
+  const bool unpremultiply = has_alpha_ && premultiplied_;
+  const bool unpremultiply_grey = source == csGrayAlpha && premultiplied_;
+  const std::size_t sample_bytes = bits == 16 ? 2 : 1;
   p.CurrentRow = 0;
-  std::vector<std::uint8_t> strip, packed;
-  const void* planes[1];
-  for (std::size_t s = 0; s < strips && p.CurrentRow < p.Height; ++s) {
+  // Separate planes: all strips of the first sample, then all of the
+  // second, and so on; strip s of each plane holds the same rows.
+  const std::size_t strips_per_plane =
+      separate ? static_cast<std::size_t>((std::uint64_t{p.Height} + RowsOfStrip(0) - 1) / RowsOfStrip(0)) : strips;
+  std::vector<std::vector<std::uint8_t>> strip(planes_used);
+  std::vector<const void*> row_planes(planes_used);
+  for (std::size_t s = 0; s < strips_per_plane && p.CurrentRow < p.Height; ++s) {
     p.CurrentStrip = static_cast<std::int32_t>(s);
-    const std::uint32_t listed = p.RowsPerStrip[std::min(s, p.RowsPerStrip.size() - 1)];
-    // Rows a strip holds: never 0, never past the picture.
-    const std::uint32_t rows = listed == 0 ? p.Height : std::min(listed, p.Height);
-    const std::uint64_t strip_size = rows * bytes_per_row;
-    if (strip_size > 2 * TBitmapData::kMaxBytes) GraphicErrorEx(gesInvalidImage, {ShortName()});
-    strip.assign(static_cast<std::size_t>(strip_size), 0);
-    const std::int64_t at = base_position_ + offsets[s];
-    const std::int64_t available = std::max<std::int64_t>(file_end - at, 0);
-    Stream.SetPosition(std::min(at, file_end));
-    if (decoder) {
-      const std::int64_t size = std::min<std::int64_t>(counts[s], available);
-      packed.resize(static_cast<std::size_t>(size));
-      const std::int64_t got = Stream.Read(packed.data(), size);
-      std::span<const std::uint8_t> source_bytes(packed.data(), static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
-      std::span<std::uint8_t> target_bytes(strip);
-      decoder->Decode(source_bytes, target_bytes, static_cast<std::int32_t>(std::min<std::uint64_t>(source_bytes.size(), 0x7FFFFFFF)),
-                      static_cast<std::int32_t>(std::min<std::uint64_t>(strip_size, 0x7FFFFFFF)));
-    } else {
-      Stream.Read(strip.data(), std::min<std::int64_t>(static_cast<std::int64_t>(strip_size), available));
+    const std::uint64_t strip_size = RowsOfStrip(s) * row_bytes;
+    if (strip_size * planes_used > 2 * TBitmapData::kMaxBytes) GraphicErrorEx(gesInvalidImage, {ShortName()});
+    for (std::size_t k = 0; k < planes_used; ++k) {
+      strip[k].assign(static_cast<std::size_t>(strip_size), 0);
+      // A plane the file names no strip for stays blank.
+      const std::size_t index = k * strips_per_plane + s;
+      if (index < strips) ReadStrip(Stream, decoder.get(), offsets[index], counts[index], reverse_bits, strip[k]);
     }
-    for (std::uint64_t pos = 0; p.CurrentRow < p.Height && pos + bytes_per_row <= strip_size; pos += bytes_per_row) {
-      std::span<std::uint8_t> row(strip.data() + pos, static_cast<std::size_t>(bytes_per_row));
-      if (predictor) UndoPredictor(row);
-      planes[0] = row.data();
-      color_manager_.ConvertPixelRow(planes, bitmap_.ScanLine(p.CurrentRow), p.Width);
+    for (std::uint64_t pos = 0; p.CurrentRow < p.Height && pos + row_bytes <= strip_size; pos += row_bytes) {
+      for (std::size_t k = 0; k < planes_used; ++k) {
+        std::span<std::uint8_t> row(strip[k].data() + pos, static_cast<std::size_t>(row_bytes));
+        if (predictor) UndoPredictor(row, separate ? 1 : p.SamplesPerPixel);
+        row_planes[k] = row.data();
+      }
+      if (unpremultiply_grey) {
+        std::uint8_t* grey = strip[0].data() + pos;
+        const std::uint8_t* alpha = separate ? strip[1].data() + pos : grey + sample_bytes;
+        UnpremultiplyGrey(grey, alpha, separate ? sample_bytes : 2 * sample_bytes, p.Width, sample_bytes == 2,
+                          p.Flags & ifBigEndian);
+      }
+      color_manager_.ConvertPixelRow(row_planes, bitmap_.ScanLine(p.CurrentRow), p.Width);
+      if (unpremultiply)
+        UnpremultiplyAlpha({bitmap_.ScanLine(p.CurrentRow), std::size_t{p.Width} * 4});
       ++p.CurrentRow;
       RowProgress(p.CurrentRow - 1);
     }

@@ -1,5 +1,5 @@
 // TIFF pictures (the first image of a file, in strips, samples of a pixel
-// together) and the TIFF preview that an encapsulated PostScript file may
+// together or in planes of their own) and the TIFF preview that an encapsulated PostScript file may
 // carry. Neither writes its format.
 #pragma once
 
@@ -42,10 +42,18 @@ class TTIFFGraphic : public TImageLibGraphic {
   std::vector<float> FloatValues(std::uint16_t tag) const;
   std::vector<std::uint8_t> RawBytes(const Entry& e) const;
   std::unique_ptr<TDecoder> MakeDecoder(std::uint32_t bytes_per_row, std::uint32_t t4_options);
-  void UndoPredictor(std::span<std::uint8_t> row) const;
+  void UndoPredictor(std::span<std::uint8_t> row, std::size_t samples_per_pixel) const;
+  // Rows strip s holds: never 0, never past the picture.
+  std::uint32_t RowsOfStrip(std::size_t s) const;
+  // One strip's rows into strip (sized and zeroed by the caller), through
+  // the decoder when there is one; what the file lacks stays zero.
+  void ReadStrip(TStream& Stream, TDecoder* decoder, std::uint32_t offset, std::uint32_t count, bool reverse_bits,
+                 std::vector<std::uint8_t>& strip);
 
   TStream* stream_ = nullptr;
   std::vector<Entry> entries_;
+  std::vector<std::uint8_t> packed_;  // a strip's bytes as stored
+  bool premultiplied_ = false;  // the first extra sample is associated alpha
 };
 
 class TEPSGraphic : public TTIFFGraphic {

@@ -55,6 +55,8 @@ TEST(CCITTDecoders, ModifiedHuffmanRows) {
       {"run clipped to the row", 4, false, "0111 0000101 0000", {0x30, 0x00}},
       // Word alignment counts from the start of the output, not memory.
       {"word-aligned rows", 8, true, "0111 11 1011 | 1000 10 0111", {0x30, 0x00, 0x1C, 0x00}},
+      // The last code (black 6, "0010") ends on the input's last bit.
+      {"last code ends the input", 8, false, "0111 0010", {0x3F}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,6 +92,8 @@ TEST(CCITTDecoders, Group3RowsBetweenEndOfLineCodes) {
       {"row ended early", eol + "0111 11" + eol + "10011", {0x30, 0x00}},
       // Runs past the output's end are dropped.
       {"more rows than room", eol + "0111 11 1011" + eol + "0111 11 1011" + eol + "0111 11 1011", {0x30, 0x30}},
+      // The last code (black 6, "0010") ends on the input's last bit.
+      {"last code ends the input", "0000" + eol + "0111 0010", {0x3F}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -85,6 +85,16 @@ TEST(ColorManager, RowConvertersAgainstReferenceValues) {
       {"lab white", {8, 8, 3, 3, csCIELab, csRGB, lab}, {255, 128, 128}, 1, {255, 255, 255}},
       {"lab black", {8, 8, 3, 3, csCIELab, csRGB, lab}, {0, 128, 128}, 1, {0, 0, 0}},
       {"lab signed white", {8, 8, 3, 3, csCIELab, csRGB, cfLabScaled}, {255, 0, 0}, 1, {255, 255, 255}},
+      // Between white and black the sRGB curve applies: L 53.7 is the middle
+      // grey, L 9.8 a +30 b +15 the dark red 64 0 0 (D65 white).
+      {"lab signed mid grey", {8, 8, 3, 3, csCIELab, csRGB, cfLabScaled}, {137, 0, 0}, 1, {128, 128, 128}},
+      {"lab offset mid grey", {8, 8, 3, 3, csCIELab, csRGB, lab}, {137, 128, 128}, 1, {128, 128, 128}},
+      {"lab signed dark red", {8, 8, 3, 3, csCIELab, csRGB, cfLabScaled}, {25, 30, 15}, 1, {64, 0, 1}},
+      // 16-bit a and b are signed words of 256 steps a unit: red, then a
+      // green of a -21.6 b +19.5.
+      {"lab 16 red", {16, 8, 3, 3, csCIELab, csRGB, cfLabScaled}, Words({34891, 20480, 17152}), 1, {255, 1, 1}},
+      {"lab 16 negative a", {16, 8, 3, 3, csCIELab, csRGB, cfLabScaled}, Words({20000, 60000, 5000}), 1,
+       {45, 80, 40}},
       {"indexed 16 to 16 swapped", {16, 16, 1, 1, csIndexed, csIndexed, cfSwapBytes}, {0x12, 0x34}, 1,
        {0x34, 0x12}},
       {"indexed 16 to 8", {16, 8, 1, 1, csIndexed, csIndexed}, Words({0xFFFF, 0x0101}), 2, {255, 1}},

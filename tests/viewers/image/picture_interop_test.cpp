@@ -256,6 +256,52 @@ TEST_F(PictureInterop, RefusedFilesEndWithTheLibrarysMessage) {
   }
 }
 
+// TIFF layouts the peers write and read back as the source: each decodes
+// here to the maker's own reading, colour weighted by alpha as above.
+TEST_F(PictureInterop, TiffLayoutsDecodeToTheMakersPixels) {
+  const fs::path data = fs::path(QUARNO_SOURCE_DIR) / "tests/viewers/image/data";
+  const struct {
+    const char* name;
+    int tolerance;
+  } fixtures[] = {
+      // The strip's last code ends on its last bit.
+      {"faxend.tif", 0},
+      // Bits of each byte stored in reverse order, plain and packed.
+      {"fill2-mono.tif", 0}, {"fill2-packbits.tif", 0},
+      // Each colour in a plane of its own: plain, packed, deflate with the
+      // predictor, and planes of several strips.
+      {"planar-none.tif", 0}, {"planar-packbits.tif", 0}, {"planar-zip.tif", 0}, {"planar-strips.tif", 0},
+      // CIELab at 8 and 16 bits; the maker's conversion rounds its own way.
+      {"lab.tif", 1}, {"lab16.tif", 1},
+      // Colour stored multiplied by its alpha; grey, shown without it.
+      {"assoc.tif", 1}, {"greyassoc16.tif", 1},
+  };
+  for (const auto& [name, tolerance] : fixtures) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir_ / (std::string(name) + ".pam");
+    const ToolResult r = RunTool(data / name, out);
+    ASSERT_EQ(r.exit_code, 0) << r.message;
+    const Pam ours = ReadPam(out), peer = ReadPam(data / (std::string(name) + ".pam"));
+    ASSERT_EQ(ours.width, peer.width);
+    ASSERT_EQ(ours.height, peer.height);
+    ASSERT_EQ(ours.tuple, peer.tuple);
+    ASSERT_EQ(ours.pixels.size(), peer.pixels.size());
+    int worst = 0, differing = 0;
+    for (std::size_t i = 0; i < ours.pixels.size(); i += ours.depth) {
+      int pixel = 0;
+      for (int k = 0; k < ours.depth; ++k) {
+        const int a = static_cast<unsigned char>(ours.pixels[i + k]);
+        const int b = static_cast<unsigned char>(peer.pixels[i + k]);
+        const int weight = (ours.depth == 4 && k != 3) ? static_cast<unsigned char>(peer.pixels[i + 3]) : 255;
+        pixel = std::max(pixel, std::abs(a - b) * weight / 255);
+      }
+      worst = std::max(worst, pixel);
+      differing += pixel > tolerance;
+    }
+    EXPECT_LE(worst, tolerance) << differing << " pixels differ";
+  }
+}
+
 // A flat picture packs close to deflate's own limit of 1032 bytes for one:
 // ImageMagick's white 16-bit RGB PNG of 4000 x 4000 packs about 950 to 1,
 // its grey TIFF about 830. Both open whole, so the check of a claim against

@@ -292,6 +292,10 @@ TEST(TIFFJPEGStrips, StripsThatDoNotFitThePictureRaise) {
       {"subsampling 2 x 2", tiff([](TiffBuilder& t) { t.Set(530, 3, {2, 2}); }, jpeg), "Improper JPEG sampling factors."},
       {"four samples", tiff([](TiffBuilder& t) { t.Set(277, 3, {4}).Set(258, 3, {8, 8, 8, 8}); }, jpeg),
        "Improper JPEG component count."},
+      // Each plane would be a JPEG stream of its own: said, not drawn as
+      // one picture.
+      {"separate planes", tiff([](TiffBuilder& t) { t.Set(284, 3, {2}); }, jpeg),
+       "Cannot load image. JPEG strips in separate colour planes are not supported for TIF/TIFF files."},
       {"tables that are not tables", tiff([](TiffBuilder& t) { t.SetRaw(347, 7, 6, Bytes{1, 2, 3, 4, 5, 6}); }, jpeg),
        "JPEG error #"},
       {"damaged data", tiff([](TiffBuilder&) {}, damaged), either},

@@ -152,6 +152,38 @@ done
 tiff2rgba jpeg.tif "$work/jpeg-rgba.tif"
 tifftopnm "$work/jpeg-rgba.tif" 2>/dev/null | pamtopam >jpeg.tif.pam
 
+# TIFF layouts from libtiff-tools and ImageMagick: colour planes kept apart
+# (plain, PackBits, deflate with the predictor, several strips), bits of
+# each byte in reverse order (1-bit plain, 8-bit PackBits), CIELab, colour
+# and 16-bit grey premultiplied by their alpha, and a Group 3 strip whose last code ends on
+# its last bit (two black on the last row, then 62 white: 16 bits after a
+# byte-aligned end-of-line code). tifftopnm is the oracle, ImageMagick for
+# CIELab and alpha.
+tiffcp -p separate -c none "$work/rgb.tif" planar-none.tif
+tiffcp -p separate -c packbits "$work/rgb.tif" planar-packbits.tif
+tiffcp -p separate -c zip:2 "$work/rgb.tif" planar-zip.tif
+tiffcp -p separate -c none -r 5 "$work/rgb.tif" planar-strips.tif
+pnmtotiff -none "$work/mono.pbm" >"$work/mono.tif" 2>/dev/null
+tiffcp -f lsb2msb -c none "$work/mono.tif" fill2-mono.tif
+tiffcp -f lsb2msb -c packbits "$work/rgb.tif" fill2-packbits.tif
+"$convert" raw.ppm -colorspace Lab -compress None lab.tif
+"$convert" raw.ppm -depth 16 -colorspace Lab -compress None lab16.tif
+"$convert" raw.ppm -alpha set -channel A -fx 'i/w' +channel -define tiff:alpha=associated -compress None assoc.tif
+"$convert" raw.ppm -colorspace gray -alpha set -channel A -fx 'i/w' +channel -depth 16 \
+  -define tiff:alpha=associated -compress None greyassoc16.tif
+"$convert" -size 64x8 xc:white -fill black -draw 'rectangle 10,1 40,5' -draw 'rectangle 0,7 1,7' -monochrome \
+  "$work/faxend.pbm"
+pnmtotiff -none "$work/faxend.pbm" >"$work/faxend.tif" 2>/dev/null
+tiffcp -c g3:1d:fill "$work/faxend.tif" faxend.tif
+for f in planar-none.tif planar-packbits.tif planar-zip.tif planar-strips.tif fill2-mono.tif fill2-packbits.tif \
+  faxend.tif; do
+  tifftopnm "$f" 2>/dev/null | pamdepth 255 | ppmtoppm | pamtopam >"$f.pam"
+done
+for f in lab.tif lab16.tif; do "$convert" "$f" -colorspace sRGB -depth 8 -type TrueColor pam:"$f.pam"; done
+"$convert" assoc.tif -depth 8 pam:assoc.tif.pam
+# Grey shows without its alpha: the colour under it is what must agree.
+"$convert" greyassoc16.tif -alpha off -depth 8 -type TrueColor pam:greyassoc16.tif.pam
+
 # Photoshop from ImageMagick: RGB run-length and raw, grey, 16-bit, CMYK,
 # RGB with alpha. ImageMagick's reading is the oracle.
 "$convert" raw.ppm -compress RLE rgb.psd
