@@ -154,9 +154,59 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
     EXPECT_EQ(LoadMessage(picture, drawn), "");
     EXPECT_FALSE(picture.Empty());
   }
+  // The square of 10 units is drawn where it lies in the frame.
   TMetafile picture;
   ASSERT_EQ(LoadMessage(picture, lying_header), "");
-  EXPECT_EQ(picture.ToQImage().pixel(50, 25) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(picture.ToQImage().pixel(2, 2) & 0xFFFFFF, 0x00FF00u);
+}
+
+// What drawing programs write: the background mode left transparent, a
+// letter's outline as a set of polygons with an empty one among them, shapes
+// that keep away from the frame's edges. Each is drawn as its maker drew it.
+TEST(Metafile, DrawingProgramsMetafilesAreDrawnAsTheirMakersDrewThem) {
+  constexpr QRgb kWhite = 0xFFFFFF, kBrush = 0xDC3912;  // the brush, red 220 green 57 blue 18
+  // A 400-unit square at 144 units an inch: 200 x 200 pixels, a pixel for
+  // two units.
+  auto canvas = [] {
+    MetafileBuilder m(400, 400, 144);
+    m.Window(0, 0, 400, 400).NoPen(0).Brush(0x1239DC, 1);
+    return m;
+  };
+  struct Probe {
+    int x, y;  // in pixels
+    QRgb colour;
+  };
+  const struct {
+    const char* name;
+    MetafileBuilder file;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"a brush is its own colour whatever the background mode",
+       canvas().BackgroundMode(1).Rectangle(0, 0, 400, 400),
+       {{100, 100, kBrush}, {2, 2, kBrush}}},
+      {"a set of polygons with an empty one is drawn",
+       canvas().PolyPolygon({{{0, 0}, {400, 0}, {400, 400}, {0, 400}}, {}}),
+       {{100, 100, kBrush}, {2, 197, kBrush}}},
+      {"shapes away from the edges keep their margins",
+       canvas().Rectangle(100, 100, 300, 300),
+
+       {{100, 100, kBrush}, {60, 60, kBrush}, {40, 40, kWhite}, {160, 160, kWhite}, {10, 190, kWhite}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMetafile picture;
+    const std::string message = LoadMessage(picture, c.file.Build());
+    EXPECT_EQ(message, "");
+    const QImage image = picture.ToQImage();
+    EXPECT_EQ(image.size(), QSize(200, 200));
+    if (!message.empty() || image.size() != QSize(200, 200)) continue;
+    for (const Probe& p : c.probes) {
+      const QRgb pixel = image.pixel(p.x, p.y);
+      EXPECT_TRUE(std::abs(qRed(pixel) - qRed(p.colour)) <= 2 && std::abs(qGreen(pixel) - qGreen(p.colour)) <= 2 &&
+                  std::abs(qBlue(pixel) - qBlue(p.colour)) <= 2)
+          << "at " << p.x << "," << p.y << ": " << std::hex << (pixel & 0xFFFFFF);
+    }
+  }
 }
 
 // Every record that carries a bitmap, with the words before it.
