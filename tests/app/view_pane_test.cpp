@@ -150,8 +150,9 @@ TEST_F(ViewPaneTest, FilePaneThumbnailsReadEveryKindThePicturePageReads) {
     EXPECT_EQ(thumb.pixel(30, 40) & 0xFFFFFF, 0xFF0000u);  // the picture, not the icon
   }
   // Enhanced metafiles are drawn for their thumbnail and on the picture page.
-  test::EnhancedMetafileBuilder emf(20, 10);
-  emf.NoPen().Brush(0x0000FF, 1).Rectangle(0, 0, 100, 100).Brush(0xFF0000, 2).Ellipse(100, 0, 200, 100);
+  // 5 x 2.5 inches: 360 x 179 pixels at 72 dots per inch.
+  test::EnhancedMetafileBuilder emf(127, 63);
+  emf.NoPen().Brush(0x0000FF, 1).Rectangle(0, 0, 635, 630).Brush(0xFF0000, 2).Ellipse(635, 0, 1270, 630);
   const auto emf_bytes = emf.Build();
   const std::string shapes = Write("shapes.emf", std::string(emf_bytes.begin(), emf_bytes.end()));
   const QImage emf_thumb = MakeThumbnail(shapes, icon, QSize(60, 80), {});
@@ -161,8 +162,8 @@ TEST_F(ViewPaneTest, FilePaneThumbnailsReadEveryKindThePicturePageReads) {
   EXPECT_EQ(pane.ActivePage(), "Picture");
   ASSERT_FALSE(pane.Image()->pixmap().isNull());
   const QImage shown = pane.Image()->pixmap().toImage();
-  EXPECT_EQ(shown.size(), QSize(200, 100));
-  EXPECT_EQ(shown.pixel(150, 50) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(shown.size(), QSize(360, 179));
+  EXPECT_EQ(shown.pixel(270, 90) & 0xFFFFFF, 0x0000FFu);
   // A kind the registry does not know gets the icon.
   const QImage other = MakeThumbnail(Write("notes.xyz", "text"), icon, QSize(60, 80), {});
   EXPECT_EQ(other.pixel(30, 40) & 0xFFFFFF, 0x0000FFu);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace quarno::test {
@@ -14,11 +15,14 @@ class EnhancedMetafileBuilder {
  public:
   using Bytes = std::vector<std::uint8_t>;
 
-  // A frame of width_mm x height_mm on a device of 10 pixels a millimetre, so
-  // the picture is 10 times as many pixels as millimetres.
+  // A frame of width_mm x height_mm on a device of 10 pixels a millimetre:
+  // shapes are placed in those pixels, 0 to 10 x width_mm across.
   EnhancedMetafileBuilder(int width_mm, int height_mm) : width_mm_(width_mm), height_mm_(height_mm) {}
 
   EnhancedMetafileBuilder& Record(std::uint32_t type, std::initializer_list<std::int32_t> values) {
+    return RecordOf(type, std::vector<std::int32_t>(values));
+  }
+  EnhancedMetafileBuilder& RecordOf(std::uint32_t type, const std::vector<std::int32_t>& values) {
     auto PutLe = [this](std::uint64_t v) {
       for (int i = 0; i < 4; ++i) records_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
     };
@@ -64,6 +68,35 @@ class EnhancedMetafileBuilder {
   }
   EnhancedMetafileBuilder& Ellipse(int left, int top, int right, int bottom) {
     return Record(42, {left, top, right, bottom});
+  }
+
+  // A pen `width` units wide of colour 0x00BBGGRR made as object `index` and
+  // selected; dashed by `dashes` (dash, gap, ...) when there are any, solid
+  // otherwise. Flat ends.
+  EnhancedMetafileBuilder& Pen(std::uint32_t color, int width, int index, std::initializer_list<std::int32_t> dashes = {}) {
+    std::vector<std::int32_t> values = {index, 0, 0, 0, 0};
+    values.push_back(0x10200 | (dashes.size() ? 7 : 0));  // geometric, flat ends, its own dashes
+    values.push_back(width);
+    values.push_back(0);  // a solid brush
+    values.push_back(static_cast<std::int32_t>(color));
+    values.push_back(0);
+    values.push_back(static_cast<std::int32_t>(dashes.size()));
+    values.insert(values.end(), dashes.begin(), dashes.end());
+    RecordOf(95, values);
+    return Record(37, {index});
+  }
+  // A path of records stroked with the pen: lines from the first point to
+  // each next one, closed before it is stroked when `closed`.
+  EnhancedMetafileBuilder& StrokedPath(std::initializer_list<std::pair<int, int>> points, bool closed = false) {
+    Record(59, {});  // begin
+    bool first = true;
+    for (const auto& [x, y] : points) {
+      Record(first ? 27 : 54, {x, y});
+      first = false;
+    }
+    if (closed) Record(61, {});
+    Record(60, {});  // end
+    return Record(64, {0, 0, -1, -1});
   }
 
   Bytes Build() const {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,39 @@ class WindowsMetafileBuilder {
     ++objects_;
     return *this;
   }
+  // A set of polygons filled as one shape; a polygon may have no points.
+  WindowsMetafileBuilder& PolyPolygon(std::initializer_list<std::vector<std::pair<int, int>>> polygons) {
+    std::size_t points = 0;
+    for (const auto& polygon : polygons) points += polygon.size();
+    PutLe(records_, 4 + polygons.size() + 2 * points, 4);
+    PutLe(records_, 0x0538, 2);
+    PutLe(records_, polygons.size(), 2);
+    for (const auto& polygon : polygons) PutLe(records_, polygon.size(), 2);
+    for (const auto& polygon : polygons) {
+      for (const auto& [x, y] : polygon) {
+        PutLe(records_, static_cast<std::uint16_t>(x), 2);
+        PutLe(records_, static_cast<std::uint16_t>(y), 2);
+      }
+    }
+    ++objects_;
+    return *this;
+  }
+  // Text drawn from (x, y) in the font of the moment.
+  WindowsMetafileBuilder& Text(int x, int y, const std::string& text) {
+    std::string padded = text;
+    if (padded.size() % 2) padded += '\0';
+    PutLe(records_, 3 + 1 + padded.size() / 2 + 2, 4);
+    PutLe(records_, 0x0521, 2);
+    PutLe(records_, text.size(), 2);
+    records_.insert(records_.end(), padded.begin(), padded.end());
+    PutLe(records_, static_cast<std::uint16_t>(y), 2);
+    PutLe(records_, static_cast<std::uint16_t>(x), 2);
+    ++objects_;
+    return *this;
+  }
+  // The background mode: 1 transparent, 2 opaque.
+  WindowsMetafileBuilder& BackgroundMode(int mode) { return Record(0x0102, {mode}); }
+
   // Arcs, pies and chords of the ellipse in the box, counterclockwise from
   // where the line from its centre through `start` meets it to where the
   // line through `end` does.

@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QImage>
 
 #include <emf2svg.h>
 
 #include "viewers/image/enhanced_bitmap_records.hpp"
+#include "viewers/image/enhanced_metafile_strokes.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/metafile_graphic.hpp"
 #include "viewers/image/svg_drawing.hpp"
@@ -23,8 +25,11 @@ constexpr std::size_t kHeaderRecordSize = 88;  // up to the reference device's m
 constexpr std::uint32_t kHeaderType = 1;
 constexpr std::uint32_t kEndType = 14;
 constexpr std::uint32_t kSignature = 0x464D4520;  // " EMF"
-// A reference device that gives no size is taken as 96 dots per inch.
-constexpr double kDefaultPixelsPerMm = 96.0 / 25.4;
+// Drawn at the resolution Windows metafiles are played at, so the two kinds
+// of one drawing come out the same size. The reference device's own
+// resolution is a printer's for many files (1200 dots per inch from drawing
+// programs): a small drawing became thousands of pixels a side.
+constexpr double kPixelsPerMm = 72.0 / 25.4;
 
 [[noreturn]] void Invalid() { GraphicErrorEx(gesInvalidImage, {kShortName}); }
 
@@ -34,13 +39,6 @@ std::uint32_t Le32(std::string_view b, std::size_t at) {
          static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
 }
 std::int32_t Signed32(std::string_view b, std::size_t at) { return static_cast<std::int32_t>(Le32(b, at)); }
-
-double PixelsPerMm(std::string_view b, std::size_t device_at, std::size_t mm_at) {
-  const std::int32_t pixels = Signed32(b, device_at);
-  const std::int32_t mm = Signed32(b, mm_at);
-  if (pixels <= 0 || mm <= 0) return kDefaultPixelsPerMm;
-  return static_cast<double>(pixels) / mm;
-}
 
 // Every record must lie inside the file, 4-byte aligned, and the list must
 // end with its end record; the library is handed nothing else.
@@ -74,8 +72,8 @@ TMetafileSize EnhancedMetafileSize(std::string_view bytes) {
   // The frame's corners are both inside it.
   const double frame_width = static_cast<double>(Signed32(bytes, 32)) - Signed32(bytes, 24);
   const double frame_height = static_cast<double>(Signed32(bytes, 36)) - Signed32(bytes, 28);
-  const double width = std::round(frame_width / 100.0 * PixelsPerMm(bytes, 72, 80));
-  const double height = std::round(frame_height / 100.0 * PixelsPerMm(bytes, 76, 84));
+  const double width = std::round(frame_width / 100.0 * kPixelsPerMm);
+  const double height = std::round(frame_height / 100.0 * kPixelsPerMm);
   if (width < 1 || height < 1 || width > TMetafile::kMaxSide || height > TMetafile::kMaxSide) return {};
   return {static_cast<int>(width), static_cast<int>(height)};
 }
@@ -95,10 +93,14 @@ void DrawEnhancedMetafile(std::string_view bytes, TBitmapData& into) {
   options.imgWidth = size.width;
   options.imgHeight = size.height;
   std::string input(bytes);  // the library takes a writable buffer
+  const std::vector<TDashedPen> dashed = MarkDashedPens(input);
   SvgText svg;
   std::size_t svg_length = 0;
   if (emf2svg(input.data(), input.size(), &svg.text, &svg_length, &options) == 0 || svg.text == nullptr) Invalid();
-  const QImage image = DrawSvgDocument(std::string_view(svg.text, svg_length), size.width, size.height);
+  std::string document(svg.text, svg_length);
+  DashMarkedStrokes(document, dashed);
+  OpenStrokedPaths(document);
+  const QImage image = DrawSvgDocument(document, size.width, size.height);
   if (image.isNull()) Invalid();
   into.FromQImage(image, kShortName);
 }

@@ -14,8 +14,8 @@ namespace quarno {
 bool IsEnhancedMetafile(std::string_view bytes);
 
 // The size in pixels the header's frame asks for: the frame is kept in
-// hundredths of a millimetre, turned into pixels of the reference device the
-// file was made on. {0, 0} when the header gives no usable size.
+// hundredths of a millimetre, drawn at 72 dots per inch as Windows metafiles
+// are. {0, 0} when the header gives no usable size.
 TMetafileSize EnhancedMetafileSize(std::string_view bytes);
 
 // Raises "Cannot load image. Invalid or unexpected EMF image format." for a

@@ -2,8 +2,12 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
+#include <string_view>
 
+#include <libwmf/defs.h>
+#include <libwmf/macro.h>
 #include <libwmf/svg.h>
 
 namespace quarno {
@@ -51,6 +55,23 @@ std::string Unfilled(const std::string& style) {
   return kept;
 }
 
+// Each `key` entry of the styles after `mark` that names a colour is given
+// `colour` instead; "none" stays.
+void SetColour(std::string& text, std::size_t mark, std::string_view key, const wmfRGB& colour) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "#%02x%02x%02x", colour.r, colour.g, colour.b);
+  for (std::size_t at = text.find(key, mark); at != std::string::npos; at = text.find(key, at + 1)) {
+    // Only the entry itself: "fill:" is also the end of "stroke-fill:" and
+    // the like.
+    if (at > 0 && text[at - 1] != ' ' && text[at - 1] != '"' && text[at - 1] != ';') continue;
+    const std::size_t value = at + key.size();
+    const std::size_t end = text.find_first_of(";\"", value);
+    if (end == std::string::npos) return;
+    if (text.compare(value, end - value, "none") == 0) continue;
+    text.replace(value, end - value, hex);
+  }
+}
+
 }  // namespace
 
 void TMetafileSvgText::Attach(wmfAPI* api) {
@@ -63,7 +84,16 @@ void TMetafileSvgText::Attach(wmfAPI* api) {
   auto* functions = static_cast<wmfFunctionReference*>(api->function_reference);
   device_poly_line_ = functions->poly_line;
   device_ellipse_ = functions->draw_ellipse;
+  device_line_ = functions->draw_line;
+  device_polygon_ = functions->draw_polygon;
+  device_polypolygon_ = functions->draw_polypolygon;
+  device_rectangle_ = functions->draw_rectangle;
   functions->poly_line = &PolyLine;
+  functions->draw_line = &Line;
+  functions->draw_ellipse = &Ellipse;
+  functions->draw_polygon = &Polygon;
+  functions->draw_polypolygon = &PolyPolygon;
+  functions->draw_rectangle = &Rectangle;
   functions->draw_arc = &Arc;
   functions->draw_pie = &Pie;
   functions->draw_chord = &Chord;
@@ -89,6 +119,55 @@ void TMetafileSvgText::PolyLine(wmfAPI* api, wmfPolyLine_t* line) {
   // which is black.
   const std::size_t style = self.text_.find("style=\"", mark);
   if (style != std::string::npos) self.text_.insert(style + 7, "fill:none; ");
+  self.TrueFill(mark, line->dc);
+}
+
+void TMetafileSvgText::TrueFill(std::size_t mark, const wmfDC* dc) {
+  if (dc == nullptr) return;
+  if (dc->pen != nullptr) SetColour(text_, mark, "stroke:", *WMF_PEN_COLOR(dc->pen));
+  if (dc->brush == nullptr) return;
+  SetColour(text_, mark, "fill:", *WMF_BRUSH_COLOR(dc->brush));
+  if (WMF_BRUSH_STYLE(dc->brush) == BS_HATCHED) return;
+  static constexpr std::string_view kHalf = "fill-opacity:0.5;";
+  for (std::size_t at = text_.find(kHalf, mark); at != std::string::npos; at = text_.find(kHalf, at)) {
+    const std::size_t end = at + kHalf.size();
+    text_.erase(at, end < text_.size() && text_[end] == ' ' ? kHalf.size() + 1 : kHalf.size());
+  }
+}
+
+void TMetafileSvgText::Line(wmfAPI* api, wmfDrawLine_t* line) {
+  TMetafileSvgText& self = Of(api);
+  const std::size_t mark = self.text_.size();
+  self.device_line_(api, line);
+  self.TrueFill(mark, line->dc);
+}
+
+void TMetafileSvgText::Ellipse(wmfAPI* api, wmfDrawArc_t* arc) {
+  TMetafileSvgText& self = Of(api);
+  const std::size_t mark = self.text_.size();
+  self.device_ellipse_(api, arc);
+  self.TrueFill(mark, arc->dc);
+}
+
+void TMetafileSvgText::Polygon(wmfAPI* api, wmfPolyLine_t* line) {
+  TMetafileSvgText& self = Of(api);
+  const std::size_t mark = self.text_.size();
+  self.device_polygon_(api, line);
+  self.TrueFill(mark, line->dc);
+}
+
+void TMetafileSvgText::PolyPolygon(wmfAPI* api, wmfPolyPoly_t* polygons) {
+  TMetafileSvgText& self = Of(api);
+  const std::size_t mark = self.text_.size();
+  self.device_polypolygon_(api, polygons);
+  self.TrueFill(mark, polygons->dc);
+}
+
+void TMetafileSvgText::Rectangle(wmfAPI* api, wmfDrawRectangle_t* rectangle) {
+  TMetafileSvgText& self = Of(api);
+  const std::size_t mark = self.text_.size();
+  self.device_rectangle_(api, rectangle);
+  self.TrueFill(mark, rectangle->dc);
 }
 
 void TMetafileSvgText::Arc(wmfAPI* api, wmfDrawArc_t* arc) { Curve(api, arc, Kind::kArc); }
@@ -101,6 +180,7 @@ void TMetafileSvgText::Curve(wmfAPI* api, wmfDrawArc_t* arc, Kind kind) {
   // is replaced by the part of it the record asks for.
   const std::size_t mark = self.text_.size();
   self.device_ellipse_(api, arc);
+  self.TrueFill(mark, arc->dc);
   std::string style = StyleAfter(self.text_, mark);
   self.text_.resize(mark);
   if (style.empty()) return;

@@ -3,9 +3,15 @@
 // is filled black as a closed shape), an arc as its whole ellipse filled with
 // the brush, and pies and chords with their ends away from the ellipse. Those
 // four are written here instead, with the pen and brush the device gives an
-// ellipse, into the document text the device writes.
+// ellipse, into the document text the device writes. The device also fills
+// every shape at half opacity while the background mode is transparent,
+// which drawing programs leave on: the mode only concerns the gaps of a
+// hatched brush, so other brushes are made whole again here. And it names
+// the nearest of its named colours for a pen or brush, which the written
+// shapes get back as the colours their records give.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <libwmf/api.h>
@@ -32,6 +38,15 @@ class TMetafileSvgText {
   static void Arc(wmfAPI* api, wmfDrawArc_t* arc);
   static void Pie(wmfAPI* api, wmfDrawArc_t* arc);
   static void Chord(wmfAPI* api, wmfDrawArc_t* arc);
+  static void Line(wmfAPI* api, wmfDrawLine_t* line);
+  static void Ellipse(wmfAPI* api, wmfDrawArc_t* arc);
+  static void Polygon(wmfAPI* api, wmfPolyLine_t* line);
+  static void PolyPolygon(wmfAPI* api, wmfPolyPoly_t* polygons);
+  static void Rectangle(wmfAPI* api, wmfDrawRectangle_t* rectangle);
+  // Gives the shapes the device wrote after `mark` the pen's and brush's own
+  // colours of `dc`, and drops their half opacity unless the brush is
+  // hatched.
+  void TrueFill(std::size_t mark, const wmfDC* dc);
   enum class Kind { kArc, kPie, kChord };
   static void Curve(wmfAPI* api, wmfDrawArc_t* arc, Kind kind);
 
@@ -39,6 +54,10 @@ class TMetafileSvgText {
   wmfStream stream_{};
   void (*device_poly_line_)(wmfAPI*, wmfPolyLine_t*) = nullptr;
   void (*device_ellipse_)(wmfAPI*, wmfDrawArc_t*) = nullptr;
+  void (*device_line_)(wmfAPI*, wmfDrawLine_t*) = nullptr;
+  void (*device_polygon_)(wmfAPI*, wmfPolyLine_t*) = nullptr;
+  void (*device_polypolygon_)(wmfAPI*, wmfPolyPoly_t*) = nullptr;
+  void (*device_rectangle_)(wmfAPI*, wmfDrawRectangle_t*) = nullptr;
 };
 
 }  // namespace quarno

@@ -154,9 +154,59 @@ TEST(Metafile, WhatCannotBePlayedIsRefusedWithTheLibrarysText) {
     EXPECT_EQ(LoadMessage(picture, drawn), "");
     EXPECT_FALSE(picture.Empty());
   }
+  // The square of 10 units is drawn where it lies in the frame.
   TMetafile picture;
   ASSERT_EQ(LoadMessage(picture, lying_header), "");
-  EXPECT_EQ(picture.ToQImage().pixel(50, 25) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(picture.ToQImage().pixel(2, 2) & 0xFFFFFF, 0x00FF00u);
+}
+
+// What drawing programs write: the background mode left transparent, a
+// letter's outline as a set of polygons with an empty one among them, shapes
+// that keep away from the frame's edges. Each is drawn as its maker drew it.
+TEST(Metafile, DrawingProgramsMetafilesAreDrawnAsTheirMakersDrewThem) {
+  constexpr QRgb kWhite = 0xFFFFFF, kBrush = 0xDC3912;  // the brush, red 220 green 57 blue 18
+  // A 400-unit square at 144 units an inch: 200 x 200 pixels, a pixel for
+  // two units.
+  auto canvas = [] {
+    MetafileBuilder m(400, 400, 144);
+    m.Window(0, 0, 400, 400).NoPen(0).Brush(0x1239DC, 1);
+    return m;
+  };
+  struct Probe {
+    int x, y;  // in pixels
+    QRgb colour;
+  };
+  const struct {
+    const char* name;
+    MetafileBuilder file;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"a brush is its own colour whatever the background mode",
+       canvas().BackgroundMode(1).Rectangle(0, 0, 400, 400),
+       {{100, 100, kBrush}, {2, 2, kBrush}}},
+      {"a set of polygons with an empty one is drawn",
+       canvas().PolyPolygon({{{0, 0}, {400, 0}, {400, 400}, {0, 400}}, {}}),
+       {{100, 100, kBrush}, {2, 197, kBrush}}},
+      {"shapes away from the edges keep their margins",
+       canvas().Rectangle(100, 100, 300, 300),
+
+       {{100, 100, kBrush}, {60, 60, kBrush}, {40, 40, kWhite}, {160, 160, kWhite}, {10, 190, kWhite}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMetafile picture;
+    const std::string message = LoadMessage(picture, c.file.Build());
+    EXPECT_EQ(message, "");
+    const QImage image = picture.ToQImage();
+    EXPECT_EQ(image.size(), QSize(200, 200));
+    if (!message.empty() || image.size() != QSize(200, 200)) continue;
+    for (const Probe& p : c.probes) {
+      const QRgb pixel = image.pixel(p.x, p.y);
+      EXPECT_TRUE(std::abs(qRed(pixel) - qRed(p.colour)) <= 2 && std::abs(qGreen(pixel) - qGreen(p.colour)) <= 2 &&
+                  std::abs(qBlue(pixel) - qBlue(p.colour)) <= 2)
+          << "at " << p.x << "," << p.y << ": " << std::hex << (pixel & 0xFFFFFF);
+    }
+  }
 }
 
 // Every record that carries a bitmap, with the words before it.
@@ -247,19 +297,68 @@ TEST(Metafile, BitmapsInRecordsAreCheckedBeforePlaying) {
   EXPECT_EQ(image.pixel(50, 75) & 0xFFFFFF, 0xFF0000u);
 }
 
+// The frame is drawn at 72 dots per inch, as a Windows metafile is, whatever
+// the resolution of the device it was made on: a drawing made for a printer
+// is not thousands of pixels a side.
 TEST(EnhancedMetafile, ShapesAreDrawnAtTheFramesSizeInTheirBrushesColours) {
-  EnhancedMetafileBuilder m(20, 10);  // 200 x 100 pixels of the reference device
+  EnhancedMetafileBuilder m(127, 254 / 4);  // 5 x 2.5 inches; 1270 x 635 pixels of the reference device
   m.NoPen();
-  m.Brush(0x0000FF, 1).Rectangle(0, 0, 100, 100);  // red square on the left
-  m.Brush(0xFF0000, 2).Ellipse(100, 0, 200, 100);  // blue disc on the right
+  m.Brush(0x0000FF, 1).Rectangle(0, 0, 635, 635);     // red square on the left
+  m.Brush(0xFF0000, 2).Ellipse(635, 0, 1270, 635);    // blue disc on the right
   TMetafile picture;
   ASSERT_EQ(LoadMessage(picture, m.Build()), "");
   const QImage image = picture.ToQImage();
-  EXPECT_EQ(image.width(), 200);
-  EXPECT_EQ(image.height(), 100);
-  EXPECT_EQ(image.pixel(50, 50) & 0xFFFFFF, 0xFF0000u);
-  EXPECT_EQ(image.pixel(150, 50) & 0xFFFFFF, 0x0000FFu);
-  EXPECT_EQ(image.pixel(198, 2) & 0xFFFFFF, 0xFFFFFFu);  // outside the disc
+  EXPECT_EQ(image.width(), 360);
+  EXPECT_EQ(image.height(), 179);
+  EXPECT_EQ(image.pixel(90, 90) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image.pixel(270, 90) & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(image.pixel(357, 2) & 0xFFFFFF, 0xFFFFFFu);  // outside the disc
+}
+
+// Drawing programs stroke their lines as paths of records with pens of their
+// own dashes: an open path stays open, a closed one closed, and the dashes
+// are the pen's.
+TEST(EnhancedMetafile, StrokedPathsAreOpenOrClosedAsTheirRecordsSayWithTheirPensDashes) {
+  constexpr QRgb kWhite = 0xFFFFFF, kBlack = 0x000000, kGreen = 0x008000;
+  // 100 x 100 millimetres, 1000 x 1000 units: 283 x 283 pixels.
+  auto canvas = [] {
+    EnhancedMetafileBuilder m(100, 100);
+    return m;
+  };
+  struct Probe {
+    int x, y;  // in units
+    QRgb colour;
+  };
+  const std::initializer_list<std::pair<int, int>> vee = {{100, 100}, {500, 900}, {900, 100}};
+  const struct {
+    const char* name;
+    EnhancedMetafileBuilder file;
+    std::vector<Probe> probes;
+  } cases[] = {
+      {"an open path has no segment back to its start",
+       canvas().Pen(0x000000, 20, 1).StrokedPath(vee),
+       {{300, 500, kBlack}, {500, 100, kWhite}, {700, 500, kBlack}}},
+      {"a closed path keeps its closing segment",
+       canvas().Pen(0x000000, 20, 1).StrokedPath(vee, true),
+       {{300, 500, kBlack}, {500, 100, kBlack}}},
+      // Dashes of 100 units and gaps of 100 from x = 100: dashes over 100 to
+      // 200, 300 to 400 ..., gaps over 200 to 300 ...
+      {"a pen's own dashes",
+       canvas().Pen(0x008000, 20, 1, {100, 100}).StrokedPath({{100, 500}, {900, 500}}),
+       {{150, 500, kGreen}, {250, 500, kWhite}, {350, 500, kGreen}, {450, 500, kWhite}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TMetafile picture;
+    ASSERT_EQ(LoadMessage(picture, c.file.Build()), "");
+    const QImage image = picture.ToQImage();
+    EXPECT_EQ(image.size(), QSize(283, 283));
+    for (const Probe& p : c.probes) {
+      const int x = p.x * image.width() / 1000, y = p.y * image.height() / 1000;
+      EXPECT_TRUE(Near(image.pixel(x, y), p.colour))
+          << "at " << p.x << "," << p.y << ": " << std::hex << (image.pixel(x, y) & 0xFFFFFF);
+    }
+  }
 }
 
 TEST(EnhancedMetafile, WhatCannotBeDrawnIsRefused) {
@@ -281,7 +380,7 @@ TEST(EnhancedMetafile, WhatCannotBeDrawnIsRefused) {
       {"a record past the end", overrun},
       {"a record of an odd size", odd},
       {"an empty frame", EnhancedMetafileBuilder(0, 10).Build()},
-      {"a frame larger than the drawing limit", EnhancedMetafileBuilder(1000, 10).Build()},
+      {"a frame larger than the drawing limit", EnhancedMetafileBuilder(3000, 10).Build()},  // 8504 pixels wide
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,6 +3,7 @@
 // library refuses end with its message. Both through picture-to-pam.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -11,10 +12,13 @@
 #include <string>
 #include <vector>
 
+#include <QColor>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include "platform/base/streams.hpp"
 #include "tests/support/scratch_folder.hpp"
+#include "tests/support/windows_metafile_builder.hpp"
 #include "viewers/image/targa_graphic.hpp"
 
 namespace {
@@ -358,6 +362,97 @@ TEST_F(PictureInterop, LargePhotographsOpenUpToTheViewersBound) {
   const ToolResult refused = RunTool(huge, out);
   EXPECT_EQ(refused.exit_code, 1);
   EXPECT_EQ(refused.message, "Cannot load image. The JPEG picture of 16400 x 16400 pixels is too large to show.");
+}
+
+// Text in a metafile needs the font database, which the tool must set up as
+// the viewer does.
+TEST_F(PictureInterop, MetafileTextIsDrawn) {
+  quarno::test::WindowsMetafileBuilder m(400, 200, 144);
+  m.Window(0, 0, 400, 200).Text(20, 60, "South");
+  const auto bytes = m.Build();
+  const fs::path file = dir_ / "text.wmf", out = dir_ / "text.pam";
+  std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+  const ToolResult r = RunTool(file, out);
+  ASSERT_EQ(r.exit_code, 0) << r.message;
+  const Pam pam = ReadPam(out);
+  EXPECT_EQ(pam.width, 200);
+  EXPECT_NE(pam.pixels.find_first_not_of('\xFF'), std::string::npos) << "no ink";
+}
+
+// Inkscape's metafiles of one drawing look as Inkscape draws the drawing
+// itself: a filled box, an open polyline, an open curve, a dashed line and a
+// word, at the drawing's size at 72 dots per inch.
+TEST_F(PictureInterop, DrawingProgramsMetafilesLookLikeTheirDrawing) {
+  if (std::system("command -v inkscape >/dev/null 2>&1") != 0) GTEST_SKIP() << "inkscape is not installed";
+  const fs::path source = dir_ / "drawing.svg";
+  std::ofstream(source) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="400" height="300" viewBox="0 0 400 300">
+  <rect x="20" y="20" width="120" height="80" fill="#dc3912"/>
+  <polyline points="180,100 240,30 300,100" fill="none" stroke="#000000" stroke-width="6"/>
+  <path d="M 20,200 Q 80,120 140,200" fill="none" stroke="#0000ff" stroke-width="6"/>
+  <line x1="180" y1="160" x2="380" y2="160" stroke="#008000" stroke-width="6" stroke-dasharray="30,20"/>
+  <text x="200" y="260" font-family="DejaVu Sans" font-size="40" fill="#000">South</text>
+</svg>
+)";
+  // Inkscape keeps its settings in the home folder.
+  const std::string inkscape = "HOME='" + dir_.string() + "' inkscape '" + source.string() + "' ";
+  for (const char* kind : {"emf", "wmf"}) {
+    SCOPED_TRACE(kind);
+    const fs::path file = dir_ / (std::string("drawing.") + kind), out = dir_ / (std::string(kind) + ".pam");
+    ASSERT_EQ(std::system((inkscape + "--export-type=" + kind + " --export-filename='" + file.string() +
+                           "' >/dev/null 2>&1").c_str()),
+              0);
+    const ToolResult r = RunTool(file, out);
+    ASSERT_EQ(r.exit_code, 0) << r.message;
+    const Pam pam = ReadPam(out);
+    ASSERT_NEAR(pam.width, 300, 2);
+    ASSERT_NEAR(pam.height, 225, 3);
+    const fs::path reference = dir_ / (std::string(kind) + ".png");
+    ASSERT_EQ(std::system((inkscape + "--export-type=png --export-background=white --export-background-opacity=1 "
+                           "--export-width=" + std::to_string(pam.width) + " --export-height=" +
+                           std::to_string(pam.height) + " --export-filename='" + reference.string() +
+                           "' >/dev/null 2>&1").c_str()),
+              0);
+    const QImage drawn = QImage(reference.string().c_str()).convertToFormat(QImage::Format_RGB888);
+    ASSERT_EQ(drawn.size(), QSize(pam.width, pam.height));
+    auto ours = [&](double x, double y) {
+      const int px = static_cast<int>(x * pam.width / 400), py = static_cast<int>(y * pam.height / 300);
+      const auto at = (static_cast<std::size_t>(py) * pam.width + px) * pam.depth;
+      return QColor(static_cast<unsigned char>(pam.pixels[at]), static_cast<unsigned char>(pam.pixels[at + 1]),
+                    static_cast<unsigned char>(pam.pixels[at + 2]));
+    };
+    // Points of the drawing (in its own units) and the colour each has.
+    const struct {
+      const char* what;
+      double x, y;
+      QColor colour;
+    } probes[] = {
+        {"the box's fill", 80, 60, QColor(220, 57, 18)},
+        {"where a segment would close the polyline", 240, 100, Qt::white},
+        {"where a segment would close the curve", 80, 200, Qt::white},
+        {"a gap of the dashed line", 270, 160, Qt::white},
+        {"a dash", 195, 160, QColor(0, 128, 0)},
+    };
+    for (const auto& p : probes) {
+      const QColor c = ours(p.x, p.y);
+      EXPECT_TRUE(std::abs(c.red() - p.colour.red()) <= 8 && std::abs(c.green() - p.colour.green()) <= 8 &&
+                  std::abs(c.blue() - p.colour.blue()) <= 8)
+          << p.what << ": " << c.red() << "," << c.green() << "," << c.blue();
+    }
+    // And all over, bar the edges of shapes, which both smooth.
+    int differing = 0;
+    for (int y = 0; y < pam.height; ++y) {
+      for (int x = 0; x < pam.width; ++x) {
+        const auto at = (static_cast<std::size_t>(y) * pam.width + x) * pam.depth;
+        const QRgb theirs = drawn.pixel(x, y);
+        const int d = std::max({std::abs(static_cast<unsigned char>(pam.pixels[at]) - qRed(theirs)),
+                                std::abs(static_cast<unsigned char>(pam.pixels[at + 1]) - qGreen(theirs)),
+                                std::abs(static_cast<unsigned char>(pam.pixels[at + 2]) - qBlue(theirs))});
+        if (d > 64) ++differing;
+      }
+    }
+    EXPECT_LT(differing, pam.width * pam.height * 3 / 100);
+  }
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 // refuses, 2 on wrong use. The interop tests compare its output with what
 // other programs decode from the same files.
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QString>
+#include <QtGlobal>
 #include <QImage>
 
 #include "platform/base/exceptions.hpp"
@@ -18,7 +21,16 @@ int main(int argc, char** argv) {
     std::cerr << "usage: picture-to-pam FILE OUT.pam\n";
     return 2;
   }
-  QCoreApplication app(argc, argv);  // the toolkit's readers load as plugins
+  // The toolkit's readers load as plugins, and a metafile's text needs the
+  // font database, which only a GUI application has: the same the viewer
+  // draws with, on the offscreen platform unless the caller asks for another.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  // The first line on stderr is the library's message; the toolkit's notes
+  // on its own setting up (no runtime folder and the like) are not.
+  qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << text.toStdString() << "\n";
+  });
+  QGuiApplication app(argc, argv);
   quarno::TPicture picture;
   try {
     picture.LoadFromFile(argv[1]);
