@@ -97,7 +97,11 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
   // cause: what the system said, when it said something.
   auto fail = [&](int code, int cause = 0) {
     if (system_error) *system_error = cause;
-    // The writer goes first: freeing it flushes into the descriptor.
+    // The writer is given up, not closed: closing would finish the member in
+    // hand, padding it to the size its header announced (hundreds of MB through
+    // the compressor after a stop inside a big file), into a copy that is then
+    // removed. It goes before the descriptor all the same.
+    if (writer) archive_write_fail(writer.get());
     writer.reset();
     close(fd);
     unlink(temp.c_str());

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,40 @@ TEST_F(StandInTest, ReadingACompressedTarballReportsTheFileReadAndStops) {
       EXPECT_FALSE(reports.member_begun);
       EXPECT_FALSE(FileExists(folder_ + "out/last.txt"));
     }
+  }
+}
+
+// An add stopped inside a big file gives its new tarball up there: the member in
+// hand is not finished (padded to the size its header announced, through the
+// compressor) into a copy that is only removed. What the copy held when the stop
+// was asked is all it ever holds; the archive is as it was.
+TEST_F(StandInTest, AnAddStoppedInsideAFileWritesNoMoreOfIt) {
+  constexpr std::uintmax_t kBig = std::uintmax_t{64} << 20;
+  { std::ofstream(folder_ + "big.bin"); }
+  std::filesystem::resize_file(folder_ + "big.bin", kBig);  // sparse zeros
+  for (const char* name : {"p.tar", "p.tbz"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = folder_ + name;
+    const std::vector<std::string> before = FolderFiles(folder_);
+    const std::string held = folder_ + "held";  // a second name of the copy when the stop came
+    std::uintmax_t size_then = 0;
+    TArchiveFile file;
+    file.SetFileName(archive);
+    file.Options().PackFilter = PfArchiver;
+    file.OnProgress = [&](TArchiveFile*, int state, ArcExtractingInfo* info, bool& abort) {
+      if (abort || state != kArcStateProgress || !info || info->WriteSize == 0) return;
+      for (const std::string& entry : FolderFiles(folder_)) {
+        if (std::find(before.begin(), before.end(), entry) != before.end()) continue;
+        std::filesystem::create_hard_link(folder_ + entry, held);
+        size_then = std::filesystem::file_size(held);
+      }
+      abort = true;
+    };
+    EXPECT_EQ(file.PackFiles(0, nullptr, folder_, {std::string("big.bin")}), 0x8020);
+    ASSERT_TRUE(FileExists(held)) << "no copy was being written";
+    EXPECT_EQ(std::filesystem::file_size(held), size_then);
+    std::filesystem::remove(held);
+    EXPECT_EQ(FolderFiles(folder_), before);
   }
 }
 
