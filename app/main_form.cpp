@@ -768,6 +768,9 @@ void TMainForm::StartStatus(const std::string& text) {
   gauge.SetPosition(0);
   status_bar_->Panels().Items(kGaugePanel).SetEnabled(true);
   status_bar_->Panels().Items(kTextPanel).SetText(text);
+  // Shown at once, with the Stop button: the engine may read for a long time
+  // before it first reports (a compressed tarball walked to its end).
+  progress_->Report("");
 }
 
 bool TMainForm::DoneStatus(const TCommandOutcome& outcome) {
