@@ -343,6 +343,38 @@ TEST_F(CommandOutcomeTest, AViewTheViewerRefusesIsNoSuccess) {
   }
 }
 
+// Members dragged out with the mouse are extracted for the drop; once the drag
+// is over the status bar says how that job ended (Done), not what the engine
+// was at ("Extracting archive"). A failed one says it failed.
+TEST_F(CommandOutcomeTest, ADragOutSaysHowItEnded) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string damaged = ZipWithDamagedMember(work_, "damaged.zip");
+  const std::unique_ptr<TMainForm> window = Started(damaged);
+  QWidget& rows = *window->ArkListView1()->viewport();
+  testing::ScriptedDrag drag;
+  drag.answer = Qt::CopyAction;
+  const struct {
+    const char* member;
+    bool whole;
+  } cases[] = {{"good.txt", true}, {"bad.txt", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    const int drags = drag.drags;
+    const QPoint at = RowCentre(*window, c.member);
+    testing::Click(rows, at);
+    testing::Press(rows, at);
+    testing::Drag(rows, at + QPoint(QApplication::startDragDistance() + 1, 0));
+    testing::Drag(rows, at + QPoint(QApplication::startDragDistance() * 3, 0));
+    testing::Release(rows, at + QPoint(QApplication::startDragDistance() * 3, 0));
+    ASSERT_EQ(drag.drags, drags + 1);
+    if (c.whole) {
+      EXPECT_EQ(window->StatusText(), "Done");
+    } else {
+      EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
+    }
+  }
+}
+
 // The engine's services come with the window: Checkout makes its shortcuts.
 TEST_F(CommandOutcomeTest, TheWindowStartsWithTheEnginesServices) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
