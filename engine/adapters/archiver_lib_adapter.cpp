@@ -399,9 +399,10 @@ bool TArchiverLibAdapter::List(TArkDir& engine) {
       }
       result = file.FindNext(record);
     }
-    // A listing that stopped on damage says why, and of which archive.
+    // A listing that stopped on damage says why, and of which archive; one the
+    // user stopped is no failure to tell (the window says Stopped).
     if (result != -1) {
-      ReportOfArchive(engine, archive, result);
+      if (result != kArcErrorUserCancel) ReportOfArchive(engine, archive, result);
       ok = false;
     }
     file.CloseArchive();
