@@ -77,7 +77,7 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
   if (exists) {
     old = std::make_unique<ArchiveReader>(ArchiveKind::kTar, path);
     // Never replace a file we cannot read as a tarball.
-    if (!old->Open() || old->Raw()) return kArcErrorNotArchive;
+    if (!old->Open() || old->Raw()) return old->Stopped() ? kArcErrorUserCancel : kArcErrorNotArchive;
   } else if (!request.remove.empty()) {
     return kArcErrorArchiveNotFound;
   }
@@ -156,7 +156,10 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
         if (old->ChecksAsItReads() && !old->FinishCheckedStream()) return fail(kArcErrorCrc);
         break;
       }
-      if (r < ARCHIVE_WARN) return fail(ErrorCode(old->Get(), kArcErrorHeaderBroken));
+      // A stop asked while the old tarball was read is the user's, not damage.
+      if (r < ARCHIVE_WARN) {
+        return fail(old->Stopped() ? kArcErrorUserCancel : ErrorCode(old->Get(), kArcErrorHeaderBroken));
+      }
       const std::string name = old->Name(entry);
       // A folder's entry ("old/") is replaced by the folder added again ("old").
       const bool added_again =
@@ -176,7 +179,7 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
       std::uint64_t copied = 0;
       for (;;) {
         const la_ssize_t n = archive_read_data(old->Get(), buffer.data(), buffer.size());
-        if (n < 0) return fail(ErrorCode(old->Get(), kArcErrorCrc));
+        if (n < 0) return fail(old->Stopped() ? kArcErrorUserCancel : ErrorCode(old->Get(), kArcErrorCrc));
         if (n == 0) break;
         if (!WriteAll(w, buffer.data(), static_cast<size_t>(n))) {
           return fail(kArcErrorCannotWrite, writer_errno());

@@ -188,6 +188,18 @@ TEST_F(StandInTest, ReadingACompressedTarballReportsTheFileReadAndStops) {
       EXPECT_FALSE(reports.member_begun);
       EXPECT_FALSE(FileExists(folder_ + "out/last.txt"));
     }
+    {
+      // A delete reads the old tarball to copy what it keeps: stopped there, it is
+      // stopped (not damage found), and the archive stays as it was.
+      const std::string before = ReadFile(archive);
+      TArchiveFile file;
+      file.SetFileName(archive);
+      Reports reports;
+      watch(file, reports, true);
+      EXPECT_EQ(file.RemoveItems(0, nullptr, "", {std::string("last.txt")}), 0x8020);
+      EXPECT_FALSE(reports.read.empty());
+      EXPECT_TRUE(ReadFile(archive) == before) << "the archive changed";
+    }
   }
 }
 
