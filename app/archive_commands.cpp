@@ -184,10 +184,21 @@ void ExtractFiles(TMainForm& window) {
   });
   if (ShowDialog(dialog) != mrOk) return;
 
+  TCommandOutcome outcome(window.EngineLog());
+  // The job starts here: reading the list again may take long (a compressed
+  // tarball is read to its end for it), with the gauge and Stop on show.
+  window.StartStatus("Start extracting...");
   if (dialog.SelectedAquaRadioButton->Checked()) {
     window.SelectMembersInEngine(selected);
   } else {
-    engine.List(0, 0);
+    if (!engine.List(0, 0) && engine.Stop()) {
+      // Stopped while reading the list: nothing was extracted, and the rows show
+      // the members read so far, as the engine holds them.
+      outcome.Step(false, "Listing " + archive);
+      window.ReloadEngineViews();
+      window.DoneStatus(outcome);
+      return;
+    }
     if (dialog.MaskAquaRadioButton->Checked()) {
       engine.SelectByMask(TextOf(dialog.MaskEdit), archive);
     } else if (dialog.SelFolderAquaRadioButton->Checked()) {
@@ -204,8 +215,6 @@ void ExtractFiles(TMainForm& window) {
   engine.SetExtractOverwrite(!dialog.ConfirmAquaCheckBox->Checked());
   engine.ExtractOptions.ExtractNested = dialog.ArcInArcAquaCheckBox->Checked();
   engine.ExtractOptions.NestedToFolders = dialog.ArcInArc2FolderAquaCheckBox->Checked();
-  TCommandOutcome outcome(window.EngineLog());
-  window.StartStatus("Start extracting...");
   outcome.Step(engine.Extract(), "Extracting " + archive);
   // The rows of the member list name the engine's members by their place in
   // its list: the whole list read for this command is narrowed again to the
@@ -250,7 +259,11 @@ void TestArchive(TMainForm& window) {
   engine.OnCProgress = [&progress](TObject*, const std::string& file, std::int64_t, std::int64_t) {
     progress.Report(file, Engine().byte_total, Engine().byte_goal);
   };
-  dialog.OnTestBegins = [&progress] { progress.Restart(); };
+  dialog.OnTestBegins = [&progress] {
+    progress.Restart();
+    // Shown at once: the listing before the test may read for long.
+    progress.Report("");
+  };
   dialog.OnTestEnds = [&progress] {
     const bool stopped = progress.StopAsked();
     progress.Finish();

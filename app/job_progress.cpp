@@ -89,7 +89,9 @@ void TJobProgress::Report(const std::string& file, std::int64_t done, std::int64
   if (shown_ && now - last_ < kInterval) return;
   shown_ = true;
   last_ = now;
-  if (hooks_.show) hooks_.show(file, Percent(done, goal));
+  // Once a stop is asked, the window says so until the job ends: the files the
+  // job passes on its way out are not news.
+  if (hooks_.show) hooks_.show(stop_asked_ ? std::string() : file, Percent(done, goal));
   if (!running_) {
     // Nothing to stop: input waits for the end.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -125,6 +127,9 @@ void TJobProgress::AskStop() {
   stop_asked_ = true;
   if (stop_button_) stop_button_->setEnabled(false);
   if (hooks_.stop) hooks_.stop(true);
+  // Painted now: the job may take a while to reach a point where it can stop,
+  // and tells nothing meanwhile.
+  if (stop_button_ && stop_button_->window()) stop_button_->window()->repaint();
 }
 
 }  // namespace quarno

@@ -768,6 +768,9 @@ void TMainForm::StartStatus(const std::string& text) {
   gauge.SetPosition(0);
   status_bar_->Panels().Items(kGaugePanel).SetEnabled(true);
   status_bar_->Panels().Items(kTextPanel).SetText(text);
+  // Shown at once, with the Stop button: the engine may read for a long time
+  // before it first reports (a compressed tarball walked to its end).
+  progress_->Report("");
 }
 
 bool TMainForm::DoneStatus(const TCommandOutcome& outcome) {
@@ -817,12 +820,18 @@ void TMainForm::ViewSelected() {
   if (outcome.Done() && (file.empty() || !fs::is_regular_file(file))) {
     outcome.Fail("Extracting " + shown + " from " + archive, shown + " was not written.");
   }
-  if (!DoneStatus(outcome)) {
+  // A viewer that refuses the file fails the command as much as the extraction
+  // would: the status bar must not say Done for a member that is not on show.
+  if (outcome.Done()) {
+    outcome.Try("Viewing " + shown + " from " + archive, [&] {
+      view_pane_->ViewFile(file);
+      return true;
+    });
+  } else {
     // The member shown before must not pass for the one that failed.
     view_pane_->Clear();
-    return;
   }
-  view_pane_->ViewFile(file);
+  DoneStatus(outcome);
 }
 
 std::string TMainForm::MemberRef::Shown() const { return BackslashesToSlashes(name); }

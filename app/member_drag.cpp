@@ -85,7 +85,10 @@ TDragResult DragMembersOut(TMainForm& window, bool restore_paths) {
   // What went wrong is told once the drag is over: no window may open while
   // the receiver waits for the files.
   TCommandOutcome outcome(window.EngineLog());
-  source->OnDrop = [&window, &members, &outcome, folder, restore_paths](TDragType, bool& continue_drop) {
+  bool extracted = false;  // the receiver took the drop and the members were asked for
+  source->OnDrop = [&window, &members, &outcome, &extracted, folder, restore_paths](TDragType,
+                                                                                     bool& continue_drop) {
+    extracted = true;
     TArkDir& engine = window.ArkDir1();
     std::vector<int> indexes;
     indexes.reserve(members.size());
@@ -106,7 +109,9 @@ TDragResult DragMembersOut(TMainForm& window, bool restore_paths) {
     }
   };
   const TDragResult result = source->RunDrag();
-  if (!outcome.Done()) window.DoneStatus(outcome);
+  // The extraction's own messages stood in the status bar while it ran; once the
+  // drag is over it says how the job ended, as every command does.
+  if (extracted) window.DoneStatus(outcome);
   return result;
 }
 

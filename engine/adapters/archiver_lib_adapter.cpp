@@ -190,6 +190,10 @@ TArchiveFile& TArchiverLibAdapter::ArchiveFile(TArkDir& engine) {
     file_->OnProgress = [this, &engine](TArchiveFile*, int state, ArcExtractingInfo* info, bool& abort) {
       abort = engine.Stop() || Engine().stop;
       if (!info) return;
+      if (state == kArcStateReading) {
+        ReadingReported(engine, *info);
+        return;
+      }
       const std::string name(info->SourceFileName,
                              strnlen(info->SourceFileName, sizeof info->SourceFileName));
       if (state != kArcStateBegin && state != kArcStateProgress) {
@@ -197,8 +201,8 @@ TArchiveFile& TArchiverLibAdapter::ArchiveFile(TArkDir& engine) {
         return;
       }
       // An add heads for its files' bytes only; the members it copies on the way
-      // are shown but not counted.
-      if (!counted_only_.empty() && counted_only_.count(name) == 0) {
+      // are shown but not counted. Nor are members where the gauge follows the file.
+      if (reading_goal_ || (!counted_only_.empty() && counted_only_.count(name) == 0)) {
         if (engine.OnCProgress) engine.OnCProgress(nullptr, MemberFileName(name), info->WriteSize, ProgressCounter());
         return;
       }
@@ -228,6 +232,18 @@ void TArchiverLibAdapter::StartProgress(std::int64_t goal) {
   SetProgressGoal(goal);
   last_progress_name_.clear();
   member_size_ = member_counted_ = 0;
+  reading_goal_ = false;
+}
+
+void TArchiverLibAdapter::ReadingReported(TArkDir& engine, const ArcExtractingInfo& info) {
+  if (Engine().byte_goal <= 0 || reading_goal_) {
+    reading_goal_ = true;
+    ResetProgressCounter();
+    SetProgressGoal(info.FileSize);
+    AddToProgressCounter(info.WriteSize);
+  }
+  // Named by no member: the window shows the gauge and reads its Stop all the same.
+  if (engine.OnCProgress) engine.OnCProgress(nullptr, "", info.WriteSize, ProgressCounter());
 }
 
 void TArchiverLibAdapter::SelectArchive(TArkDir& engine, const std::string& name) {
@@ -350,6 +366,8 @@ bool TArchiverLibAdapter::Run(TArkDir& engine, OperationType operation) {
 
 bool TArchiverLibAdapter::List(TArkDir& engine) {
   engine.FolderList.Clear();
+  // How far a listing is, is how far the library has read the file.
+  StartProgress(0);
   std::vector<ContentType> members;
   bool ok = true;
   for (int i = engine.RangeStart; i <= engine.RangeEnd; ++i) {
@@ -381,9 +399,10 @@ bool TArchiverLibAdapter::List(TArkDir& engine) {
       }
       result = file.FindNext(record);
     }
-    // A listing that stopped on damage says why, and of which archive.
+    // A listing that stopped on damage says why, and of which archive; one the
+    // user stopped is no failure to tell (the window says Stopped).
     if (result != -1) {
-      ReportOfArchive(engine, archive, result);
+      if (result != kArcErrorUserCancel) ReportOfArchive(engine, archive, result);
       ok = false;
     }
     file.CloseArchive();

@@ -51,8 +51,11 @@ class TArchiverLibAdapter : public TArchiveAdapter {
   // After a failed check: tells the members at fault by name; false when none is.
   bool NameDamagedMembers(TArkDir& engine, const std::string& archive);
 
-  // The progress counter starts again, heading for `goal` bytes (0: not known).
+  // The progress counter starts again, heading for `goal` bytes (0: not known: the
+  // gauge then follows the bytes of the archive file the library has read).
   void StartProgress(std::int64_t goal);
+  // The library's report of the archive file's bytes read, where no member's tell it.
+  void ReadingReported(TArkDir& engine, const ArcExtractingInfo& info);
 
   std::unique_ptr<TArchiveFile> file_;
   // The member the library last reported, its size and the bytes of it counted.
@@ -61,6 +64,9 @@ class TArchiverLibAdapter : public TArchiveAdapter {
   std::set<std::string> counted_only_;
   std::int64_t member_size_ = 0;
   std::int64_t member_counted_ = 0;
+  // The gauge heads for the archive file's size, not the members' bytes: the job's
+  // unpacked total was not known when the library first told how far it had read.
+  bool reading_goal_ = false;
 };
 
 }  // namespace quarno

@@ -151,14 +151,24 @@ int TArchiveFile::MakeSfx(ArcWindow window, TArchiverOptions* options, const std
   return RunCommand([&] { return archiver.MakeSfx(window, file_name_, o, folder, output_); });
 }
 
+// The check and the listing read the whole archive (a compressed tarball is decoded
+// to its end for them): they report to the owner as they go, and can be stopped, as
+// the commands do.
 int TArchiveFile::CheckArchive(int mode, int extra_mode) {
   AutoDetect();
-  return CheckArchiverType().CheckArchive(file_name_, mode, extra_mode);
+  TArchiver& archiver = CheckArchiverType();
+  return RunCommand([&] { return archiver.CheckArchive(file_name_, mode, extra_mode); });
 }
 
 bool TArchiveFile::OpenArchive(ArcWindow window, std::uint32_t mode) {
   AutoDetect();
-  listing_handle_ = CheckArchiverType().OpenArchive(window, file_name_, mode);
+  TArchiver& archiver = CheckArchiverType();
+  ArcHandle handle = 0;
+  RunCommand([&] {
+    handle = archiver.OpenArchive(window, file_name_, mode);
+    return 0;
+  });
+  listing_handle_ = handle;
   return listing_handle_ == 0;
 }
 

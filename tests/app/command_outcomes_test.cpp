@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 
 #include "app/command_launcher.hpp"
@@ -27,6 +29,7 @@
 #include "app/dialogs/sfx_dialogs.hpp"
 #include "app/main_block.hpp"
 #include "app/member_drag.hpp"
+#include "app/view_pane.hpp"
 #include "app/tool_bars.hpp"
 #include "controls/aqua/aqua_button.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
@@ -36,6 +39,7 @@
 #include "engine/spanning.hpp"
 #include "platform/base/process.hpp"
 #include "tests/app/main_form_fixture.hpp"
+#include "tests/support/mouse_events.hpp"
 #include "tests/support/noise_bytes.hpp"
 #include "tests/support/scripted_drag.hpp"
 #include "tests/support/wait_for.hpp"
@@ -293,6 +297,82 @@ TEST_F(CommandOutcomeTest, ADraggedMemberThatFailsIsNotDropped) {
   SelectOnly(*window, "good.txt");
   EXPECT_EQ(DragMembersOut(*window, false), drCopied);
   EXPECT_TRUE(answers_.Questions().empty());
+}
+
+// The member list's row of the name, at its place on screen.
+QPoint RowCentre(TMainForm& window, const std::string& name) {
+  TArkListView& list = *window.ArkListView1();
+  for (int row = 0; row < list.RowCount(); ++row) {
+    if (list.CellText(row, TArkListView::kNameColumn) == name) return list.RowRect(row).center();
+  }
+  ADD_FAILURE() << name << " is not listed";
+  return {};
+}
+
+// A view the viewer refuses (a picture whose bytes are no picture) is a failed
+// command like any other: the status bar says what failed, not "Done", and a
+// box says why. A member that views is Done, as before.
+TEST_F(CommandOutcomeTest, AViewTheViewerRefusesIsNoSuccess) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string zip = MakeZip(work_, "pictures.zip",
+                                  {{"note.txt", "plain words"}, {"broken.png", "\x89PNG\r\n\x1a\n not a picture"}});
+  ASSERT_FALSE(zip.empty());
+  const std::unique_ptr<TMainForm> window = Started(zip);
+  QWidget& rows = *window->ArkListView1()->viewport();
+  const struct {
+    const char* member;
+    bool shown;
+  } cases[] = {{"note.txt", true}, {"broken.png", false}, {"note.txt", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    answers_.Clear();
+    testing::Click(rows, RowCentre(*window, c.member));
+    ASSERT_EQ(window->ArkListView1()->SelectedMemberIndexes().size(), 1u);
+    window->MainMenu().Item("ViewMenuItem")->trigger();
+    if (c.shown) {
+      EXPECT_EQ(window->StatusText(), "Done");
+      EXPECT_TRUE(answers_.Questions().empty()) << LastBox().text;
+      continue;
+    }
+    EXPECT_NE(window->StatusText(), "Done");
+    EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
+    ASSERT_TRUE(testing::WaitFor([&] { return !answers_.Questions().empty(); }));
+    EXPECT_NE(LastBox().text.find("Viewing broken.png from " + zip + " failed."), std::string::npos)
+        << LastBox().text;
+    EXPECT_TRUE(window->ViewPane()->Image()->pixmap().isNull());
+  }
+}
+
+// Members dragged out with the mouse are extracted for the drop; once the drag
+// is over the status bar says how that job ended (Done), not what the engine
+// was at ("Extracting archive"). A failed one says it failed.
+TEST_F(CommandOutcomeTest, ADragOutSaysHowItEnded) {
+  if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
+  const std::string damaged = ZipWithDamagedMember(work_, "damaged.zip");
+  const std::unique_ptr<TMainForm> window = Started(damaged);
+  QWidget& rows = *window->ArkListView1()->viewport();
+  testing::ScriptedDrag drag;
+  drag.answer = Qt::CopyAction;
+  const struct {
+    const char* member;
+    bool whole;
+  } cases[] = {{"good.txt", true}, {"bad.txt", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.member);
+    const int drags = drag.drags;
+    const QPoint at = RowCentre(*window, c.member);
+    testing::Click(rows, at);
+    testing::Press(rows, at);
+    testing::Drag(rows, at + QPoint(QApplication::startDragDistance() + 1, 0));
+    testing::Drag(rows, at + QPoint(QApplication::startDragDistance() * 3, 0));
+    testing::Release(rows, at + QPoint(QApplication::startDragDistance() * 3, 0));
+    ASSERT_EQ(drag.drags, drags + 1);
+    if (c.whole) {
+      EXPECT_EQ(window->StatusText(), "Done");
+    } else {
+      EXPECT_NE(window->StatusText().find("failed"), std::string::npos) << window->StatusText();
+    }
+  }
 }
 
 // The engine's services come with the window: Checkout makes its shortcuts.

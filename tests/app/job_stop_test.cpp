@@ -24,6 +24,7 @@
 #include "app/dialogs/convert_merge_dialogs.hpp"
 #include "app/main_form.hpp"
 #include "controls/aqua/aqua_button.hpp"
+#include "engine/ark_dir.hpp"
 #include "formats/archiver-libs/archive_file.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
@@ -151,6 +152,20 @@ class JobStopTest : public MainFormTest {
     return archive;
   }
   std::string BigZip() { return Big("zip"); }
+  // A tar.bz2 of 16 MB of noise, then a small member, last.txt: bzip2 is slow to
+  // decode noise, so a walk of the stream for its headers takes many of the
+  // window's repaints before the last member is met.
+  std::string NoiseTarball() {
+    const std::string folder = work_ + "noise/";
+    fs::create_directories(folder);
+    EXPECT_TRUE(testing::WriteFile(folder + "noise.bin", testing::NoiseBytes(std::size_t{16} << 20)));
+    EXPECT_TRUE(testing::WriteFile(folder + "last.txt", "last"));
+    const std::string archive = work_ + "noise.tar.bz2";
+    const std::string tar = "cd '" + folder + "' && tar cjf '" + archive + "' noise.bin last.txt";
+    EXPECT_EQ(std::system(tar.c_str()), 0);
+    fs::remove_all(folder);
+    return archive;
+  }
   // A small archive of the kind, holding keep.txt.
   std::string Small(const std::string& extension) {
     const std::string archive = work_ + "small." + extension;
@@ -378,6 +393,131 @@ TEST_F(JobStopTest, TheTestDialogStopsAtItsStopButton) {
   EXPECT_EQ(results.find("OK"), std::string::npos) << results;
 }
 
+// Extracting every member of a compressed tarball reads its list again first,
+// which decodes the whole stream before the first member is reached. The gauge
+// and the Stop button show from the start and the gauge follows the file read;
+// Escape then stops the job there: "Stopped", nothing extracted.
+TEST_F(JobStopTest, AnExtractionStopsWhileTheTarballIsReadBeforeItsMembers) {
+  if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
+  const std::string archive = NoiseTarball();
+  const std::string out = work_ + "out/";
+  fs::create_directories(out);
+  auto window = Started(archive);
+  ASSERT_EQ(window->ArkListView1()->RowCount(), 2);
+  TMainForm& shown = *window;
+  bool member_reached = false;
+  bool pressed = false;
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    const std::string text = shown.StatusText();
+    if (text == "noise.bin" || text == "last.txt") member_reached = true;
+    if (pressed || member_reached) return;
+    if (!shown.StopButton()->isVisible() || Gauge(shown) <= 0) return;
+    pressed = true;
+    PressEscape(*shown.ArkListView1());
+  });
+  watch.start(0);
+  dialogs_.Play(ExtractAnswer(out));
+  window->MainMenu().Item("ExtractFilesMenuItem")->trigger();
+  watch.stop();
+  EXPECT_TRUE(pressed) << "no gauge moved before the first member";
+  EXPECT_FALSE(member_reached);
+  EXPECT_EQ(window->StatusText(), TMainForm::kStoppedStatus);
+  EXPECT_FALSE(window->StopButton()->isVisible());
+  EXPECT_TRUE(answers_.Questions().empty()) << answers_.Questions().front().text;
+  EXPECT_TRUE(FolderNames(out).empty()) << *FolderNames(out).begin();
+}
+
+// The test dialog lists the archive before it tests it; on a compressed tarball
+// that listing reads the whole stream. The dialog's gauge moves meanwhile and
+// its Stop button stops the listing itself: no member was listed whole, and the
+// results say Stopped.
+TEST_F(JobStopTest, TheTestDialogStopsWhileTheTarballIsListed) {
+  if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
+  const std::string archive = NoiseTarball();
+  auto window = Started(archive);
+  std::string results;
+  bool pressed = false;
+  int listed = -1;  // the members the dialog's engine listed in the end
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TTestForm&>(dialog);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      // The dialog's engine holds no member until its listing ends.
+      if (pressed || form.TestArkDir().ContentCount != 0) return;
+      if (!form.StopButton->isVisible() || form.TestProgressBar->Position() <= 0) return;
+      pressed = true;
+      ClickStop(*form.StopButton);
+    });
+    watch.start(0);
+    testing::Click(*form.OkButton(), form.OkButton()->rect().center());
+    watch.stop();
+    listed = form.TestArkDir().ContentCount;
+    results = form.TestMemo->toPlainText().toStdString();
+    EXPECT_FALSE(form.StopButton->isVisible());
+    form.done(mrCancel);
+  });
+  window->MainMenu().Item("TestMenuItem")->trigger();
+  EXPECT_TRUE(pressed) << "the gauge never moved while the tarball was listed";
+  EXPECT_LT(listed, 2) << "the listing ran to its end";
+  EXPECT_NE(results.find("Stopped."), std::string::npos) << results;
+  EXPECT_EQ(results.find("no errors"), std::string::npos) << results;
+}
+
+// Escape while a conversion packs its target, a tar.bz2: the status bar says
+// "Stopping..." at once, painted before the engine returns, and nothing after
+// it names a file; the job ends "Stopped" and writes no target.
+TEST_F(JobStopTest, AStoppedConversionSaysStoppingAtOnce) {
+  const std::string zip = BigZip();
+  const std::string out = work_ + "out/";
+  fs::create_directories(out);
+  auto window = Started(zip);
+  TMainForm& shown = *window;
+  bool pressed = false;
+  bool running = true;
+  std::vector<std::string> painted;  // the status text at each paint of the bar after Escape
+  struct PaintWatch : QObject {
+    std::function<void()> on_paint;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) on_paint();
+      return false;
+    }
+  } paints;
+  paints.on_paint = [&] {
+    if (pressed && running) painted.push_back(shown.StatusText());
+  };
+  shown.StatusBar()->installEventFilter(&paints);
+  std::vector<std::string> seen;  // the status text whenever the job let events through, after Escape
+  QTimer watch;
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    if (pressed) {
+      seen.push_back(shown.StatusText());
+      return;
+    }
+    // Packing: the target is being written, and its gauge has moved.
+    if (FolderNames(out).empty() || Gauge(shown) <= 0 || Gauge(shown) >= 100) return;
+    pressed = true;
+    PressEscape(*shown.ArkListView1());
+  });
+  watch.start(0);
+  dialogs_.Play([&](TDialogForm& dialog) {
+    auto& form = static_cast<TConvertArchiveForm&>(dialog);
+    SetTextOf(form.TargetEdit, out + "big.tar.bz2");
+    form.done(mrOk);
+  });
+  window->MainMenu().Item("ConvertArchiveMenuItem")->trigger();
+  running = false;
+  watch.stop();
+  shown.StatusBar()->removeEventFilter(&paints);
+  ASSERT_TRUE(pressed) << "the packing was never seen under way";
+  ASSERT_FALSE(painted.empty()) << "the status bar was not painted before the job ended";
+  EXPECT_EQ(painted.front(), "Stopping...");
+  for (const std::string& text : painted) EXPECT_EQ(text, "Stopping...");
+  for (const std::string& text : seen) EXPECT_EQ(text, "Stopping...");
+  EXPECT_EQ(window->StatusText(), TMainForm::kStoppedStatus);
+  EXPECT_TRUE(FolderNames(out).empty()) << *FolderNames(out).begin();
+}
+
 // A stop belongs to the job it was asked of: the next job runs whole and says
 // Done.
 TEST_F(JobStopTest, TheJobAfterAStoppedOneRunsWhole) {
@@ -400,3 +540,4 @@ TEST_F(JobStopTest, TheJobAfterAStoppedOneRunsWhole) {
 
 }  // namespace
 }  // namespace quarno
+

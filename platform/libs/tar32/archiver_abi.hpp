@@ -157,6 +157,10 @@ inline constexpr const char* kArcExtractMessageName = "wm_arcextract";
 inline constexpr int kArcStateBegin = 0;     // a file is about to be processed
 inline constexpr int kArcStateProgress = 1;  // bytes of it were written
 inline constexpr int kArcStateEnd = 2;       // the whole operation is done
+// Bytes of the archive file itself were read (WriteSize of FileSize, both scaled down
+// alike past 4 GiB) where no member's bytes tell how far the library is: a compressed
+// stream decoded to list it, or to pass members that were not asked for.
+inline constexpr int kArcStateReading = 3;
 inline constexpr int kArcStateFileList = 2053;  // the component found a file to pack
 
 // The program exports these two functions from its own image (see

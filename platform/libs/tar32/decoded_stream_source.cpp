@@ -54,6 +54,13 @@ std::ptrdiff_t DecodedStreamSource::Read(const void** data) {
   return failed_ ? -1 : 0;
 }
 
+std::uint64_t DecodedStreamSource::Consumed() const {
+  if (!reader_) return 0;
+  // The last filter is the one that reads the file.
+  const la_int64_t bytes = archive_filter_bytes(reader_.get(), -1);
+  return bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+}
+
 bool DecodedStreamSource::Finish() {
   const void* data = nullptr;
   std::ptrdiff_t got = 0;

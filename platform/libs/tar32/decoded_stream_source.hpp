@@ -8,6 +8,7 @@
 #include <archive.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,8 @@ class DecodedStreamSource {
   // Reads on to the end of the stream: true when it ended whole.
   bool Finish();
   const std::string& FailureText() const { return failure_; }
+  // Bytes of the file read so far (compressed, as stored).
+  std::uint64_t Consumed() const;
 
  private:
   struct Deleter {

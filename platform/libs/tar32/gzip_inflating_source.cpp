@@ -92,6 +92,7 @@ bool GzipInflatingSource::ReadMore() {
     return false;
   }
   in_end_ += static_cast<size_t>(got);
+  consumed_ += static_cast<std::uint64_t>(got);
   return true;
 }
 

@@ -53,6 +53,8 @@ class GzipInflatingSource {
   const char* FailureText() const;
   // Inflated bytes handed out so far, over all members.
   std::uint64_t Produced() const { return produced_; }
+  // Bytes of the file read so far.
+  std::uint64_t Consumed() const { return consumed_; }
 
  private:
   enum class State { kHeader, kData, kTrailer, kBetween, kEnded, kFailed };
@@ -101,6 +103,7 @@ class GzipInflatingSource {
   std::uint32_t crc_ = 0;     // CRC-32 of the current member's data so far
   std::uint32_t length_ = 0;  // of the current member's data, modulo 2^32 as stored
   std::uint64_t produced_ = 0;
+  std::uint64_t consumed_ = 0;
 };
 
 }  // namespace quarno::arclib

@@ -347,6 +347,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
   }
   ArchiveReader reader(kind, path);
   if (!reader.Open()) {
+    if (reader.Stopped()) return kArcErrorUserCancel;
     if (!reader.Damage()) return kArcErrorNotArchive;
     // Not even the first member's header can be read: it is named by its place.
     const bool all = selection.empty();
@@ -394,6 +395,11 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
     const int r = reader.Next(&entry);
     if (r == ARCHIVE_EOF) {
       reached_end = true;
+      break;
+    }
+    // Stopped while the reader passed members not asked for: no member is at fault.
+    if (reader.Stopped()) {
+      note(kArcErrorUserCancel);
       break;
     }
     // After a member that could not be unpacked, the packed size its header gave may
@@ -555,6 +561,7 @@ int ExtractArchive(ArchiveKind kind, const std::string& path, const std::string&
       const bool ok = disk.Write(reader.Get(), entry, scope.ForDisk(target), written, error,
                                  stream_broken, check_values.For(name), stopped);
       if (!ok) {
+        if (reader.Stopped()) error = kArcErrorUserCancel;
         note(error, disk.SystemError());
         if (error == kArcErrorUserCancel) break;
         // After a read error the reader cannot go on. An LZH header gives its member's

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "platform/libs/tar32/arc_library_core.hpp"
 
 namespace quarno::arclib {
@@ -83,6 +85,18 @@ void SendEnd() {
   ArcExtractingInfo info;
   FillExtractingInfo(info, "", "", 0, 0);
   LibraryOwner().Send(kArcStateEnd, info);
+}
+
+bool ReadingSays(std::uint64_t read, std::uint64_t size) {
+  if (LibraryOwner().Window() == 0) return false;  // nobody listens
+  // The record's fields hold 32 bits: a bigger file is told in coarser units.
+  while (size > 0xFFFFFFFFu) {
+    size >>= 1;
+    read >>= 1;
+  }
+  ArcExtractingInfo info;
+  FillExtractingInfo(info, "", "", size, std::min(read, size));
+  return LibraryOwner().Send(kArcStateReading, info);
 }
 
 }  // namespace quarno::arclib

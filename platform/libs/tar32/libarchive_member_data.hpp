@@ -91,5 +91,8 @@ bool CopyData(archive* a, archive_entry* entry, int fd, std::uint64_t& written,
 bool ProgressSays(int state, const std::string& source, const std::string& dest,
                   std::uint64_t size, std::uint64_t written);
 void SendEnd();
+// Tells the owner how much of the archive file was read (kArcStateReading): true when
+// it asks to stop.
+bool ReadingSays(std::uint64_t read, std::uint64_t size);
 
 }  // namespace quarno::arclib

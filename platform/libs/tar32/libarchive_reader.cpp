@@ -14,6 +14,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/libs/tar32/decoded_stream_source.hpp"
 #include "platform/libs/tar32/gzip_inflating_source.hpp"
+#include "platform/libs/tar32/libarchive_member_data.hpp"
 #include "platform/libs/tar32/rar_volume_set_source.hpp"
 #include "platform/libs/tar32/stored_names.hpp"
 #include "platform/libs/unlha32/lha_read_stream.hpp"
@@ -106,9 +107,16 @@ bool HasForgedCpioNameSize(const std::string& path) {
   return forged;
 }
 
+constexpr const char* kStoppedText = "Stopped by the user";
+
 // Hands the tar reader a gzip file's inflated data (see GzipInflatingSource).
 la_ssize_t ReadInflated(archive* a, void* client, const void** block) {
-  auto* source = static_cast<GzipInflatingSource*>(client);
+  auto* reader = static_cast<ArchiveReader*>(client);
+  if (!reader->TellReading()) {
+    archive_set_error(a, ECANCELED, "%s", kStoppedText);
+    return ARCHIVE_FATAL;
+  }
+  GzipInflatingSource* source = reader->Inflating();
   const std::ptrdiff_t got = source->Read(block);
   if (got < 0) archive_set_error(a, EIO, "%s", source->FailureText());
   return got;
@@ -116,7 +124,12 @@ la_ssize_t ReadInflated(archive* a, void* client, const void** block) {
 
 // Hands the tar reader a compressed stream's decoded data (see DecodedStreamSource).
 la_ssize_t ReadDecoded(archive* a, void* client, const void** block) {
-  auto* source = static_cast<DecodedStreamSource*>(client);
+  auto* reader = static_cast<ArchiveReader*>(client);
+  if (!reader->TellReading()) {
+    archive_set_error(a, ECANCELED, "%s", kStoppedText);
+    return ARCHIVE_FATAL;
+  }
+  DecodedStreamSource* source = reader->Decoded();
   const std::ptrdiff_t got = source->Read(block);
   if (got < 0) archive_set_error(a, EIO, "%s", source->FailureText().c_str());
   return got;
@@ -216,12 +229,14 @@ bool ArchiveReader::Open() {
   // Without a format that knows the data, opening fails already.
   const bool may_be_lone = kind_ == ArchiveKind::kTar && !NamesATarball(path_);
   if (!OpenWith(false)) {
+    if (stopped_) return false;
     NoteDamage();
     return may_be_lone && OpenRaw();
   }
   first_result_ = archive_read_next_header(reader_.get(), &first_);
   if (first_result_ == ARCHIVE_EOF && archive_format(reader_.get()) == 0) return false;
   if (first_result_ < ARCHIVE_WARN) {
+    if (stopped_) return false;
     NoteDamage();
     return may_be_lone && OpenRaw();
   }
@@ -266,6 +281,22 @@ int ArchiveReader::Filter() const {
   return decoded_ ? decoded_->Filter() : archive_filter_code(reader_.get(), 0);
 }
 
+bool ArchiveReader::TellReading() {
+  if (stopped_) return false;
+  std::uint64_t read = 0;
+  if (source_) {
+    read = source_->Consumed();
+  } else if (decoded_) {
+    read = decoded_->Consumed();
+  } else if (reader_) {
+    const la_int64_t bytes = archive_filter_bytes(reader_.get(), -1);
+    read = bytes > 0 ? static_cast<std::uint64_t>(bytes) : 0;
+  }
+  if (file_size_ < 0) file_size_ = std::max<std::int64_t>(0, FileSize(path_));
+  stopped_ = ReadingSays(read, static_cast<std::uint64_t>(file_size_));
+  return !stopped_;
+}
+
 bool ArchiveReader::FinishCheckedStream() {
   if (source_) return source_->Finish();
   return decoded_ && decoded_->Finish();
@@ -298,8 +329,7 @@ bool ArchiveReader::OpenWith(bool raw) {
   if (gzip_) {
     source_ = std::make_unique<GzipInflatingSource>(path_);
     if (!source_->Open()) return false;
-    return archive_read_open(reader_.get(), source_.get(), nullptr, ReadInflated, nullptr) ==
-           ARCHIVE_OK;
+    return archive_read_open(reader_.get(), this, nullptr, ReadInflated, nullptr) == ARCHIVE_OK;
   }
   if (kind_ == ArchiveKind::kLha) {
     lha_ = std::make_unique<lha::LhaReadStream>(path_);
@@ -312,8 +342,7 @@ bool ArchiveReader::OpenWith(bool raw) {
   if (kind_ == ArchiveKind::kTar && !raw) {
     decoded_ = std::make_unique<DecodedStreamSource>(path_);
     if (decoded_->Open()) {
-      return archive_read_open(reader_.get(), decoded_.get(), nullptr, ReadDecoded, nullptr) ==
-             ARCHIVE_OK;
+      return archive_read_open(reader_.get(), this, nullptr, ReadDecoded, nullptr) == ARCHIVE_OK;
     }
     decoded_.reset();
   }

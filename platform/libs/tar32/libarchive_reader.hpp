@@ -9,6 +9,7 @@
 #include <locale.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,16 @@ class ArchiveReader {
   // What went wrong in a stream checked as it is read, in words.
   std::string CheckedStreamFailure() const;
 
+  // Tells the library's owner how far the file itself has been read; false once the
+  // owner asked to stop. The reader's own reads tell it as they go, so a compressed
+  // stream walked for its headers (where no member's bytes are handed out) is seen to
+  // move and can be stopped; the reader fails from then on, and Stopped says why.
+  bool TellReading();
+  bool Stopped() const { return stopped_; }
+  // For the read callbacks, which are handed the reader.
+  GzipInflatingSource* Inflating() const { return source_.get(); }
+  DecodedStreamSource* Decoded() const { return decoded_.get(); }
+
  private:
   bool OpenWith(bool raw);
   // A compressed stream that breaks off or fails its check before the first header
@@ -150,6 +161,8 @@ class ArchiveReader {
   bool first_taken_ = false;
   bool raw_ = false;
   int damage_ = 0;
+  std::int64_t file_size_ = -1;  // taken at the first report
+  bool stopped_ = false;
 };
 
 // Whether a compressed stream reads back whole to its very end, through libarchive's

@@ -35,6 +35,10 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
   if (IsEmptyLhaArchive(kind, path)) return true;
   ArchiveReader reader(kind, path);
   if (!reader.Open()) {
+    if (reader.Stopped()) {
+      listing.error_after = kArcErrorUserCancel;
+      return true;
+    }
     // Damaged before the first member: an archive that lists nothing and says why.
     if (!reader.Damage()) return false;
     listing.error_after = reader.Damage();
@@ -45,7 +49,8 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
     const int r = reader.Next(&entry);
     if (r == ARCHIVE_EOF) break;
     if (r < ARCHIVE_WARN) {
-      listing.error_after = ErrorCode(reader.Get(), kArcErrorHeaderBroken);
+      listing.error_after =
+          reader.Stopped() ? kArcErrorUserCancel : ErrorCode(reader.Get(), kArcErrorHeaderBroken);
       break;
     }
     if (r == ARCHIVE_RETRY) {
@@ -71,8 +76,9 @@ bool ListArchive(ArchiveKind kind, const std::string& path, Listing& listing) {
       // A lone compressed file tells its size only by being read.
       std::uint64_t size = 0;
       int error = 0;
-      if (!CopyData(reader.Get(), entry, -1, size, error)) {
-        listing.error_after = error;
+      if (!CopyData(reader.Get(), entry, -1, size, error, {},
+                    [&reader](std::uint64_t) { return !reader.TellReading(); })) {
+        listing.error_after = reader.Stopped() ? kArcErrorUserCancel : error;
         break;
       }
       member.size = size;

@@ -77,7 +77,7 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
   if (exists) {
     old = std::make_unique<ArchiveReader>(ArchiveKind::kTar, path);
     // Never replace a file we cannot read as a tarball.
-    if (!old->Open() || old->Raw()) return kArcErrorNotArchive;
+    if (!old->Open() || old->Raw()) return old->Stopped() ? kArcErrorUserCancel : kArcErrorNotArchive;
   } else if (!request.remove.empty()) {
     return kArcErrorArchiveNotFound;
   }
@@ -97,7 +97,11 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
   // cause: what the system said, when it said something.
   auto fail = [&](int code, int cause = 0) {
     if (system_error) *system_error = cause;
-    // The writer goes first: freeing it flushes into the descriptor.
+    // The writer is given up, not closed: closing would finish the member in
+    // hand, padding it to the size its header announced (hundreds of MB through
+    // the compressor after a stop inside a big file), into a copy that is then
+    // removed. It goes before the descriptor all the same.
+    if (writer) archive_write_fail(writer.get());
     writer.reset();
     close(fd);
     unlink(temp.c_str());
@@ -152,7 +156,10 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
         if (old->ChecksAsItReads() && !old->FinishCheckedStream()) return fail(kArcErrorCrc);
         break;
       }
-      if (r < ARCHIVE_WARN) return fail(ErrorCode(old->Get(), kArcErrorHeaderBroken));
+      // A stop asked while the old tarball was read is the user's, not damage.
+      if (r < ARCHIVE_WARN) {
+        return fail(old->Stopped() ? kArcErrorUserCancel : ErrorCode(old->Get(), kArcErrorHeaderBroken));
+      }
       const std::string name = old->Name(entry);
       // A folder's entry ("old/") is replaced by the folder added again ("old").
       const bool added_again =
@@ -172,7 +179,7 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
       std::uint64_t copied = 0;
       for (;;) {
         const la_ssize_t n = archive_read_data(old->Get(), buffer.data(), buffer.size());
-        if (n < 0) return fail(ErrorCode(old->Get(), kArcErrorCrc));
+        if (n < 0) return fail(old->Stopped() ? kArcErrorUserCancel : ErrorCode(old->Get(), kArcErrorCrc));
         if (n == 0) break;
         if (!WriteAll(w, buffer.data(), static_cast<size_t>(n))) {
           return fail(kArcErrorCannotWrite, writer_errno());

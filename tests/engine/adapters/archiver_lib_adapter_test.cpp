@@ -8,9 +8,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "engine/adapters/member_filling.hpp"
+#include "engine/engine_globals.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
@@ -910,6 +912,42 @@ TEST(ArchiverAdapterTest, ProgressReachesTheEngine) {
   EXPECT_TRUE(t.engine.Extract());
   EXPECT_EQ(files, (std::vector<std::string>{"a.txt", "b.txt"}));
   EXPECT_EQ(last_total, 150);
+}
+
+// A compressed tarball's listing reads the whole stream: the engine hears how far,
+// with the gauge heading for the file's size (the members' total is not known
+// yet), and a stop asked meanwhile ends the listing without telling a failure.
+TEST(ArchiverAdapterTest, AListingFollowsTheFileReadAndStopsSilently) {
+  ScratchFolder folder;
+  WriteTree(folder / "src", {{"noise.bin", testing::NoiseBytes(std::size_t{2} << 20)}, {"last.txt", "last"}});
+  ASSERT_TRUE(RunTool(folder / "src", "tar", {"-cjf", folder / "p.tbz", "noise.bin", "last.txt"}));
+  const std::int64_t size = FileSize(folder / "p.tbz");
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "whole");
+    EngineUnderTest t;
+    std::vector<std::int64_t> done;  // the gauge's bytes, report by report
+    std::int64_t goal = 0;
+    t.engine.OnCProgress = [&](TObject*, const std::string&, std::int64_t, std::int64_t) {
+      done.push_back(Engine().byte_total);
+      goal = Engine().byte_goal;
+      if (stop && Engine().byte_total > 0) t.engine.SetStop(true);
+    };
+    t.engine.SetArchiveName(folder / "p.tbz");
+    const bool listed = t.engine.List(0, 0);
+    t.engine.SetStop(false);
+    ASSERT_GT(done.size(), 1u);
+    EXPECT_EQ(goal, size);
+    EXPECT_TRUE(std::is_sorted(done.begin(), done.end()));
+    if (stop) {
+      EXPECT_FALSE(listed);
+      EXPECT_LT(t.engine.ContentCount, 2);
+      EXPECT_TRUE(t.SaidNothingBut("Listing archive")) << t.messages.front().second;
+    } else {
+      EXPECT_TRUE(listed);
+      EXPECT_EQ(t.Names(), (std::vector<std::string>{"noise.bin", "last.txt"}));
+      EXPECT_LE(done.back(), size);
+    }
+  }
 }
 
 TEST(ArchiverAdapterTest, FamiliesAndReturnCodeTexts) {

@@ -2,7 +2,9 @@
 // memory extraction, content detection, listing records, and progress messages
 // from a real library.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
+#include "platform/base/string_list.hpp"
 #include "tests/support/noise_bytes.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
@@ -106,6 +109,132 @@ TEST_F(StandInTest, ProgressMessagesFromTheLibrary) {
   EXPECT_EQ(begun, (std::vector<std::string>{"a.txt"}));
   EXPECT_TRUE(FileExists(folder_ + "out/a.txt"));
   EXPECT_FALSE(FileExists(folder_ + "out/b.txt"));
+}
+
+// A compressed tarball is decoded to be listed, checked, or to reach a member
+// behind others: the library tells how far it has read the file while no member's
+// bytes tell it, before the member, and a stop asked there ends the job there.
+// Listed to its end without a stop, the reports stay within the file's size.
+TEST_F(StandInTest, ReadingACompressedTarballReportsTheFileReadAndStops) {
+  WriteFile(folder_ + "noise.bin", testing::NoiseBytes(std::size_t{2} << 20));
+  WriteFile(folder_ + "last.txt", "last");
+  ASSERT_TRUE(Make("tar", {"-czf", "p.tgz", "noise.bin", "last.txt"}));
+  ASSERT_TRUE(Make("tar", {"-cjf", "p.tbz", "noise.bin", "last.txt"}));
+  struct Reports {
+    std::vector<std::uint32_t> read;  // WriteSize of each reading report
+    std::uint32_t size = 0;           // the FileSize they gave
+    bool member_begun = false;        // a member began before the stop
+  };
+  const auto watch = [](TArchiveFile& file, Reports& reports, bool stop) {
+    file.OnProgress = [&reports, stop](TArchiveFile*, int state, ArcExtractingInfo* info, bool& abort) {
+      if (state == kArcStateBegin) reports.member_begun = true;
+      if (state != kArcStateReading) return;
+      reports.read.push_back(info->WriteSize);
+      reports.size = info->FileSize;
+      abort = stop && info->WriteSize > 0;
+    };
+  };
+  for (const char* name : {"p.tgz", "p.tbz"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = folder_ + name;
+    const auto file_size = static_cast<std::uint32_t>(FileSize(archive));
+    {
+      TArchiveFile file;
+      file.SetFileName(archive);
+      Reports reports;
+      watch(file, reports, false);
+      ASSERT_FALSE(file.OpenArchive(0, 0));
+      ArcMemberRecord record;
+      EXPECT_EQ(file.FindFirst("*", record), 0);
+      EXPECT_EQ(file.FindNext(record), 0);
+      EXPECT_EQ(file.FindNext(record), -1);
+      file.CloseArchive();
+      ASSERT_GT(reports.read.size(), 2u);
+      EXPECT_EQ(reports.size, file_size);
+      EXPECT_TRUE(std::is_sorted(reports.read.begin(), reports.read.end()));
+      EXPECT_LE(reports.read.back(), file_size);
+    }
+    {
+      TArchiveFile file;
+      file.SetFileName(archive);
+      Reports reports;
+      watch(file, reports, true);
+      ASSERT_FALSE(file.OpenArchive(0, 0));
+      ArcMemberRecord record;
+      int code = file.FindFirst("*", record);
+      while (code == 0) code = file.FindNext(record);
+      file.CloseArchive();
+      EXPECT_EQ(code, 0x8020) << "the listing was not stopped";
+      EXPECT_FALSE(reports.read.empty());
+    }
+    {
+      TArchiveFile file;
+      file.SetFileName(archive);
+      Reports reports;
+      watch(file, reports, true);
+      EXPECT_EQ(file.CheckArchive(2, 0), 0);
+      EXPECT_FALSE(reports.read.empty()) << "the check told nothing";
+      EXPECT_FALSE(reports.member_begun);
+    }
+    {
+      TArchiveFile file;
+      file.SetFileName(archive);
+      Reports reports;
+      watch(file, reports, true);
+      TStringList last;
+      last.Add("last.txt");
+      EXPECT_EQ(file.UnpackFiles(0, nullptr, folder_ + "out", {static_cast<const TStrings*>(&last)}), 0x8020);
+      EXPECT_FALSE(reports.read.empty());
+      EXPECT_FALSE(reports.member_begun);
+      EXPECT_FALSE(FileExists(folder_ + "out/last.txt"));
+    }
+    {
+      // A delete reads the old tarball to copy what it keeps: stopped there, it is
+      // stopped (not damage found), and the archive stays as it was.
+      const std::string before = ReadFile(archive);
+      TArchiveFile file;
+      file.SetFileName(archive);
+      Reports reports;
+      watch(file, reports, true);
+      EXPECT_EQ(file.RemoveItems(0, nullptr, "", {std::string("last.txt")}), 0x8020);
+      EXPECT_FALSE(reports.read.empty());
+      EXPECT_TRUE(ReadFile(archive) == before) << "the archive changed";
+    }
+  }
+}
+
+// An add stopped inside a big file gives its new tarball up there: the member in
+// hand is not finished (padded to the size its header announced, through the
+// compressor) into a copy that is only removed. What the copy held when the stop
+// was asked is all it ever holds; the archive is as it was.
+TEST_F(StandInTest, AnAddStoppedInsideAFileWritesNoMoreOfIt) {
+  constexpr std::uintmax_t kBig = std::uintmax_t{64} << 20;
+  { std::ofstream(folder_ + "big.bin"); }
+  std::filesystem::resize_file(folder_ + "big.bin", kBig);  // sparse zeros
+  for (const char* name : {"p.tar", "p.tbz"}) {
+    SCOPED_TRACE(name);
+    const std::string archive = folder_ + name;
+    const std::vector<std::string> before = FolderFiles(folder_);
+    const std::string held = folder_ + "held";  // a second name of the copy when the stop came
+    std::uintmax_t size_then = 0;
+    TArchiveFile file;
+    file.SetFileName(archive);
+    file.Options().PackFilter = PfArchiver;
+    file.OnProgress = [&](TArchiveFile*, int state, ArcExtractingInfo* info, bool& abort) {
+      if (abort || state != kArcStateProgress || !info || info->WriteSize == 0) return;
+      for (const std::string& entry : FolderFiles(folder_)) {
+        if (std::find(before.begin(), before.end(), entry) != before.end()) continue;
+        std::filesystem::create_hard_link(folder_ + entry, held);
+        size_then = std::filesystem::file_size(held);
+      }
+      abort = true;
+    };
+    EXPECT_EQ(file.PackFiles(0, nullptr, folder_, {std::string("big.bin")}), 0x8020);
+    ASSERT_TRUE(FileExists(held)) << "no copy was being written";
+    EXPECT_EQ(std::filesystem::file_size(held), size_then);
+    std::filesystem::remove(held);
+    EXPECT_EQ(FolderFiles(folder_), before);
+  }
 }
 
 // A delete copies the members it keeps into a new archive: each kept member
