@@ -548,6 +548,13 @@ CommandLineResult Job::ExtractToFolderJob() {
 }
 
 CommandLineResult Job::ChooseArchiveJob() {
+  // The dialog opens where the first file given is: started from the file
+  // manager's menu, the working folder is the file manager's own, not the one
+  // on screen.
+  std::string archive =
+      files_.Count() > 0
+          ? ExtractFilePath(ExcludeTrailingPathDelimiter(Absolute(files_[0])))
+          : std::string();
   for (int i = 0; i < files_.Count(); ++i) {
     files_.Put(i, AddEntryFor(Absolute(files_[i])));
   }
@@ -559,7 +566,6 @@ CommandLineResult Job::ChooseArchiveJob() {
                 "/d shows a save dialog to choose the archive, which needs a display; use "
                 "/a ARCHIVE FILES... instead.");
   }
-  std::string archive;
   if (!choose(kAddDialogFilter, kAddDialogDefaultExt, archive)) {
     CommandLineResult cancelled;
     cancelled.handled = true;

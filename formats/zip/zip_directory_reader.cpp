@@ -289,17 +289,16 @@ bool PassDamagedHeader(TStream& in, ForwardReader& reader, int64_t position,
                        int64_t directory_end, int64_t delta, bool last, std::string& damage,
                        std::string& local_name);
 
-// The (stored offset, packed size) of each of `count` entries of the directory at
-// `position`, read again for the check of a directory out of data order; damaged
-// headers are passed over as the first read passed them when `directory_end` is set.
-std::vector<std::pair<uint64_t, uint64_t>> ReadEntrySpans(TStream& in, int64_t position,
-                                                          uint64_t count,
-                                                          int64_t directory_end = -1,
-                                                          int64_t delta = 0) {
-  if (!SeekTo(in, position)) throw EZipKit(ZM_SeekReadingZip);
+// Reads the `count` entries of the directory at `position` again (the stream
+// already there), handing each header's entry and name to `visit`; damaged
+// headers are passed over as the first read passed them when `directory_end`
+// is set. False at a header that cannot be read.
+template <typename Visit>
+bool RereadEntries(TStream& in, int64_t position, uint64_t count, int64_t directory_end,
+                   int64_t delta, Visit visit) {
   ForwardReader reader(in);
-  std::vector<std::pair<uint64_t, uint64_t>> spans;
   ZipDirEntry e;
+  std::string name;
   std::string skipped;
   std::string damage;
   std::string local_name;
@@ -312,17 +311,34 @@ std::vector<std::pair<uint64_t, uint64_t>> ReadEntrySpans(TStream& in, int64_t p
     char h[kCentralHeaderSize];
     if (reader.TakeInto(h, kCentralHeaderSize) != kCentralHeaderSize ||
         ReadLe32(h) != kCentralSignature)
-      throw EZipKit(ZM_ReadingCentralHeader);
+      return false;
     e.CompressedSize = ReadLe32(h + 20);
     e.UncompressedSize = ReadLe32(h + 24);
     e.DiskNumberStart = ReadLe16(h + 34);
     e.LocalHeaderOffset = ReadLe32(h + 42);
-    if (!reader.TakeTo(skipped, ReadLe16(h + 28)) || !reader.TakeTo(e.ExtraData, ReadLe16(h + 30)) ||
+    if (!reader.TakeTo(name, ReadLe16(h + 28)) || !reader.TakeTo(e.ExtraData, ReadLe16(h + 30)) ||
         !reader.TakeTo(skipped, ReadLe16(h + 32)))
-      throw EZipKit(ZM_ReadingCentralHeader);
+      return false;
     ApplyZip64Extra(e);
-    spans.emplace_back(e.LocalHeaderOffset, e.CompressedSize);
+    visit(e, name);
   }
+  return true;
+}
+
+// The (stored offset, packed size) of each of `count` entries of the directory at
+// `position`, read again for the check of a directory out of data order; damaged
+// headers are passed over as the first read passed them when `directory_end` is set.
+std::vector<std::pair<uint64_t, uint64_t>> ReadEntrySpans(TStream& in, int64_t position,
+                                                          uint64_t count,
+                                                          int64_t directory_end = -1,
+                                                          int64_t delta = 0) {
+  if (!SeekTo(in, position)) throw EZipKit(ZM_SeekReadingZip);
+  std::vector<std::pair<uint64_t, uint64_t>> spans;
+  if (!RereadEntries(in, position, count, directory_end, delta,
+                     [&](const ZipDirEntry& e, const std::string&) {
+                       spans.emplace_back(e.LocalHeaderOffset, e.CompressedSize);
+                     }))
+    throw EZipKit(ZM_ReadingCentralHeader);
   return spans;
 }
 
@@ -397,35 +413,13 @@ bool PassDamagedHeader(TStream& in, ForwardReader& reader, int64_t position,
 std::string NameOfEntryAt(TStream& in, int64_t position, uint64_t count, int64_t directory_end,
                           int64_t delta, int64_t start) {
   if (start < 0 || !SeekTo(in, position)) return "an entry";
-  ForwardReader reader(in);
-  ZipDirEntry e;
-  std::string name;
-  std::string skipped;
-  std::string damage;
-  std::string local_name;
   std::string found = "an entry";
-  for (uint64_t n = 0; n < count; ++n) {
-    if (directory_end >= 0) {
-      if (PassDamagedHeader(in, reader, position, directory_end, delta, n + 1 == count, damage,
-                            local_name))
-        continue;
-    }
-    char h[kCentralHeaderSize];
-    if (reader.TakeInto(h, kCentralHeaderSize) != kCentralHeaderSize ||
-        ReadLe32(h) != kCentralSignature)
-      break;
-    e.CompressedSize = ReadLe32(h + 20);
-    e.UncompressedSize = ReadLe32(h + 24);
-    e.DiskNumberStart = ReadLe16(h + 34);
-    e.LocalHeaderOffset = ReadLe32(h + 42);
-    if (!reader.TakeTo(name, ReadLe16(h + 28)) || !reader.TakeTo(e.ExtraData, ReadLe16(h + 30)) ||
-        !reader.TakeTo(skipped, ReadLe16(h + 32)))
-      break;
-    ApplyZip64Extra(e);
-    if (e.LocalHeaderOffset <= static_cast<uint64_t>(INT64_MAX / 2) &&
-        static_cast<int64_t>(e.LocalHeaderOffset) + delta == start)
-      found = ZipNameForMessage(name.data(), name.size());
-  }
+  RereadEntries(in, position, count, directory_end, delta,
+                [&](const ZipDirEntry& e, const std::string& name) {
+                  if (e.LocalHeaderOffset <= static_cast<uint64_t>(INT64_MAX / 2) &&
+                      static_cast<int64_t>(e.LocalHeaderOffset) + delta == start)
+                    found = ZipNameForMessage(name.data(), name.size());
+                });
   return found;
 }
 

@@ -20,11 +20,24 @@
 namespace quarno::fuzzing {
 
 // A private folder made once per run (trailing '/'), removed when the run ends.
+// Its name is random, so runs side by side never meet, unless
+// QUARNO_FUZZ_SCRATCH names a folder of the run's own: the smoke sets it, since
+// the readers compare these paths and a random name would steer the mutations
+// differently on every run.
+inline std::string MakeScratchFolder(const char* prefix) {
+  const char* fixed = std::getenv("QUARNO_FUZZ_SCRATCH");
+  if (fixed == nullptr || *fixed == '\0') return CreateUniqueTempFolder(prefix);
+  const std::string path = JoinPath(fixed, prefix);
+  RemoveFolderTree(IncludeTrailingPathDelimiter(path), fixed);
+  ForceDirectories(path);
+  return path;
+}
+
 inline const std::string& ScratchFolder(const char* prefix) {
   struct Folder {
     std::string path;
     explicit Folder(const char* prefix)
-        : path(IncludeTrailingPathDelimiter(CreateUniqueTempFolder(prefix))) {}
+        : path(IncludeTrailingPathDelimiter(MakeScratchFolder(prefix))) {}
     ~Folder() { RemoveFolderTree(path, ExtractFilePath(ExcludeTrailingPathDelimiter(path))); }
   };
   static const Folder folder(prefix);

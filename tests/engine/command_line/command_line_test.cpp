@@ -539,10 +539,13 @@ TEST_F(CommandLine, DialogJobsSayTheirWindowsAreMissing) {
 TEST_F(CommandLine, DialogJobsDoTheirWorkWithTheWindowsAnswers) {
   WriteTextArchive(work_ + "pack.zip", {{"d\\f.txt", "1"}});
   WriteFile(work_ + "f.txt", "f");
-  std::string filter;
+  ForceDirectories(work_ + "photos/2023");
+  WriteFile(work_ + "photos/2023/a.jpg", "a");
+  std::string filter, proposed;
   CommandLineDialogs().ChooseArchive = [&](const std::string& f, const std::string& ext,
                                            std::string& name) {
     filter = f + "|" + ext;
+    proposed = name;
     name = work_ + "chosen.cab";
     return true;
   };
@@ -558,6 +561,12 @@ TEST_F(CommandLine, DialogJobsDoTheirWorkWithTheWindowsAnswers) {
   EXPECT_THAT(filter, StartsWith("ZIP Archive (*.zip)|*.zip|Cabinet Archive (*.cab)|*.cab|"));
   EXPECT_THAT(filter, ::testing::EndsWith("|Tape Archive (*.tar)|*.tar|.zip"));
   EXPECT_EQ(ReadTextArchive(work_ + "chosen.cab"), (Members{{"f.txt", "f"}}));
+  // The dialog opens in the folder of the first thing given (the job may run
+  // in another working folder, as one started from the file manager does),
+  // for a picked folder in the folder that holds it.
+  EXPECT_EQ(proposed, work_);
+  ASSERT_EQ(Run({"/d", work_ + "photos/2023"}).exit_code, kExitOk) << err_;
+  EXPECT_EQ(proposed, work_ + "photos/");
 
   EXPECT_EQ(Run({"/f", work_ + "pack.zip"}).exit_code, kExitOk) << err_;
   EXPECT_EQ(ReadFile(work_ + "target/pack/d/f.txt"), "1");
