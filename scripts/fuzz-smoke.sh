@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets (clang, preset "fuzz") and runs each one over
+# Builds the libFuzzer targets (preset "asan": clang, which also builds the
+# tests with the same sanitizers, so CI compiles the tree once for both) and
+# runs each one over
 # every seed corpus plus a fixed-seed, fixed-count mutation run, so a target
 # that no longer builds or a reader that fails on known inputs is caught;
 # undefined behaviour stops a target as a crash does. Long runs are done by
 # hand:
-#   build/fuzz/bin/<target> -max_total_time=600 fuzz/<family>/corpus
+#   build/asan/bin/<target> -max_total_time=600 fuzz/<family>/corpus
+# (or build the "fuzz" preset, which makes the targets alone).
 # Usage: scripts/fuzz-smoke.sh [MUTATION_RUNS_PER_TARGET]
 #
 # Every run feeds each target the same inputs in the same order, whatever the
@@ -19,10 +22,9 @@
 #   some readers keep tables keyed or ordered by address, and the coverage
 #   they give, and with it the inputs kept for mutation, followed the layout;
 # - Qt's hashes are seeded the same in every process;
-# - each target's temporary files go to a folder of its own, made empty.
-# Every seed is run every time; only a target whose reader itself varies (the
-# random name of a temporary folder, compared by the code under test) may
-# still take other mutations from run to run.
+# - each target's temporary and scratch files go to folders of its own, made
+#   empty, at the same paths on every run (the readers compare these paths, and
+#   their bytes steer the mutations); so one smoke runs on a machine at a time.
 # The limits below only ever end a target that has already failed: one input
 # taking over a minute is a hang (-timeout), asking for more memory than the
 # readers ever need is a failure (-malloc_limit_mb, -rss_limit_mb), and the
@@ -31,12 +33,19 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 runs="${1:-3000}"
 jobs="$(nproc)"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target fuzz_targets
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs" --target fuzz_targets
 
-work="$(mktemp -d)"
+work="${TMPDIR:-/tmp}/quarno-fuzz-smoke"
+exec 9>"$work.lock"
+if ! flock -n 9; then
+  echo "fuzz: another smoke is running on this machine (it holds $work.lock)" >&2
+  exit 1
+fi
+rm -rf "$work"
+mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT
-rm -rf build/fuzz/failed
+rm -rf build/asan/fuzz-failed
 LC_ALL=C find "$PWD"/fuzz/*/corpus -type f | LC_ALL=C sort >"$work/seeds.txt"
 if grep -q , "$work/seeds.txt"; then
   echo "fuzz: a seed file name holds a comma, which -seed_inputs cannot take:" >&2
@@ -44,16 +53,16 @@ if grep -q , "$work/seeds.txt"; then
   exit 1
 fi
 paste -sd, "$work/seeds.txt" >"$work/seeds"
-mapfile -t targets <build/fuzz/fuzz-targets.txt
+mapfile -t targets <build/asan/fuzz-targets.txt
 
 # Runs one target; its output goes to $work/<name>.log, and $work/<name>.ok
 # is left only when it passed.
 run_target() {
   local target="$1" name status=0
   name="$(basename "$target")"
-  mkdir -p "$work/$name/tmp"
+  mkdir -p "$work/$name/tmp" "$work/$name/scratch"
   (cd "$work/$name" &&
-    TMPDIR="$work/$name/tmp" QT_HASH_SEED=0 ASAN_OPTIONS=detect_leaks=1 \
+    TMPDIR="$work/$name/tmp" QUARNO_FUZZ_SCRATCH="$work/$name/scratch" QT_HASH_SEED=0 ASAN_OPTIONS=detect_leaks=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     exec timeout --kill-after=30 1800 setarch "$(uname -m)" -R "$target" -seed=1 -runs="$runs" \
       -seed_inputs=@"$work/seeds" -timeout=60 -rss_limit_mb=4096 -malloc_limit_mb=4096 \
@@ -80,9 +89,9 @@ for target in "${targets[@]}"; do
     tail -40 "$work/$name.log" >&2
     # The input that failed outlives the scratch folder.
     if compgen -G "$work/$name/*-*" >/dev/null; then
-      mkdir -p "build/fuzz/failed/$name"
-      cp "$work/$name"/*-* "build/fuzz/failed/$name/"
-      echo "fuzz: its failing input is in build/fuzz/failed/$name/" >&2
+      mkdir -p "build/asan/fuzz-failed/$name"
+      cp "$work/$name"/*-* "build/asan/fuzz-failed/$name/"
+      echo "fuzz: its failing input is in build/asan/fuzz-failed/$name/" >&2
     fi
     failed=$((failed + 1))
   fi

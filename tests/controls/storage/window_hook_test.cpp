@@ -53,8 +53,9 @@ TEST(WindowHookTest, TwoHooksSeeEveryMessageLastAttachedFirst) {
 
 TEST(WindowHookTest, HandledBeforeMessageKeepsItFromTheWindow) {
   CountingForm form;
-  TVxWindowHook outer(&form), inner(&form);
+  // Outlives the hooks: the form hears of each hook going while it goes.
   int outer_seen = 0;
+  TVxWindowHook outer(&form), inner(&form);
   outer.BeforeMessage = [&](QObject*, TMessage& m, bool&) { outer_seen += m.Msg == kPing; };
   inner.BeforeMessage = [&](QObject*, TMessage& m, bool& handled) {
     if (m.Msg == kPing) handled = true;

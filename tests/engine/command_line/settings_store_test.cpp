@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/engine/command_line/program_fixture.hpp"
+#include "tests/support/sanitized_build.hpp"
 
 namespace quarno {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(BigSettingsStore, AJobStartsInBoundedRoomAndKeepsEveryValue) {
   // the job runs unbounded and only the store is checked.)
   ProcessOptions options;
   options.timeout = std::chrono::seconds(120);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#ifdef QUARNO_SANITIZED_BUILD
   const ProcessResult result = RunProcess(program_, {"/t", work + "a.zip"}, options);
 #else
   const ProcessResult result =

@@ -18,6 +18,7 @@
 
 #include "tests/support/device_bitmap_builder.hpp"
 #include "tests/support/enhanced_metafile_builder.hpp"
+#include "tests/support/sanitized_build.hpp"
 #include "tests/support/windows_metafile_builder.hpp"
 #include "tests/viewers/image/load_helpers.hpp"
 #include "tests/viewers/image/zlib_stream.hpp"
@@ -304,7 +305,7 @@ TEST(HugeClaims, EachIsRefusedOrDrawnSmall) {
   }
 }
 
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#ifndef QUARNO_SANITIZED_BUILD
 // Virtual memory of this process now, in bytes.
 std::uint64_t AddressSpace() {
   std::ifstream statm("/proc/self/statm");
