@@ -5,7 +5,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include <libwmf/svg.h>
+#include "viewers/image/wmf_player.hpp"
 
 namespace quarno {
 namespace {
@@ -44,10 +44,6 @@ void AppendPixel(std::string& b, std::int16_t x, std::int16_t y) {
   PutLe(b, static_cast<std::uint16_t>(x), 2);
 }
 
-struct ApiCloser {
-  void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
-};
-
 // Where the library puts logical point (x, y) after the set-up records of
 // `probe`: the middle of the box it scans for a pixel drawn there (a pixel
 // covers some device units about its point).
@@ -56,15 +52,8 @@ std::optional<wmfD_Coord> Place(std::string probe, std::int16_t x, std::int16_t 
   PutLe(probe, 3, 4);  // the end
   PutLe(probe, 0, 2);
   PutLe32At(probe, kPlaceableSize + 6, static_cast<std::uint32_t>((probe.size() - kPlaceableSize) / 2));
-  wmfAPI_Options options{};
-  options.function = wmf_svg_function;
-  const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-  wmfAPI* raw = nullptr;
-  if (wmf_api_create(&raw, flags, &options) != wmf_E_None || raw == nullptr) {
-    if (raw) wmf_api_destroy(raw);
-    return std::nullopt;
-  }
-  const std::unique_ptr<wmfAPI, ApiCloser> api(raw);
+  const WmfPlayer api = NewSvgWmfPlayer();
+  if (!api) return std::nullopt;
   auto* input = reinterpret_cast<unsigned char*>(probe.data());
   if (wmf_mem_open(api.get(), input, static_cast<long>(probe.size())) != wmf_E_None) return std::nullopt;
   wmfD_Rect box{};

@@ -20,6 +20,7 @@
 #include "viewers/image/metafile_frame.hpp"
 #include "viewers/image/metafile_shapes.hpp"
 #include "viewers/image/svg_drawing.hpp"
+#include "viewers/image/wmf_player.hpp"
 
 namespace quarno {
 namespace {
@@ -92,10 +93,6 @@ void CheckRecords(std::string& bytes) {
   bytes = std::move(walked);
 }
 
-struct ApiCloser {
-  void operator()(wmfAPI* api) const { wmf_api_destroy(api); }
-};
-
 }  // namespace
 
 void DrawWindowsMetafile(std::string_view bytes, TBitmapData& into) {
@@ -108,17 +105,8 @@ void DrawWindowsMetafile(std::string_view bytes, TBitmapData& into) {
   std::string data(bytes);
   CheckRecords(data);
 
-  wmfAPI_Options options{};
-  options.function = wmf_svg_function;
-  // The library speaks on stderr unless told not to; its failures come back
-  // as error codes, which are what the user is told.
-  const unsigned long flags = WMF_OPT_FUNCTION | WMF_OPT_IGNORE_NONFATAL | WMF_OPT_NO_ERROR | WMF_OPT_NO_DEBUG;
-  wmfAPI* raw = nullptr;
-  if (wmf_api_create(&raw, flags, &options) != wmf_E_None || raw == nullptr) {
-    if (raw) wmf_api_destroy(raw);
-    Invalid();
-  }
-  const std::unique_ptr<wmfAPI, ApiCloser> api(raw);
+  const WmfPlayer api = NewSvgWmfPlayer();
+  if (!api) Invalid();
   // The library reads from the buffer and never writes it.
   auto* input = reinterpret_cast<unsigned char*>(data.data());
   if (wmf_mem_open(api.get(), input, static_cast<long>(data.size())) != wmf_E_None) Invalid();
