@@ -68,6 +68,35 @@ ToolResult RunTool(const fs::path& picture, const fs::path& out) {
 
 class PictureInterop : public ::testing::Test {
  protected:
+  // Decodes the fixture `name` and compares it with the peer's reading kept
+  // beside it. Colour under low alpha is rounded differently by each reader:
+  // what is seen (the colour weighted by its alpha) must agree within
+  // `tolerance`.
+  void ExpectThePeersPixels(const fs::path& data, const std::string& name, int tolerance) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir_ / (name + ".pam");
+    const ToolResult r = RunTool(data / name, out);
+    ASSERT_EQ(r.exit_code, 0) << r.message;
+    const Pam ours = ReadPam(out), peer = ReadPam(data / (name + ".pam"));
+    ASSERT_EQ(ours.width, peer.width);
+    ASSERT_EQ(ours.height, peer.height);
+    ASSERT_EQ(ours.tuple, peer.tuple);
+    ASSERT_EQ(ours.pixels.size(), peer.pixels.size());
+    int worst = 0, differing = 0;
+    for (std::size_t i = 0; i < ours.pixels.size(); i += ours.depth) {
+      int pixel = 0;
+      for (int k = 0; k < ours.depth; ++k) {
+        const int a = static_cast<unsigned char>(ours.pixels[i + k]);
+        const int b = static_cast<unsigned char>(peer.pixels[i + k]);
+        const int weight = (ours.depth == 4 && k != 3) ? static_cast<unsigned char>(peer.pixels[i + 3]) : 255;
+        pixel = std::max(pixel, std::abs(a - b) * weight / 255);
+      }
+      worst = std::max(worst, pixel);
+      differing += pixel > tolerance;
+    }
+    EXPECT_LE(worst, tolerance) << differing << " pixels differ";
+  }
+
   quarno::testing::ScratchFolder scratch_{"picture-"};
   fs::path dir_ = scratch_.Bare();
 };
@@ -109,27 +138,7 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       // Made for a display of gamma 2.2: shown as stored.
       {"rgb.rla", 0}, {"gamma.rla", 0}, {"pal.cut", 0}, {"pal.cel", 0},
   };
-  for (const auto& [name, tolerance] : fixtures) {
-    SCOPED_TRACE(name);
-    const fs::path out = dir_ / (std::string(name) + ".pam");
-    const ToolResult r = RunTool(data / name, out);
-    ASSERT_EQ(r.exit_code, 0) << r.message;
-    const Pam ours = ReadPam(out), peer = ReadPam(data / (std::string(name) + ".pam"));
-    ASSERT_EQ(ours.width, peer.width);
-    ASSERT_EQ(ours.height, peer.height);
-    ASSERT_EQ(ours.tuple, peer.tuple);
-    ASSERT_EQ(ours.pixels.size(), peer.pixels.size());
-    // Colour under low alpha is rounded differently by each reader; what is
-    // seen (the colour weighted by its alpha) must agree within one step.
-    int worst = 0;
-    for (std::size_t i = 0; i < ours.pixels.size(); ++i) {
-      const int a = static_cast<unsigned char>(ours.pixels[i]), b = static_cast<unsigned char>(peer.pixels[i]);
-      const bool is_alpha = ours.depth == 4 && i % 4 == 3;
-      const int weight = (ours.depth == 4 && !is_alpha) ? static_cast<unsigned char>(peer.pixels[i | 3]) : 255;
-      worst = std::max(worst, std::abs(a - b) * weight / 255);
-    }
-    EXPECT_LE(worst, tolerance);
-  }
+  for (const auto& [name, tolerance] : fixtures) ExpectThePeersPixels(data, name, tolerance);
 }
 
 // The peer's pixels at full range: grey widened to RGB, so both sides
@@ -280,30 +289,7 @@ TEST_F(PictureInterop, TiffLayoutsDecodeToTheMakersPixels) {
       // Colour stored multiplied by its alpha; grey, shown without it.
       {"assoc.tif", 1}, {"greyassoc16.tif", 1},
   };
-  for (const auto& [name, tolerance] : fixtures) {
-    SCOPED_TRACE(name);
-    const fs::path out = dir_ / (std::string(name) + ".pam");
-    const ToolResult r = RunTool(data / name, out);
-    ASSERT_EQ(r.exit_code, 0) << r.message;
-    const Pam ours = ReadPam(out), peer = ReadPam(data / (std::string(name) + ".pam"));
-    ASSERT_EQ(ours.width, peer.width);
-    ASSERT_EQ(ours.height, peer.height);
-    ASSERT_EQ(ours.tuple, peer.tuple);
-    ASSERT_EQ(ours.pixels.size(), peer.pixels.size());
-    int worst = 0, differing = 0;
-    for (std::size_t i = 0; i < ours.pixels.size(); i += ours.depth) {
-      int pixel = 0;
-      for (int k = 0; k < ours.depth; ++k) {
-        const int a = static_cast<unsigned char>(ours.pixels[i + k]);
-        const int b = static_cast<unsigned char>(peer.pixels[i + k]);
-        const int weight = (ours.depth == 4 && k != 3) ? static_cast<unsigned char>(peer.pixels[i + 3]) : 255;
-        pixel = std::max(pixel, std::abs(a - b) * weight / 255);
-      }
-      worst = std::max(worst, pixel);
-      differing += pixel > tolerance;
-    }
-    EXPECT_LE(worst, tolerance) << differing << " pixels differ";
-  }
+  for (const auto& [name, tolerance] : fixtures) ExpectThePeersPixels(data, name, tolerance);
 }
 
 // A flat picture packs close to deflate's own limit of 1032 bytes for one:
