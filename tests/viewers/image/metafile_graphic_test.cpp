@@ -54,10 +54,25 @@ TEST(Metafile, EachShapeIsFilledWithTheBrushSelectedForIt) {
   EXPECT_EQ(image.pixel(99, 1) & 0xFFFFFF, 0xFFFFFFu);   // outside the disc
 }
 
-// Whether a pixel is within a little of a colour: edges are smoothed.
-bool Near(QRgb pixel, QRgb expected) {
-  return std::abs(qRed(pixel) - qRed(expected)) < 64 && std::abs(qGreen(pixel) - qGreen(expected)) < 64 &&
-         std::abs(qBlue(pixel) - qBlue(expected)) < 64;
+// A point of a drawn picture and the colour it must have there.
+struct Probe {
+  int x, y;
+  QRgb colour;
+};
+
+// Each probe's colour in the picture, every channel within `slack` (near the
+// edges of shapes, which are smoothed, a wide one). Probes are in pixels, or
+// in units of which `per_side` span the picture's side.
+void ExpectProbes(const QImage& image, const std::vector<Probe>& probes, int slack, int per_side = 0) {
+  for (const Probe& p : probes) {
+    const int x = per_side ? p.x * image.width() / per_side : p.x;
+    const int y = per_side ? p.y * image.height() / per_side : p.y;
+    const QRgb pixel = image.pixel(x, y);
+    EXPECT_TRUE(std::abs(qRed(pixel) - qRed(p.colour)) <= slack &&
+                std::abs(qGreen(pixel) - qGreen(p.colour)) <= slack &&
+                std::abs(qBlue(pixel) - qBlue(p.colour)) <= slack)
+        << "at " << p.x << "," << p.y << ": " << std::hex << (pixel & 0xFFFFFF);
+  }
 }
 
 TEST(Metafile, LinesAndPartsOfEllipsesAreDrawnAsTheirRecordsSay) {
@@ -73,10 +88,6 @@ TEST(Metafile, LinesAndPartsOfEllipsesAreDrawnAsTheirRecordsSay) {
   // The circle of radius 160 about the middle, from its right end
   // counterclockwise to its top: the upper right quarter.
   const MetafileBuilder::Curve quarter{40, 40, 360, 360, {400, 200}, {200, 0}};
-  struct Probe {
-    int x, y;  // in pixels
-    QRgb colour;
-  };
   const struct {
     const char* name;
     MetafileBuilder file;
@@ -104,10 +115,7 @@ TEST(Metafile, LinesAndPartsOfEllipsesAreDrawnAsTheirRecordsSay) {
     ASSERT_EQ(LoadMessage(picture, c.file.Build()), "");
     const QImage image = picture.ToQImage();
     ASSERT_EQ(image.size(), QSize(200, 200));
-    for (const Probe& p : c.probes) {
-      EXPECT_TRUE(Near(image.pixel(p.x, p.y), p.colour))
-          << "at " << p.x << "," << p.y << ": " << std::hex << (image.pixel(p.x, p.y) & 0xFFFFFF);
-    }
+    ExpectProbes(image, c.probes, 63);
   }
 }
 
@@ -172,10 +180,6 @@ TEST(Metafile, DrawingProgramsMetafilesAreDrawnAsTheirMakersDrewThem) {
     m.Window(0, 0, 400, 400).NoPen(0).Brush(0x1239DC, 1);
     return m;
   };
-  struct Probe {
-    int x, y;  // in pixels
-    QRgb colour;
-  };
   const struct {
     const char* name;
     MetafileBuilder file;
@@ -200,12 +204,7 @@ TEST(Metafile, DrawingProgramsMetafilesAreDrawnAsTheirMakersDrewThem) {
     const QImage image = picture.ToQImage();
     EXPECT_EQ(image.size(), QSize(200, 200));
     if (!message.empty() || image.size() != QSize(200, 200)) continue;
-    for (const Probe& p : c.probes) {
-      const QRgb pixel = image.pixel(p.x, p.y);
-      EXPECT_TRUE(std::abs(qRed(pixel) - qRed(p.colour)) <= 2 && std::abs(qGreen(pixel) - qGreen(p.colour)) <= 2 &&
-                  std::abs(qBlue(pixel) - qBlue(p.colour)) <= 2)
-          << "at " << p.x << "," << p.y << ": " << std::hex << (pixel & 0xFFFFFF);
-    }
+    ExpectProbes(image, c.probes, 2);
   }
 }
 
@@ -325,10 +324,6 @@ TEST(EnhancedMetafile, StrokedPathsAreOpenOrClosedAsTheirRecordsSayWithTheirPens
     EnhancedMetafileBuilder m(100, 100);
     return m;
   };
-  struct Probe {
-    int x, y;  // in units
-    QRgb colour;
-  };
   const std::initializer_list<std::pair<int, int>> vee = {{100, 100}, {500, 900}, {900, 100}};
   const struct {
     const char* name;
@@ -353,11 +348,7 @@ TEST(EnhancedMetafile, StrokedPathsAreOpenOrClosedAsTheirRecordsSayWithTheirPens
     ASSERT_EQ(LoadMessage(picture, c.file.Build()), "");
     const QImage image = picture.ToQImage();
     EXPECT_EQ(image.size(), QSize(283, 283));
-    for (const Probe& p : c.probes) {
-      const int x = p.x * image.width() / 1000, y = p.y * image.height() / 1000;
-      EXPECT_TRUE(Near(image.pixel(x, y), p.colour))
-          << "at " << p.x << "," << p.y << ": " << std::hex << (image.pixel(x, y) & 0xFFFFFF);
-    }
+    ExpectProbes(image, c.probes, 63, 1000);  // probes in units
   }
 }
 
