@@ -28,6 +28,7 @@
 #include "formats/archiver-libs/archive_file.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
 #include "controls/furniture/status_bar.hpp"
 #include "controls/furniture/status_panel.hpp"
 #include "controls/furniture/status_panels.hpp"
@@ -425,6 +426,46 @@ TEST_F(JobStopTest, AnExtractionStopsWhileTheTarballIsReadBeforeItsMembers) {
   EXPECT_EQ(window->StatusText(), TMainForm::kStoppedStatus);
   EXPECT_FALSE(window->StopButton()->isVisible());
   EXPECT_TRUE(answers_.Questions().empty()) << answers_.Questions().front().text;
+  EXPECT_TRUE(FolderNames(out).empty()) << *FolderNames(out).begin();
+}
+
+// A stopped extraction of every member leaves the member list as the archive is:
+// the members its listing read before the stop (a.bin and b.bin, met before the
+// noise) are not shown as the whole archive.
+TEST_F(JobStopTest, AStoppedExtractionKeepsTheWholeMemberList) {
+  if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
+  const std::string folder = work_ + "four/";
+  fs::create_directories(folder);
+  for (const char* name : {"a.bin", "b.bin"}) {
+    ASSERT_TRUE(testing::WriteFile(folder + name, testing::NoiseBytes(1024)));
+  }
+  ASSERT_TRUE(testing::WriteFile(folder + "noise.bin", testing::NoiseBytes(std::size_t{16} << 20)));
+  ASSERT_TRUE(testing::WriteFile(folder + "small.txt", "small"));
+  const std::string archive = work_ + "four.tar.bz2";
+  const std::string tar = "cd '" + folder + "' && tar cjf '" + archive + "' a.bin b.bin noise.bin small.txt";
+  ASSERT_EQ(std::system(tar.c_str()), 0);
+  fs::remove_all(folder);
+  const std::string out = work_ + "out/";
+  fs::create_directories(out);
+  auto window = Started(archive);
+  const std::set<std::string> members{"a.bin", "b.bin", "noise.bin", "small.txt"};
+  auto rows = [&window] {
+    std::set<std::string> names;
+    TArkListView& list = *window->ArkListView1();
+    for (int row = 0; row < list.RowCount(); ++row) names.insert(list.CellText(row, TArkListView::kNameColumn));
+    return names;
+  };
+  ASSERT_EQ(rows(), members);
+  // Past a tenth of the file the walk is inside noise.bin: a.bin and b.bin are read.
+  TMainForm& shown = *window;
+  WhenUnderWay stop([&] { return Gauge(shown) >= 10 ? Gauge(shown) : 0; },
+                    [&] { PressEscape(*shown.ArkListView1()); });
+  dialogs_.Play(ExtractAnswer(out));
+  window->MainMenu().Item("ExtractFilesMenuItem")->trigger();
+  ASSERT_GT(stop.seen, 0) << "the listing was never stopped";
+  EXPECT_EQ(window->StatusText(), TMainForm::kStoppedStatus);
+  EXPECT_EQ(rows(), members);
+  EXPECT_EQ(window->ArkDir1().ContentCount, 4);
   EXPECT_TRUE(FolderNames(out).empty()) << *FolderNames(out).begin();
 }
 
