@@ -12,9 +12,11 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/test_dialog.hpp"
 #include "app/dialogs/convert_merge_dialogs.hpp"
+#include "app/main_block.hpp"
 #include "app/main_form.hpp"
 #include "controls/aqua/aqua_button.hpp"
 #include "engine/ark_dir.hpp"
@@ -467,6 +470,52 @@ TEST_F(JobStopTest, AStoppedExtractionKeepsTheWholeMemberList) {
   EXPECT_EQ(rows(), members);
   EXPECT_EQ(window->ArkDir1().ContentCount, 4);
   EXPECT_TRUE(FolderNames(out).empty()) << *FolderNames(out).begin();
+}
+
+// Opening a compressed tarball reads the whole stream for its list. Opened at
+// start-up or through File > Open, the window is on screen, with the gauge
+// following the file read and the Stop button, before the list is filled; a
+// real Escape then stops the open: the window says Stopped and shows nothing
+// open (no half list passed off as the archive), with no failure box.
+TEST_F(JobStopTest, AnOpenShowsItsGaugeAndStopsAtEscape) {
+  if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
+  const std::string archive = NoiseTarball();
+  struct Case {
+    const char* how;
+    bool at_start;  // else File > Open
+  };
+  for (const Case& c : {Case{"at start-up", true}, Case{"File > Open", false}}) {
+    SCOPED_TRACE(c.how);
+    answers_.Clear();
+    std::unique_ptr<TMainForm> window;
+    bool on_screen_before_list = false;  // window exposed, gauge moving, Stop shown, no member yet
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!window || on_screen_before_list) return;
+      const QWindow* handle = window->windowHandle();
+      if (!handle || !handle->isExposed() || !window->StopButton()->isVisible()) return;
+      if (Gauge(*window) <= 0 || window->ArkDir1().ContentCount != 0) return;
+      on_screen_before_list = true;
+      QWidget* focus = QApplication::focusWidget();
+      PressEscape(focus ? *focus : static_cast<QWidget&>(*window));
+    });
+    watch.start(0);
+    if (c.at_start) {
+      window = StartMainWindow(archive);
+      ASSERT_TRUE(OnScreen(*window));
+    } else {
+      window = Started();
+      dialogs_.AnswerFile(archive);
+      window->MainMenu().Item("OpenArchiveMenuItem")->trigger();
+    }
+    watch.stop();
+    EXPECT_TRUE(on_screen_before_list) << "no gauge and Stop on screen while the list was read";
+    EXPECT_EQ(window->StatusText(), TMainForm::kStoppedStatus);
+    EXPECT_FALSE(window->ArchiveMode());
+    EXPECT_EQ(window->ArkListView1()->RowCount(), 0);
+    EXPECT_FALSE(window->StopButton()->isVisible());
+    EXPECT_TRUE(answers_.Questions().empty()) << answers_.Questions().front().text;
+  }
 }
 
 // The test dialog lists the archive before it tests it; on a compressed tarball
