@@ -14,6 +14,7 @@
 #include "app/dialogs/run_dialogs.hpp"
 #include "app/dialogs/scan_dialog.hpp"
 #include "app/dialogs/test_dialog.hpp"
+#include "app/kept_member_list.hpp"
 #include "app/main_form.hpp"
 #include "app/tool_commands.hpp"
 #include "controls/aqua/aqua_check_control.hpp"
@@ -191,11 +192,13 @@ void ExtractFiles(TMainForm& window) {
   if (dialog.SelectedAquaRadioButton->Checked()) {
     window.SelectMembersInEngine(selected);
   } else {
+    const TKeptMemberList shown(engine);
     if (!engine.List(0, 0) && engine.Stop()) {
-      // Stopped while reading the list: nothing was extracted, and the rows show
-      // the members read so far, as the engine holds them.
+      // Stopped while reading the list: nothing was extracted, and the members
+      // read before the stop are no list of the archive: the rows keep showing
+      // the whole one.
+      shown.PutBack(engine);
       outcome.Step(false, "Listing " + archive);
-      window.ReloadEngineViews();
       window.DoneStatus(outcome);
       return;
     }

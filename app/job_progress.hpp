@@ -40,6 +40,8 @@ class TJobProgress : public QObject {
   // The engine's report of the file it is at ("" when it names none), with the
   // bytes done of the bytes the job is heading for (0: not known).
   void Report(const std::string& file, std::int64_t done = 0, std::int64_t goal = 0);
+  // Whether a job is under way (between Restart and Finish).
+  bool Running() const { return running_; }
   // Whether the user asked the job to stop since Restart.
   bool StopAsked() const { return stop_asked_; }
   // The job is over: the button goes and a stop request is withdrawn.

@@ -577,7 +577,10 @@ void TMainForm::FormShow() {
     shell_list_->SetDirectory(home.empty() ? "/" : home);
     shell_tree_->SelectPath(home.empty() ? "/" : home);
   }
-  if (!command_line_archive_.empty()) OpenArchive(command_line_archive_);
+  // Opened once the window is on screen: reading the list may take long (a
+  // compressed tarball is decoded to its end), and meanwhile the window shows
+  // its gauge and Stop rather than nothing at all.
+  if (!command_line_archive_.empty()) WhenPainted([this] { OpenArchive(command_line_archive_); });
   const TDialogCommands& dialogs = DialogCommands();
   if (dialogs.Associations && dialogs.AssociationExtensions && GetAssocShowAgain() &&
       SomeExtensionNotOurs(dialogs.AssociationExtensions(), GetExtFileType)) {
@@ -694,12 +697,27 @@ void TMainForm::OpenArchive(const std::string& name) {
     RunScriptFile(name);
     return;
   }
+  // Reading the list is a job of its own, with the gauge following the file
+  // read and Stop on show from the start; opened as part of another command,
+  // it reports to that command's job.
+  const bool own_job = !progress_->Running();
+  if (own_job) StartStatus("Opening " + name + "...");
   ark_dir_->ClearArchiveList();
+  // The rows on show belong to the list just cleared.
+  ReloadEngineViews();
   ark_dir_->SetArchiveName(name);
   const bool listed = ark_dir_->List(0, 0);
   outcome.Step(listed, "Listing " + name);
+  if (!listed && ark_dir_->Stop()) {
+    // The members read before the stop are no list of the archive: the window
+    // is as it is with nothing open, and says Stopped.
+    CloseArchive();
+    if (own_job) DoneStatus(outcome);
+    return;
+  }
   if (!listed && ark_dir_->ContentCount == 0) {
     // Nothing of it can be shown: the window is as it was with nothing open.
+    if (own_job) progress_->Finish();
     CloseArchive();
     status_bar_->Panels().Items(kGaugePanel).SetEnabled(false);
     status_bar_->Panels().Items(kTextPanel).SetText(outcome.StatusLine());
@@ -717,6 +735,7 @@ void TMainForm::OpenArchive(const std::string& name) {
     });
     return;
   }
+  if (own_job && listed) progress_->Finish();
   UpdateTitle(name, true);
   ReloadEngineViews();
   EnableMenuButton(true);

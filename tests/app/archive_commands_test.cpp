@@ -508,6 +508,7 @@ TEST_F(MainFormTest, RunAndScanExtractWhatTheyHandOn) {
     TMainForm window;
     window.SetCommandLineArchive(zip);
     window.show();
+    ASSERT_TRUE(OnScreen(window));
     SelectOnly(window, "page.htm");
     dialogs_.Play([](TDialogForm& dialog) {
       auto& form = static_cast<TRunFileForm&>(dialog);

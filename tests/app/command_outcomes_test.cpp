@@ -247,6 +247,7 @@ TEST_F(CommandOutcomeTest, FailedCommandsSayWhatFailedAndChangeNothing) {
     for (const std::string& file : watched) before.push_back(ReadFile(file));
     answers_.Clear();
     const std::unique_ptr<TMainForm> window = StartMainWindow(c.open);
+    ASSERT_TRUE(testing::WaitFor([&] { return window->FirstPaintDone(); })) << c.command;
     dialogs_.Play(c.dialog);
     ASSERT_TRUE(window->MainMenu().Item(c.item)->isEnabled()) << c.command;
     window->MainMenu().Item(c.item)->trigger();
@@ -269,7 +270,7 @@ TEST_F(CommandOutcomeTest, MergeMakesNothingWhenASourceFails) {
   fs::remove_all(work_ + "in/good.txt");
   fs::remove_all(work_ + "in/bad.txt");
   fs::remove_all(work_ + "in/one.txt");
-  const std::unique_ptr<TMainForm> window = StartMainWindow("");
+  const std::unique_ptr<TMainForm> window = Started("");
   SelectInFilePane(*window, work_ + "in/", [](const std::string& name) { return name.ends_with(".zip"); });
   dialogs_.Play([&](TDialogForm& dialog) {
     SetTextOf(static_cast<TMergeArchivesForm&>(dialog).TargetEdit, work_ + "merged.zip");
@@ -286,7 +287,7 @@ TEST_F(CommandOutcomeTest, MergeMakesNothingWhenASourceFails) {
 TEST_F(CommandOutcomeTest, ADraggedMemberThatFailsIsNotDropped) {
   if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
   const std::string damaged = ZipWithDamagedMember(work_, "damaged.zip");
-  const std::unique_ptr<TMainForm> window = StartMainWindow(damaged);
+  const std::unique_ptr<TMainForm> window = Started(damaged);
   testing::ScriptedDrag drag;
   drag.answer = Qt::CopyAction;
   SelectOnly(*window, "bad.txt");
@@ -381,7 +382,7 @@ TEST_F(CommandOutcomeTest, TheWindowStartsWithTheEnginesServices) {
   ASSERT_FALSE(EngineServices().CreateShortcut);
   const std::string zip = MakeZip(work_, "kit.zip", {{"tool.sh", "#!/bin/sh\n"}, {"read.me", "hi"}});
   {
-    const std::unique_ptr<TMainForm> window = StartMainWindow(zip);
+    const std::unique_ptr<TMainForm> window = Started(zip);
     dialogs_.Play([&](TDialogForm& dialog) {
       auto& form = static_cast<TCheckOutForm&>(dialog);
       form.LocationsAquaComboList->SetItemIndex(2);  // the desktop
@@ -441,7 +442,7 @@ TEST_F(CommandOutcomeTest, AFinalOpeningThatFailsIsTheCommandsFailure) {
       const std::string context = std::string(c.command) + (opens ? " with an opener" : " without one");
       answers_.Clear();
       opened_.clear();
-      const std::unique_ptr<TMainForm> window = StartMainWindow(zip);
+      const std::unique_ptr<TMainForm> window = Started(zip);
       if (c.member) SelectOnly(*window, c.member);
       if (c.dialog) dialogs_.Play(c.dialog);
       // Install waits for the setup; Hot Edit for the editing (Cancel keeps
@@ -528,7 +529,7 @@ TEST_F(CommandOutcomeTest, AddingAnEmptyFolderSaysThereIsNothingToAdd) {
   };
   for (const auto& c : cases) {
     answers_.Clear();
-    const std::unique_ptr<TMainForm> window = StartMainWindow(c.open);
+    const std::unique_ptr<TMainForm> window = Started(c.open);
     dialogs_.Play([&](TDialogForm& dialog) {
       auto& form = static_cast<TAddForm&>(dialog);
       SetTextOf(form.ArchiveNameEdit, c.archive);
@@ -608,7 +609,7 @@ TEST_F(CommandOutcomeTest, MoveFilesNamesAFifoItCannotAdd) {
   Write(work_ + "src/two.txt", "2");
   const std::string fifo = work_ + "src/pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::unique_ptr<TMainForm> window = StartMainWindow(zip);
+  const std::unique_ptr<TMainForm> window = Started(zip);
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TAddForm&>(dialog);
     form.ActionAquaComboList1->SetItemIndex(3);  // Move Files
@@ -635,7 +636,7 @@ TEST_F(CommandOutcomeTest, AddOfAFolderNamesTheFifoInIt) {
   Write(work_ + "src/one.txt", "1");
   const std::string fifo = work_ + "src/pipe";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  const std::unique_ptr<TMainForm> window = StartMainWindow(zip);
+  const std::unique_ptr<TMainForm> window = Started(zip);
   dialogs_.Play([&](TDialogForm& dialog) {
     static_cast<TAddForm&>(dialog).DropPaths({work_ + "src"});
     dialog.done(mrOk);
@@ -671,7 +672,7 @@ TEST_F(CommandOutcomeTest, APasswordIsOfferedOnlyWhereItEncrypts) {
     answers_.Clear();
     const std::string before = ReadFile(archive);
     const bool encrypts = archive == zip;
-    const std::unique_ptr<TMainForm> window = StartMainWindow(archive);
+    const std::unique_ptr<TMainForm> window = Started(archive);
     ASSERT_TRUE(window->ArchiveMode()) << archive;
     dialogs_.Play([&](TDialogForm& dialog) {
       auto& form = static_cast<TAddForm&>(dialog);
@@ -709,7 +710,7 @@ TEST_F(CommandOutcomeTest, RepairNamesWhatItCouldNotRecover) {
   } cases[] = {{whole, true}, {cut, false}};
   for (const auto& c : cases) {
     answers_.Clear();
-    const std::unique_ptr<TMainForm> window = StartMainWindow("");
+    const std::unique_ptr<TMainForm> window = Started("");
     dialogs_.Play([&](TDialogForm& dialog) {
       auto& form = static_cast<TRepairZipForm&>(dialog);
       SetTextOf(form.ZipEdit, c.zip);
@@ -743,7 +744,7 @@ TEST_F(CommandOutcomeTest, RepairLeavesOutAndNamesAMemberWithDamagedData) {
   const std::string damaged = ZipWithDamagedMember(work_, "overwritten.zip");
   ASSERT_FALSE(damaged.empty());
   const std::string repaired = work_ + "overwritten_fixed.zip";
-  const std::unique_ptr<TMainForm> window = StartMainWindow("");
+  const std::unique_ptr<TMainForm> window = Started("");
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TRepairZipForm&>(dialog);
     SetTextOf(form.ZipEdit, damaged);
@@ -788,7 +789,7 @@ TEST_F(CommandOutcomeTest, TheScannerIsGivenOnlyAWholeExtraction) {
   for (const auto& c : cases) {
     scanned.clear();
     answers_.Clear();
-    const std::unique_ptr<TMainForm> window = StartMainWindow(c.archive);
+    const std::unique_ptr<TMainForm> window = Started(c.archive);
     const std::string out = work_ + "out-" + fs::path(c.archive).stem().string();
     dialogs_.Play([&](TDialogForm& dialog) {
       auto& form = static_cast<TExtractForm&>(dialog);
@@ -819,7 +820,7 @@ TEST_F(CommandOutcomeTest, TheScannerIsGivenOnlyAWholeExtraction) {
 TEST_F(CommandOutcomeTest, ZipToExeOnATarballMakesTheSelfExtractor) {
   Write(work_ + "t/a.txt", "alpha");
   ASSERT_EQ(std::system(("cd '" + work_ + "t' && tar czf ../kit.tgz a.txt").c_str()), 0);
-  const std::unique_ptr<TMainForm> window = StartMainWindow(work_ + "kit.tgz");
+  const std::unique_ptr<TMainForm> window = Started(work_ + "kit.tgz");
   ASSERT_TRUE(window->MainMenu().Item("ZipToExeMenuItem")->isEnabled());
   dialogs_.Play([](TDialogForm& dialog) { dialog.done(mrOk); });
   window->MainMenu().Item("ZipToExeMenuItem")->trigger();
@@ -835,7 +836,7 @@ TEST_F(CommandOutcomeTest, OpeningAScriptRunsIt) {
   Write(work_ + "run.aks", "OPEN \"" + zip + "\"\nEXTR \"*.txt\" \"" + work_ + "out\"\n");
   Write(work_ + "bad.aks", "OPEN \"" + zip + "\"\nFROB \"x\"\nEXTR \"*.doc\" \"" + work_ + "out2\"\n");
 
-  const std::unique_ptr<TMainForm> window = StartMainWindow(work_ + "run.aks");
+  const std::unique_ptr<TMainForm> window = Started(work_ + "run.aks");
   EXPECT_EQ(ReadFile(work_ + "out/a.txt"), "alpha");
   EXPECT_FALSE(fs::exists(work_ + "out/b.doc"));
   EXPECT_EQ(window->StatusText(), "Done");

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -22,12 +24,14 @@
 #include "app/dialogs/extract_dialog.hpp"
 #include "app/dialogs/test_dialog.hpp"
 #include "app/dialogs/convert_merge_dialogs.hpp"
+#include "app/main_block.hpp"
 #include "app/main_form.hpp"
 #include "controls/aqua/aqua_button.hpp"
 #include "engine/ark_dir.hpp"
 #include "formats/archiver-libs/archive_file.hpp"
 #include "platform/base/dynamic_library.hpp"
 #include "controls/dialog/flat_progress_bar.hpp"
+#include "controls/engine_views/ark_list_view.hpp"
 #include "controls/furniture/status_bar.hpp"
 #include "controls/furniture/status_panel.hpp"
 #include "controls/furniture/status_panels.hpp"
@@ -426,6 +430,92 @@ TEST_F(JobStopTest, AnExtractionStopsWhileTheTarballIsReadBeforeItsMembers) {
   EXPECT_FALSE(window->StopButton()->isVisible());
   EXPECT_TRUE(answers_.Questions().empty()) << answers_.Questions().front().text;
   EXPECT_TRUE(FolderNames(out).empty()) << *FolderNames(out).begin();
+}
+
+// A stopped extraction of every member leaves the member list as the archive is:
+// the members its listing read before the stop (a.bin and b.bin, met before the
+// noise) are not shown as the whole archive.
+TEST_F(JobStopTest, AStoppedExtractionKeepsTheWholeMemberList) {
+  if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
+  const std::string folder = work_ + "four/";
+  fs::create_directories(folder);
+  for (const char* name : {"a.bin", "b.bin"}) {
+    ASSERT_TRUE(testing::WriteFile(folder + name, testing::NoiseBytes(1024)));
+  }
+  ASSERT_TRUE(testing::WriteFile(folder + "noise.bin", testing::NoiseBytes(std::size_t{16} << 20)));
+  ASSERT_TRUE(testing::WriteFile(folder + "small.txt", "small"));
+  const std::string archive = work_ + "four.tar.bz2";
+  const std::string tar = "cd '" + folder + "' && tar cjf '" + archive + "' a.bin b.bin noise.bin small.txt";
+  ASSERT_EQ(std::system(tar.c_str()), 0);
+  fs::remove_all(folder);
+  const std::string out = work_ + "out/";
+  fs::create_directories(out);
+  auto window = Started(archive);
+  const std::set<std::string> members{"a.bin", "b.bin", "noise.bin", "small.txt"};
+  auto rows = [&window] {
+    std::set<std::string> names;
+    TArkListView& list = *window->ArkListView1();
+    for (int row = 0; row < list.RowCount(); ++row) names.insert(list.CellText(row, TArkListView::kNameColumn));
+    return names;
+  };
+  ASSERT_EQ(rows(), members);
+  // Past a tenth of the file the walk is inside noise.bin: a.bin and b.bin are read.
+  TMainForm& shown = *window;
+  WhenUnderWay stop([&] { return Gauge(shown) >= 10 ? Gauge(shown) : 0; },
+                    [&] { PressEscape(*shown.ArkListView1()); });
+  dialogs_.Play(ExtractAnswer(out));
+  window->MainMenu().Item("ExtractFilesMenuItem")->trigger();
+  ASSERT_GT(stop.seen, 0) << "the listing was never stopped";
+  EXPECT_EQ(window->StatusText(), TMainForm::kStoppedStatus);
+  EXPECT_EQ(rows(), members);
+  EXPECT_EQ(window->ArkDir1().ContentCount, 4);
+  EXPECT_TRUE(FolderNames(out).empty()) << *FolderNames(out).begin();
+}
+
+// Opening a compressed tarball reads the whole stream for its list. Opened at
+// start-up or through File > Open, the window is on screen, with the gauge
+// following the file read and the Stop button, before the list is filled; a
+// real Escape then stops the open: the window says Stopped and shows nothing
+// open (no half list passed off as the archive), with no failure box.
+TEST_F(JobStopTest, AnOpenShowsItsGaugeAndStopsAtEscape) {
+  if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
+  const std::string archive = NoiseTarball();
+  struct Case {
+    const char* how;
+    bool at_start;  // else File > Open
+  };
+  for (const Case& c : {Case{"at start-up", true}, Case{"File > Open", false}}) {
+    SCOPED_TRACE(c.how);
+    answers_.Clear();
+    std::unique_ptr<TMainForm> window;
+    bool on_screen_before_list = false;  // window exposed, gauge moving, Stop shown, no member yet
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      if (!window || on_screen_before_list) return;
+      const QWindow* handle = window->windowHandle();
+      if (!handle || !handle->isExposed() || !window->StopButton()->isVisible()) return;
+      if (Gauge(*window) <= 0 || window->ArkDir1().ContentCount != 0) return;
+      on_screen_before_list = true;
+      QWidget* focus = QApplication::focusWidget();
+      PressEscape(focus ? *focus : static_cast<QWidget&>(*window));
+    });
+    watch.start(0);
+    if (c.at_start) {
+      window = StartMainWindow(archive);
+      ASSERT_TRUE(OnScreen(*window));
+    } else {
+      window = Started();
+      dialogs_.AnswerFile(archive);
+      window->MainMenu().Item("OpenArchiveMenuItem")->trigger();
+    }
+    watch.stop();
+    EXPECT_TRUE(on_screen_before_list) << "no gauge and Stop on screen while the list was read";
+    EXPECT_EQ(window->StatusText(), TMainForm::kStoppedStatus);
+    EXPECT_FALSE(window->ArchiveMode());
+    EXPECT_EQ(window->ArkListView1()->RowCount(), 0);
+    EXPECT_FALSE(window->StopButton()->isVisible());
+    EXPECT_TRUE(answers_.Questions().empty()) << answers_.Questions().front().text;
+  }
 }
 
 // The test dialog lists the archive before it tests it; on a compressed tarball

@@ -94,7 +94,8 @@ TEST_F(MainFormTest, AStartUpFailureIsToldOnceTheWindowIsPainted) {
   seam_.reset();
   seam_.emplace(boxes);
   const std::string missing = work_ + "missing.zip";
-  const std::unique_ptr<TMainForm> window = Started(missing);
+  // As the program starts it, before its message loop runs.
+  const std::unique_ptr<TMainForm> window = StartMainWindow(missing);
   EXPECT_FALSE(window->ArchiveMode());
   EXPECT_TRUE(boxes.Questions().empty()) << "a box before the window was painted: " << boxes.Questions()[0].text;
   ASSERT_TRUE(testing::WaitFor([&] { return !boxes.Questions().empty(); }));

@@ -27,6 +27,7 @@
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/shell_sandbox.hpp"
 #include "tests/support/test_files.hpp"
+#include "tests/support/wait_for.hpp"
 
 namespace quarno::testing {
 
@@ -83,16 +84,24 @@ class MainFormTest : public ::testing::Test {
   }
 
   // The window as the program starts it (splash, window, archive opened
-  // when shown), without the message loop.
+  // once it is on screen), the message loop run until it is.
   static std::unique_ptr<TMainForm> Started(const std::string& archive = "") {
-    return StartMainWindow(archive);
+    auto window = StartMainWindow(archive);
+    EXPECT_TRUE(OnScreen(*window));
+    return window;
   }
   // A shown window with the archive open.
   static std::unique_ptr<TMainForm> WindowOn(const std::string& archive) {
     auto window = std::make_unique<TMainForm>();
     window->SetCommandLineArchive(archive);
     window->show();
+    EXPECT_TRUE(OnScreen(*window));
     return window;
+  }
+  // Waits until the shown window is painted and has done what it does then
+  // (opening the archive it was started on).
+  static bool OnScreen(TMainForm& window) {
+    return WaitFor([&window] { return window.FirstPaintDone(); });
   }
   // Selects exactly the file-system list's items in folder whose names pass.
   static void SelectInFilePane(TMainForm& window, const std::string& folder,

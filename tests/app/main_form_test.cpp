@@ -116,6 +116,7 @@ TEST_F(MainFormTest, OpensListsSortsSelectsAndClosesAZip) {
   TMainForm window;
   window.SetCommandLineArchive(zip);
   window.show();
+  ASSERT_TRUE(OnScreen(window));
   ASSERT_TRUE(window.ArchiveMode());
   EXPECT_EQ(window.windowTitle().toStdString(), "Quarno 1.2 - " + zip);
   EXPECT_TRUE(window.ArkListView1()->isVisible());
@@ -285,6 +286,7 @@ TEST_F(MainFormTest, TreeSelectionFiltersTheListAndUpGoesToTheParent) {
   TMainForm window;
   window.SetCommandLineArchive(zip);
   window.show();
+  ASSERT_TRUE(OnScreen(window));
   ASSERT_EQ(window.ArkListView1()->RowCount(), 3);
   TARKTreeView* tree = window.ARKTreeView1();
   QTreeWidgetItem* docs = nullptr;

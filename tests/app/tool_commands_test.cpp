@@ -172,6 +172,7 @@ TEST_F(MainFormTest, ConvertMakesAZipOfATar) {
   TMainForm window;
   window.SetCommandLineArchive(work_ + "c.tar");
   window.show();
+  ASSERT_TRUE(OnScreen(window));
   ASSERT_EQ(window.ArkListView1()->RowCount(), 2);
   dialogs_.Play([&](TDialogForm& dialog) {
     auto& form = static_cast<TConvertArchiveForm&>(dialog);
@@ -207,6 +208,7 @@ TEST_F(MainFormTest, ConvertKeepsTheTopFolderOfEveryMember) {
     TMainForm window;
     window.SetCommandLineArchive(work_ + "tree.zip");
     window.show();
+    ASSERT_TRUE(OnScreen(window));
     const std::string target = work_ + c.target;
     dialogs_.Play([&](TDialogForm& dialog) {
       auto& form = static_cast<TConvertArchiveForm&>(dialog);

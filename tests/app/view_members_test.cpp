@@ -44,6 +44,7 @@ TEST_F(MainFormTest, ViewsMembersOfAZipAndCleansUpOnClose) {
     TMainForm window;
     window.SetCommandLineArchive(zip);
     window.show();
+    ASSERT_TRUE(OnScreen(window));
     ASSERT_EQ(window.ArkListView1()->RowCount(), 4);
 
     SelectOnly(window, "main.cpp");
@@ -90,6 +91,7 @@ TEST_F(MainFormTest, AnArchiveThatVanishesWhileOpenLeavesAMessage) {
   TMainForm window;
   window.SetCommandLineArchive(zip);
   window.show();
+  ASSERT_TRUE(OnScreen(window));
   SelectOnly(window, "a.txt");
   window.ViewSelected();
   ASSERT_EQ(window.ViewPane()->CodeEdit()->Text().trimmed().toStdString(), "alpha");

@@ -16,6 +16,7 @@
 #include "platform/base/temp_folder.hpp"
 #include "shell/shell_explorer_list_view.hpp"
 #include "tests/gallery/gallery.hpp"
+#include "tests/support/wait_for.hpp"
 
 namespace quarno {
 namespace {
@@ -82,12 +83,18 @@ QUARNO_GALLERY_SHOT("TMainForm-empty", [] {
   return std::unique_ptr<QWidget>(std::move(window));
 });
 
+// The window shown with the sample open: it opens its archive once on screen.
+std::unique_ptr<TMainForm> ShownOnSample(std::unique_ptr<TMainForm> window) {
+  window->SetCommandLineArchive(SampleZip());
+  window->show();
+  testing::WaitFor([&window] { return window->FirstPaintDone(); });
+  return window;
+}
+
 std::unique_ptr<QWidget> ListedZip(int style) {
   auto window = Window();
   window->SetViewStyle(style);
-  window->SetCommandLineArchive(SampleZip());
-  window->show();
-  return window;
+  return ShownOnSample(std::move(window));
 }
 
 QUARNO_GALLERY_SHOT("TMainForm-archive-largeicons", [] { return ListedZip(0); });
@@ -96,9 +103,7 @@ QUARNO_GALLERY_SHOT("TMainForm-archive-list", [] { return ListedZip(2); });
 QUARNO_GALLERY_SHOT("TMainForm-archive-details", [] { return ListedZip(3); });
 
 std::unique_ptr<QWidget> Viewing(const char* member) {
-  auto window = Window();
-  window->SetCommandLineArchive(SampleZip());
-  window->show();
+  auto window = ShownOnSample(Window());
   TArkListView* list = window->ArkListView1();
   for (int row = 0; row < list->RowCount(); ++row) {
     if (list->CellText(row, TArkListView::kNameColumn) == member) {
