@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -130,6 +131,61 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
     }
     EXPECT_LE(worst, tolerance);
   }
+}
+
+// The peer's 40-byte-header bitmaps rewritten behind the 52- and 56-byte
+// headers (the same header followed by colour masks, which no peer here
+// writes at these depths): each decodes to the peer's reading of the
+// original, palette and run-length codes included.
+TEST_F(PictureInterop, LowDepthBitmapsBehindTheHeadersWithMasksDecode) {
+  const fs::path data = fs::path(QUARNO_SOURCE_DIR) / "tests/viewers/image/data";
+  auto with_header = [](std::string b, std::uint32_t header_size) {
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    auto get32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+      return v;
+    };
+    const std::uint32_t grown = header_size - 40;
+    // Masks as a writer of these headers leaves them: red, green, blue, alpha.
+    std::string masks("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0\0\0\0\xFF", 16);
+    b.insert(54, masks.substr(0, grown));
+    put32(2, static_cast<std::uint32_t>(b.size())), put32(10, get32(10) + grown), put32(14, header_size);
+    return b;
+  };
+  const char* originals[] = {"rgb24.bmp", "pal8.bmp", "pal4.bmp", "mono1.dib", "pal8.rle"};
+  for (const char* name : originals) {
+    std::ifstream in(data / name, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), {});
+    const Pam peer = ReadPam(data / (std::string(name) + ".pam"));
+    for (const std::uint32_t header_size : {52u, 56u}) {
+      const std::string rewritten = std::to_string(header_size) + "-" + name;
+      SCOPED_TRACE(rewritten);
+      const fs::path picture = dir_ / rewritten, out = dir_ / (rewritten + ".pam");
+      std::ofstream(picture, std::ios::binary) << with_header(original, header_size);
+      const ToolResult r = RunTool(picture, out);
+      ASSERT_EQ(r.exit_code, 0) << r.message;
+      const Pam ours = ReadPam(out);
+      ASSERT_EQ(ours.width, peer.width);
+      ASSERT_EQ(ours.height, peer.height);
+      ASSERT_EQ(ours.pixels.size(), peer.pixels.size());
+      int worst = 0;
+      for (std::size_t i = 0; i < ours.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(static_cast<unsigned char>(ours.pixels[i]) -
+                                         static_cast<unsigned char>(peer.pixels[i])));
+      EXPECT_LE(worst, 1);
+    }
+  }
+  // Pixels said to start inside the header, among the masks.
+  std::ifstream in(data / "pal8.bmp", std::ios::binary);
+  std::string inside = with_header(std::string((std::istreambuf_iterator<char>(in)), {}), 56);
+  inside[10] = 60, inside[11] = 0;
+  std::ofstream(dir_ / "inside.bmp", std::ios::binary) << inside;
+  const ToolResult r = RunTool(dir_ / "inside.bmp", dir_ / "inside.pam");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.message, "Cannot load image. Invalid or unexpected BMP image format.");
 }
 
 // The peer's pixels at full range: grey widened to RGB, so both sides
