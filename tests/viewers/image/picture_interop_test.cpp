@@ -454,12 +454,32 @@ TEST_F(PictureInterop, DrawingProgramsMetafilesLookLikeTheirDrawing) {
 )";
   // Inkscape keeps its settings in the home folder.
   const std::string inkscape = "HOME='" + dir_.string() + "' inkscape '" + source.string() + "' ";
-  for (const char* kind : {"emf", "wmf"}) {
-    SCOPED_TRACE(kind);
+  // Inkscape gives an enhanced metafile's bounds as its whole page; other
+  // writers give the box the shapes cover, which is the third case: the
+  // same file with its bounds set to that box.
+  const struct {
+    const char* kind;
+    bool shapes_bounds;
+  } kinds[] = {{"emf", false}, {"wmf", false}, {"emf", true}};
+  for (const auto& [kind, shapes_bounds] : kinds) {
+    SCOPED_TRACE(std::string(kind) + (shapes_bounds ? " with its shapes' bounds" : ""));
     const fs::path file = dir_ / (std::string("drawing.") + kind), out = dir_ / (std::string(kind) + ".pam");
     ASSERT_EQ(std::system((inkscape + "--export-type=" + kind + " --export-filename='" + file.string() +
                            "' >/dev/null 2>&1").c_str()),
               0);
+    if (shapes_bounds) {
+      std::fstream emf(file, std::ios::binary | std::ios::in | std::ios::out);
+      std::int32_t bounds[4];
+      emf.seekg(8);
+      emf.read(reinterpret_cast<char*>(bounds), sizeof bounds);
+      // The page's bounds in device pixels, scaled to the box from (20, 20)
+      // to (380, 270) of the drawing's 400 x 300.
+      const double per_x = (bounds[2] - bounds[0]) / 400.0, per_y = (bounds[3] - bounds[1]) / 300.0;
+      const std::int32_t box[4] = {static_cast<std::int32_t>(20 * per_x), static_cast<std::int32_t>(20 * per_y),
+                                   static_cast<std::int32_t>(380 * per_x), static_cast<std::int32_t>(270 * per_y)};
+      emf.seekp(8);
+      emf.write(reinterpret_cast<const char*>(box), sizeof box);
+    }
     const ToolResult r = RunTool(file, out);
     ASSERT_EQ(r.exit_code, 0) << r.message;
     const Pam pam = ReadPam(out);
