@@ -107,8 +107,8 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       {"rgb.psd", 0}, {"raw.psd", 0}, {"grey.psd", 0}, {"wide.psd", 1}, {"cmyk.psd", 2},
       // Colours matted on white under transparency come back within rounding;
       // colours marked so but stored as they are stay as stored; grey with
-      // alpha keeps its alpha.
-      {"matted.psd", 1}, {"rgba.psd", 1}, {"greyalpha.psd", 1},
+      // alpha keeps its alpha, at either depth.
+      {"matted.psd", 1}, {"rgba.psd", 1}, {"greyalpha.psd", 1}, {"greyalpha16.psd", 1},
       // Made for a display of gamma 2.2: shown as stored.
       {"rgb.rla", 0}, {"gamma.rla", 0}, {"pal.cut", 0}, {"pal.cel", 0},
   };

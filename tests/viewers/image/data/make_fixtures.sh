@@ -355,4 +355,5 @@ PY
 # own merged alpha wrongly; its one layer holds the same pixels.
 "$convert" "$work/rgba.png" rgba.psd
 "$convert" "$work/rgba.png" -colorspace gray -alpha on greyalpha.psd
-for f in rgba.psd greyalpha.psd; do "$convert" "$f[1]" -depth 8 -type TrueColorAlpha pam:"$f.pam"; done
+"$convert" "$work/rgba.png" -colorspace gray -alpha on -depth 16 greyalpha16.psd
+for f in rgba.psd greyalpha.psd greyalpha16.psd; do "$convert" "$f[1]" -depth 8 -type TrueColorAlpha pam:"$f.pam"; done
