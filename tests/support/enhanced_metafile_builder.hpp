@@ -3,9 +3,11 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -99,6 +101,13 @@ class EnhancedMetafileBuilder {
     return Record(64, {0, 0, -1, -1});
   }
 
+  // The header's bounds, in device pixels with both corners inside: the
+  // whole frame unless set. Drawing programs give the box their shapes cover.
+  EnhancedMetafileBuilder& Bounds(int left, int top, int right, int bottom) {
+    bounds_ = {left, top, right, bottom};
+    return *this;
+  }
+
   Bytes Build() const {
     auto PutLe = [](Bytes& b, std::uint64_t v, int size) {
       for (int i = 0; i < size; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
@@ -112,7 +121,9 @@ class EnhancedMetafileBuilder {
     Bytes file;
     PutLe(file, 1, 4);
     PutLe(file, 88, 4);
-    for (int v : {0, 0, width_mm_ * 10 - 1, height_mm_ * 10 - 1}) PutLe(file, static_cast<std::uint32_t>(v), 4);
+    const std::array<int, 4> bounds =
+        bounds_.value_or(std::array<int, 4>{0, 0, width_mm_ * 10 - 1, height_mm_ * 10 - 1});
+    for (int v : bounds) PutLe(file, static_cast<std::uint32_t>(v), 4);
     for (int v : {0, 0, width_mm_ * 100, height_mm_ * 100}) PutLe(file, static_cast<std::uint32_t>(v), 4);
     PutLe(file, 0x464D4520, 4);
     PutLe(file, 0x10000, 4);
@@ -132,6 +143,7 @@ class EnhancedMetafileBuilder {
   int width_mm_, height_mm_;
   Bytes records_;
   int count_ = 0;
+  std::optional<std::array<int, 4>> bounds_;
 };
 
 }  // namespace quarno::test

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include <emf2svg.h>
 
 #include "viewers/image/enhanced_bitmap_records.hpp"
+#include "viewers/image/enhanced_metafile_frame.hpp"
 #include "viewers/image/enhanced_metafile_strokes.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/metafile_graphic.hpp"
@@ -90,8 +92,11 @@ void DrawEnhancedMetafile(std::string_view bytes, TBitmapData& into) {
   options.nameSpace = nullptr;
   options.svgDelimiter = true;
   options.emfplus = true;
-  options.imgWidth = size.width;
-  options.imgHeight = size.height;
+  // The library spreads the shapes' bounds over its drawing; that drawing
+  // goes where the bounds lie in the frame, so margins stay margins.
+  const std::optional<QRectF> place = BoundsInFrame(bytes, size.width, size.height);
+  options.imgWidth = place ? place->width() : size.width;
+  options.imgHeight = place ? place->height() : size.height;
   std::string input(bytes);  // the library takes a writable buffer
   const std::vector<TDashedPen> dashed = MarkDashedPens(input);
   SvgText svg;
@@ -100,7 +105,7 @@ void DrawEnhancedMetafile(std::string_view bytes, TBitmapData& into) {
   std::string document(svg.text, svg_length);
   DashMarkedStrokes(document, dashed);
   OpenStrokedPaths(document);
-  const QImage image = DrawSvgDocument(document, size.width, size.height);
+  const QImage image = DrawSvgDocument(document, size.width, size.height, place);
   if (image.isNull()) Invalid();
   into.FromQImage(image, kShortName);
 }

@@ -1,5 +1,6 @@
 // Enhanced metafiles (".emf"): their records are turned into SVG by libemf2svg
-// and drawn at the size of the header's frame.
+// and drawn at the size of the header's frame, the shapes where the header's
+// bounds place them in it.
 #pragma once
 
 #include <string_view>

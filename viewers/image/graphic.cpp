@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include <QBuffer>
@@ -11,6 +13,7 @@
 #include "viewers/image/compression_bounds.hpp"
 #include "viewers/image/graphic_errors.hpp"
 #include "viewers/image/mask_packed_bitmap.hpp"
+#include "viewers/image/short_header_bitmap.hpp"
 
 namespace quarno {
 
@@ -31,12 +34,16 @@ void TGraphic::Progress(TProgressStage Stage, std::uint8_t PercentDone, bool Red
 void TBitmap::LoadFromStream(TStream& Stream) {
   // Pixels packed by masks are read here: the toolkit's reader widens five
   // bits to eight by shifting alone (white shows as 248) and refuses the
-  // short headers that carry the masks.
+  // short headers that carry the masks. Lower depths behind those headers
+  // hold no masked pixels: they go to the toolkit with the header cut to 40
+  // bytes.
   const std::int64_t start = Stream.Position();
   std::array<std::uint8_t, 70> head{};
   const std::int64_t got = Stream.Read(head.data(), static_cast<std::int64_t>(head.size()));
   Stream.SetPosition(start);
-  if (!IsMaskPackedBitmap(std::span(head.data(), static_cast<std::size_t>(std::max<std::int64_t>(got, 0))))) {
+  const std::span<const std::uint8_t> known(head.data(), static_cast<std::size_t>(std::max<std::int64_t>(got, 0)));
+  const bool mask_packed = IsMaskPackedBitmap(known), short_header = IsShortHeaderBitmap(known);
+  if (!mask_packed && !short_header) {
     has_alpha_ = LoadWithToolkitReader(Stream, "BMP", "BMP", bitmap_, compression_bounds::kBitmapRunPixels);
     return;
   }
@@ -45,7 +52,14 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   if (static_cast<std::uint64_t>(left) > TBitmapData::kMaxBytes) GraphicErrorEx(gesInvalidImage, {"BMP"});
   std::vector<std::uint8_t> file(static_cast<std::size_t>(left));
   Stream.ReadBuffer(file.data(), left);
-  has_alpha_ = LoadMaskPackedBitmap(file, bitmap_, "BMP");
+  if (mask_packed) {
+    has_alpha_ = LoadMaskPackedBitmap(file, bitmap_, "BMP");
+    return;
+  }
+  const std::optional<std::vector<std::uint8_t>> plain = WithPlainHeader(file);
+  if (!plain) GraphicErrorEx(gesInvalidImage, {"BMP"});
+  TStringStream rewritten(std::string(plain->begin(), plain->end()));
+  has_alpha_ = LoadWithToolkitReader(rewritten, "BMP", "BMP", bitmap_, compression_bounds::kBitmapRunPixels);
 }
 
 void TBitmap::SaveToStream(TStream& Stream) {

@@ -46,7 +46,8 @@ void SkipSection(TStream& stream) { stream.Seek(ReadBe32(stream), soFromCurrent)
 
 // Passes over the layer section and answers whether its layer count is
 // negative: the mark that the merged image's first extra channel is its
-// transparency, with the colours under it matted on white.
+// transparency. Paint programs matte the colours under it on white; some
+// writers store them as they are.
 bool MergedTransparencyMarked(TStream& stream) {
   const std::uint32_t length = ReadBe32(stream);
   const std::int64_t end = stream.Position() + length;
@@ -75,6 +76,21 @@ void UnmatteFromWhite(std::uint8_t* bgra, std::uint32_t width) {
       bgra[c] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
     }
   }
+}
+
+// Whether every colour could be one matted on white: matting lifts each
+// colour to at least the white let through, 255 - alpha (one below for
+// rounding). Writers that mark the merged alpha but store the colours as
+// they are (ImageMagick among them) leave darker colours under partial
+// alpha, which unmatting would wipe to black.
+bool CouldBeMattedOnWhite(const TBitmapData& bitmap) {
+  for (std::uint32_t y = 0; y < bitmap.Height(); ++y) {
+    const std::uint8_t* bgra = bitmap.ScanLine(y);
+    for (std::uint32_t x = 0; x < bitmap.Width(); ++x, bgra += 4)
+      for (int c = 0; c < 3; ++c)
+        if (bgra[c] + 1 < 255 - bgra[3]) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -143,6 +159,11 @@ void TPSDGraphic::LoadFromStream(TStream& Stream) {
       break;
     default: break;
   }
+  // Grey with a second channel in the merged image is grey with alpha: drawn
+  // as colour and alpha whose three colours are the one grey plane, so it is
+  // converted, and unmatted, as RGB with alpha is.
+  const bool grey_alpha = scheme == csGray && p.ColorScheme == csGray && h.Channels >= 2 && depth != 1;
+  if (grey_alpha) scheme = csRGBA, samples = 4;
   color_manager_.SetSourceOptions(cfSwapBytes);
   color_manager_.SetSourceBitsPerSample(static_cast<std::uint8_t>(depth));
   color_manager_.SetTargetBitsPerSample(depth == 16 ? 8 : static_cast<std::uint8_t>(depth));
@@ -173,7 +194,7 @@ void TPSDGraphic::LoadFromStream(TStream& Stream) {
   const bool matted = MergedTransparencyMarked(Stream) && scheme == csRGBA;
   Stream.Seek(2, soFromCurrent);
 
-  const std::uint32_t channels = scheme == csGray || scheme == csIndexed ? 1 : samples;
+  const std::uint32_t channels = scheme == csGray || scheme == csIndexed ? 1 : grey_alpha ? 2 : samples;
   const std::uint64_t row_bytes = (std::uint64_t{p.Width} * depth + 7) / 8;
   // The channels used, plane after plane; PackBits counts name the packed
   // bytes of each row, whatever the depth.
@@ -224,13 +245,17 @@ void TPSDGraphic::LoadFromStream(TStream& Stream) {
     EndProgress();
     StartProgress(gesTransfering);
   }
-  std::vector<const void*> rows(channels);
+  // The plane each converted sample comes from: grey three times, then alpha.
+  std::vector<std::uint32_t> plane_of(samples);
+  for (std::uint32_t c = 0; c < samples; ++c) plane_of[c] = grey_alpha ? (c == 3 ? 1 : 0) : c;
+  std::vector<const void*> rows(channels == 1 ? 1 : samples);
   for (std::uint32_t y = 0; y < p.Height; ++y) {
-    for (std::uint32_t c = 0; c < channels; ++c) rows[c] = planes.data() + c * plane_size + y * row_bytes;
+    for (std::uint32_t c = 0; c < rows.size(); ++c) rows[c] = planes.data() + plane_of[c] * plane_size + y * row_bytes;
     color_manager_.ConvertPixelRow(rows, bitmap_.ScanLine(y), p.Width);
-    if (matted) UnmatteFromWhite(bitmap_.ScanLine(y), p.Width);
     RowProgress(y);
   }
+  if (matted && CouldBeMattedOnWhite(bitmap_))
+    for (std::uint32_t y = 0; y < p.Height; ++y) UnmatteFromWhite(bitmap_.ScanLine(y), p.Width);
   EndProgress();
 }
 

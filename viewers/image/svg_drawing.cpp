@@ -17,7 +17,7 @@ TMetafileSize DrawingSize(int width, int height, std::size_t file_bytes) {
   return {std::max(1, static_cast<int>(width * scale)), std::max(1, static_cast<int>(height * scale))};
 }
 
-QImage DrawSvgDocument(std::string_view svg, int width, int height) {
+QImage DrawSvgDocument(std::string_view svg, int width, int height, std::optional<QRectF> where) {
   QSvgRenderer renderer(QByteArray(svg.data(), static_cast<qsizetype>(svg.size())));
   if (!renderer.isValid()) return {};
   QImage image(width, height, QImage::Format_RGB32);
@@ -25,9 +25,9 @@ QImage DrawSvgDocument(std::string_view svg, int width, int height) {
   image.fill(Qt::white);
   QPainter painter(&image);
   // The document's own view box is stretched onto the frame the metafile
-  // asked for.
+  // asked for, or the part of it the caller names.
   renderer.setAspectRatioMode(Qt::IgnoreAspectRatio);
-  renderer.render(&painter, QRectF(0, 0, width, height));
+  renderer.render(&painter, where.value_or(QRectF(0, 0, width, height)));
   painter.end();
   return image;
 }

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include <QImage>
+#include <QRectF>
 
 namespace quarno {
 
@@ -21,8 +23,8 @@ struct TMetafileSize {
 };
 TMetafileSize DrawingSize(int width, int height, std::size_t file_bytes);
 
-// The drawing of `svg` scaled to width x height on white; a null image when
-// Qt cannot read the document.
-QImage DrawSvgDocument(std::string_view svg, int width, int height);
+// The drawing of `svg` scaled to width x height on white, or onto `where`
+// in it when given; a null image when Qt cannot read the document.
+QImage DrawSvgDocument(std::string_view svg, int width, int height, std::optional<QRectF> where = std::nullopt);
 
 }  // namespace quarno

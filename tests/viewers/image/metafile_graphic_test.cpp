@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -312,6 +313,41 @@ TEST(EnhancedMetafile, ShapesAreDrawnAtTheFramesSizeInTheirBrushesColours) {
   EXPECT_EQ(image.pixel(90, 90) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(image.pixel(270, 90) & 0xFFFFFF, 0x0000FFu);
   EXPECT_EQ(image.pixel(357, 2) & 0xFFFFFF, 0xFFFFFFu);  // outside the disc
+}
+
+// The frame, not the shapes' bounds, is the picture: shapes that keep away
+// from the frame's edges keep their margins, wherever the bounds sit.
+TEST(EnhancedMetafile, ShapesAwayFromTheFramesEdgesKeepTheirMargins) {
+  constexpr QRgb kWhite = 0xFFFFFF, kRed = 0xFF0000;
+  // 127 x 127 mm: 360 x 360 pixels at 72 dots per inch, 1270 device pixels.
+  const struct {
+    const char* name;
+    int left, top, right, bottom;  // the red square's, in device pixels
+  } cases[] = {
+      {"in the middle", 381, 381, 889, 889},  // from 108 to 252 pixels
+      {"off to the lower right", 635, 889, 1143, 1143},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EnhancedMetafileBuilder m(127, 127);
+    m.NoPen().Brush(0x0000FF, 1).Rectangle(c.left, c.top, c.right, c.bottom);
+    m.Bounds(c.left, c.top, c.right - 1, c.bottom - 1);
+    TMetafile picture;
+    ASSERT_EQ(LoadMessage(picture, m.Build()), "");
+    const QImage image = picture.ToQImage();
+    ASSERT_EQ(image.size(), QSize(360, 360));
+    const double to_picture = 360.0 / 1270;
+    const int left = static_cast<int>(c.left * to_picture), top = static_cast<int>(c.top * to_picture);
+    const int right = static_cast<int>(c.right * to_picture), bottom = static_cast<int>(c.bottom * to_picture);
+    // Inside the square by two pixels, outside it by two, and the corners.
+    for (const auto& [x, y, colour] : std::initializer_list<std::tuple<int, int, QRgb>>{
+             {left + 2, top + 2, kRed}, {right - 3, bottom - 3, kRed}, {(left + right) / 2, (top + bottom) / 2, kRed},
+             {left - 3, top + 2, kWhite}, {left + 2, top - 3, kWhite}, {right + 2, bottom - 3, kWhite},
+             {right - 3, bottom + 2, kWhite},
+             {1, 1, kWhite}, {358, 1, kWhite}, {1, 358, kWhite}}) {
+      EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF, colour) << "at " << x << "," << y;
+    }
+  }
 }
 
 // Drawing programs stroke their lines as paths of records with pens of their

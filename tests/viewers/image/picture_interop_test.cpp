@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -133,12 +134,69 @@ TEST_F(PictureInterop, PeerFixturesDecodeToThePeersPixels) {
       {"miniswhite.tif", 0},
       // Photoshop: the peer's CMYK conversion rounds its own way.
       {"rgb.psd", 0}, {"raw.psd", 0}, {"grey.psd", 0}, {"wide.psd", 1}, {"cmyk.psd", 2},
-      // Colours matted on white under transparency come back within rounding.
-      {"matted.psd", 1},
+      // Colours matted on white under transparency come back within rounding;
+      // colours marked so but stored as they are stay as stored; grey with
+      // alpha keeps its alpha, at either depth.
+      {"matted.psd", 1}, {"rgba.psd", 1}, {"greyalpha.psd", 1}, {"greyalpha16.psd", 1},
       // Made for a display of gamma 2.2: shown as stored.
       {"rgb.rla", 0}, {"gamma.rla", 0}, {"pal.cut", 0}, {"pal.cel", 0},
   };
   for (const auto& [name, tolerance] : fixtures) ExpectThePeersPixels(data, name, tolerance);
+}
+
+// The peer's 40-byte-header bitmaps rewritten behind the 52- and 56-byte
+// headers (the same header followed by colour masks, which no peer here
+// writes at these depths): each decodes to the peer's reading of the
+// original, palette and run-length codes included.
+TEST_F(PictureInterop, LowDepthBitmapsBehindTheHeadersWithMasksDecode) {
+  const fs::path data = fs::path(QUARNO_SOURCE_DIR) / "tests/viewers/image/data";
+  auto with_header = [](std::string b, std::uint32_t header_size) {
+    auto put32 = [&](std::size_t at, std::uint32_t v) {
+      for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+    };
+    auto get32 = [&](std::size_t at) {
+      std::uint32_t v = 0;
+      for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+      return v;
+    };
+    const std::uint32_t grown = header_size - 40;
+    // Masks as a writer of these headers leaves them: red, green, blue, alpha.
+    std::string masks("\0\0\xFF\0\0\xFF\0\0\xFF\0\0\0\0\0\0\xFF", 16);
+    b.insert(54, masks.substr(0, grown));
+    put32(2, static_cast<std::uint32_t>(b.size())), put32(10, get32(10) + grown), put32(14, header_size);
+    return b;
+  };
+  const char* originals[] = {"rgb24.bmp", "pal8.bmp", "pal4.bmp", "mono1.dib", "pal8.rle"};
+  for (const char* name : originals) {
+    std::ifstream in(data / name, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)), {});
+    const Pam peer = ReadPam(data / (std::string(name) + ".pam"));
+    for (const std::uint32_t header_size : {52u, 56u}) {
+      const std::string rewritten = std::to_string(header_size) + "-" + name;
+      SCOPED_TRACE(rewritten);
+      const fs::path picture = dir_ / rewritten, out = dir_ / (rewritten + ".pam");
+      std::ofstream(picture, std::ios::binary) << with_header(original, header_size);
+      const ToolResult r = RunTool(picture, out);
+      ASSERT_EQ(r.exit_code, 0) << r.message;
+      const Pam ours = ReadPam(out);
+      ASSERT_EQ(ours.width, peer.width);
+      ASSERT_EQ(ours.height, peer.height);
+      ASSERT_EQ(ours.pixels.size(), peer.pixels.size());
+      int worst = 0;
+      for (std::size_t i = 0; i < ours.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(static_cast<unsigned char>(ours.pixels[i]) -
+                                         static_cast<unsigned char>(peer.pixels[i])));
+      EXPECT_LE(worst, 1);
+    }
+  }
+  // Pixels said to start inside the header, among the masks.
+  std::ifstream in(data / "pal8.bmp", std::ios::binary);
+  std::string inside = with_header(std::string((std::istreambuf_iterator<char>(in)), {}), 56);
+  inside[10] = 60, inside[11] = 0;
+  std::ofstream(dir_ / "inside.bmp", std::ios::binary) << inside;
+  const ToolResult r = RunTool(dir_ / "inside.bmp", dir_ / "inside.pam");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.message, "Cannot load image. Invalid or unexpected BMP image format.");
 }
 
 // The peer's pixels at full range: grey widened to RGB, so both sides
@@ -382,12 +440,32 @@ TEST_F(PictureInterop, DrawingProgramsMetafilesLookLikeTheirDrawing) {
 )";
   // Inkscape keeps its settings in the home folder.
   const std::string inkscape = "HOME='" + dir_.string() + "' inkscape '" + source.string() + "' ";
-  for (const char* kind : {"emf", "wmf"}) {
-    SCOPED_TRACE(kind);
+  // Inkscape gives an enhanced metafile's bounds as its whole page; other
+  // writers give the box the shapes cover, which is the third case: the
+  // same file with its bounds set to that box.
+  const struct {
+    const char* kind;
+    bool shapes_bounds;
+  } kinds[] = {{"emf", false}, {"wmf", false}, {"emf", true}};
+  for (const auto& [kind, shapes_bounds] : kinds) {
+    SCOPED_TRACE(std::string(kind) + (shapes_bounds ? " with its shapes' bounds" : ""));
     const fs::path file = dir_ / (std::string("drawing.") + kind), out = dir_ / (std::string(kind) + ".pam");
     ASSERT_EQ(std::system((inkscape + "--export-type=" + kind + " --export-filename='" + file.string() +
                            "' >/dev/null 2>&1").c_str()),
               0);
+    if (shapes_bounds) {
+      std::fstream emf(file, std::ios::binary | std::ios::in | std::ios::out);
+      std::int32_t bounds[4];
+      emf.seekg(8);
+      emf.read(reinterpret_cast<char*>(bounds), sizeof bounds);
+      // The page's bounds in device pixels, scaled to the box from (20, 20)
+      // to (380, 270) of the drawing's 400 x 300.
+      const double per_x = (bounds[2] - bounds[0]) / 400.0, per_y = (bounds[3] - bounds[1]) / 300.0;
+      const std::int32_t box[4] = {static_cast<std::int32_t>(20 * per_x), static_cast<std::int32_t>(20 * per_y),
+                                   static_cast<std::int32_t>(380 * per_x), static_cast<std::int32_t>(270 * per_y)};
+      emf.seekp(8);
+      emf.write(reinterpret_cast<const char*>(box), sizeof box);
+    }
     const ToolResult r = RunTool(file, out);
     ASSERT_EQ(r.exit_code, 0) << r.message;
     const Pam pam = ReadPam(out);

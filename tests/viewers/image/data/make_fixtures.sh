@@ -350,3 +350,10 @@ open('matted.psd', 'wb').write(b'8BPS' + struct.pack('>H6xHIIHH', 1, 4, h, w, 8,
                                + struct.pack('>I', len(section)) + section + struct.pack('>H', 0) + merged)
 PY
 "$convert" "matted.psd[0]" -depth 8 -type TrueColorAlpha pam:matted.psd.pam
+# ImageMagick's own Photoshop files with alpha, RGB and grey: the merged image
+# is marked as carrying alpha but its colours are not matted. It reads its
+# own merged alpha wrongly; its one layer holds the same pixels.
+"$convert" "$work/rgba.png" rgba.psd
+"$convert" "$work/rgba.png" -colorspace gray -alpha on greyalpha.psd
+"$convert" "$work/rgba.png" -colorspace gray -alpha on -depth 16 greyalpha16.psd
+for f in rgba.psd greyalpha.psd greyalpha16.psd; do "$convert" "$f[1]" -depth 8 -type TrueColorAlpha pam:"$f.pam"; done
