@@ -9,7 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "platform/base/link_chain.hpp"
 #include "platform/base/shortened_name.hpp"
@@ -119,8 +121,22 @@ int SweepFolder(const std::string& folder, OwnerOfEntry owner_of) {
   return removed;
 }
 
+// Whether the process has ended and only waits to be reaped: a run killed a
+// moment ago stays a zombie until its parent (or the system) collects it, and
+// writes nothing more.
+bool Zombie(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  // "PID (NAME) STATE ...": the name may hold blanks and parentheses.
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos || close + 2 >= line.size()) return false;
+  const char state = line[close + 2];
+  return state == 'Z' || state == 'X';
+}
+
 // Whether the run is known to be gone (a run we may not signal counts as alive).
-bool RunEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+bool RunEnded(pid_t pid) { return (::kill(pid, 0) != 0 && errno == ESRCH) || Zombie(pid); }
 
 }  // namespace
 

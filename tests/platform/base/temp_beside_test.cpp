@@ -38,6 +38,23 @@ pid_t DeadPid() {
   return child;
 }
 
+// A child that has ended but is not reaped yet, as a run killed a moment ago
+// is; reaped when the test is done.
+class Zombie {
+ public:
+  Zombie() : pid_(::fork()) {
+    if (pid_ == 0) ::_exit(0);
+    // Ended once it can be waited for; not waited for yet.
+    siginfo_t info{};
+    ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+  }
+  ~Zombie() { ::waitpid(pid_, nullptr, 0); }
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_;
+};
+
 class TempBesideTest : public ::testing::Test {
  protected:
   void Touch(const std::string& name) { std::ofstream(folder_ + name) << "partial"; }
@@ -85,7 +102,12 @@ TEST_F(TempBesideTest, SweepRemovesOnlyLeftoversOfDeadRuns) {
   // A link of a dead run to the archive goes too, the archive stays.
   const std::string link = "a.zip.quarno-" + host + "-" + dead + "-4567cdef.tmp";
   ASSERT_EQ(::symlink("a.zip", (folder_ + link).c_str()), 0);
-  EXPECT_EQ(SweepStaleTempsBeside(folder_ + "a.zip"), 3);
+  // A run killed a moment ago that is not reaped yet has ended all the same.
+  const Zombie killed;
+  const std::string unreaped = "a.zip.quarno-" + host + "-" + std::to_string(killed.pid()) + "-0123abcd.tmp";
+  Touch(unreaped);
+  EXPECT_EQ(SweepStaleTempsBeside(folder_ + "a.zip"), 4);
+  EXPECT_FALSE(FileExists(folder_ + unreaped));
   EXPECT_FALSE(fs::is_symlink(folder_ + link));
   for (const Case& c : cases) EXPECT_EQ(FileExists(folder_ + c.name), !c.swept) << c.name;
 }
