@@ -100,8 +100,19 @@ int WriteTar(const TarWriteRequest& request, int* system_error,
     // The writer is given up, not closed: closing would finish the member in
     // hand, padding it to the size its header announced (hundreds of MB through
     // the compressor after a stop inside a big file), into a copy that is then
-    // removed. It goes before the descriptor all the same.
-    if (writer) archive_write_fail(writer.get());
+    // removed. It goes before the descriptor all the same. Closed once failed,
+    // it ends its compressor, whose state freeing alone would leave behind,
+    // and finishes no member; its last few blocks go nowhere, so the copy
+    // holds no more than it did.
+    if (writer) {
+      archive_write_fail(writer.get());
+      const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+      if (nowhere >= 0) {
+        ::dup2(nowhere, fd);
+        ::close(nowhere);
+      }
+      archive_write_close(writer.get());
+    }
     writer.reset();
     close(fd);
     unlink(temp.c_str());
