@@ -10,6 +10,14 @@ if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
   add_compile_options(-Wall -Wextra)
 endif()
 
+# The build links well over a hundred programs (tests, fuzz targets) from the
+# same large libraries; lld links them in about a third of the default
+# linker's time, which is most of a build whose objects come from the cache.
+find_program(QUARNO_LLD ld.lld)
+if(QUARNO_LLD AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # A fuzz build instruments every library, so coverage feedback and the
 # sanitizers see the readers themselves, not only the fuzz entry points.
 if(QUARNO_FUZZ)
