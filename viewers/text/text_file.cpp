@@ -21,7 +21,14 @@ const std::array<char16_t, 256>& Cp1252Table() {
 
 QString DecodeLine(std::string_view bytes, TTextEncoding encoding) {
   if (encoding == TTextEncoding::Utf8) {
-    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+    // The decoder drops a byte-order mark that starts its input: the marks
+    // that start the file, or any line, are kept apart so saving writes them.
+    QString line;
+    while (bytes.starts_with("\xEF\xBB\xBF")) {
+      line += QChar(0xFEFF);
+      bytes.remove_prefix(3);
+    }
+    return line + QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
   }
   const auto& table = Cp1252Table();
   QString line(qsizetype(bytes.size()), Qt::Uninitialized);
@@ -41,11 +48,6 @@ TTextFileContents DecodeTextFile(std::string_view bytes) {
     std::size_t end = start;
     while (end < n && bytes[end] != '\n' && bytes[end] != '\r') ++end;
     result.lines.append(DecodeLine(bytes.substr(start, end - start), result.encoding));
-    // The decoder drops a leading byte-order mark; keep it so saving writes it.
-    if (start == 0 && result.encoding == TTextEncoding::Utf8 && bytes.starts_with("\xEF\xBB\xBF") &&
-        !result.lines[0].startsWith(QChar(0xFEFF))) {
-      result.lines[0].prepend(QChar(0xFEFF));
-    }
     if (end < n && bytes[end] == '\r') {
       result.dos_line_ends = true;
       if (end + 1 < n && bytes[end + 1] == '\n') ++end;

@@ -83,6 +83,8 @@ TEST_F(TextFileOnDisk, RoundTripsBytesExactly) {
       "one\ntwo\n",
       "dos\r\nlines\r\n",
       "\xEF\xBB\xBF" "marked\n",
+      // A mark that starts a later line (files pasted together) stays too.
+      "first\n\xEF\xBB\xBF" "second\n\xEF\xBB\xBF\xEF\xBB\xBF" "third\n",
       "caf\xE9 \x80\n",
       binary,
       std::string(100000, 'x') + "\n",
