@@ -56,6 +56,19 @@ function(quarno_library name)
   set_property(GLOBAL APPEND PROPERTY QUARNO_LIBRARIES ${name})
 endfunction()
 
+# quarno_test_build_paths: where this build's checkout and programs are, for the
+# tests (tests/support/build_paths.hpp). One object per build folder holds them,
+# so no test source's compile line names the checkout's place.
+function(quarno_test_build_paths)
+  if(TARGET quarno_test_build_paths)
+    return()
+  endif()
+  configure_file(${CMAKE_SOURCE_DIR}/tests/support/build_paths.cpp.in
+                 ${CMAKE_BINARY_DIR}/generated/build_paths.cpp @ONLY)
+  add_library(quarno_test_build_paths STATIC ${CMAKE_BINARY_DIR}/generated/build_paths.cpp)
+  target_include_directories(quarno_test_build_paths PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
 # quarno_test_suite(NAME LIBS lib... [SOURCES ...])
 # One GoogleTest program from every *_test.cpp in the calling folder (or SOURCES).
 function(quarno_test_suite name)
@@ -63,12 +76,11 @@ function(quarno_test_suite name)
   if(NOT Q_SOURCES)
     file(GLOB Q_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   endif()
+  quarno_test_build_paths()
   add_executable(${name} ${Q_SOURCES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(${name} PRIVATE ${Q_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE
-    QUARNO_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-    QUARNO_BIN_DIR="${CMAKE_BINARY_DIR}/bin")
+  target_link_libraries(${name} PRIVATE ${Q_LIBS} quarno_test_build_paths
+                        GTest::gtest GTest::gtest_main GTest::gmock)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()

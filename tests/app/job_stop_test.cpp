@@ -36,6 +36,7 @@
 #include "controls/furniture/status_panel.hpp"
 #include "controls/furniture/status_panels.hpp"
 #include "tests/app/main_form_fixture.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/command_output.hpp"
 #include "tests/support/mouse_events.hpp"
 #include "tests/support/noise_bytes.hpp"

@@ -8,6 +8,7 @@
 
 #include "platform/base/temp_folder.hpp"
 #include "tests/gallery/gallery.hpp"
+#include "tests/support/build_paths.hpp"
 #include "viewers/hex/hex_editor.hpp"
 #include "viewers/image/picture.hpp"
 

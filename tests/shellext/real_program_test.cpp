@@ -17,6 +17,7 @@
 #include "platform/base/process.hpp"
 #include "platform/base/registry.hpp"
 #include "tests/shellext/extension_fixture.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::test {
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/link_chain.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::testing {
 namespace {

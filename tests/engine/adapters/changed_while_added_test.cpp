@@ -20,6 +20,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/noise_bytes.hpp"
 
 namespace quarno::testing {

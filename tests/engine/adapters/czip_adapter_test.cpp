@@ -17,6 +17,7 @@
 #include "platform/base/message_box.hpp"
 #include "platform/base/paths.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::testing {
 namespace {

@@ -19,6 +19,7 @@
 #include "tests/engine/adapters/archive_fixtures.hpp"
 #include "tests/engine/registry/desktop_sandbox.hpp"
 #include "tests/support/archive_bytes.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {

@@ -23,6 +23,7 @@
 #include "platform/base/paths.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
 #include "tests/engine/adapters/reader_fixtures.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::testing {
 namespace {

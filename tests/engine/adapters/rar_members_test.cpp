@@ -10,6 +10,7 @@
 
 #include "platform/base/files.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {

@@ -20,6 +20,7 @@
 #include "platform/base/paths.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
 #include "tests/engine/adapters/reader_fixtures.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/noise_bytes.hpp"
 
 namespace quarno::testing {

@@ -12,6 +12,7 @@
 #include "engine/spanning.hpp"
 #include "platform/base/files.hpp"
 #include "tests/engine/adapters/archive_fixtures.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::testing {
 namespace {

@@ -17,6 +17,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
 #include "tests/engine/registry/desktop_sandbox.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::testing {
 

@@ -16,6 +16,7 @@
 #include "platform/base/registry_store.hpp"
 #include "tests/engine/command_line/program_fixture.hpp"
 #include "tests/engine/unzip_definition.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {

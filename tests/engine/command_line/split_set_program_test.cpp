@@ -8,6 +8,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
 #include "tests/engine/registry/desktop_sandbox.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/noise_bytes.hpp"
 
 namespace quarno {

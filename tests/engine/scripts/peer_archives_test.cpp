@@ -22,6 +22,7 @@
 #include "platform/base/string_list.hpp"
 #include "tests/engine/fake_archive.hpp"
 #include "tests/engine/scripts/script_trees.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {

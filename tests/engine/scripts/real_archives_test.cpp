@@ -28,6 +28,7 @@
 #include "platform/base/string_list.hpp"
 #include "tests/engine/fake_archive.hpp"
 #include "tests/engine/scripts/script_trees.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/noise_bytes.hpp"
 
 namespace quarno {

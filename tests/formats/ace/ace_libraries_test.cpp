@@ -10,6 +10,7 @@
 #include "platform/base/files.hpp"
 #include "platform/base/process.hpp"
 #include "tests/formats/ace/ace_fixture.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 

@@ -12,6 +12,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/temp_folder.hpp"
 #include "tests/formats/arc/arc_test_support.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 
@@ -26,7 +27,7 @@ using arc_test::RunLengthEncode;
 using testing::ReadFile;
 using testing::WriteFile;
 
-const std::string kData = QUARNO_SOURCE_DIR "/tests/formats/arc/data";
+const std::string kData = std::string(QUARNO_SOURCE_DIR) + "/tests/formats/arc/data";
 
 std::string Bytes(std::initializer_list<int> values) {
   std::string out;

@@ -9,6 +9,7 @@
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/files.hpp"
 #include "platform/base/paths.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/small_disk.hpp"
 #include "tests/support/test_files.hpp"
@@ -33,7 +34,7 @@ struct FakeView {
 class WrapperTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    SetLibraryFolder(QUARNO_FAKE_ARCHIVER_LIBS);
+    SetLibraryFolder(std::string(QUARNO_BIN_DIR) + "/fake-archiver-libs");
   }
   void TearDown() override {
     SetLibraryFolder("");
@@ -365,7 +366,7 @@ TEST(WrapperMissingTest, MissingLibrariesRaiseTheirTexts) {
                         Case{"a.gza", "Bga BGA32.DLL Exception"},
                         Case{"a.tgz", "tar/tgz/taz/bz2 tar32.dll"}}) {
     // Libraries stay loaded for the run once loaded: unload this one first.
-    SetLibraryFolder(QUARNO_FAKE_ARCHIVER_LIBS);
+    SetLibraryFolder(std::string(QUARNO_BIN_DIR) + "/fake-archiver-libs");
     TArchiveFile file;
     file.SetFileName(c.name);
     file.Archiver()->FreeDLL();

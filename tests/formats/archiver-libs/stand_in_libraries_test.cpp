@@ -16,6 +16,7 @@
 #include "platform/base/paths.hpp"
 #include "platform/base/process.hpp"
 #include "platform/base/string_list.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/noise_bytes.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"

@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "formats/blocksort/block_codec.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-const std::string kFixtures = QUARNO_SOURCE_DIR "/tests/formats/blocksort/fixtures/";
+const std::string kFixtures = std::string(QUARNO_SOURCE_DIR) + "/tests/formats/blocksort/fixtures/";
 
 bool ReadAll(const std::string& name, Bytes& out) {
   std::ifstream in(name, std::ios::binary);

@@ -14,6 +14,7 @@
 #include "formats/blocksort/block_codec.hpp"
 #include "formats/blocksort/crc32.hpp"
 #include "formats/blocksort/suffix_sorter.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {
@@ -221,7 +222,7 @@ TEST(LiteralCoder, FastCodecWritesTheSameBytesOnEveryKindOfBlock) {
 // The committed vectors are what the literal coder writes, so they pin the
 // format itself and not merely what the fast codec made of them once.
 TEST(LiteralCoder, CommittedVectorsAreTheLiteralRecords) {
-  const std::string dir = QUARNO_SOURCE_DIR "/tests/formats/blocksort/fixtures/";
+  const std::string dir = std::string(QUARNO_SOURCE_DIR) + "/tests/formats/blocksort/fixtures/";
   for (const char* name : {"empty", "one_byte", "repeated", "banana", "runs", "text", "binary",
                            "head_order"}) {
     auto read = [&](const std::string& file) {

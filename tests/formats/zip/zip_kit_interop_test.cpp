@@ -13,6 +13,7 @@
 #include "platform/base/files.hpp"
 #include "tests/formats/zip/zip_test_archive.hpp"
 #include "tests/formats/zip/zip_test_support.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {

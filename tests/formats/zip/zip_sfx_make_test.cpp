@@ -15,6 +15,7 @@
 #include "platform/base/registry.hpp"
 #include "tests/formats/zip/zip_test_archive.hpp"
 #include "tests/formats/zip/zip_test_support.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {

@@ -16,6 +16,7 @@
 #include "platform/base/paths.hpp"
 #include "tests/formats/zip/zip_test_archive.hpp"
 #include "tests/formats/zip/zip_test_support.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/noise_bytes.hpp"
 
 namespace quarno {

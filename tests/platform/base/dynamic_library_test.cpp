@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/support/build_paths.hpp"
 #include "tests/support/scratch_folder.hpp"
 
 namespace quarno {

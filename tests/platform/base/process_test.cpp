@@ -12,6 +12,7 @@
 
 #include "platform/base/exceptions.hpp"
 #include "platform/base/open_document.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/process_state.hpp"
 #include "tests/support/test_files.hpp"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <map>
 
+#include "tests/support/build_paths.hpp"
 #include "tests/support/scratch_folder.hpp"
 
 namespace quarno {

@@ -1,4 +1,5 @@
 #include "tests/platform/libs/zip_libs_fixture.hpp"
+#include "tests/support/build_paths.hpp"
 
 #include <dirent.h>
 #include <sys/stat.h>

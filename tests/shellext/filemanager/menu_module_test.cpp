@@ -14,6 +14,7 @@
 #include "platform/base/registry_store.hpp"
 #include "tests/shellext/extension_fixture.hpp"
 #include "tests/shellext/filemanager/file_manager_host.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::test {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {

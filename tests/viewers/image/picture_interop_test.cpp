@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/streams.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/windows_metafile_builder.hpp"
 #include "viewers/image/targa_graphic.hpp"

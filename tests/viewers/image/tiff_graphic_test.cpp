@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/build_paths.hpp"
 #include "tests/viewers/image/load_helpers.hpp"
 
 namespace quarno {

@@ -11,6 +11,7 @@
 #include "platform/base/streams.hpp"
 #include "viewers/image/file_format_list.hpp"
 #include "viewers/image/picture.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {

@@ -11,6 +11,7 @@
 
 #include "platform/base/dynamic_library.hpp"
 #include "platform/base/process.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/scratch_folder.hpp"
 #include "tests/support/test_files.hpp"
 

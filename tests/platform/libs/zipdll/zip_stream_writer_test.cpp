@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "tests/platform/libs/zip_libs_fixture.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::ziplib_test {
 namespace {
