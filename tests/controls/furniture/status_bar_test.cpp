@@ -14,6 +14,7 @@
 #include "platform/gui/lock_key_state.hpp"
 #include "platform/gui/gui_environment.hpp"
 #include "tests/controls/furniture/widget_fixture.hpp"
+#include "tests/support/build_paths.hpp"
 #include "tests/support/widget_pixels.hpp"
 
 namespace quarno {
@@ -205,7 +206,7 @@ TEST_F(StatusBarTest, MonitorLibraryAbsentTurnsItselfOff) {
 }
 
 TEST_F(StatusBarTest, MonitorLibraryReportsReachTheirPanels) {
-  SetLibraryFolder(FAKE_KEYBOARD_MONITOR_DIR);
+  SetLibraryFolder(std::string(QUARNO_BIN_DIR) + "/fake-keyboard-monitor");
   DynamicLibrary fake = DynamicLibrary::Load(kKeyboardMonitorLibrary);
   ASSERT_TRUE(fake.IsLoaded()) << fake.Error();
   auto report = fake.Function<void (*)(unsigned, int)>("FakeMonitorReport");
