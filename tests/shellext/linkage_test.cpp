@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/process.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::test {
 namespace {
@@ -18,7 +19,7 @@ std::string Inspect(const std::string& tool, const std::vector<std::string>& arg
   const std::string program = FindProgram(tool);
   if (program.empty()) return {};
   std::vector<std::string> all = arguments;
-  all.push_back(QUARNOCM_LIBRARY);
+  all.push_back(::quarno::testing::ProgramFile(QUARNOCM_LIBRARY_NAME));
   ProcessOptions options;
   options.output = OutputMode::kCapture;
   const ProcessResult result = RunProcess(program, all, options);

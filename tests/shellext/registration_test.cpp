@@ -8,6 +8,7 @@
 
 #include "platform/base/registry.hpp"
 #include "tests/shellext/extension_fixture.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::test {
 namespace {
@@ -35,7 +36,7 @@ TEST_F(RegistrationTest, RegisterWritesTheClassAndTheHandlerKeys) {
   ASSERT_EQ(Library().register_server(), S_OK);
   EXPECT_EQ(ClassesRootValue(kClassKey, ""), "Quarno Shell Extension");
   const std::string server = ClassesRootValue(std::string(kClassKey) + "\\InprocServer32", "");
-  EXPECT_EQ(server, std::filesystem::canonical(QUARNOCM_LIBRARY).string());
+  EXPECT_EQ(server, std::filesystem::canonical(::quarno::testing::ProgramFile(QUARNOCM_LIBRARY_NAME)).string());
   EXPECT_EQ(ClassesRootValue(std::string(kClassKey) + "\\InprocServer32", "ThreadingModel"),
             "Apartment");
   EXPECT_EQ(ClassesRootValue("\\*\\shellex\\ContextMenuHandlers\\Quarno", ""), kClassId);

@@ -11,13 +11,14 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::test {
 
 const QuarnocmLibrary& Library() {
   static const QuarnocmLibrary library = [] {
     QuarnocmLibrary loaded;
-    loaded.handle = dlopen(QUARNOCM_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    loaded.handle = dlopen(::quarno::testing::ProgramFile(QUARNOCM_LIBRARY_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (loaded.handle == nullptr) {
       throw std::runtime_error(std::string("cannot load quarnocm: ") + dlerror());
     }

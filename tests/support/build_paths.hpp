@@ -4,9 +4,14 @@
 // when the build is configured, not in every test's compile line, so a checkout
 // in another place compiles no test source again that the compiler cache holds.
 
+#include <string>
+
 namespace quarno::testing {
 const char* SourceFolder();
 const char* ProgramFolder();
+
+// A file the build put in the program folder, by its file name.
+inline std::string ProgramFile(const std::string& name) { return std::string(ProgramFolder()) + "/" + name; }
 }  // namespace quarno::testing
 
 #define QUARNO_SOURCE_DIR (::quarno::testing::SourceFolder())

@@ -11,6 +11,7 @@
 #include "platform/base/message_box.hpp"
 #include "tests/formats/zip/zip_test_archive.hpp"
 #include "tests/formats/zip/zip_test_support.hpp"
+#include "tests/support/build_paths.hpp"
 
 namespace quarno {
 namespace {
@@ -19,7 +20,7 @@ using testing_zip::ScratchFolder;
 using testing_zip::TestArchive;
 using testing_zip::WriteFile;
 
-const std::string kFakeLibs = QUARNO_FAKE_ZIP_LIBS;
+const std::string kFakeLibs = std::string(QUARNO_BIN_DIR) + "/fake-zip-libs";
 
 // Holds a fake library loaded for the test, so its log outlives the component's own
 // load and unload around each operation.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <utility>
+#include "tests/support/build_paths.hpp"
 
 namespace quarno::test {
 namespace {
@@ -33,7 +34,7 @@ struct LoadedModule {
 
 const LoadedModule& Module() {
   static const LoadedModule module = [] {
-    void* handle = dlopen(QUARNO_FILEMANAGER_MODULE, RTLD_NOW | RTLD_LOCAL);
+    void* handle = dlopen(::quarno::testing::ProgramFile(QUARNO_FILEMANAGER_MODULE_NAME).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) throw std::runtime_error(std::string("cannot load: ") + dlerror());
     LoadedModule loaded;
     loaded.initialize =

@@ -33,7 +33,7 @@ Texts Lines(const std::string& text) {
 
 std::string Inspect(const std::string& tool, const Texts& arguments) {
   std::vector<std::string> all = arguments;
-  all.push_back(QUARNO_FILEMANAGER_MODULE);
+  all.push_back(::quarno::testing::ProgramFile(QUARNO_FILEMANAGER_MODULE_NAME));
   ProcessOptions options;
   options.output = OutputMode::kCapture;
   const ProcessResult result = RunProcess(FindProgram(tool), all, options);
@@ -187,14 +187,14 @@ TEST_F(FileManagerMenuTest, RegistrationDecidesWhichSelectionsGetItems) {
        false, "\"Quarno\" (" + Root() + "/in/report.txt): cannot load the library"},
       {"server that is missing", set_default(server, Root() + "/gone.so"), false, false,
        Root() + "/gone.so): cannot load the library"},
-      {"library without the entry point", set_default(server, QUARNO_FILEMANAGER_MODULE),
+      {"library without the entry point", set_default(server, ::quarno::testing::ProgramFile(QUARNO_FILEMANAGER_MODULE_NAME)),
        false, false, "the library has no DllGetClassObject"},
       {"class id that does not parse",
        set_default("*\\" + handlers + "\\Quarno", "{5E1B7C42}"), false, true, ""},
       {"class the library does not serve",
        [&](RegistryKeyNode& root) {
          set_default("*\\" + handlers + "\\Quarno", other_class)(root);
-         set_default("CLSID\\" + other_class + "\\InprocServer32", QUARNOCM_LIBRARY)(root);
+         set_default("CLSID\\" + other_class + "\\InprocServer32", ::quarno::testing::ProgramFile(QUARNOCM_LIBRARY_NAME))(root);
        },
        false, true, "no class object (0x80040111)"},
   };
@@ -230,7 +230,7 @@ TEST_F(FileManagerMenuTest, EveryRegisteredHandlerGetsItsOwnItemsAndPicks) {
     root.FindOrCreate(SplitRegistryPath("*\\shellex\\ContextMenuHandlers\\Fake"))
         .SetValue("", REG_SZ, fake_class);
     root.FindOrCreate(SplitRegistryPath("CLSID\\" + fake_class + "\\InprocServer32"))
-        .SetValue("", REG_SZ, FAKE_HANDLER_LIBRARY);
+        .SetValue("", REG_SZ, ::quarno::testing::ProgramFile(FAKE_HANDLER_LIBRARY_NAME));
   });
 
   {
