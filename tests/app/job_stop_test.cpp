@@ -2,6 +2,7 @@
 // stops at Escape or at a click on the Stop button: the window says "Stopped"
 // without a failure box, the archive is as it was and no partial file is left.
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,7 +41,7 @@
 #include "tests/support/command_output.hpp"
 #include "tests/support/mouse_events.hpp"
 #include "tests/support/noise_bytes.hpp"
-#include "tests/support/scratch_folder.hpp"
+#include "tests/support/shared_fixture.hpp"
 #include "tests/support/test_files.hpp"
 
 namespace quarno {
@@ -108,23 +109,28 @@ class WhenUnderWay {
 
 class JobStopTest : public MainFormTest {
  protected:
+  // The big archives take a sanitized build most of a minute to make, so every
+  // test program of the suite shares one set. The LHA one is the library's
+  // own, so a rebuilt library makes a new set.
   static void SetUpTestSuite() {
     if (!HaveZipPeer()) return;
-    shared_ = std::make_unique<testing::ScratchFolder>("jobstop");
-    const std::string folder = shared_->Path();
-    fs::create_directories(folder + "in");
-    { std::ofstream(folder + "in/big.bin"); }
-    fs::resize_file(folder + "in/big.bin", kBigSize);
-    const std::string command = "cd '" + folder + "in' && zip -q -1 ../big.zip big.bin";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    if (HaveTar()) {
+    const auto written = fs::last_write_time(testing::ProgramFile("unlha32.so"));
+    const auto writer = std::chrono::file_clock::to_sys(written).time_since_epoch().count();
+    const std::string name = "jobstop-" + std::to_string(kBigSize) + "-" + std::to_string(writer);
+    shared_ = testing::SharedFixtureFolder(name, [](const std::string& folder) {
+      fs::create_directories(folder + "in");
+      { std::ofstream(folder + "in/big.bin"); }
+      fs::resize_file(folder + "in/big.bin", kBigSize);
+      const std::string zip = "cd '" + folder + "in' && zip -q -1 ../big.zip big.bin";
+      if (std::system(zip.c_str()) != 0) return false;
       const std::string tar = "cd '" + folder + "in' && tar czf ../big.tgz big.bin";
-      ASSERT_EQ(std::system(tar.c_str()), 0);
-    }
-    ASSERT_TRUE(MakeLzh(folder + "in/", folder + "big.lzh", {"big.bin"}));
-    fs::remove(folder + "in/big.bin");
+      if (HaveTar() && std::system(tar.c_str()) != 0) return false;
+      if (!MakeLzh(folder + "in/", folder + "big.lzh", {"big.bin"})) return false;
+      fs::remove_all(folder + "in");
+      return true;
+    });
+    ASSERT_FALSE(shared_.empty()) << "the big archives could not be made";
   }
-  static void TearDownTestSuite() { shared_.reset(); }
 
   void SetUp() override {
     if (!HaveZipPeer()) GTEST_SKIP() << "zip is not installed";
@@ -132,7 +138,7 @@ class JobStopTest : public MainFormTest {
   // The big archive of the kind (its extension), copied for this test.
   std::string Big(const std::string& extension = "zip") {
     const std::string archive = work_ + "big." + extension;
-    fs::copy_file(shared_->Path() + "big." + extension, archive);
+    fs::copy_file(shared_ + "big." + extension, archive);
     return archive;
   }
   // An archive of the kind holding drop.txt and then a big member, big.bin, whose
@@ -266,10 +272,10 @@ class JobStopTest : public MainFormTest {
     };
   }
 
-  static std::unique_ptr<testing::ScratchFolder> shared_;
+  static std::string shared_;  // the folder of the big archives
 };
 
-std::unique_ptr<testing::ScratchFolder> JobStopTest::shared_;
+std::string JobStopTest::shared_;
 
 // The window's jobs, each stopped once its gauge has moved inside the one big
 // member: the add at Escape leaves the archive's bytes and its folder as they
