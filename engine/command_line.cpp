@@ -485,12 +485,16 @@ CommandLineResult Job::AddJob() {
 
 CommandLineResult Job::ExtractHereJob() {
   if (files_.Count() == 0) return Fail(kExitBadInput, "/c needs at least one archive.");
+  // The files land beside the first archive: that folder is told as the user
+  // typed the archive's name ("./" for a name typed without a folder).
+  const std::string typed_folder = ExtractFilePath(files_[0]);
   for (int i = 0; i < files_.Count(); ++i) {
     files_.Put(i, Absolute(files_[i]));
     const std::string problem = CheckArchive(files_[i], _Extract);
     if (!problem.empty()) return Fail(kExitBadInput, problem);
   }
   const std::string folder = ExtractFilePath(files_[0]);
+  Absolute(typed_folder.empty() ? "./" : typed_folder);
   engine_.SetExtractUsepath(ConfigChecked("ExtractUsePath_Checked"));
   engine_.SetExtractOverwrite(true);
   const OneExtractionJob job(engine_, files_.Count());

@@ -121,6 +121,34 @@ TEST_F(JobOwnFiles, NoArchiveOfAJobReplacesAnotherOnesFile) {
   }
 }
 
+// /c puts the files beside the first archive; the refusal names that folder as
+// the user typed the archives, in a folder or in the working one.
+TEST_F(JobOwnFiles, ExtractHereNamesTheFolderAsTyped) {
+  const std::string work = sandbox_.Work();
+  const std::vector<std::string> archives = Archives(work + "typed/");
+  if (archives.size() < 2) GTEST_SKIP() << "fewer than two kinds can be made here";
+  ProcessOptions in_work;
+  in_work.working_folder = work;
+  const struct {
+    std::string folder;  // where the job runs
+    std::string typed;   // the archives' folder as typed
+  } rows[] = {{work, "typed/"}, {work + "typed/", ""}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE("archives typed in \"" + row.typed + "\"");
+    fs::remove_all(work + "typed/d");
+    in_work.working_folder = row.folder;
+    std::vector<std::string> arguments = {"/c"};
+    for (const std::string& archive : archives) {
+      arguments.push_back(row.typed + fs::path(archive).filename().string());
+    }
+    const ProcessResult result = Run(arguments, in_work);
+    EXPECT_EQ(result.exit_code, 1) << result.standard_error;
+    const std::string shown = row.typed.empty() ? "./" : row.typed;
+    EXPECT_THAT(result.standard_error, HasSubstr("it would replace " + shown + "d/note.txt, extracted from"));
+    EXPECT_THAT(result.standard_error, Not(HasSubstr(work)));
+  }
+}
+
 // One archive holding one name twice. A zip's second entry is refused by name and
 // the first stays (with folders and without); a tarball's later copy of a path is
 // that path's update, appended by the peer's own update, and takes its place.
