@@ -165,14 +165,21 @@ class JobStopTest : public MainFormTest {
   std::string BigZip() { return Big("zip"); }
   // A tar.bz2 of 16 MB of noise, then a small member, last.txt: bzip2 is slow to
   // decode noise, so a walk of the stream for its headers takes many of the
-  // window's repaints before the last member is met.
-  std::string NoiseTarball() {
+  // window's repaints before the last member is met. `first` names small members
+  // (1 KB of noise each) stored before the noise.
+  std::string NoiseTarball(const std::vector<std::string>& first = {}) {
     const std::string folder = work_ + "noise/";
     fs::create_directories(folder);
+    std::string members;
+    for (const std::string& name : first) {
+      EXPECT_TRUE(testing::WriteFile(folder + name, testing::NoiseBytes(1024)));
+      members += "'" + name + "' ";
+    }
     EXPECT_TRUE(testing::WriteFile(folder + "noise.bin", testing::NoiseBytes(std::size_t{16} << 20)));
     EXPECT_TRUE(testing::WriteFile(folder + "last.txt", "last"));
     const std::string archive = work_ + "noise.tar.bz2";
-    const std::string tar = "cd '" + folder + "' && tar cjf '" + archive + "' noise.bin last.txt";
+    const std::string tar =
+        "cd '" + folder + "' && tar cjf '" + archive + "' " + members + "noise.bin last.txt";
     EXPECT_EQ(std::system(tar.c_str()), 0);
     fs::remove_all(folder);
     return archive;
@@ -444,21 +451,11 @@ TEST_F(JobStopTest, AnExtractionStopsWhileTheTarballIsReadBeforeItsMembers) {
 // noise) are not shown as the whole archive.
 TEST_F(JobStopTest, AStoppedExtractionKeepsTheWholeMemberList) {
   if (!HaveTar()) GTEST_SKIP() << "tar is not installed";
-  const std::string folder = work_ + "four/";
-  fs::create_directories(folder);
-  for (const char* name : {"a.bin", "b.bin"}) {
-    ASSERT_TRUE(testing::WriteFile(folder + name, testing::NoiseBytes(1024)));
-  }
-  ASSERT_TRUE(testing::WriteFile(folder + "noise.bin", testing::NoiseBytes(std::size_t{16} << 20)));
-  ASSERT_TRUE(testing::WriteFile(folder + "small.txt", "small"));
-  const std::string archive = work_ + "four.tar.bz2";
-  const std::string tar = "cd '" + folder + "' && tar cjf '" + archive + "' a.bin b.bin noise.bin small.txt";
-  ASSERT_EQ(std::system(tar.c_str()), 0);
-  fs::remove_all(folder);
+  const std::string archive = NoiseTarball({"a.bin", "b.bin"});
   const std::string out = work_ + "out/";
   fs::create_directories(out);
   auto window = Started(archive);
-  const std::set<std::string> members{"a.bin", "b.bin", "noise.bin", "small.txt"};
+  const std::set<std::string> members{"a.bin", "b.bin", "noise.bin", "last.txt"};
   auto rows = [&window] {
     std::set<std::string> names;
     TArkListView& list = *window->ArkListView1();
